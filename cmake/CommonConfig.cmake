@@ -1,0 +1,22 @@
+# One interface target carries the language standard, the warnings and the Qt
+# strictness defines for every target of ours.
+add_library(vexlo_common INTERFACE)
+target_compile_features(vexlo_common INTERFACE cxx_std_20)
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+target_compile_options(vexlo_common INTERFACE -Wall -Wextra -Werror)
+target_compile_definitions(vexlo_common INTERFACE
+    QT_NO_CAST_FROM_ASCII
+    QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
+    QT_NO_URL_CAST_FROM_STRING
+    QT_USE_QSTRINGBUILDER)
+
+set(VEXLO_SANITIZE "" CACHE STRING "Sanitizers: address-undefined, thread or empty")
+if(VEXLO_SANITIZE STREQUAL "address-undefined")
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+elseif(VEXLO_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()

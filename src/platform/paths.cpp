@@ -1,0 +1,47 @@
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vexlo {
+
+std::string ProgramFolder()
+{
+    std::string folder;
+    if (const char *env = std::getenv("VEXLO_PROGRAM_FOLDER"); env && *env) {
+        folder = env;
+    } else {
+        char buf[4096];
+        const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n > 0) {
+            folder.assign(buf, static_cast<size_t>(n));
+            folder.erase(folder.rfind('/') + 1);
+        }
+    }
+    if (!folder.empty() && folder.back() != '/')
+        folder.push_back('/');
+    return folder;
+}
+
+std::string DesktopFolder()
+{
+    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty())
+        desktop = QDir::homePath();
+    std::string out = desktop.toStdString();
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+void CreateFolder(const std::string &path)
+{
+    if (!path.empty())
+        ::mkdir(path.c_str(), 0755);
+}
+
+} // namespace vexlo

@@ -1,0 +1,20 @@
+// The two folders every path of the client is built from.
+#pragma once
+
+#include <string>
+
+namespace vexlo {
+
+// The folder of the running program (/proc/self/exe), ending with "/". The
+// skins, the key file, Setting.ini and the other data files live there.
+// VEXLO_PROGRAM_FOLDER overrides it (tests, installs whose binary folder is read-only).
+std::string ProgramFolder();
+
+// The user's desktop folder (XDG), else the home folder; no trailing "/".
+// Empty only when neither can be found.
+std::string DesktopFolder();
+
+// Creates one folder level (mode 0755); an existing folder or any failure is ignored.
+void CreateFolder(const std::string &path);
+
+} // namespace vexlo
