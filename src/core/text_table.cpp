@@ -1,0 +1,44 @@
+#include "core/text_table.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace vexlo {
+namespace {
+
+struct TextEntry {
+    int id;
+    std::string_view text;
+};
+
+// Sorted by id; add new texts in order.
+constexpr TextEntry kTexts[] = {
+    {1005, "RECORD$RECORDING"},
+    {4056, "Read DeskTop Path Error!!"},
+    {8310, "TURBO_ON$TURBO_OFF"},
+    {8312, "PTZ_CONTROL_ON$PTZ_CONTROL_OFF"},
+    {8331, "R.E.T.R.(Enable)$R.E.T.R.(Disable)"},
+    {8356, "ACTION$PRESET"},
+};
+
+constexpr bool IsSorted()
+{
+    for (size_t i = 1; i < std::size(kTexts); ++i)
+        if (kTexts[i - 1].id >= kTexts[i].id)
+            return false;
+    return true;
+}
+static_assert(IsSorted(), "keep the text table sorted by id, without duplicates");
+
+} // namespace
+
+std::string_view LoadText(int id)
+{
+    const auto *it = std::lower_bound(std::begin(kTexts), std::end(kTexts), id,
+                                      [](const TextEntry &e, int key) { return e.id < key; });
+    if (it == std::end(kTexts) || it->id != id)
+        return {};
+    return it->text;
+}
+
+} // namespace vexlo

@@ -1,0 +1,12 @@
+// The client's texts by id, exactly as the system shows them (message boxes
+// 4001-4119, button captions, window titles).
+#pragma once
+
+#include <string_view>
+
+namespace vexlo {
+
+// The text of `id`; empty when the table has no such id.
+std::string_view LoadText(int id);
+
+} // namespace vexlo
