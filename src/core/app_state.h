@@ -2,6 +2,8 @@
 // group as the client's parts are built; each group names its owner.
 #pragma once
 
+#include "core/settings.h"
+
 #include <cstdint>
 #include <string>
 
@@ -12,6 +14,10 @@ struct AppState {
     std::string m_strProductID;
     uint8_t m_bMultiChannel = 0;
     uint32_t m_dwFeatureMask = 0;
+
+    // Local settings (Setting.ini) and the turbo repeat step loaded and saved with them.
+    CSettingINI m_Setting;
+    uint8_t m_byTurboStep = 5;
 };
 
 // The one state object; null before start-up creates it and after exit deletes it.
