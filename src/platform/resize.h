@@ -1,0 +1,71 @@
+// Picture scaling for the live view: linear doubling of rows (interlaced fields
+// drawn at full height) and nearest-neighbour scaling (full screen), with the
+// pixel-form change to the 32-bit form the screen draws fastest folded into the
+// same pass.
+//
+// Pictures are addressed as rows counted from the bottom: `rows` points at the
+// bottom row and `step` is the byte distance from a row to the one above it. A
+// bottom-up buffer passes its first row and a positive step; a top-down buffer
+// (a QImage) passes its last scan line and a negative step. The algorithms then
+// count rows exactly as the device pictures do, whatever the storage order.
+//
+// Sources are always 3-byte blue-green-red pixels (the decoded form); a target
+// is either the same form or 4-byte blue-green-red-0xFF pixels, which is
+// QImage::Format_RGB32 in memory on a little-endian machine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vexlo {
+
+enum class PixelForm { Bgr24, Bgrx32 };
+
+constexpr int BytesPerPixel(PixelForm form)
+{
+    return form == PixelForm::Bgr24 ? 3 : 4;
+}
+
+struct ConstRows {
+    const uint8_t *rows; // the bottom row
+    ptrdiff_t step;      // bytes from a row to the one above
+};
+
+struct Rows {
+    uint8_t *rows; // the bottom row
+    ptrdiff_t step;
+    PixelForm form = PixelForm::Bgr24;
+};
+
+// Copies a width x height picture into `dst`, changing the pixel form where the
+// target asks for it (a negative step on one side flips the picture).
+void CopyRows(ConstRows src, int width, int height, Rows dst);
+
+// Doubles the rows of a width x height field into width x 2*height:
+// target row 2i is source row i, target row 2i+1 the rounded average of source
+// rows i and i+1, and the top target row repeats the top source row.
+void DoubleRowsLinear(ConstRows src, int width, int height, Rows dst);
+
+// Nearest-neighbour scaling by the factors dstWidth/srcWidth and
+// dstHeight/srcHeight: target pixel (x, y) is source pixel
+// (floor(x * srcWidth / dstWidth), floor(y * srcHeight / dstHeight)), rows counted
+// from the bottom. The column and row maps are built once per geometry and kept
+// until the geometry changes; scaling itself does no division.
+class NearestScaler {
+public:
+    void Resize(ConstRows src, int srcWidth, int srcHeight, Rows dst, int dstWidth, int dstHeight);
+
+    // How many times the maps were built (the geometry changed); for tests.
+    int MapBuilds() const { return m_iMapBuilds; }
+
+private:
+    void BuildMaps(int srcWidth, int srcHeight, int dstWidth, int dstHeight);
+
+    int m_iSrcWidth = 0, m_iSrcHeight = 0, m_iDstWidth = 0, m_iDstHeight = 0;
+    std::vector<uint32_t> m_ColumnOffset; // byte offset of the source pixel of each target column
+    std::vector<int32_t> m_SourceRow;     // source row of each target row
+    int m_iMapBuilds = 0;
+};
+
+} // namespace vexlo
