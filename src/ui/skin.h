@@ -1,0 +1,20 @@
+// Skin bitmaps: files under "BMP/" beside the program, loaded by the windows
+// on the UI thread.
+#pragma once
+
+#include <QPixmap>
+
+#include <string>
+#include <string_view>
+
+namespace vexlo {
+
+// `name` ("BMP/LOGIN/enter.bmp") resolved against the program folder; an
+// absolute path is taken as it is. Names are case-sensitive.
+std::string SkinPath(std::string_view name);
+
+// The bitmap `name` at its own size; a null pixmap when it cannot be read.
+// UI thread only.
+QPixmap LoadSkinPixmap(std::string_view name);
+
+} // namespace vexlo
