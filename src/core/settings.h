@@ -68,12 +68,12 @@ public:
     uint8_t m_byTriggerCloseHour = 0;
     uint8_t m_byTriggerCloseMin = 0;
     uint8_t m_byTriggerCloseDate = 0;
-    std::string m_strDesktopPath;      // no trailing "/"
-    std::string m_strRecordPath;       // created (one level) by Load
-    std::string m_strSnapshotPath;     // created (one level) by Load
-    std::string m_strUpgradeFWPath;    // always ends with "/" after Load
+    std::string m_strDesktopPath; // no trailing "/"
+    std::string m_strRecordPath; // created (one level) by Load
+    std::string m_strSnapshotPath; // created (one level) by Load
+    std::string m_strUpgradeFWPath; // always ends with "/" after Load
     std::string m_strUpgradeDvrFWPath; // never ends with "/" after Load
-    std::string m_strProgramFolder;    // ends with "/"; paths append names directly
+    std::string m_strProgramFolder; // ends with "/"; paths append names directly
     std::string m_strTriggerWavPath;
     std::string m_strNetworkFileDir;
     int32_t m_iDynamicDownload = 0;

@@ -27,15 +27,27 @@ std::string ProgramFolder()
     return folder;
 }
 
-std::string DesktopFolder()
+namespace {
+
+std::string WithoutTrailingSlash(const QString &folder)
 {
-    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (desktop.isEmpty())
-        desktop = QDir::homePath();
-    std::string out = desktop.toStdString();
+    std::string out = folder.toStdString();
     while (out.size() > 1 && out.back() == '/')
         out.pop_back();
     return out;
+}
+
+} // namespace
+
+std::string HomeFolder()
+{
+    return WithoutTrailingSlash(QDir::homePath());
+}
+
+std::string DesktopFolder()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return desktop.isEmpty() ? HomeFolder() : WithoutTrailingSlash(desktop);
 }
 
 void CreateFolder(const std::string &path)

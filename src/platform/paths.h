@@ -10,6 +10,9 @@ namespace vexlo {
 // VEXLO_PROGRAM_FOLDER overrides it (tests, installs whose binary folder is read-only).
 std::string ProgramFolder();
 
+// The user's home folder ($HOME, else the root); no trailing "/" (except the root).
+std::string HomeFolder();
+
 // The user's desktop folder (XDG), else the home folder; no trailing "/".
 // Empty only when neither can be found.
 std::string DesktopFolder();

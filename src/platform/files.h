@@ -1,0 +1,26 @@
+// Whole-file reads and atomic whole-file replacement. Files that hold a user's
+// data are written so that a crash or a full disk leaves the old file or the new
+// one, never half of one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vexlo {
+
+struct FileResult {
+    bool ok = true;
+    bool missing = false; // a read found no file (ok is false then)
+    std::string error; // what failed, with the path and the system's reason
+};
+
+// Reads the whole file into `bytes` (cleared first).
+FileResult ReadWholeFile(const std::string &path, std::string &bytes);
+
+// Replaces `path` with `bytes`: a temporary file in the same folder is written,
+// flushed to disk and renamed over `path`. On failure the old file is untouched
+// and the temporary file removed. A new file gets mode 0644 (less the umask), a
+// replaced one keeps its mode.
+FileResult WriteFileAtomic(const std::string &path, std::string_view bytes);
+
+} // namespace vexlo
