@@ -15,6 +15,7 @@ struct TextEntry {
 constexpr TextEntry kTexts[] = {
     {1005, "RECORD$RECORDING"},
     {4056, "Read DeskTop Path Error!!"},
+    {4108, "Execuate player is failed"},
     {8310, "TURBO_ON$TURBO_OFF"},
     {8312, "PTZ_CONTROL_ON$PTZ_CONTROL_OFF"},
     {8331, "R.E.T.R.(Enable)$R.E.T.R.(Disable)"},

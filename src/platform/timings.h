@@ -16,7 +16,31 @@ namespace vexlo {
     X(CommandTimeout, 15000)                                                                       \
     X(ConfigReadTimeout, 45000)                                                                    \
     X(ReloginCommandTimeout, 20000)                                                                \
-    X(SocketConnectTimeout, 15000)
+    X(SocketConnectTimeout, 15000)                                                                 \
+    /* process threads: a stop's wait before the delay goes to the debug trace */                  \
+    X(KernelThreadStopWait, 20)                                                                    \
+    X(TerminateThreadStopWait, 500)                                                                \
+    X(InitThreadStopWait, 500)                                                                     \
+    X(ReLoginThreadStopWait, 30)                                                                   \
+    X(UpgradeThreadStopWait, 10)                                                                   \
+    /* login resources: stop waits of the session threads */                                       \
+    X(AlarmSoundThreadStopWait, 10)                                                                \
+    X(LifeTimeThreadStopWait, 30)                                                                  \
+    X(ReceiveThreadStopWait, 500)                                                                  \
+    X(ComposeThreadStopWait, 30)                                                                   \
+    X(ShowThreadStopWait, 1000)                                                                    \
+    X(RecorderThreadStopWait, 10)                                                                  \
+    /* login resources: the release's pause and the receive thread's "left" reply */               \
+    X(ExitLoginPause, 100)                                                                         \
+    X(ReceiveLeftWait, 2000)                                                                       \
+    /* terminate and init requests (kernel command 1, disconnect; re-login) */                     \
+    X(TerminateReplyWait, 10000)                                                                   \
+    X(InitReplyWait, 5000)                                                                         \
+    /* session life time: pause after the start, one count, the receive thread's reply, close */   \
+    X(LifeTimeStartPause, 1000)                                                                    \
+    X(LifeTimeTick, 1000)                                                                          \
+    X(LifeTimeLeftWait, 5000)                                                                      \
+    X(LifeTimeClosePause, 1000)
 
 enum class Timing {
 #define VEXLO_TIMING_ENUM(name, ms) name,
