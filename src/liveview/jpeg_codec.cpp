@@ -1,0 +1,59 @@
+#include "liveview/jpeg_codec.h"
+
+#include <turbojpeg.h>
+
+namespace vexlo {
+
+void detail::TjHandleDestroy::operator()(void *handle) const
+{
+    tjDestroy(handle);
+}
+
+CJpegDecoder::CJpegDecoder() : m_Handle(tjInitDecompress()) {}
+
+int DecodeJpegBuffer(CJpegDecoder &decoder, const uint8_t *jpeg, uint32_t length, uint8_t *destination,
+                     size_t capacity, uint16_t &width, uint16_t &height)
+{
+    tjhandle handle = decoder.m_Handle.get();
+    if (!handle || !jpeg || length == 0 || !destination)
+        return 0;
+    int w = 0, h = 0, subsampling = 0, colourspace = 0;
+    if (tjDecompressHeader3(handle, jpeg, length, &w, &h, &subsampling, &colourspace) != 0) {
+        // A header the library refuses (a size above its limit, a broken marker)
+        // can leave the handle mid-picture, and every later picture would then
+        // fail too: start the next picture on a fresh handle.
+        decoder.m_Handle.reset(tjInitDecompress());
+        return 0;
+    }
+    if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF)
+        return 0;
+    width = static_cast<uint16_t>(w);
+    height = static_cast<uint16_t>(h);
+    if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 3 > capacity)
+        return 0;
+    // Decoded straight into the slot, bottom row first; any error or warning
+    // (a truncated picture decodes with a warning) counts as a failure.
+    if (tjDecompress2(handle, jpeg, length, destination, w, w * 3, h, TJPF_BGR, TJFLAG_BOTTOMUP) != 0)
+        return 0;
+    return 1;
+}
+
+CJpegEncoder::CJpegEncoder() : m_Handle(tjInitCompress()) {}
+
+bool CJpegEncoder::EncodeBottomUpBgr(const uint8_t *image, int width, int height, int quality,
+                                     std::string &out)
+{
+    out.clear();
+    if (!m_Handle || !image || width <= 0 || height <= 0)
+        return false;
+    unsigned char *jpeg = nullptr;
+    unsigned long size = 0;
+    const int rc = tjCompress2(m_Handle.get(), image, width, width * 3, height, TJPF_BGR, &jpeg, &size,
+                               TJSAMP_420, quality, TJFLAG_BOTTOMUP);
+    if (rc == 0 && jpeg)
+        out.assign(reinterpret_cast<const char *>(jpeg), size);
+    tjFree(jpeg);
+    return rc == 0 && !out.empty();
+}
+
+} // namespace vexlo

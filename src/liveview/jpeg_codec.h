@@ -1,0 +1,59 @@
+// TurboJPEG behind two owners: a decompressor for the live pictures and a
+// compressor for snapshots. A handle is not shared between threads: each
+// thread that decodes or encodes keeps its own owner for as long as it runs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vexlo {
+
+namespace detail {
+struct TjHandleDestroy {
+    void operator()(void *handle) const;
+};
+using TjHandle = std::unique_ptr<void, TjHandleDestroy>;
+} // namespace detail
+
+// The picture size the image slot takes: 1,572,864 bytes, 524,288 pixels of
+// 3 bytes. A larger picture is refused before a byte of it is written.
+inline constexpr size_t kImageSlotBytes = 1572864;
+
+class CJpegDecoder {
+public:
+    CJpegDecoder();
+    bool IsValid() const { return m_Handle != nullptr; }
+
+private:
+    friend int DecodeJpegBuffer(CJpegDecoder &, const uint8_t *, uint32_t, uint8_t *, size_t, uint16_t &,
+                                uint16_t &);
+    detail::TjHandle m_Handle;
+};
+
+// Decodes `length` bytes of JPEG at `jpeg` into `destination` as 3-byte
+// blue-green-red pixels, rows bottom-up, each row exactly width x 3 bytes.
+// Writes the picture's width and height as soon as the header is read, so a
+// later failure still leaves the new size. Returns 1 on success, 0 on any
+// failure: an unreadable header, a picture larger than `capacity` bytes (nothing
+// is written then), and any error or warning of the decoder (a truncated or
+// corrupt picture), whose partial output must not be shown.
+int DecodeJpegBuffer(CJpegDecoder &decoder, const uint8_t *jpeg, uint32_t length, uint8_t *destination,
+                     size_t capacity, uint16_t &width, uint16_t &height);
+
+class CJpegEncoder {
+public:
+    CJpegEncoder();
+    bool IsValid() const { return m_Handle != nullptr; }
+
+    // Encodes a width x height picture of 3-byte blue-green-red pixels, rows
+    // bottom-up and exactly width x 3 bytes each, as a baseline JPEG file with
+    // 4:2:0 sampling. Returns false (and leaves `out` empty) on failure.
+    bool EncodeBottomUpBgr(const uint8_t *image, int width, int height, int quality, std::string &out);
+
+private:
+    detail::TjHandle m_Handle;
+};
+
+} // namespace vexlo

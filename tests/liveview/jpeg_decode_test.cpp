@@ -1,0 +1,126 @@
+#include "liveview/jpeg_codec.h"
+#include "liveview/picture_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace vexlo;
+using namespace vexlo::test;
+
+namespace {
+
+constexpr uint8_t kSentinel = 0xAB;
+
+struct Slot {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(kImageSlotBytes + 64, kSentinel);
+    uint16_t width = 1, height = 1;
+    bool UntouchedFrom(size_t offset) const
+    {
+        for (size_t i = offset; i < bytes.size(); ++i)
+            if (bytes[i] != kSentinel)
+                return false;
+        return true;
+    }
+};
+
+int Decode(CJpegDecoder &decoder, const std::string &jpeg, Slot &slot, size_t capacity = kImageSlotBytes)
+{
+    return DecodeJpegBuffer(decoder, Bytes(jpeg), static_cast<uint32_t>(jpeg.size()), slot.bytes.data(),
+                            capacity, slot.width, slot.height);
+}
+
+// Patches the size in the start-of-frame segment (SOF0) of a baseline JPEG.
+std::string WithFrameSize(std::string jpeg, uint16_t width, uint16_t height)
+{
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        if (static_cast<uint8_t>(jpeg[i]) == 0xFF && static_cast<uint8_t>(jpeg[i + 1]) == 0xC0) {
+            jpeg[i + 5] = static_cast<char>(height >> 8);
+            jpeg[i + 6] = static_cast<char>(height);
+            jpeg[i + 7] = static_cast<char>(width >> 8);
+            jpeg[i + 8] = static_cast<char>(width);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no SOF0 segment";
+    return jpeg;
+}
+
+} // namespace
+
+TEST(DecodeJpegBuffer, A640x240PictureLandsBottomRowFirstAndNoFurther)
+{
+    CJpegDecoder decoder;
+    ASSERT_TRUE(decoder.IsValid());
+    Slot slot;
+    ASSERT_EQ(Decode(decoder, BrightTopJpeg(640, 240), slot), 1);
+    EXPECT_EQ(slot.width, 640);
+    EXPECT_EQ(slot.height, 240);
+    const size_t rowBytes = 640 * 3;
+    // Row 0 of the slot is the picture's bottom row (dark), row 239 its top (bright).
+    EXPECT_LT(slot.bytes[0], 60);
+    EXPECT_LT(slot.bytes[100 * rowBytes + 5], 60);
+    EXPECT_GT(slot.bytes[239 * rowBytes], 200);
+    EXPECT_GT(slot.bytes[140 * rowBytes + rowBytes - 1], 200);
+    // Exactly 460,800 bytes written.
+    EXPECT_NE(slot.bytes[460800 - 1], kSentinel);
+    EXPECT_TRUE(slot.UntouchedFrom(460800));
+}
+
+TEST(DecodeJpegBuffer, CorruptOrCutPicturesFailAndTheNextOneDecodes)
+{
+    CJpegDecoder decoder;
+    const std::string good = BrightTopJpeg(320, 240);
+    std::string badHuffman = good;
+    for (size_t i = good.size() / 2; i < good.size() / 2 + 40; ++i)
+        badHuffman[i] = static_cast<char>(0xFF); // markers inside the entropy-coded data
+    const struct {
+        const char *name;
+        std::string jpeg;
+    } cases[] = {
+        {"cut in the middle", good.substr(0, good.size() / 2)},
+        {"cut before the end marker", good.substr(0, good.size() - 2)},
+        {"cut inside the header", good.substr(0, 100)},
+        {"not a JPEG", std::string(2000, 'x')},
+        {"corrupt scan data", badHuffman},
+        {"empty", std::string()},
+        {"size above the decoder's limit", WithFrameSize(good, 65535, 65535)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Slot slot;
+        EXPECT_EQ(Decode(decoder, c.jpeg, slot), 0);
+        Slot next;
+        ASSERT_EQ(Decode(decoder, good, next), 1);
+        EXPECT_EQ(next.width, 320);
+        EXPECT_EQ(next.height, 240);
+        EXPECT_GT(next.bytes[239 * 320 * 3], 200);
+    }
+}
+
+TEST(DecodeJpegBuffer, PicturesLargerThanTheSlotAreRefusedUnwrittenWithTheirSizeLeft)
+{
+    CJpegDecoder decoder;
+    // 1024 x 768 x 3 = 2,359,296 bytes; a forged header announcing 60,000 x 60,000.
+    const struct {
+        const char *name;
+        std::string jpeg;
+        uint16_t width, height;
+    } cases[] = {
+        {"1024x768", BrightTopJpeg(1024, 768), 1024, 768},
+        {"forged 60000x60000", WithFrameSize(BrightTopJpeg(16, 16), 60000, 60000), 60000, 60000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Slot slot;
+        EXPECT_EQ(Decode(decoder, c.jpeg, slot), 0);
+        EXPECT_EQ(slot.width, c.width);
+        EXPECT_EQ(slot.height, c.height);
+        EXPECT_TRUE(slot.UntouchedFrom(0));
+    }
+    // The limit is the capacity: 704 x 576 x 3 = 1,216,512 fits the slot but not a smaller buffer.
+    Slot slot;
+    EXPECT_EQ(Decode(decoder, BrightTopJpeg(704, 576), slot, 704 * 576 * 3 - 1), 0);
+    EXPECT_TRUE(slot.UntouchedFrom(0));
+    EXPECT_EQ(Decode(decoder, BrightTopJpeg(704, 576), slot, 704 * 576 * 3), 1);
+}
