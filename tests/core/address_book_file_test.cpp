@@ -1,0 +1,181 @@
+#include "core/address_book_file.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace vexlo;
+
+namespace {
+
+uint32_t U32At(const std::string &b, size_t at)
+{
+    return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+
+TEST(IPRecordCodec, RecordLayoutIsByteExact)
+{
+    const std::string r = EncodeIPRecord({"admin", "10.0.0.7", "front door", 0x1F90});
+    ASSERT_EQ(r.size(), 400u);
+    EXPECT_EQ(U32At(r, 0), 0x12121212u);
+    EXPECT_EQ(U32At(r, 132), 0x4C4C4C4Cu);
+    EXPECT_EQ(U32At(r, 264), 0x8A8A8A8Au);
+    EXPECT_EQ(r.substr(4, 6), std::string("admin\0", 6));
+    EXPECT_EQ(r.substr(136, 9), std::string("10.0.0.7\0", 9));
+    EXPECT_EQ(r.substr(268, 11), std::string("front door\0", 11));
+    EXPECT_EQ(r.substr(396, 4), std::string("\x90\x1F\0\0", 4));
+    // Every byte after a text's terminator is zero.
+    EXPECT_EQ(r.substr(10, 122), std::string(122, '\0'));
+    EXPECT_EQ(r.substr(279, 117), std::string(117, '\0'));
+}
+
+TEST(IPRecordCodec, TextsAreCutTo127BytesBothWays)
+{
+    const std::string longText(200, 'c');
+    const std::string r = EncodeIPRecord({"u", "h", longText, 80});
+    EXPECT_EQ(r.substr(268, 128), std::string(127, 'c') + '\0');
+    // A field with no NUL inside it (written by something else) reads as 127 bytes.
+    std::string noNul = r;
+    std::fill(noNul.begin() + 4, noNul.begin() + 132, 'u');
+    const IPRecordDecode d = DecodeIPRecords(noNul);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.entries[0].user, std::string(127, 'u'));
+    EXPECT_EQ(d.entries[0].comment, std::string(127, 'c'));
+    // A cut never splits a UTF-8 character: 63 two-byte letters and one more.
+    std::string umlauts;
+    for (int i = 0; i < 64; ++i)
+        umlauts += "\xC3\xA4";
+    EXPECT_EQ(DecodeIPRecords(EncodeIPRecord({umlauts, "h", "", 1})).entries[0].user.size(), 126u);
+}
+
+TEST(IPRecordCodec, WholeRecordsOnlyAndAnyBadMarkerRejectsTheFile)
+{
+    const std::vector<IPRecord> entries{{"a", "1.2.3.4", "x", 80}, {"b", "cam.local", "", 8080}};
+    std::string bytes = EncodeIPRecords(entries) + std::string(200, 'z'); // 1000 bytes
+    IPRecordDecode d = DecodeIPRecords(bytes);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.entries, entries);
+
+    const struct {
+        size_t offset;
+        const char *name;
+    } markers[] = {{0, "use"}, {132, "user"}, {264, "comment"}};
+    for (const auto &m : markers) {
+        SCOPED_TRACE(m.name);
+        std::string bad = bytes;
+        bad[400 + m.offset] ^= 1; // 0x4C4C4C4D and the like in record 2
+        d = DecodeIPRecords(bad);
+        EXPECT_FALSE(d.ok);
+        EXPECT_EQ(d.badRecord, 1u);
+        EXPECT_TRUE(d.entries.empty());
+    }
+}
+
+class AddressBookFileTest : public ::testing::Test {
+protected:
+    test::TempDir m_dir;
+    std::string m_path = AddressBookPath(m_dir.Path() + "/");
+};
+
+TEST_F(AddressBookFileTest, MissingFileIsCreatedEmptyAndPrivate)
+{
+    const AddressBookLoad load = LoadAddressBookFile(m_path);
+    ASSERT_TRUE(load.Ok()) << load.file.error;
+    EXPECT_TRUE(load.entries.empty());
+    struct stat st {};
+    ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(AddressBookFileTest, RoundTripDropsTheShortTailAndKeepsABadFileAsItIs)
+{
+    const std::vector<IPRecord> entries{{"a", "1.2.3.4", "x", 80}, {"b", "cam.local", "", 8080}};
+    test::WriteFileBytes(m_path, EncodeIPRecords(entries) + std::string(200, 'z'));
+    AddressBookLoad load = LoadAddressBookFile(m_path);
+    ASSERT_TRUE(load.Ok());
+    EXPECT_EQ(load.entries, entries);
+    ASSERT_TRUE(SaveAddressBookFile(m_path, load.entries).ok);
+    EXPECT_EQ(test::ReadFileBytes(m_path), EncodeIPRecords(entries)); // 800 bytes
+
+    std::string bad = EncodeIPRecords(entries);
+    bad[400 + 135] = 0x4D; // 0x4C4C4C4D in record 2
+    test::WriteFileBytes(m_path, bad);
+    load = LoadAddressBookFile(m_path);
+    EXPECT_FALSE(load.Ok());
+    EXPECT_TRUE(load.badRecord);
+    EXPECT_EQ(test::ReadFileBytes(m_path), bad);
+}
+
+TEST_F(AddressBookFileTest, FailingWriteKeepsTheOldBook)
+{
+    const std::vector<IPRecord> old{{"a", "1.2.3.4", "", 80}};
+    ASSERT_TRUE(SaveAddressBookFile(m_path, old).ok);
+    // A file-size limit below the new book's size stands in for a full disk.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const FileResult r = SaveAddressBookFile(m_path, std::vector<IPRecord>(3, old[0]));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.error.empty());
+    EXPECT_EQ(test::ReadFileBytes(m_path), EncodeIPRecords(old));
+}
+
+TEST(AddressBookModel, EntryChecks)
+{
+    const struct {
+        const char *user, *address;
+        long long port;
+        int refusal;
+    } cases[] = {
+        {"u", "1.2.3.4", 1, 0},    {"u", "1.2.3.4", 9999, 0}, {"", "1.2.3.4", 80, 4079},
+        {"u", "", 80, 4079},       {"u", "h", 0, 4053},       {"u", "h", 10000, 4053},
+        {"u", "h", 65616, 4053}, // would wrap to 80 as a u16
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.user << "|" << c.address << "|" << c.port);
+        AddressBook book;
+        EXPECT_EQ(book.Add(c.user, c.address, c.port, "c"), c.refusal);
+        EXPECT_EQ(book.Count(), c.refusal ? 0 : 1);
+    }
+}
+
+TEST(AddressBookModel, AddEditDeleteKeepTheSelection)
+{
+    AddressBook book({{"a", "1.1.1.1", "", 80}, {"b", "2.2.2.2", "", 81}, {"c", "3.3.3.3", "", 82}});
+    EXPECT_EQ(book.Selected(), 2); // opens on the last entry
+    ASSERT_TRUE(book.Select(1));
+    EXPECT_FALSE(book.Select(3));
+    EXPECT_EQ(book.Selected(), 1);
+    // Edit makes the add checks too; a refusal changes nothing.
+    EXPECT_EQ(book.EditSelected("b", "2.2.2.2", 0, ""), 4053);
+    EXPECT_EQ(book.EditSelected("", "2.2.2.2", 81, ""), 4079);
+    EXPECT_EQ(book.Entries()[1].port, 81);
+    EXPECT_EQ(book.EditSelected("bb", "dvr.local", 8000, "new"), 0);
+    EXPECT_EQ(book.Entries()[1], (IPRecord{"bb", "dvr.local", "new", 8000}));
+    EXPECT_EQ(book.Selected(), 1);
+    EXPECT_EQ(book.Add("d", "4.4.4.4", 83, ""), 0);
+    EXPECT_EQ(book.Selected(), 3);
+    ASSERT_TRUE(book.Select(0));
+    EXPECT_EQ(book.DeleteSelected(), 0);
+    EXPECT_EQ(book.Selected(), 2); // the new last row
+    EXPECT_EQ(book.Entries().front().user, "bb");
+
+    AddressBook one({{"a", "1.1.1.1", "", 80}});
+    EXPECT_EQ(one.DeleteSelected(), 0);
+    EXPECT_EQ(one.Selected(), -1);
+    EXPECT_EQ(one.DeleteSelected(), 4052);
+    EXPECT_EQ(one.EditSelected("a", "b", 1, ""), 4052);
+}
+
+} // namespace
