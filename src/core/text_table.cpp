@@ -14,12 +14,30 @@ struct TextEntry {
 // Sorted by id; add new texts in order.
 constexpr TextEntry kTexts[] = {
     {1005, "RECORD$RECORDING"},
+    {4037, "It couldn't select any data"},
+    {4050, "Please select an item"},
+    {4052, "Please select a setting"},
+    {4053, "Port number can't be out of range 1 ~ 9999,try again"},
     {4056, "Read DeskTop Path Error!!"},
+    {4079, "User name & ip address cant be empty,try again"},
+    {4081, "Username or password is not correct"},
+    {4098, "Execuate player program is failed"},
     {4108, "Execuate player is failed"},
     {8310, "TURBO_ON$TURBO_OFF"},
     {8312, "PTZ_CONTROL_ON$PTZ_CONTROL_OFF"},
     {8331, "R.E.T.R.(Enable)$R.E.T.R.(Disable)"},
     {8356, "ACTION$PRESET"},
+    {8440, "Address"},
+    {8441, "Search"},
+    {8442, "Player"},
+    {8443, "Copy"},
+    {8444, "Connect"},
+    {8445, "Cancel"},
+    {8527, "Upgrade Firmware"},
+    {8528, "User Name"},
+    {8529, "Password"},
+    {8530, "IP"},
+    {8531, "Port"},
 };
 
 constexpr bool IsSorted()
