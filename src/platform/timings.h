@@ -17,6 +17,11 @@ namespace vexlo {
     X(ConfigReadTimeout, 45000)                                                                    \
     X(ReloginCommandTimeout, 20000)                                                                \
     X(SocketConnectTimeout, 15000)                                                                 \
+    /* login window: running-bar step, login thread's stop wait; program copy */                   \
+    X(LoginAnimateInterval, 350)                                                                   \
+    X(LoginThreadStopWait, 30)                                                                     \
+    X(CopyProgramStartDelay, 500)                                                                  \
+    X(CopyProgramStopWait, 1000)                                                                   \
     /* process threads: a stop's wait before the delay goes to the debug trace */                  \
     X(KernelThreadStopWait, 20)                                                                    \
     X(TerminateThreadStopWait, 500)                                                                \
