@@ -8,7 +8,7 @@
 namespace vexlo {
 namespace {
 
-constexpr const char *kSection = "Ostrevane";
+constexpr const char *kSection = kSettingSection;
 
 // Reads an integer key into a member of any width: the value is taken as an
 // unsigned 32-bit number and narrowed (a byte member keeps the low 8 bits).

@@ -14,6 +14,9 @@ namespace vexlo {
 inline constexpr const char *kDefaultLoginUser = "admin";
 inline constexpr const char *kDefaultDeviceAddress = "192.168.1.100";
 
+// The one section of Setting.ini.
+inline constexpr const char *kSettingSection = "Ostrevane";
+
 class CSettingINI {
 public:
     // Reads Setting.ini from the program folder (a missing file or key gives the
