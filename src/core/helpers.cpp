@@ -80,6 +80,19 @@ bool IsModelFamilyD()
     return ProductIdIsOneOf({"K7Z3", "K7Z5", "K7Z7"});
 }
 
+ModelFamily CurrentModelFamily()
+{
+    if (IsModelFamilyA())
+        return ModelFamily::A;
+    if (IsModelFamilyB())
+        return ModelFamily::B;
+    if (IsModelFamilyC())
+        return ModelFamily::C;
+    if (IsModelFamilyD())
+        return ModelFamily::D;
+    return ModelFamily::None;
+}
+
 uint8_t IsMultiChannelDevice()
 {
     return g_lpApp ? g_lpApp->m_bMultiChannel : 0;
@@ -195,6 +208,16 @@ uint8_t CodeToListIndex(uint8_t code)
 uint8_t ListIndexToCode(uint8_t index)
 {
     return index < kCodeList.size() ? kCodeList[index] : 0;
+}
+
+void WipeText(std::string &text)
+{
+    // Through a volatile pointer, so that the zeros are written even though the
+    // text is emptied right after.
+    volatile char *p = text.data();
+    for (size_t i = 0; i < text.size(); ++i)
+        p[i] = 0;
+    text.clear();
 }
 
 } // namespace vexlo

@@ -17,6 +17,10 @@ bool IsModelFamilyB(); // "K3T1": the video server
 bool IsModelFamilyC(); // "K5L1"
 bool IsModelFamilyD(); // "K7Z3", "K7Z5", "K7Z7"
 
+// The same four tests as one value, for decisions written over plain data.
+enum class ModelFamily { None, A, B, C, D };
+ModelFamily CurrentModelFamily();
+
 // g_lpApp->m_bMultiChannel as stored (0 without a state object).
 uint8_t IsMultiChannelDevice();
 // 1 when `mask` shares a set bit with g_lpApp->m_dwFeatureMask, else 0.
@@ -70,5 +74,8 @@ int LoadSplitString(int id, std::string &first, std::string &second);
 // The code list {0, 1, ..., 9, 25} at indices 0..10.
 uint8_t CodeToListIndex(uint8_t code); // 0 when the code is not in the list
 uint8_t ListIndexToCode(uint8_t index); // 0 when the index is above 10
+
+// Overwrites the text's bytes with zeros before it is emptied (passwords).
+void WipeText(std::string &text);
 
 } // namespace vexlo
