@@ -2,6 +2,7 @@
 // group as the client's parts are built; each group names its owner.
 #pragma once
 
+#include "core/attached_device_list.h"
 #include "core/settings.h"
 
 #include <cstdint>
@@ -14,6 +15,8 @@ struct AppState {
     std::string m_strProductID;
     uint8_t m_bMultiChannel = 0;
     uint32_t m_dwFeatureMask = 0;
+    // The devices behind the logged-in device (logins, main window, setup sheet).
+    CAttachedDeviceList C_ControlD;
 
     // Local settings (Setting.ini) and the turbo repeat step loaded and saved with them.
     CSettingINI m_Setting;
