@@ -22,6 +22,17 @@ namespace vexlo {
     X(LoginThreadStopWait, 30)                                                                     \
     X(CopyProgramStartDelay, 500)                                                                  \
     X(CopyProgramStopWait, 1000)                                                                   \
+    /* connect pop-up: the animation step */                                                       \
+    X(ConnectAnimateInterval, 300)                                                                 \
+    /* re-login after a failed attempt: the busy device's extra pause, the first pause, the */     \
+    /* backoff step and its cap, the pause before the next attempt; the pause before the */        \
+    /* session's start events */                                                                   \
+    X(ReLoginBusyPause, 20000)                                                                     \
+    X(ReLoginFailPause, 3000)                                                                      \
+    X(ReLoginBackoffStep, 3000)                                                                    \
+    X(ReLoginBackoffMax, 30000)                                                                    \
+    X(ReLoginRetryPause, 2000)                                                                     \
+    X(ReLoginStartPause, 2000)                                                                     \
     /* process threads: a stop's wait before the delay goes to the debug trace */                  \
     X(KernelThreadStopWait, 20)                                                                    \
     X(TerminateThreadStopWait, 500)                                                                \
