@@ -15,6 +15,7 @@ struct TextEntry {
 constexpr TextEntry kTexts[] = {
     {1005, "RECORD$RECORDING"},
     {4037, "It couldn't select any data"},
+    {4040, "Login error !!"},
     {4050, "Please select an item"},
     {4052, "Please select a setting"},
     {4053, "Port number can't be out of range 1 ~ 9999,try again"},
@@ -38,6 +39,7 @@ constexpr TextEntry kTexts[] = {
     {8529, "Password"},
     {8530, "IP"},
     {8531, "Port"},
+    {8532, "Connect\nStop_Connect"},
 };
 
 constexpr bool IsSorted()
