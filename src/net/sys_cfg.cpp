@@ -1,0 +1,147 @@
+#include "net/sys_cfg.h"
+
+#include "core/app_state.h"
+#include "core/helpers.h"
+#include "net/cgi_channel.h"
+#include "net/cgi_request.h"
+#include "platform/timings.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace vexlo {
+
+const std::array<SysCfgSection, kSysCfgSectionCount> SysCfgSectionTable = {{
+    {"INF", kSysCfgINFBytes},
+    {"IP", kSysCfgIPBytes},
+    {"SECURE", kSysCfgSECUREBytes},
+    {"DNS", kSysCfgDNSBytes},
+    {"SMTP", kSysCfgSMTPBytes},
+    {"FTP", kSysCfgFTPBytes},
+    {"PPPOE", kSysCfgPPPOEBytes},
+    {"SYSTEM", kSysCfgSYSTEMBytes},
+    {"SNTP", kSysCfgSNTPBytes},
+    {"IMG", kSysCfgIMGBytes},
+    {"RS485", kSysCfgRS485Bytes},
+    {"ALARM", kSysCfgALARMBytes},
+    {"ONLINE", kSysCfgONLINEBytes},
+    {"DVRLIVE", kSysCfgDVRLIVEBytes},
+    {"DVROSD", kSysCfgDVROSDBytes},
+    {"DVRREC", kSysCfgDVRRECBytes},
+    {"PERI", kSysCfgPERIBytes},
+    {"ALL", 0},
+}};
+
+SysCfgLayout CurrentSysCfgLayout()
+{
+    // Tested in this order; any other product (family A or none) has the DVR layout.
+    if (IsModelFamilyB() || IsModelFamilyD() || IsModelFamilyC())
+        return SysCfgLayout::Compact;
+    return SysCfgLayout::Dvr;
+}
+
+bool UnpackSysCfgAll(std::span<const uint8_t> reply, SysCfgLayout layout, std::string_view firmware,
+                     SysCfgCopies &copies)
+{
+    const bool dvr = layout == SysCfgLayout::Dvr;
+    const size_t fixed = dvr ? kSysCfgDvrFixedBytes : kSysCfgCompactFixedBytes;
+    if (reply.size() < fixed)
+        return false;
+
+    // The sections lie back to back in this order (not the order of their numbers).
+    size_t offset = 0;
+    auto take = [&](auto &copy) {
+        std::memcpy(copy.data(), reply.data() + offset, copy.size());
+        offset += copy.size();
+    };
+    take(copies.m_SysCfgINF);
+    take(copies.m_SysCfgIP);
+    take(copies.m_SysCfgSECURE);
+    take(copies.m_SysCfgDNS);
+    take(copies.m_SysCfgSMTP);
+    take(copies.m_SysCfgFTP);
+    const std::string_view threshold = dvr ? "1052" : "1007";
+    take(CompareVersion(threshold, firmware) == 2 ? copies.m_SysCfgPPPOEOld : copies.m_SysCfgPPPOE);
+    take(copies.m_SysCfgSYSTEM);
+    take(copies.m_SysCfgSNTP);
+    take(copies.m_SysCfgIMG);
+    take(copies.m_SysCfgRS485);
+    take(copies.m_SysCfgALARM);
+    if (dvr) {
+        take(copies.m_SysCfgDVRLIVE);
+        take(copies.m_SysCfgDVROSD);
+        take(copies.m_SysCfgDVRREC);
+    } else {
+        take(copies.m_SysCfgPERI);
+    }
+
+    copies.m_SysCfgONLINE.fill(0);
+    const size_t tail = reply.size() - fixed;
+    if (tail <= copies.m_SysCfgONLINE.size())
+        std::memcpy(copies.m_SysCfgONLINE.data(), reply.data() + fixed, tail);
+    return true;
+}
+
+int GetSysCfg(uint8_t section, std::span<uint8_t> destination, std::stop_token stop)
+{
+    if (section >= kSysCfgSectionCount || !g_lpApp)
+        return 0;
+    CgiRequest request(kCgiGetSysCfg);
+    request.AddParam("Option", SysCfgSectionTable[section].name);
+    request.AddIntParam("Size", static_cast<int32_t>(section == kSysCfgALL ? 0 : destination.size()));
+    if (const std::string id = g_szSessionID.Get(); !id.empty())
+        request.AddParam("Cookie", id);
+
+    std::vector<uint8_t> reply(kCommandBufferBytes);
+    size_t length = 0;
+    const uint32_t timeoutMs = Ms(Timing::ConfigReadTimeout);
+    if (!TruneSendCommand(kCgiGetSysCfg, request.GetRequestBuffer(), nullptr, 0, nullptr, reply, &length,
+                          timeoutMs, timeoutMs, stop))
+        return 0;
+    const std::span<const uint8_t> body(reply.data(), length);
+
+    std::lock_guard lock(g_lpApp->m_csSysCfg);
+    switch (section) {
+    case kSysCfgALL: {
+        return UnpackSysCfgAll(body, CurrentSysCfgLayout(), g_lpApp->str_FWVersion, *g_lpApp) ? 1 : 0;
+    }
+    case kSysCfgONLINE: {
+        const size_t n = std::min(body.size(), destination.size());
+        std::memcpy(destination.data(), body.data(), n);
+        return 1;
+    }
+    default:
+        // A reply of another size than the section's is refused: a short one
+        // would leave stale bytes that the setup pages could send back.
+        if (body.size() != destination.size())
+            return 0;
+        std::memcpy(destination.data(), body.data(), body.size());
+        return 1;
+    }
+}
+
+int SendSysCfgSection(uint8_t section, std::span<const uint8_t> bytes, bool refresh, std::stop_token stop)
+{
+    if (section >= kSysCfgSectionCount || !g_lpApp)
+        return 0;
+    CgiRequest request(kCgiSetSysCfg);
+    request.AddParam("Option", SysCfgSectionTable[section].name);
+    if (section == kSysCfgDNS)
+        request.AddParam("Refresh", refresh ? "True" : "False");
+    if (const std::string id = g_szSessionID.Get(); !id.empty())
+        request.AddParam("Cookie", id);
+
+    std::vector<uint8_t> body;
+    {
+        // The bytes are usually one of the state object's copies.
+        std::lock_guard lock(g_lpApp->m_csSysCfg);
+        body.assign(bytes.begin(), bytes.end());
+    }
+    const uint32_t timeoutMs = Ms(Timing::CommandTimeout);
+    return TruneSendCommand(kCgiSetSysCfg, request.GetRequestBuffer(), body.data(), body.size(), nullptr, {},
+                            nullptr, timeoutMs, timeoutMs, stop);
+}
+
+} // namespace vexlo

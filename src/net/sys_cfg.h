@@ -1,0 +1,78 @@
+// Reading and writing the device's system configuration, one named section at a
+// time (/GetSysCfg.cgi, /SetSysCfg.cgi), or the whole configuration at once
+// ("ALL"), which is unpacked into the section copies of the state object.
+#pragma once
+
+#include "core/sys_cfg_copies.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <stop_token>
+#include <string_view>
+
+namespace vexlo {
+
+enum SysCfgSectionNumber : uint8_t {
+    kSysCfgINF = 0,
+    kSysCfgIP = 1,
+    kSysCfgSECURE = 2,
+    kSysCfgDNS = 3,
+    kSysCfgSMTP = 4,
+    kSysCfgFTP = 5,
+    kSysCfgPPPOE = 6,
+    kSysCfgSYSTEM = 7,
+    kSysCfgSNTP = 8,
+    kSysCfgIMG = 9,
+    kSysCfgRS485 = 10,
+    kSysCfgALARM = 11,
+    kSysCfgONLINE = 12,
+    kSysCfgDVRLIVE = 13,
+    kSysCfgDVROSD = 14,
+    kSysCfgDVRREC = 15,
+    kSysCfgPERI = 16,
+    kSysCfgALL = 17,
+};
+inline constexpr int kSysCfgSectionCount = 18;
+
+struct SysCfgSection {
+    const char *name; // the request key "Option"
+    uint32_t bytes;   // ONLINE: at most; ALL: 0 (the whole struct)
+};
+
+extern const std::array<SysCfgSection, kSysCfgSectionCount> SysCfgSectionTable;
+
+// The layout of the whole-configuration reply: the DVR layout (family A and
+// any product of no family) or the compact layout (families B, C and D).
+enum class SysCfgLayout { Dvr, Compact };
+
+// Bytes before the ONLINE tail.
+inline constexpr size_t kSysCfgDvrFixedBytes = 2044;
+inline constexpr size_t kSysCfgCompactFixedBytes = 1136;
+
+// The layout of the logged-in product (family B, D or C: compact).
+SysCfgLayout CurrentSysCfgLayout();
+
+// Unpacks a whole-configuration reply into `copies`: the sections of `layout`
+// from their offsets, PPPOE into m_SysCfgPPPOEOld when `firmware` is older than
+// the layout's threshold ("1052" DVR, "1007" compact) and into m_SysCfgPPPOE
+// otherwise; ONLINE is cleared and takes a tail of at most 240 bytes (a longer
+// tail is not copied). A reply shorter than the layout's fixed part gives false
+// and leaves `copies` untouched.
+bool UnpackSysCfgAll(std::span<const uint8_t> reply, SysCfgLayout layout, std::string_view firmware,
+                     SysCfgCopies &copies);
+
+// Reads section `section` into `destination` (its size is the "Size" sent):
+// 1 or 0. ONLINE copies what came, at most destination.size() bytes. Every
+// other section must answer with exactly destination.size() bytes, else 0 with
+// `destination` untouched. ALL (empty destination) unpacks into g_lpApp's copies
+// under AppState::m_csSysCfg. Time-outs: ConfigReadTimeout.
+int GetSysCfg(uint8_t section, std::span<uint8_t> destination, std::stop_token stop = {});
+
+// Writes section `section` with `bytes` as the request body; for DNS the request
+// carries "Refresh=True" or "Refresh=False" by `refresh`. 1 on a 200 reply.
+// Time-outs: CommandTimeout.
+int SendSysCfgSection(uint8_t section, std::span<const uint8_t> bytes, bool refresh = false,
+                      std::stop_token stop = {});
+
+} // namespace vexlo

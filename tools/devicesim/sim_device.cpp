@@ -1,0 +1,42 @@
+#include "sim_device.h"
+
+namespace devicesim {
+
+Device::Device(ModelProfile profile) : m_profile(std::move(profile)), m_sections(m_profile.CompactLayout())
+{
+    // The plain table first; the groups replace the paths they model.
+    RegisterBasicCommands(*this);
+    RegisterSysCfgCommands(*this);
+}
+
+void Device::Register(const std::string &path, Handler handler)
+{
+    m_handlers[path] = std::move(handler);
+}
+
+bool Device::Knows(const std::string &path) const
+{
+    return m_handlers.count(path) != 0;
+}
+
+HttpReply Device::Handle(const HttpRequest &request)
+{
+    const auto it = m_handlers.find(request.path);
+    if (it == m_handlers.end())
+        return HttpReply{404, "Not Found", "text/plain"};
+    return it->second(*this, request);
+}
+
+std::string Device::LastDnsRefresh() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_strLastDnsRefresh;
+}
+
+void Device::SetLastDnsRefresh(const std::string &value)
+{
+    std::lock_guard lock(m_mutex);
+    m_strLastDnsRefresh = value;
+}
+
+} // namespace devicesim

@@ -1,0 +1,54 @@
+// The simulated device: its model profile, its state (sections, reboots, ...)
+// and the dispatch table from CGI path to handler. Each command group
+// registers its handlers in a file of its own (sim_cmd_*.cpp); a path that no
+// group knows answers 404.
+#pragma once
+
+#include "sim_http.h"
+#include "sim_profiles.h"
+#include "sim_sections.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace devicesim {
+
+class Device;
+using Handler = std::function<HttpReply(Device &, const HttpRequest &)>;
+
+class Device {
+public:
+    explicit Device(ModelProfile profile);
+
+    // Replaces the handler of `path` (paths are case-exact).
+    void Register(const std::string &path, Handler handler);
+    bool Knows(const std::string &path) const;
+    // Runs the handler of the request's path; 404 for an unknown path. Called
+    // on the connection threads, one request at a time per connection.
+    HttpReply Handle(const HttpRequest &request);
+
+    const ModelProfile &Profile() const { return m_profile; }
+    SectionStore &Sections() { return m_sections; }
+
+    // /Reboot.cgi requests acted on.
+    std::atomic<int> m_iReboots{0};
+    // The "Refresh" value of the last DNS write.
+    std::string LastDnsRefresh() const;
+    void SetLastDnsRefresh(const std::string &value);
+
+private:
+    const ModelProfile m_profile;
+    SectionStore m_sections;
+    std::map<std::string, Handler> m_handlers; // filled by the constructor, read-only afterwards
+    mutable std::mutex m_mutex;
+    std::string m_strLastDnsRefresh;
+};
+
+// The command groups.
+void RegisterBasicCommands(Device &device);  // every path of the command table
+void RegisterSysCfgCommands(Device &device); // /GetSysCfg.cgi, /SetSysCfg.cgi, /Reboot.cgi
+
+} // namespace devicesim

@@ -1,0 +1,94 @@
+#include "sim_sections.h"
+
+namespace devicesim {
+
+const std::vector<SectionInfo> &SectionTable()
+{
+    static const std::vector<SectionInfo> table = {
+        {"INF", 44},    {"IP", 24},    {"SECURE", 196}, {"DNS", 12},      {"SMTP", 440},   {"FTP", 104},
+        {"PPPOE", 68},  {"SYSTEM", 36}, {"SNTP", 36},   {"IMG", 12},      {"RS485", 124},  {"ALARM", 24},
+        {"ONLINE", 240}, {"DVRLIVE", 772}, {"DVROSD", 20}, {"DVRREC", 132}, {"PERI", 16},
+    };
+    return table;
+}
+
+int SectionIndex(std::string_view name)
+{
+    const auto &t = SectionTable();
+    for (size_t i = 0; i < t.size(); ++i)
+        if (name == t[i].name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string SectionStore::Pattern(int index, size_t bytes)
+{
+    std::string s(bytes, '\0');
+    for (size_t j = 0; j < bytes; ++j)
+        s[j] = static_cast<char>((index * 29 + static_cast<int>(j) * 7 + 1) & 0xFF);
+    return s;
+}
+
+SectionStore::SectionStore(bool compactLayout) : m_bCompact(compactLayout)
+{
+    const auto &t = SectionTable();
+    for (size_t i = 0; i < t.size(); ++i) {
+        // Two online users' entries of 24 bytes.
+        const size_t bytes = static_cast<int>(i) == kSectionOnline ? 48 : t[i].bytes;
+        m_sections.push_back(Pattern(static_cast<int>(i), bytes));
+    }
+}
+
+bool SectionStore::InLayout(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(SectionTable().size()))
+        return false;
+    const std::string_view name = SectionTable()[static_cast<size_t>(index)].name;
+    if (name == "DVRLIVE" || name == "DVROSD" || name == "DVRREC")
+        return !m_bCompact;
+    if (name == "PERI")
+        return m_bCompact;
+    return true;
+}
+
+std::optional<std::string> SectionStore::Get(std::string_view name) const
+{
+    const int i = SectionIndex(name);
+    if (i < 0)
+        return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    return m_sections[static_cast<size_t>(i)];
+}
+
+bool SectionStore::Set(std::string_view name, const std::string &bytes)
+{
+    const int i = SectionIndex(name);
+    if (i < 0 || (i != kSectionOnline && bytes.size() != SectionTable()[static_cast<size_t>(i)].bytes))
+        return false;
+    std::lock_guard lock(m_mutex);
+    m_sections[static_cast<size_t>(i)] = bytes;
+    return true;
+}
+
+std::string SectionStore::All() const
+{
+    static const char *const common[] = {"INF",  "IP",  "SECURE", "DNS",   "SMTP",  "FTP",
+                                         "PPPOE", "SYSTEM", "SNTP", "IMG", "RS485", "ALARM"};
+    static const char *const dvr[] = {"DVRLIVE", "DVROSD", "DVRREC"};
+    static const char *const compact[] = {"PERI"};
+    std::lock_guard lock(m_mutex);
+    std::string all;
+    auto add = [&](const char *name) { all += m_sections[static_cast<size_t>(SectionIndex(name))]; };
+    for (const char *n : common)
+        add(n);
+    if (m_bCompact)
+        for (const char *n : compact)
+            add(n);
+    else
+        for (const char *n : dvr)
+            add(n);
+    add("ONLINE");
+    return all;
+}
+
+} // namespace devicesim

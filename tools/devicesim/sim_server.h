@@ -1,0 +1,98 @@
+// The simulator as a whole: the device, its HTTP listener on 127.0.0.1 (one
+// request per connection, answered and closed, as the client's command channel
+// uses it), the request log, the fault switches and the control port.
+//
+// Control port (127.0.0.1 too): one line per connection, one line back.
+//   ping                       -> OK
+//   fault <path|*> <words...>  -> OK   (words: see sim_faults.h)
+//   clear [<path|*>]           -> OK   (no path: every fault)
+//   section <NAME> <hex>       -> OK   (exact size; ONLINE any length)
+//   get <NAME>                 -> the section's bytes in hex
+//   reboots                    -> /Reboot.cgi requests acted on
+//   refresh                    -> the Refresh value of the last DNS write
+// Anything else answers "ERR <reason>".
+//
+// Threads: one accept thread per listener and one thread per connection. Stop
+// wakes every one of them through one wake descriptor and joins them.
+#pragma once
+
+#include "sim_device.h"
+#include "sim_faults.h"
+#include "sim_log.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace devicesim {
+
+struct SimOptions {
+    std::string model = "K9P2";
+    std::string firmware;  // empty: the profile's
+    uint16_t port = 0;     // 0: any free port
+    bool control = true;   // open the control port
+    uint16_t controlPort = 0;
+    std::string logPath;   // empty: the log stays in memory only
+};
+
+class DeviceSim {
+public:
+    DeviceSim();
+    ~DeviceSim();
+    DeviceSim(const DeviceSim &) = delete;
+    DeviceSim &operator=(const DeviceSim &) = delete;
+
+    // Builds the device and opens the listeners; false with `error` set.
+    bool Start(const SimOptions &options, std::string *error = nullptr);
+    // Wakes and joins every thread and closes the listeners. Safe to call twice.
+    void Stop();
+
+    uint16_t Port() const { return m_wPort; }
+    uint16_t ControlPort() const { return m_wControlPort; }
+    Device &GetDevice() { return *m_device; }
+    FaultTable &Faults() { return m_faults; }
+    RequestLog &Log() { return m_log; }
+
+    // One control line (the control port's protocol).
+    std::string Control(std::string_view line);
+
+private:
+    struct Connection {
+        std::jthread thread;
+        std::atomic<bool> done{false};
+    };
+    void AcceptLoop(std::stop_token stop, int listenFd, bool control);
+    void Serve(int fd);
+    void ServeControl(int fd);
+    void Reap(bool all);
+
+    // Socket helpers that every wait of which ends on the wake descriptor.
+    bool WaitFd(int fd, short events, int timeoutMs) const;
+    bool SendAll(int fd, std::string_view bytes) const;
+    bool Pause(int ms) const;
+    // Appends what the peer sends next; false when it closed or failed, or on a stop.
+    bool ReadMore(int fd, std::string &buffer) const;
+    void HoldUntilPeerCloses(int fd) const;
+
+    std::unique_ptr<Device> m_device;
+    FaultTable m_faults;
+    RequestLog m_log;
+    int m_hWake = -1;
+    int m_hListen = -1;
+    int m_hControl = -1;
+    uint16_t m_wPort = 0;
+    uint16_t m_wControlPort = 0;
+    std::atomic<bool> m_bStopping{false};
+    std::mutex m_connectionsMutex;
+    std::list<std::unique_ptr<Connection>> m_connections;
+    std::jthread m_acceptThread;
+    std::jthread m_controlThread;
+};
+
+} // namespace devicesim
