@@ -20,10 +20,7 @@ uint32_t Le32(const uint8_t *p)
 // The target used until the owner installs one: no device, no windows.
 class NullParserEffects final : public IParserEffects {
 public:
-    bool IsModelFamilyA() const override { return false; }
-    bool IsModelFamilyB() const override { return false; }
-    bool IsModelFamilyC() const override { return false; }
-    bool IsModelFamilyD() const override { return false; }
+    ModelFamily Family() const override { return ModelFamily::None; }
     bool IsMultiChannelDevice() const override { return false; }
     bool AlarmAutoSwitch() const override { return false; }
     bool AlarmTriggerRecord() const override { return false; }
@@ -227,7 +224,7 @@ IParserEffects &CFrameHeaderParser::Effects() const
 DecodedFrameHeader CFrameHeaderParser::Decode(const uint8_t *data, size_t size) const
 {
     if (m_bNewHeader.load(std::memory_order_relaxed))
-        return DecodeNewForm(data, size, Effects().IsModelFamilyC());
+        return DecodeNewForm(data, size, Effects().Family() == ModelFamily::C);
     return DecodeFlagForm(data, size);
 }
 
@@ -259,7 +256,7 @@ void CFrameHeaderParser::EventWord(bool present, uint16_t word, uint32_t kind, R
         d.bSound = true;
     if (word != 0 && gate)
         d.bAlarmRecord = true;
-    if (kind == 256 && fx.IsModelFamilyA() && fx.IsMultiChannelDevice() && fx.AlarmAutoSwitch()) {
+    if (kind == 256 && fx.Family() == ModelFamily::A && fx.IsMultiChannelDevice() && fx.AlarmAutoSwitch()) {
         const uint16_t w = m_wAlarmData.load(std::memory_order_relaxed);
         if (w != 0)
             fx.SelectChannel(std::countr_zero(w) + 1);
@@ -269,7 +266,8 @@ void CFrameHeaderParser::EventWord(bool present, uint16_t word, uint32_t kind, R
 void CFrameHeaderParser::DateTime(const DeviceTime &t)
 {
     IParserEffects &fx = Effects();
-    if (fx.DeviceClock().SetIfChanged(t) && (fx.IsModelFamilyB() || fx.IsModelFamilyC()))
+    const ModelFamily family = fx.Family();
+    if (fx.DeviceClock().SetIfChanged(t) && (family == ModelFamily::B || family == ModelFamily::C))
         fx.PostShowInfoArea();
 }
 
@@ -291,7 +289,7 @@ void CFrameHeaderParser::ApplyNewForm(const DecodedFrameHeader &h, RouteDecision
         fx.SetRetrState(h.byRetrState);
     if (h.wExtension & kExtNetworkBackup)
         fx.SetStatusText(kNetworkBackupStatusText);
-    if ((h.wExtension & kExtCameraMode) && fx.IsModelFamilyC())
+    if ((h.wExtension & kExtCameraMode) && fx.Family() == ModelFamily::C)
         fx.PostCameraMode(h.byCameraMode);
 }
 
@@ -337,7 +335,8 @@ void CFrameHeaderParser::Apply(const DecodedFrameHeader &h, uint32_t &headerLeng
 
     // The alarm route acts for devices with a peripheral DVR and for families B and D.
     IParserEffects &fx = Effects();
-    if (!(fx.HasPeripheralDvr() || fx.IsModelFamilyB() || fx.IsModelFamilyD()))
+    const ModelFamily family = fx.Family();
+    if (!(fx.HasPeripheralDvr() || family == ModelFamily::B || family == ModelFamily::D))
         return;
     if (!fx.AlarmSoundPlaying() && d.bSound)
         fx.PostAlarmAudio(0);

@@ -8,6 +8,7 @@
 // later event words see), through IParserEffects. Both run on the receive thread.
 #pragma once
 
+#include "core/helpers.h"
 #include "liveview/rtph.h"
 
 #include <atomic>
@@ -73,10 +74,7 @@ class IParserEffects {
 public:
     virtual ~IParserEffects() = default;
 
-    virtual bool IsModelFamilyA() const = 0;
-    virtual bool IsModelFamilyB() const = 0;
-    virtual bool IsModelFamilyC() const = 0;
-    virtual bool IsModelFamilyD() const = 0;
+    virtual ModelFamily Family() const = 0;
     virtual bool IsMultiChannelDevice() const = 0;
     virtual bool AlarmAutoSwitch() const = 0;      // "Alarm auto switch video"
     virtual bool AlarmTriggerRecord() const = 0;   // the alarm gate, as SetRetrState last left it

@@ -26,13 +26,13 @@ std::vector<uint8_t> Hex(const char *text)
     return out;
 }
 
-enum class Family { None, A, B, C, D };
+using Family = ModelFamily;
 
 // Records every effect as a short text. SetRetrState opens or closes the gate at
 // once, so the tests see which event words read the gate before and after it.
 class RecordingEffects final : public IParserEffects {
 public:
-    Family family = Family::None;
+    ModelFamily family = ModelFamily::None;
     bool multi = false;
     bool autoSwitch = false;
     bool gate = true;
@@ -42,10 +42,7 @@ public:
     CDeviceClock clock;
     std::vector<std::string> calls;
 
-    bool IsModelFamilyA() const override { return family == Family::A; }
-    bool IsModelFamilyB() const override { return family == Family::B; }
-    bool IsModelFamilyC() const override { return family == Family::C; }
-    bool IsModelFamilyD() const override { return family == Family::D; }
+    ModelFamily Family() const override { return family; }
     bool IsMultiChannelDevice() const override { return multi; }
     bool AlarmAutoSwitch() const override { return autoSwitch; }
     bool AlarmTriggerRecord() const override { return gate; }
