@@ -120,8 +120,8 @@ TEST_F(CommandChannel, RepliesAgainstDeviceFaults)
         SCOPED_TRACE(c.name);
         Fault("/GetVersion.cgi", c.fault);
         Outcome o;
-        RunBounded([&](std::stop_token) {
-            o = Send(kCgiGetVersion, "/GetVersion.cgi", nullptr, c.capacity, 4096, c.receiveMs);
+        RunBounded([&](std::stop_token stop) {
+            o = Send(kCgiGetVersion, "/GetVersion.cgi", nullptr, c.capacity, 4096, c.receiveMs, stop);
         });
         EXPECT_EQ(o.result, c.result);
         EXPECT_EQ(o.status, c.status);
@@ -137,7 +137,7 @@ TEST_F(CommandChannel, RebootReturnsRightAfterSending)
 {
     Fault("/Reboot.cgi", "action=silent");
     Outcome o;
-    RunBounded([&](std::stop_token) { o = Send(kCgiReboot, "/Reboot.cgi", nullptr, 4096, 4096, 60000); });
+    RunBounded([&](std::stop_token stop) { o = Send(kCgiReboot, "/Reboot.cgi", nullptr, 4096, 4096, 60000, stop); });
     EXPECT_EQ(o.result, 1);
     EXPECT_EQ(o.length, 777u); // nothing was read
 }

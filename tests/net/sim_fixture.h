@@ -68,7 +68,7 @@ protected:
     size_t RequestCount() { return m_sim.Log().Entries().size(); }
 
     // Runs `call` on a thread of its own with a stop token; a call still
-    // running after `boundMs` is a hang: it is stopped and the test fails.
+    // running after `boundMs` is a hang: the test fails and the stop ends it.
     static void RunBounded(const std::function<void(std::stop_token)> &call, int boundMs = 20000)
     {
         std::atomic<bool> done{false};
