@@ -1,0 +1,61 @@
+#include "ui/skin_manifest.h"
+
+#include "platform/paths.h"
+#include "support/qt_app.h"
+#include "support/temp_dir.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+using namespace vexlo;
+
+namespace {
+
+// The build draws the skins beside the programs (bin/BMP); every name the
+// windows load must be there, spelled exactly, as a 24-bit bitmap of its size.
+TEST(SkinFiles, EveryNameInTheTableIsBuiltAsA24BitBitmapOfItsSize)
+{
+    std::set<std::string> names;
+    for (const skins::Entry &skin : skins::kSkinTable) {
+        SCOPED_TRACE(skin.name);
+        EXPECT_TRUE(names.insert(skin.name).second) << "listed twice";
+        const std::string path = ProgramFolder() + skin.name;
+        const std::string bytes = test::ReadFileBytes(path);
+        ASSERT_GE(bytes.size(), 30u) << path << " missing";
+        EXPECT_EQ(bytes.substr(0, 2), "BM");
+        EXPECT_EQ(static_cast<uint8_t>(bytes[28]) | static_cast<uint8_t>(bytes[29]) << 8, 24); // bits per pixel
+        const QImage image(QString::fromStdString(path));
+        EXPECT_EQ(image.size(), QSize(skin.width, skin.height));
+    }
+}
+
+TEST(SkinFiles, WindowTablesUseOnlyListedNames)
+{
+    std::set<std::string> listed;
+    for (const skins::Entry &skin : skins::kSkinTable)
+        listed.insert(skin.name);
+    std::vector<const char *> used(std::begin(skins::kLoginFrame), std::end(skins::kLoginFrame));
+    used.insert(used.end(), std::begin(skins::kLoginDigits), std::end(skins::kLoginDigits));
+    used.insert(used.end(), std::begin(skins::kLoginIcons), std::end(skins::kLoginIcons));
+    used.insert(used.end(), std::begin(skins::kLoginShippedOnly), std::end(skins::kLoginShippedOnly));
+    for (const skins::ButtonFaces &b : skins::kLoginButtons)
+        used.insert(used.end(), {b.flat, b.focus, b.selected});
+    for (const char *name : used)
+        EXPECT_TRUE(listed.count(name)) << name;
+    // The faces of each button differ, so a person can tell them apart.
+    for (const skins::ButtonFaces &b : skins::kLoginButtons) {
+        SCOPED_TRACE(b.flat);
+        const QImage flat(QString::fromStdString(ProgramFolder() + b.flat));
+        const QImage focus(QString::fromStdString(ProgramFolder() + b.focus));
+        const QImage selected(QString::fromStdString(ProgramFolder() + b.selected));
+        EXPECT_NE(flat, focus);
+        EXPECT_NE(flat, selected);
+        EXPECT_NE(focus, selected);
+    }
+}
+
+} // namespace
