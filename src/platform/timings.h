@@ -17,6 +17,10 @@ namespace vexlo {
     X(ConfigReadTimeout, 45000)                                                                    \
     X(ReloginCommandTimeout, 20000)                                                                \
     X(SocketConnectTimeout, 15000)                                                                 \
+    /* live stream: the request's send wait, each receive, the wait for a free socket slot */      \
+    X(StreamSendTimeout, 10000)                                                                    \
+    X(StreamReceiveTimeout, 20000)                                                                 \
+    X(StreamSlotWait, 10000)                                                                       \
     /* login window: running-bar step, login thread's stop wait; program copy */                   \
     X(LoginAnimateInterval, 350)                                                                   \
     X(LoginThreadStopWait, 30)                                                                     \

@@ -7,6 +7,18 @@ Device::Device(ModelProfile profile) : m_profile(std::move(profile)), m_sections
     // The plain table first; the groups replace the paths they model.
     RegisterBasicCommands(*this);
     RegisterSysCfgCommands(*this);
+    RegisterStreamCommands(*this);
+}
+
+void Device::RegisterStream(const std::string &path, StreamHandler handler)
+{
+    m_streamHandlers[path] = std::move(handler);
+}
+
+const StreamHandler *Device::FindStream(const std::string &path) const
+{
+    const auto it = m_streamHandlers.find(path);
+    return it == m_streamHandlers.end() ? nullptr : &it->second;
 }
 
 void Device::Register(const std::string &path, Handler handler)

@@ -7,6 +7,7 @@
 #include "sim_http.h"
 #include "sim_profiles.h"
 #include "sim_sections.h"
+#include "sim_stream.h"
 
 #include <atomic>
 #include <functional>
@@ -18,6 +19,8 @@ namespace devicesim {
 
 class Device;
 using Handler = std::function<HttpReply(Device &, const HttpRequest &)>;
+// A path answered on the connection itself, without a reply header (the live stream).
+using StreamHandler = std::function<void(Device &, const HttpRequest &, StreamIo &)>;
 
 class Device {
 public:
@@ -29,9 +32,13 @@ public:
     // Runs the handler of the request's path; 404 for an unknown path. Called
     // on the connection threads, one request at a time per connection.
     HttpReply Handle(const HttpRequest &request);
+    void RegisterStream(const std::string &path, StreamHandler handler);
+    // The stream handler of `path`, or null.
+    const StreamHandler *FindStream(const std::string &path) const;
 
     const ModelProfile &Profile() const { return m_profile; }
     SectionStore &Sections() { return m_sections; }
+    StreamState &Stream() { return m_stream; }
 
     // /Reboot.cgi requests acted on.
     std::atomic<int> m_iReboots{0};
@@ -43,6 +50,8 @@ private:
     const ModelProfile m_profile;
     SectionStore m_sections;
     std::map<std::string, Handler> m_handlers; // filled by the constructor, read-only afterwards
+    std::map<std::string, StreamHandler> m_streamHandlers; // likewise
+    StreamState m_stream;
     mutable std::mutex m_mutex;
     std::string m_strLastDnsRefresh;
 };

@@ -297,6 +297,13 @@ void DeviceSim::Serve(int fd)
         return;
     }
 
+    if (const StreamHandler *stream = m_device->FindStream(request.path); stream && fault.status == 0) {
+        StreamIo io{[this, fd](std::string_view bytes) { return SendAll(fd, bytes); },
+                    [this](int ms) { return Pause(ms); }};
+        (*stream)(*m_device, request, io);
+        return;
+    }
+
     HttpReply reply = fault.status != 0 ? HttpReply{fault.status, "", "text/plain"} : m_device->Handle(request);
     if (fault.bodySize >= 0)
         reply.body = PatternBytes(static_cast<size_t>(fault.bodySize));
@@ -376,6 +383,11 @@ std::string DeviceSim::Control(std::string_view line)
         in >> name;
         const auto bytes = m_device->Sections().Get(name);
         return bytes ? ToHex(*bytes) : "ERR unknown section " + name;
+    }
+    if (word == "stream") {
+        std::string rest;
+        std::getline(in, rest);
+        return m_device->Stream().Control(rest);
     }
     if (word == "reboots")
         return std::to_string(m_device->m_iReboots.load());
