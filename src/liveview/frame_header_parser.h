@@ -113,6 +113,7 @@ struct DecodedFrameHeader {
 class CFrameHeaderParser {
 public:
     CFrameHeaderParser() = default;
+    explicit CFrameHeaderParser(IParserEffects *effects) : m_pEffects(effects) {}
     CFrameHeaderParser(const CFrameHeaderParser &) = delete;
     CFrameHeaderParser &operator=(const CFrameHeaderParser &) = delete;
 
