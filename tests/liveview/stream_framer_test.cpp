@@ -1,4 +1,5 @@
 #include "liveview/frame_header_encoder.h"
+#include "liveview/picture_bytes.h"
 #include "liveview/stream_framer.h"
 
 #include <gtest/gtest.h>
@@ -27,19 +28,9 @@ Bytes Slice(const Bytes &b, size_t from, size_t to)
     return Bytes(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(std::min(to, b.size())));
 }
 
-// A picture-like body: FF D8 FF <fourth>, bytes that never contain FF, FF D9.
 Bytes Jpeg(size_t size, uint8_t seed, uint8_t fourth = 0xDB)
 {
-    Bytes b(size);
-    for (size_t i = 0; i < size; ++i)
-        b[i] = static_cast<uint8_t>((seed + i * 7) % 0xFE);
-    b[0] = 0xFF;
-    b[1] = 0xD8;
-    b[2] = 0xFF;
-    b[3] = fourth;
-    b[size - 2] = 0xFF;
-    b[size - 1] = 0xD9;
-    return b;
+    return test::PictureBytes(size, seed, fourth);
 }
 
 Bytes Header(bool newForm, uint32_t length, uint8_t channel)
