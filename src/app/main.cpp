@@ -1,12 +1,53 @@
-#include <QApplication>
+#include "core/app_parts.h"
+#include "core/notifier.h"
+#include "core/vexlo_app.h"
+#include "net/blocking_socket.h"
+#include "net/cgi_channel.h"
+#include "ui/message_box_notifier.h"
 
-#include <cstdio>
+#include <QApplication>
+#include <QScreen>
+
+#include <cmath>
+
+using namespace vexlo;
+
+namespace {
+
+// The parts of the client built so far; each library that builds a window, a
+// pipeline thread or the re-login fills its hook here.
+AppParts MakeParts()
+{
+    AppParts parts;
+    parts.initLocalAddress = [] { g_strLocalAddress.Set(GetLocalIPAddress()); };
+    parts.clearSessionId = [] { g_szSessionID.Clear(); };
+    parts.screenDpi = [] {
+        ScreenDpi dpi;
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            dpi.x = static_cast<uint16_t>(std::lround(screen->logicalDotsPerInchX()));
+            dpi.y = static_cast<uint16_t>(std::lround(screen->logicalDotsPerInchY()));
+        }
+        return dpi;
+    };
+    return parts;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     // The application object comes first: message boxes can appear while the
     // start-up steps run.
-    QApplication app(argc, argv);
-    std::fprintf(stderr, "vexlo: start-up steps are not built yet; nothing to run\n");
-    return 1;
+    QApplication qtApp(argc, argv);
+    MessageBoxNotifier notifier;
+    SetNotifier(&notifier);
+
+    int exitCode = 0;
+    {
+        CVexloApp theApp(MakeParts());
+        theApp.InitInstance(); // always false: the shut-down follows
+        exitCode = theApp.ExitInstance();
+    }
+    SetNotifier(nullptr);
+    return exitCode;
 }

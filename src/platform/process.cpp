@@ -1,0 +1,73 @@
+#include "platform/process.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+namespace vexlo {
+namespace {
+
+// Children we started and have not reaped yet.
+std::mutex g_childrenMutex;
+std::vector<pid_t> g_children;
+
+void ReapLocked()
+{
+    std::erase_if(g_children, [](pid_t pid) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        return r == pid || r < 0; // ended, or no longer ours to wait for
+    });
+}
+
+} // namespace
+
+SpawnResult SpawnProgram(const std::string &program, const std::vector<std::string> &args)
+{
+    SpawnResult out;
+    std::vector<std::string> argvText;
+    argvText.reserve(args.size() + 1);
+    argvText.push_back(program);
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (auto &a : argvText)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attr);
+    // No descriptor of ours reaches the child (sockets, the logs).
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    // A process group of its own: a terminal's Ctrl-C to us does not end the player.
+    ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setpgroup(&attr, 0);
+
+    std::lock_guard lock(g_childrenMutex);
+    ReapLocked();
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attr);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        out.error = program + ": " + std::strerror(rc);
+        return out;
+    }
+    g_children.push_back(pid);
+    out.ok = true;
+    out.pid = pid;
+    return out;
+}
+
+void ReapEndedPrograms()
+{
+    std::lock_guard lock(g_childrenMutex);
+    ReapLocked();
+}
+
+} // namespace vexlo

@@ -1,0 +1,67 @@
+#include "ui/message_box_notifier.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QThread>
+
+#include <cstdio>
+#include <future>
+#include <memory>
+
+namespace vexlo {
+namespace {
+
+bool OnUiThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Texts may come from the device: always plain text.
+void ShowBox(const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+bool AskBox(const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text,
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace
+
+void MessageBoxNotifier::ShowMessage(const std::string &text)
+{
+    const QString t = QString::fromStdString(text);
+    if (OnUiThread()) {
+        ShowBox(t);
+        return;
+    }
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        std::fprintf(stderr, "vexlo: %s\n", text.c_str());
+        return;
+    }
+    QMetaObject::invokeMethod(app, [t] { ShowBox(t); }, Qt::QueuedConnection);
+}
+
+bool MessageBoxNotifier::AskYesNo(const std::string &text)
+{
+    const QString t = QString::fromStdString(text);
+    if (OnUiThread())
+        return AskBox(t);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> result = answer->get_future();
+    QMetaObject::invokeMethod(app, [t, answer] { answer->set_value(AskBox(t)); }, Qt::QueuedConnection);
+    return result.get();
+}
+
+} // namespace vexlo

@@ -1,0 +1,17 @@
+// The window form of the Notifier: message boxes on the UI thread.
+#pragma once
+
+#include "core/notifier.h"
+
+namespace vexlo {
+
+// Shows QMessageBox on the UI thread. From a worker thread ShowMessage queues
+// the box and returns at once; AskYesNo from a worker waits for the answer.
+// Create and install it on the UI thread after the QApplication.
+class MessageBoxNotifier final : public Notifier {
+public:
+    void ShowMessage(const std::string &text) override;
+    bool AskYesNo(const std::string &text) override;
+};
+
+} // namespace vexlo

@@ -1,0 +1,246 @@
+// The kernel-message hand-off, the player start, the terminate/init cycle of a
+// re-login, the life-time thread and the stop of every thread.
+#include "core/app_stand_ins.h"
+#include "core/kernel_mailbox.h"
+#include "core/trace_log.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace vexlo;
+using namespace vexlo::test;
+
+namespace {
+
+int CountOf(const std::string &text, const std::string &part)
+{
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
+
+// A player that writes its arguments, one per line, beside itself.
+void WriteStandInPlayer(const TempDir &folder)
+{
+    WriteFileBytes(folder / "VideoPlayer", "#!/bin/sh\n"
+                                           "out=\"$(dirname \"$0\")/player.args\"\n"
+                                           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.tmp\"\n"
+                                           "mv \"$out.tmp\" \"$out\"\n");
+    ::chmod((folder / "VideoPlayer").c_str(), 0755);
+}
+
+} // namespace
+
+TEST(KernelMailbox, ClosingWakesWaitingSendersAndHandsTheExitWhenIdle)
+{
+    KernelMailbox idle;
+    idle.Close();
+    auto command = idle.Take({});
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->code, Exit_Kernel_Message);
+    EXPECT_EQ(idle.Post(Draw_Image_Message), PostResult::Closed);
+
+    KernelMailbox busy;
+    ASSERT_EQ(busy.Post(Execute_Player_Message, "one"), PostResult::Posted);
+    EXPECT_EQ(busy.Post(Draw_Image_Message, {}, {}, 0), PostResult::Timeout);
+    std::stop_source stopSource;
+    stopSource.request_stop();
+    EXPECT_EQ(busy.Post(Draw_Image_Message, {}, stopSource.get_token()), PostResult::Stopped);
+    PostResult waiting = PostResult::Posted;
+    std::thread sender([&] { waiting = busy.Post(Draw_Image_Message); });
+    busy.Close(); // a command is pending: no exit command, the waiting sender leaves
+    sender.join();
+    EXPECT_EQ(waiting, PostResult::Closed);
+    command = busy.Take({});
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->code, Execute_Player_Message);
+    EXPECT_EQ(command->playerFile, "one");
+}
+
+class ProcessThreads : public AppFixture {};
+
+TEST_F(ProcessThreads, CommandsRunOneAtATimeAndASecondSenderWaitsForTheFirstToEnd)
+{
+    WriteStandInPlayer(folder);
+    CVexloApp app(standIns.Parts());
+    StartSession(app);
+    KernelMailbox &mailbox = *g_lpApp->m_pKernelMailbox;
+
+    window.drawGate.ResetEvent();
+    ASSERT_EQ(mailbox.Post(Draw_Image_Message), PostResult::Posted); // the sender does not wait for the draw
+    ASSERT_EQ(window.drawEntered.Wait(20000), WaitResult::Signalled);
+    EXPECT_EQ(mailbox.Post(Execute_Player_Message, "x", {}, 0), PostResult::Timeout);
+
+    const std::string file = folder.Path() + "/My Recordings/it's \"a b\".qzr";
+    std::thread second([&] {
+        EXPECT_EQ(mailbox.Post(Execute_Player_Message, file), PostResult::Posted);
+        window.Log("player posted");
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // room for a sender that does not wait
+    window.drawGate.Set();
+    second.join();
+    EXPECT_EQ(window.Calls(), (std::vector<std::string>{"draw", "draw end", "player posted"}));
+
+    // The file reaches the player as one argument, followed by the option.
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(folder / "player.args"); }));
+    EXPECT_EQ(ReadFileBytes(folder / "player.args"), file + "\nCONVERT=0\n");
+    EXPECT_TRUE(notifier.Shown().empty());
+    app.ExitInstance();
+}
+
+TEST_F(ProcessThreads, APlayerThatCannotStartShows4108AndTheHandOffGoesOn)
+{
+    struct Case {
+        const char *name;
+        bool present;
+    } cases[] = {{"missing", false}, {"not executable", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir programFolder;
+        ScopedEnv env("VEXLO_PROGRAM_FOLDER", programFolder.Path());
+        if (c.present)
+            WriteFileBytes(programFolder / "VideoPlayer", "#!/bin/sh\n");
+        CVexloApp app(standIns.Parts());
+        StartSession(app);
+        KernelMailbox &mailbox = *g_lpApp->m_pKernelMailbox;
+        const size_t shownBefore = notifier.Shown().size();
+        ASSERT_EQ(mailbox.Post(Execute_Player_Message, "a.qzr"), PostResult::Posted);
+        ASSERT_EQ(mailbox.Post(Draw_Image_Message), PostResult::Posted);
+        ASSERT_EQ(window.drawEntered.Wait(20000), WaitResult::Signalled);
+        ASSERT_EQ(notifier.Shown().size(), shownBefore + 1);
+        EXPECT_EQ(notifier.Shown().back(), "Execuate player is failed");
+        app.ExitInstance();
+    }
+}
+
+// Each kernel command 1 tears the session down through the terminate thread,
+// cancels the re-login still running from the cycle before, and starts a new
+// one, which has the init thread rebuild the session.
+TEST_F(ProcessThreads, TwentyTimeOutCyclesLeaveOneSetOfSessionThreads)
+{
+    SetTimeScale(0.1);
+    CVexloApp app(standIns.Parts());
+    StartSession(app);
+    const int sessionThreads = ProcessThreadCount();
+    constexpr int kCycles = 20;
+    for (int i = 0; i < kCycles; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(g_lpApp->m_pKernelMailbox->Post(Get_Image_TimeOut_Message), PostResult::Posted);
+        ASSERT_EQ(standIns.reLoginDone.Wait(20000), WaitResult::Signalled);
+    }
+    EXPECT_EQ(standIns.reLoginInitFailures, 0);
+    // The threads of the last build have been started; let their bodies begin.
+    const auto settled = [&] {
+        return standIns.receive.starts == kCycles + 1 && standIns.compose.starts == kCycles + 1 &&
+               standIns.show.starts == kCycles + 1 && standIns.recorders.starts == 2 * (kCycles + 1);
+    };
+    EXPECT_TRUE(WaitUntil(settled));
+    for (ThreadTally *t : {&standIns.receive, &standIns.compose, &standIns.show})
+        EXPECT_EQ(t->live, 1);
+    EXPECT_EQ(standIns.recorders.live, 2);
+    EXPECT_EQ(standIns.reLogin.starts, kCycles);
+    EXPECT_EQ(standIns.reLogin.live, 1);
+    EXPECT_TRUE(g_lpApp->h_ConnectionThread.Started() && !g_lpApp->h_ConnectionThread.Finished());
+    // The same threads as before plus the re-login still running.
+    EXPECT_EQ(ThreadCountSettlesAt(sessionThreads + 1), sessionThreads + 1);
+    EXPECT_EQ(window.Count("panel 1 1"), kCycles);
+    EXPECT_EQ(window.Count("clear texts"), kCycles);
+    EXPECT_EQ(CountOf(ReadFileBytes(folder / "trace.log"), "case Get_Image_TimeOut_Message\r\n"), kCycles);
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_EQ(standIns.reLogin.live, 0);
+}
+
+struct LifeTimeCase {
+    const char *name;
+    int32_t lifeTimeMinutes;
+    bool stopEarly; // the session stops before the limit
+    uint32_t countedSeconds;
+    bool closes;
+};
+
+class LifeTime : public AppFixture, public ::testing::WithParamInterface<LifeTimeCase> {
+protected:
+    LifeTime() : AppFixture(0.001) {}
+};
+
+TEST_P(LifeTime, EndsTheSessionWhenUsedUp)
+{
+    const LifeTimeCase &c = GetParam();
+    CVexloApp app(standIns.Parts());
+    StartSession(app);
+    ASSERT_TRUE(WaitUntil([&] { return standIns.receive.live == 1; }));
+    AppState &state = *g_lpApp;
+    EXPECT_EQ(state.m_iLifeTime, -1); // until the device info says otherwise
+    state.m_iLifeTime = c.lifeTimeMinutes;
+    if (c.stopEarly)
+        state.h_StopLifeTimeEvent->Set();
+    state.h_StartLifeTimeEvent->Set();
+    ASSERT_TRUE(WaitUntil([&] { return state.h_ConnectionThread.Finished(); }));
+
+    EXPECT_EQ(state.m_dwLifeTimeSeconds, c.countedSeconds);
+    const std::vector<std::string> closing = {"clear texts", "status Life time is Up.Application shutdown later",
+                                              "close"};
+    EXPECT_EQ(window.Calls(), c.closes ? closing : std::vector<std::string>{});
+    // Used up: the receive thread was told to close its connection and left.
+    EXPECT_TRUE(WaitUntil([&] { return standIns.receive.live == (c.closes ? 0 : 1); }));
+    app.ExitInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(Minutes, LifeTime,
+                         ::testing::Values(LifeTimeCase{"no_limit", -1, false, 0, false},
+                                           LifeTimeCase{"zero", 0, false, 2, true},
+                                           LifeTimeCase{"one", 1, false, 60, true},
+                                           LifeTimeCase{"stopped_first", 1, true, 1, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The system's stop waits, five times: room for a loaded test machine to schedule
+// the woken threads (a blocked thread ends within microseconds of its stop).
+class ThreadStops : public AppFixture {
+protected:
+    ThreadStops() : AppFixture(5.0) {}
+};
+
+// Every thread blocked in its longest wait ends within its stop wait: nothing
+// goes to the debug trace. A thread that ignores its stop for a while is
+// waited for, and its delay is written there.
+TEST_F(ThreadStops, EveryThreadEndsWithinItsWaitAndALateOneIsWaitedFor)
+{
+    struct Case {
+        const char *name;
+        bool composeIgnoresStop;
+    } cases[] = {{"all end in time", false}, {"compose late", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> composeDone{false};
+        AppParts parts = standIns.Parts();
+        if (c.composeIgnoresStop)
+            parts.composeThread = [&](std::stop_token stop) {
+                WaitForStop(stop);
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                composeDone = true;
+            };
+        CVexloApp app(std::move(parts));
+        StartSession(app);
+        AppState &state = *g_lpApp;
+        state.h_PlayAudioWavThread = NamedThread("AlarmSound", WaitForStop);
+        state.h_UpgradeFirmwareThread = NamedThread("UpgradeFW", WaitForStop);
+        state.m_iLifeTime = 1;
+        state.h_StartLifeTimeEvent->Set(); // counting: in its one-second wait
+        ASSERT_TRUE(app.StartReLoginThread());
+        ASSERT_EQ(standIns.reLoginDone.Wait(20000), WaitResult::Signalled); // the re-login waits for its stop
+
+        EXPECT_EQ(app.ExitLoginResource(), 1);
+        EXPECT_EQ(app.ExitProcessResource(), 1);
+        EXPECT_EQ(ThreadCountSettlesAt(m_baselineThreads), m_baselineThreads);
+        const std::string trace = DebugTrace();
+        if (c.composeIgnoresStop) {
+            EXPECT_TRUE(composeDone);
+            EXPECT_EQ(trace, "Thread ComposeImage still running 150 ms after its stop; waiting for it\r\n");
+        } else {
+            EXPECT_EQ(trace, "");
+        }
+        app.ExitInstance();
+    }
+}
