@@ -299,7 +299,10 @@ int CVexloApp::ExitLoginResourceLocked()
     SetEvent(app.h_EndofShowImageEvent);
     SetEvent(app.h_EndofGetJpegImageEvent);
     SleepFor(Ms(Timing::ExitLoginPause));
-    StopThread(app.h_PlayAudioWavThread, Ms(Timing::AlarmSoundThreadStopWait));
+    {
+        std::lock_guard soundLock(app.m_csAlarmSound);
+        StopThread(app.h_PlayAudioWavThread, Ms(Timing::AlarmSoundThreadStopWait));
+    }
     StopThread(app.h_ConnectionThread, Ms(Timing::LifeTimeThreadStopWait));
     if (app.h_GetJpegImageThread.Started()) {
         // The receive thread closes its connection and says it has left.

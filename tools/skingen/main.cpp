@@ -1,5 +1,6 @@
 // skingen: draws every skin bitmap of the skin table (ui/skin_manifest.h) as a
-// 24-bit BMP file under the given folder (the folder of the built client).
+// 24-bit BMP file under the given folder (the folder of the built client), and
+// writes the default alarm sound alarm.wav there.
 //
 //   skingen <program-folder>
 //
@@ -376,6 +377,9 @@ QImage Render(const Entry &skin)
 
 } // namespace
 
+// alarm_tone.cpp
+bool WriteAlarmTone(const QString &path);
+
 int main(int argc, char *argv[])
 {
     if (argc != 2) {
@@ -396,6 +400,11 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "skingen: cannot write %s\n", qPrintable(path));
             ++failures;
         }
+    }
+    // The default alarm sound goes beside the skins.
+    if (!WriteAlarmTone(folder.filePath(QStringLiteral("alarm.wav")))) {
+        std::fprintf(stderr, "skingen: cannot write alarm.wav\n");
+        ++failures;
     }
     return failures == 0 ? 0 : 1;
 }
