@@ -14,6 +14,7 @@ struct TextEntry {
 // Sorted by id; add new texts in order.
 constexpr TextEntry kTexts[] = {
     {1005, "RECORD$RECORDING"},
+    {4018, "Create record file is failed.Check your directory is correct or not"},
     {4037, "It couldn't select any data"},
     {4040, "Login error !!"},
     {4050, "Please select an item"},

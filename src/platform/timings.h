@@ -50,6 +50,8 @@ namespace vexlo {
     X(ComposeThreadStopWait, 30)                                                                   \
     X(ShowThreadStopWait, 1000)                                                                    \
     X(RecorderThreadStopWait, 10)                                                                  \
+    /* local recording: StopRecord's wait for the recorder thread to close the file */              \
+    X(RecordStopWait, 500)                                                                         \
     /* login resources: the release's pause and the receive thread's "left" reply */               \
     X(ExitLoginPause, 100)                                                                         \
     X(ReceiveLeftWait, 2000)                                                                       \
