@@ -10,7 +10,8 @@ constexpr int kRetrButtonText = 8331; // "R.E.T.R.(Enable)$R.E.T.R.(Disable)"
 
 } // namespace
 
-int32_t CAttachedDeviceList::AddDevice(int32_t baudRate, uint8_t address, uint8_t deviceType, uint16_t kindFlags)
+int32_t CAttachedDeviceList::AddDevice(
+    int32_t baudRate, uint8_t address, uint8_t deviceType, uint16_t kindFlags)
 {
     std::lock_guard lock(m_mutex);
     if (m_byCount >= kAttachedDeviceMax)
@@ -131,7 +132,7 @@ uint8_t CAttachedDeviceList::Previous() const
 AttachedDeviceEntry CAttachedDeviceList::Entry(uint8_t index) const
 {
     std::lock_guard lock(m_mutex);
-    return index < kAttachedDeviceMax ? m_entries[index] : AttachedDeviceEntry{};
+    return index < kAttachedDeviceMax ? m_entries[index] : AttachedDeviceEntry {};
 }
 
 void CAttachedDeviceList::SetRetrButtonHook(RetrButtonHook hook)

@@ -14,15 +14,16 @@
 namespace vexlo {
 
 // Kind flags of an entry.
-inline constexpr uint16_t ADF_USED = 0x0001;           // set by every add
-inline constexpr uint16_t ADF_CHANNEL_DEVICE = 0x0002; // the device itself, slave PTZ cameras, peripheral DVRs
-inline constexpr uint16_t ADF_RS485_DEVICE = 0x0004;   // other RS485 devices
+inline constexpr uint16_t ADF_USED = 0x0001; // set by every add
+inline constexpr uint16_t ADF_CHANNEL_DEVICE
+    = 0x0002; // the device itself, slave PTZ cameras, peripheral DVRs
+inline constexpr uint16_t ADF_RS485_DEVICE = 0x0004; // other RS485 devices
 
 inline constexpr int kAttachedDeviceMax = 30;
 
 struct AttachedDeviceEntry {
     int32_t iBaudRate = 0;
-    uint8_t byAddress = 0;    // the device's RS485 address (the slave id)
+    uint8_t byAddress = 0; // the device's RS485 address (the slave id)
     uint8_t byDeviceType = 0; // row of the device-type table, 0-25
     uint16_t wKindFlags = 0;
 };
@@ -69,7 +70,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::array<AttachedDeviceEntry, kAttachedDeviceMax> m_entries{};
+    std::array<AttachedDeviceEntry, kAttachedDeviceMax> m_entries {};
     uint8_t m_byCurrent = 0;
     uint8_t m_byPrevious = 0;
     uint8_t m_byCount = 0;

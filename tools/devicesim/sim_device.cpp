@@ -2,11 +2,13 @@
 
 namespace devicesim {
 
-Device::Device(ModelProfile profile) : m_profile(std::move(profile)), m_sections(m_profile.CompactLayout())
+Device::Device(ModelProfile profile)
+    : m_profile(std::move(profile)), m_sections(m_profile.CompactLayout()), m_login(m_profile)
 {
     // The plain table first; the groups replace the paths they model.
     RegisterBasicCommands(*this);
     RegisterSysCfgCommands(*this);
+    RegisterLoginCommands(*this);
     RegisterStreamCommands(*this);
 }
 
@@ -33,6 +35,8 @@ bool Device::Knows(const std::string &path) const
 
 HttpReply Device::Handle(const HttpRequest &request)
 {
+    if (!m_login.Accepts(request))
+        return HttpReply{401, "", "text/plain"}; // a stale session id
     const auto it = m_handlers.find(request.path);
     if (it == m_handlers.end())
         return HttpReply{404, "Not Found", "text/plain"};

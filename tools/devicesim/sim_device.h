@@ -5,6 +5,7 @@
 #pragma once
 
 #include "sim_http.h"
+#include "sim_login.h"
 #include "sim_profiles.h"
 #include "sim_sections.h"
 #include "sim_stream.h"
@@ -38,6 +39,7 @@ public:
 
     const ModelProfile &Profile() const { return m_profile; }
     SectionStore &Sections() { return m_sections; }
+    LoginState &Login() { return m_login; }
     StreamState &Stream() { return m_stream; }
 
     // /Reboot.cgi requests acted on.
@@ -49,6 +51,7 @@ public:
 private:
     const ModelProfile m_profile;
     SectionStore m_sections;
+    LoginState m_login;
     std::map<std::string, Handler> m_handlers; // filled by the constructor, read-only afterwards
     std::map<std::string, StreamHandler> m_streamHandlers; // likewise
     StreamState m_stream;

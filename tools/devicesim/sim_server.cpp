@@ -297,7 +297,8 @@ void DeviceSim::Serve(int fd)
         return;
     }
 
-    if (const StreamHandler *stream = m_device->FindStream(request.path); stream && fault.status == 0) {
+    if (const StreamHandler *stream = m_device->FindStream(request.path);
+        stream && fault.status == 0 && m_device->Login().Accepts(request)) {
         StreamIo io{[this, fd](std::string_view bytes) { return SendAll(fd, bytes); },
                     [this](int ms) { return Pause(ms); }};
         (*stream)(*m_device, request, io);
@@ -388,6 +389,11 @@ std::string DeviceSim::Control(std::string_view line)
         std::string rest;
         std::getline(in, rest);
         return m_device->Stream().Control(rest);
+    }
+    if (word == "login") {
+        std::string rest;
+        std::getline(in, rest);
+        return m_device->Login().Control(*m_device, rest);
     }
     if (word == "reboots")
         return std::to_string(m_device->m_iReboots.load());
