@@ -1,0 +1,106 @@
+#include "connect/connect_progress_dialog.h"
+
+#include "core/helpers.h"
+#include "core/text_table.h"
+#include "platform/timings.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace vexlo {
+namespace {
+
+constexpr int kConnectWordText = 8532; // "Connect\nStop_Connect"
+constexpr int kWidth = 150;
+constexpr int kHeight = 25;
+
+// The first blank-delimited word of the text.
+QString ConnectWord()
+{
+    const QString text = QString::fromUtf8(LoadText(kConnectWordText));
+    return text.simplified().section(QLatin1Char(' '), 0, 0);
+}
+
+} // namespace
+
+CConnectProgressDialog::CConnectProgressDialog(QWidget *parent, LoginTarget target, ILoginWorker *worker)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint)
+    , m_target(std::move(target))
+    , m_pWorker(worker ? worker : &DefaultLoginWorker())
+{
+    setModal(true);
+    setFixedSize(kWidth, kHeight);
+    m_pText = new QLabel(this);
+    m_pText->setObjectName(QStringLiteral("IDC_CONNECT_TEXT"));
+    m_pText->setTextFormat(Qt::PlainText); // the host text is the user's
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(m_pText);
+    m_pTimer = new QTimer(this);
+    connect(m_pTimer, &QTimer::timeout, this, &CConnectProgressDialog::OnTimer);
+}
+
+CConnectProgressDialog::~CConnectProgressDialog()
+{
+    // The worker posts to this pop-up: it is joined before the pop-up goes.
+    StopWorker();
+    WipeText(m_target.password);
+}
+
+int CConnectProgressDialog::exec()
+{
+    m_pText->setText(m_strText);
+    m_pTimer->start(static_cast<int>(Ms(Timing::ConnectAnimateInterval)));
+    m_bWorkerStarted = m_pWorker->Start(m_target, this);
+    WipeText(m_target.password);
+    if (!m_bWorkerStarted) {
+        m_pTimer->stop();
+        setResult(-1);
+        return -1;
+    }
+    return QDialog::exec();
+}
+
+void CConnectProgressDialog::reject()
+{
+    // No cancel control: Escape or closing ends the attempt the user gave up.
+    StopWorker();
+    m_pTimer->stop();
+    done(-1);
+}
+
+void CConnectProgressDialog::OnTimer()
+{
+    const int dots = m_nDotCount % 4 + 1;
+    m_strText = ConnectWord() + QLatin1Char(' ') + QString::fromStdString(m_target.host) + QLatin1Char(' ')
+        + QString(dots, QLatin1Char('.'));
+    ++m_nDotCount;
+    m_pText->setText(m_strText);
+}
+
+bool CConnectProgressDialog::Animating() const
+{
+    return m_pTimer->isActive();
+}
+
+bool CConnectProgressDialog::event(QEvent *e)
+{
+    if (e->type() == ConnectResultEvent::EventType()) {
+        // The animation stops before the pop-up closes.
+        m_pTimer->stop();
+        done(static_cast<int>(static_cast<ConnectResultEvent *>(e)->LParam()));
+        return true;
+    }
+    return QDialog::event(e);
+}
+
+void CConnectProgressDialog::StopWorker()
+{
+    if (m_bWorkerStarted) {
+        m_pWorker->Stop();
+        m_bWorkerStarted = false;
+    }
+}
+
+} // namespace vexlo
