@@ -1,0 +1,120 @@
+#include "liveview/parser_effects.h"
+
+#include "core/app_parts.h"
+#include "core/app_state.h"
+#include "core/attached_device_list.h"
+
+namespace vexlo {
+
+CAppParserEffects g_ParserEffects;
+
+void CAppParserEffects::SetHooks(Hooks hooks)
+{
+    std::lock_guard lock(m_mutex);
+    m_hooks = std::move(hooks);
+}
+
+CAppParserEffects::Hooks CAppParserEffects::GetHooks() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_hooks;
+}
+
+ModelFamily CAppParserEffects::Family() const
+{
+    return CurrentModelFamily();
+}
+
+bool CAppParserEffects::IsMultiChannelDevice() const
+{
+    return vexlo::IsMultiChannelDevice() != 0;
+}
+
+bool CAppParserEffects::AlarmAutoSwitch() const
+{
+    return g_lpApp && g_lpApp->m_Setting.m_byAlarmAutoSwitch != 0;
+}
+
+bool CAppParserEffects::AlarmTriggerRecord() const
+{
+    return g_lpApp && g_lpApp->m_Setting.m_byAlarmTriggerRecord != 0;
+}
+
+bool CAppParserEffects::AlarmSoundPlaying() const
+{
+    const Hooks h = GetHooks();
+    return h.alarmSoundPlaying && h.alarmSoundPlaying();
+}
+
+bool CAppParserEffects::AlarmFileOpen() const
+{
+    const Hooks h = GetHooks();
+    return h.alarmFileOpen && h.alarmFileOpen();
+}
+
+// A used channel device of type 19, 22 or 23 among the attached devices.
+bool CAppParserEffects::HasPeripheralDvr() const
+{
+    if (!g_lpApp)
+        return false;
+    const CAttachedDeviceList &list = g_lpApp->C_ControlD;
+    for (uint8_t i = 0; i < list.Count() && i < kAttachedDeviceMax; ++i) {
+        const AttachedDeviceEntry e = list.Entry(i);
+        if ((e.wKindFlags & ADF_USED) && (e.wKindFlags & ADF_CHANNEL_DEVICE) &&
+            (e.byDeviceType == 19 || e.byDeviceType == 22 || e.byDeviceType == 23))
+            return true;
+    }
+    return false;
+}
+
+void CAppParserEffects::SetRetrState(uint8_t state)
+{
+    if (g_lpApp)
+        g_lpApp->C_ControlD.SetRetrState(state);
+}
+
+void CAppParserEffects::SelectChannel(int channel)
+{
+    if (const Hooks h = GetHooks(); h.selectChannel)
+        h.selectChannel(channel);
+}
+
+void CAppParserEffects::SetStatusText(const std::string &text)
+{
+    if (!g_lpApp)
+        return;
+    if (IMainWindow *window = g_lpApp->m_pMainDialog.load())
+        window->SetStatusText(text);
+}
+
+void CAppParserEffects::PostAlarmAudio(int lParam)
+{
+    if (const Hooks h = GetHooks(); h.postAlarmAudio)
+        h.postAlarmAudio(lParam);
+}
+
+void CAppParserEffects::PostShowInfoArea()
+{
+    if (const Hooks h = GetHooks(); h.postShowInfoArea)
+        h.postShowInfoArea();
+}
+
+void CAppParserEffects::PostCameraMode(uint8_t mode)
+{
+    if (const Hooks h = GetHooks(); h.postCameraMode)
+        h.postCameraMode(mode);
+}
+
+void CAppParserEffects::StartAlarmRecord()
+{
+    if (const Hooks h = GetHooks(); h.startAlarmRecord)
+        h.startAlarmRecord();
+}
+
+void CAppParserEffects::StopAlarmRecord()
+{
+    if (const Hooks h = GetHooks(); h.stopAlarmRecord)
+        h.stopAlarmRecord();
+}
+
+} // namespace vexlo

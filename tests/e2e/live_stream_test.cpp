@@ -1,0 +1,204 @@
+// The receive thread against the simulator program: frames arrive byte-equal
+// in both header forms, the simulator's stream faults cost frames but not the
+// session, a cut stream hands kernel command 1, and the client's stops end the
+// thread quietly.
+#include "liveview/receive_harness.h"
+#include "support/devicesim_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace vexlo;
+using test::Harness;
+
+namespace {
+
+std::string Fingerprint(const std::vector<uint8_t> &picture)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t c : picture) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char entry[40];
+    std::snprintf(entry, sizeof entry, "%zu:%016llx", picture.size(), static_cast<unsigned long long>(h));
+    return entry;
+}
+
+// "stream sent": the count, then one fingerprint per picture sent.
+std::vector<std::string> SentPictures(const test::DevicesimProcess &sim)
+{
+    std::istringstream in(sim.Control("stream sent"));
+    size_t count = 0;
+    in >> count;
+    std::vector<std::string> out;
+    for (std::string e; in >> e;)
+        out.push_back(e);
+    return out;
+}
+
+struct Simulator {
+    test::DevicesimProcess sim;
+    bool Start(const char *model, const char *firmware = nullptr)
+    {
+        std::string error;
+        std::vector<std::string> args = {"--model", model};
+        if (firmware)
+            args.insert(args.end(), {"--firmware", firmware});
+        if (!sim.Start(args, &error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        return true;
+    }
+};
+
+TEST(LiveStream, FramesArriveByteEqualInBothHeaderForms)
+{
+    struct Case {
+        const char *model;
+        const char *firmware;
+        uint32_t newHeader; // as the login sets it for the model
+        const char *settings;
+        uint8_t channel;
+    } cases[] = {
+        {"K9P2", "1060", 1, "fps=0 channel=3", 3},        // family A, new form
+        {"K9P2", "1060", 1, "fps=0 channel=16", 16},      // channel 16 through the extension
+        {"K7Z3", "1010", 0, "fps=0 channel=1 mode=1", 1}, // family D, flag form, PAL
+        {"K5L1", "1010", 1, "fps=0 res=1", 1},            // family C: the length counts the header
+        {"K3T1", "1005", 0, "fps=0 channel=2", 2},        // family B before the new form
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.model);
+        Simulator s;
+        ASSERT_TRUE(s.Start(c.model, c.firmware));
+        ASSERT_EQ(s.sim.Control(std::string("stream ") + c.settings), "OK");
+        Harness h(s.sim.Port(), 1.0);
+        h.app.m_strProductID = c.model;
+        g_FrameHeaderParser.m_bNewHeader = c.newHeader;
+        h.StartThread();
+
+        constexpr size_t kFrames = 300;
+        std::vector<std::string> received;
+        for (size_t i = 0; i < kFrames; ++i) {
+            std::vector<uint8_t> picture;
+            RTPH_Struct record;
+            ASSERT_TRUE(h.TakeFrame(picture, record)) << i;
+            ASSERT_GE(picture.size(), 4u);
+            EXPECT_EQ(picture[3], 0xDB);
+            EXPECT_NE(record.stTime.wYear, 0);
+            EXPECT_EQ(record.byStreamMode, c.channel);
+            received.push_back(Fingerprint(picture));
+        }
+        const std::vector<std::string> sent = SentPictures(s.sim);
+        ASSERT_GE(sent.size(), kFrames);
+        EXPECT_TRUE(std::equal(received.begin(), received.end(), sent.begin()));
+        EXPECT_TRUE(h.KernelCommands().empty());
+    }
+}
+
+// Faults between frames cost frames, not the session.
+TEST(LiveStream, StreamFaultsAreSkippedAndTheStreamGoesOn)
+{
+    struct Case {
+        const char *model;
+        uint32_t newHeader;
+        const char *fault;
+    } cases[] = {
+        {"K9P2", 1, "garbage=3"},  {"K7Z3", 0, "garbage=3"}, {"K9P2", 1, "rejected=3"},
+        {"K9P2", 1, "app0=3"},     {"K7Z3", 0, "app0=3"},    {"K7Z3", 0, "oversize=3"},
+        {"K7Z3", 0, "pause=3,300"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.model << " " << c.fault);
+        Simulator s;
+        ASSERT_TRUE(s.Start(c.model));
+        ASSERT_EQ(s.sim.Control(std::string("stream fps=100 ") + c.fault), "OK");
+        Harness h(s.sim.Port(), 0.5); // the pause stays well inside the receive wait
+        h.app.m_strProductID = c.model;
+        g_FrameHeaderParser.m_bNewHeader = c.newHeader;
+        h.StartThread();
+        std::vector<std::string> received;
+        for (int i = 0; i < 12; ++i) {
+            std::vector<uint8_t> picture;
+            RTPH_Struct record;
+            ASSERT_TRUE(h.TakeFrame(picture, record)) << i;
+            received.push_back(Fingerprint(picture));
+        }
+        // Every picture taken is one the simulator sent whole, in order.
+        const std::vector<std::string> sent = SentPictures(s.sim);
+        size_t at = 0;
+        for (const std::string &r : received) {
+            while (at < sent.size() && sent[at] != r)
+                ++at;
+            ASSERT_LT(at, sent.size()) << r;
+        }
+        EXPECT_TRUE(h.KernelCommands().empty());
+        EXPECT_EQ(h.TraceLog(), "Got start event\r\n");
+    }
+}
+
+TEST(LiveStream, CutMidPictureHandsKernelCommandOne)
+{
+    Simulator s;
+    ASSERT_TRUE(s.Start("K9P2"));
+    ASSERT_EQ(s.sim.Control("stream fps=0 cut=5"), "OK");
+    Harness h(s.sim.Port(), 0.05);
+    g_FrameHeaderParser.m_bNewHeader = 1;
+    h.StartThread();
+    for (int i = 0; i < 4; ++i) { // the fifth waits for the bytes behind it
+        std::vector<uint8_t> picture;
+        RTPH_Struct record;
+        ASSERT_TRUE(h.TakeFrame(picture, record)) << i;
+    }
+    std::vector<uint8_t> picture;
+    RTPH_Struct record;
+    h.TakeFrame(picture, record);
+    ASSERT_TRUE(h.WaitFinished());
+    EXPECT_EQ(h.KernelCommands(), std::vector<int32_t>{Get_Image_TimeOut_Message});
+    EXPECT_EQ(h.TraceLog(), "Got start event\r\nRtpRecvLength == SOCKET_ERROR\r\n");
+}
+
+TEST(LiveStream, ResetRequestEndsTheThreadAndSetsItsLeftEvent)
+{
+    Simulator s;
+    ASSERT_TRUE(s.Start("K3T1"));
+    ASSERT_EQ(s.sim.Control("stream fps=60"), "OK");
+    Harness h(s.sim.Port(), 0.5);
+    g_FrameHeaderParser.m_bNewHeader = 1;
+    h.StartThread();
+    std::vector<uint8_t> picture;
+    RTPH_Struct record;
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(h.TakeFrame(picture, record));
+    ASSERT_TRUE(h.ResetAndWaitLeft());
+    EXPECT_TRUE(h.KernelCommands().empty());
+    EXPECT_EQ(h.TraceLog(), "Got start event\r\n");
+    EXPECT_EQ(h.app.m_bStreamSession.load(), 0);
+}
+
+// The decoder stalls: no slot comes free within the slot wait (10 s, scaled).
+TEST(LiveStream, StallWithoutAFreeSlotHandsKernelCommandOne)
+{
+    Simulator s;
+    ASSERT_TRUE(s.Start("K7Z5"));
+    ASSERT_EQ(s.sim.Control("stream fps=30"), "OK");
+    Harness h(s.sim.Port(), 0.02);
+    g_FrameHeaderParser.m_bNewHeader = 0;
+    h.StartThread();
+    std::vector<uint8_t> picture;
+    RTPH_Struct record;
+    ASSERT_TRUE(h.TakeFrame(picture, record));
+    // From here on the test takes no more frames.
+    ASSERT_TRUE(h.WaitFinished());
+    EXPECT_EQ(h.KernelCommands(), std::vector<int32_t>{Get_Image_TimeOut_Message});
+    EXPECT_EQ(h.TraceLog(), "Got start event\r\ndwResult == WAIT_TIMEOUT Get_Image_TimeOut_Message\r\n");
+    EXPECT_EQ(h.app.m_bStreamSession.load(), 0);
+    EXPECT_EQ(h.app.m_bStreamReceiving.load(), 0);
+}
+
+} // namespace
