@@ -1,8 +1,10 @@
 #include "core/app_parts.h"
 #include "core/notifier.h"
 #include "core/vexlo_app.h"
+#include "liveview/receive_thread.h"
 #include "net/blocking_socket.h"
 #include "net/cgi_channel.h"
+#include "net/relogin.h"
 #include "ui/message_box_notifier.h"
 
 #include <QApplication>
@@ -28,6 +30,13 @@ AppParts MakeParts()
             dpi.y = static_cast<uint16_t>(std::lround(screen->logicalDotsPerInchY()));
         }
         return dpi;
+    };
+    // The re-login of a running session. The main window and the manual
+    // recorder join its links when they are built.
+    parts.reLoginThread = [](std::stop_token stop) {
+        ReLoginLinks links;
+        links.setNewHeader = [](uint32_t form) { g_FrameHeaderParser.m_bNewHeader = form; };
+        ReLoginThreadProc(std::move(stop), links);
     };
     return parts;
 }
