@@ -10,6 +10,7 @@
 //   get <NAME>                 -> the section's bytes in hex
 //   reboots                    -> /Reboot.cgi requests acted on
 //   refresh                    -> the Refresh value of the last DNS write
+//   login <words...>           -> accounts, sessions, device info (see sim_login.h)
 // Anything else answers "ERR <reason>".
 //
 // Threads: one accept thread per listener and one thread per connection. Stop
