@@ -5,6 +5,9 @@
 #include "net/blocking_socket.h"
 #include "net/cgi_channel.h"
 #include "net/relogin.h"
+#include "recording/recording_parts.h"
+#include "recording/recorders.h"
+#include "recording/system_config.h"
 #include "ui/message_box_notifier.h"
 
 #include <QApplication>
@@ -18,7 +21,7 @@ namespace {
 
 // The parts of the client built so far; each library that builds a window, a
 // pipeline thread or the re-login fills its hook here.
-AppParts MakeParts()
+AppParts MakeParts(CLocalRecording &recording)
 {
     AppParts parts;
     parts.initLocalAddress = [] { g_strLocalAddress.Set(GetLocalIPAddress()); };
@@ -38,6 +41,13 @@ AppParts MakeParts()
         links.setNewHeader = [](uint32_t form) { g_FrameHeaderParser.m_bNewHeader = form; };
         ReLoginThreadProc(std::move(stop), links);
     };
+    parts.receiveThread = Jpeg_TCP_Get_Image_Data_Thread;
+
+    // The pre-alarm ring and the recorders; the frame-header parser's alarm word
+    // is cleared when an alarm recording ends.
+    ConnectRecordingParts(parts, recording);
+    recording.m_Links.sessionId = [] { return g_szSessionID.Get(); };
+    recording.m_Links.clearAlarmData = [] { g_FrameHeaderParser.m_wAlarmData = 0; };
     return parts;
 }
 
@@ -53,7 +63,9 @@ int main(int argc, char *argv[])
 
     int exitCode = 0;
     {
-        CVexloApp theApp(MakeParts());
+        // Outlives the application object, whose shut-down stops the recorders.
+        CLocalRecording recording(TheSystemConfig());
+        CVexloApp theApp(MakeParts(recording));
         theApp.InitInstance(); // always false: the shut-down follows
         exitCode = theApp.ExitInstance();
     }
