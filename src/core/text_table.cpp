@@ -25,6 +25,7 @@ constexpr TextEntry kTexts[] = {
     {4081, "Username or password is not correct"},
     {4098, "Execuate player program is failed"},
     {4108, "Execuate player is failed"},
+    {4116, "Snapshot is failed,please check snapshot path is valid."},
     {8310, "TURBO_ON$TURBO_OFF"},
     {8312, "PTZ_CONTROL_ON$PTZ_CONTROL_OFF"},
     {8331, "R.E.T.R.(Enable)$R.E.T.R.(Disable)"},

@@ -1,0 +1,237 @@
+#include "liveview/frame_drawer.h"
+
+#include "core/app_state.h"
+#include "core/helpers.h"
+#include "core/notifier.h"
+#include "liveview/frame_header_parser.h"
+#include "liveview/snapshot.h"
+#include "platform/tick.h"
+#include "platform/timings.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vexlo {
+namespace {
+
+constexpr int kSnapshotFailedText = 4116;
+
+// A QImage's rows as the resizers count them: from the bottom scan line up.
+Rows BottomUpRowsOf(QImage &image)
+{
+    const ptrdiff_t step = image.bytesPerLine();
+    return {image.bits() + (image.height() - 1) * step, -step, PixelForm::Bgrx32};
+}
+
+std::string HeaderStatusText(const RTPH_Struct &record)
+{
+    const char *text = record.szText;
+    const size_t length = strnlen(text, sizeof record.szText);
+    if (length == 0)
+        return {};
+    return "HU: " + std::string(text, length);
+}
+
+std::string AlarmChannelText(uint16_t alarmData)
+{
+    if (alarmData == 0)
+        return {};
+    int bit = 0;
+    while (!(alarmData & (1u << bit)))
+        ++bit;
+    return std::to_string(bit + 1);
+}
+
+} // namespace
+
+void DrawMarkerRGB24(uint8_t *image, int width, int height, uint32_t colour, int /*thickness*/, int x, int y,
+                     int /*unused1*/, int /*unused2*/)
+{
+    const uint8_t blue = static_cast<uint8_t>(colour);
+    const uint8_t green = static_cast<uint8_t>(colour >> 8);
+    const uint8_t red = static_cast<uint8_t>(colour >> 16);
+    const auto put = [&](int column, int row) {
+        if (column < 0 || column >= width || row < 0 || row >= height)
+            return;
+        uint8_t *p = image + (static_cast<size_t>(row) * width + column) * 3;
+        p[0] = blue;
+        p[1] = green;
+        p[2] = red;
+    };
+    const int r = height - y; // bottom-up row of the centre
+    // Horizontal bar and its corner ticks.
+    for (int c = x - 8; c <= x + 8; ++c) {
+        put(c, r - 1);
+        put(c, r);
+        put(c, r + 1);
+        if (c <= x - 5 || c >= x + 5) {
+            put(c, r - 8);
+            put(c, r + 8);
+        }
+    }
+    // Vertical bar and its corner ticks.
+    for (int q = r - 8; q <= r + 8; ++q) {
+        put(x - 1, q);
+        put(x, q);
+        put(x + 1, q);
+        if (q <= r - 5 || q >= r + 5) {
+            put(x - 8, q);
+            put(x + 8, q);
+        }
+    }
+}
+
+std::string FrameRateText(uint32_t shownFrames, uint32_t statusFrames, uint32_t elapsedMs)
+{
+    const uint32_t frames = static_cast<uint32_t>(std::abs(static_cast<int64_t>(static_cast<int32_t>(shownFrames - statusFrames))));
+    const float rate = static_cast<float>(frames) * 1000.0f / static_cast<float>(elapsedMs);
+    char text[48];
+    std::snprintf(text, sizeof text, "FR:%.2f fps ", static_cast<double>(rate));
+    return text;
+}
+
+std::string DataRateText(uint64_t receivedBytes, uint32_t elapsedMs)
+{
+    const uint64_t kbps = (receivedBytes * 1000 / elapsedMs) * 8 / 1024;
+    char text[48];
+    std::snprintf(text, sizeof text, "DR:%" PRIu64 " kbps ", kbps);
+    return text;
+}
+
+bool DrawsFieldDoubled(int width, int height, bool familyC)
+{
+    return width >= 640 && !familyC &&
+           static_cast<uint64_t>(width) * 2 * static_cast<uint64_t>(height) * 3 <= kPictureBufferBytes;
+}
+
+CFrameDrawer::CFrameDrawer(CFrameHeaderParser &parser) : m_Parser(parser), m_Tick(TickCount) {}
+
+QImage &CFrameDrawer::BackBuffer(int width, int height)
+{
+    for (size_t i = 0; i < m_BackBuffers.size(); ++i) {
+        const size_t index = (m_iNextBackBuffer + i) % m_BackBuffers.size();
+        QImage &buffer = m_BackBuffers[index];
+        if (buffer.width() == width && buffer.height() == height && buffer.isDetached()) {
+            m_iNextBackBuffer = index + 1;
+            return buffer;
+        }
+    }
+    // A new size, or every buffer still held by the surface: the next one is
+    // replaced (the surface keeps the old picture alive as long as it holds it).
+    QImage &buffer = m_BackBuffers[m_iNextBackBuffer % m_BackBuffers.size()];
+    buffer = QImage(width, height, QImage::Format_RGB32);
+    ++m_iNextBackBuffer;
+    return buffer;
+}
+
+int CFrameDrawer::DrawVideoFrame()
+{
+    AppState &app = *g_lpApp;
+    if (!app.m_bStreamRunning.load())
+        return 0;
+
+    const int w = app.m_wImageWidth.load();
+    const int h = app.m_wImageHeight.load();
+    uint8_t *const slot = app.m_pShowImage;
+    IFrameDrawerHost *const host = m_pHost;
+    const bool hasPicture = slot && w > 0 && h > 0;
+    const bool doubled = hasPicture && DrawsFieldDoubled(w, h, IsModelFamilyC());
+    const int drawnHeight = doubled ? 2 * h : h;
+    const bool fullScreen = host && host->IsFullScreen();
+    const bool mark = !fullScreen && app.m_byHotPointMode.load() == 2 && app.m_wHotPointMarkFrames.load() > 0;
+    const bool grab = app.m_bGrabFrame.load() != 0;
+    const bool snapshot = app.m_bSnapshotRequest.load() != 0;
+
+    // The picture as drawn, 3-byte rows bottom-up: the image slot itself, or the
+    // doubled field in the field-double buffer. The doubled form is made in
+    // 3 bytes only where the picture itself is needed (marker, grab, snapshot,
+    // full-screen scaling); otherwise doubling writes the screen form directly.
+    uint8_t *drawn = slot;
+    bool drawnReady = !doubled;
+    if (doubled && (mark || grab || snapshot || fullScreen)) {
+        DoubleRowsLinear({slot, w * 3}, w, h, {app.m_pFieldDoubleBuffer.get(), w * 3, PixelForm::Bgr24});
+        drawn = app.m_pFieldDoubleBuffer.get();
+        drawnReady = true;
+    }
+
+    if (hasPicture && fullScreen) {
+        if (host->IsFullScreenPending())
+            host->EnterFullScreen();
+        // The work area is read for every frame, so the buffer follows a
+        // resolution or monitor change.
+        const QRect area = host->WorkArea();
+        if (area.width() > 0 && area.height() > 0) {
+            QImage &image = BackBuffer(area.width(), area.height());
+            m_FullScreenScaler.Resize({drawn, w * 3}, w, drawnHeight, BottomUpRowsOf(image), area.width(),
+                                      area.height());
+            if (m_pSink)
+                m_pSink->Present({image, QRect(0, 0, area.width(), area.height())});
+        }
+    } else if (hasPicture) {
+        if (mark) {
+            DrawMarkerRGB24(drawn, w, drawnHeight, kHotPointMarkColour, 2, app.m_wHotPointMark[0].load(),
+                            app.m_wHotPointMark[1].load(), app.m_wHotPointMark[2].load(),
+                            app.m_wHotPointMark[3].load());
+            app.m_wHotPointMarkFrames.fetch_sub(1);
+        }
+        QImage &image = BackBuffer(w, drawnHeight);
+        if (drawnReady)
+            CopyRows({drawn, w * 3}, w, drawnHeight, BottomUpRowsOf(image));
+        else
+            DoubleRowsLinear({slot, w * 3}, w, h, BottomUpRowsOf(image));
+        const QPoint origin = host ? host->VideoOrigin() : QPoint(0, 0);
+        if (m_pSink)
+            m_pSink->Present(
+                {image, QRect(origin, QSize(std::min(w, kVideoClipWidth), std::min(drawnHeight, kVideoClipHeight)))});
+    }
+
+    // Frame grab for the motion-area editor: the picture as drawn, 3-byte rows bottom-up.
+    if (grab && hasPicture && app.m_pGrabBuffer) {
+        app.m_wGrabWidth = static_cast<uint16_t>(w);
+        app.m_wGrabHeight = static_cast<uint16_t>(drawnHeight);
+        std::memcpy(app.m_pGrabBuffer.get(), drawn, static_cast<size_t>(w) * drawnHeight * 3);
+        app.m_bGrabFrame.store(0);
+        if (app.h_GrabFrameSem)
+            app.h_GrabFrameSem->Release(1);
+    }
+
+    if (snapshot) {
+        if (!hasPicture || !SaveSnapshot(app.m_Setting.m_strSnapshotPath, drawn, w, drawnHeight, 1))
+            ShowTextId(kSnapshotFailedText);
+        app.m_bSnapshotRequest.store(0);
+    }
+
+    if (host)
+        host->SetAlarmText(AlarmChannelText(m_Parser.m_wAlarmData.load()));
+
+    // Status every 2 seconds. The tick of the last update is also set by the
+    // receive thread at stream start, so a negative difference means "not yet".
+    const uint32_t now = m_Tick();
+    const int32_t elapsed = static_cast<int32_t>(now - app.m_dwStatusTick.load());
+    if (elapsed >= 0 && static_cast<uint32_t>(elapsed) >= Ms(Timing::StatusInterval)) {
+        const uint32_t shown = app.m_dwShownFrames.load();
+        m_strFrameRateText = FrameRateText(shown, app.m_dwStatusFrames.load(), static_cast<uint32_t>(elapsed));
+        app.m_dwStatusFrames.store(shown);
+        // Read and cleared in one step, so no byte the receive thread adds in
+        // between is lost.
+        const uint32_t received = app.m_dwReceivedBytes.exchange(0);
+        m_strDataRateText = DataRateText(received, static_cast<uint32_t>(elapsed));
+        app.m_dwStatusTick.store(now);
+        if (host) {
+            if (IsModelFamilyA())
+                host->PostShowInfoArea();
+            host->SetHeaderText(HeaderStatusText(m_Parser.LastRecord()));
+            host->SetStatusText(app.m_bVideoLoss.load() ? std::string("Video Loss!")
+                                                        : m_strFrameRateText + m_strDataRateText);
+        }
+    }
+
+    if (app.h_FinishShowImageJobEvent)
+        app.h_FinishShowImageJobEvent->Set();
+    return 1;
+}
+
+} // namespace vexlo

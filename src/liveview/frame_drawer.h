@@ -1,0 +1,121 @@
+// The frame drawer: the work of kernel command 2 on the kernel-message thread.
+// It takes the decoded picture the show thread handed over (3-byte
+// blue-green-red pixels, rows bottom-up), doubles interlaced fields to full
+// height, scales to the work area in full-screen mode, marks the PTZ hot point,
+// serves the frame grab and the snapshot request, writes the frame-rate and
+// data-rate status every 2 seconds, and publishes the finished picture to the
+// video surface as a value (an implicitly shared QImage in the 32-bit form the
+// screen draws fastest). Then it sets the finish event, so the show thread
+// gives the image slot back. The UI thread only paints the latest published
+// picture; it is never a stage the pipeline waits for.
+#pragma once
+
+#include "platform/resize.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vexlo {
+
+class CFrameHeaderParser;
+
+// Windowed pictures are clipped to this size (the video area's largest layout).
+inline constexpr int kVideoClipWidth = 720;
+inline constexpr int kVideoClipHeight = 576;
+// Colour of the hot-point marker (0x00RRGGBB).
+inline constexpr uint32_t kHotPointMarkColour = 0xFF0000;
+
+// One published picture: `image` top-down in QImage::Format_RGB32, drawn with
+// its top-left corner at `target`'s and clipped to `target` (main window client
+// coordinates).
+struct VideoFrame {
+    QImage image;
+    QRect target;
+};
+
+// The video surface. Present runs on the drawer's thread and must not wait for
+// the UI thread: it keeps the latest frame and asks for one repaint.
+class IVideoSink {
+public:
+    virtual ~IVideoSink() = default;
+    virtual void Present(VideoFrame frame) = 0;
+};
+
+// The main window as the drawer reaches it. Every call comes from the
+// kernel-message thread and returns without waiting for the UI thread.
+class IFrameDrawerHost {
+public:
+    virtual ~IFrameDrawerHost() = default;
+    virtual bool IsFullScreen() const = 0;        // m_bFullScreen
+    virtual bool IsFullScreenPending() const = 0; // m_bFullScreenPending: the first full-screen frame
+    // First full-screen frame: queues the window's change to the work area
+    // (position, shape, top-most; title, panel, power, fold and control-panel
+    // buttons, channel strip and function panel hidden) and clears the pending flag.
+    virtual void EnterFullScreen() = 0;
+    virtual QRect WorkArea() const = 0;    // m_rcWorkArea
+    virtual QPoint VideoOrigin() const = 0; // top-left of rcVideo of the current layout row
+    virtual void SetStatusText(const std::string &text) = 0;
+    virtual void SetHeaderText(const std::string &text) = 0; // m_strHeaderText
+    virtual void SetAlarmText(const std::string &text) = 0;  // m_strAlarmText
+    virtual void PostShowInfoArea() = 0;                      // WM_SHOWINFOAREA (0, 0)
+};
+
+// The hot-point marker, drawn into a bottom-up 3-byte picture: a 17 x 17 cross
+// of 3-pixel bars with corner ticks 4 pixels long, centred on column x and row
+// height - y (bottom-up). `colour` is 0x00RRGGBB, written blue, green, red. Only
+// pixels inside the picture are written. The thickness and the last two
+// arguments are not used.
+void DrawMarkerRGB24(uint8_t *image, int width, int height, uint32_t colour, int thickness, int x, int y,
+                     int unused1, int unused2);
+
+// "FR:%.2f fps " of |shown - atLastStatus| frames over `elapsedMs`.
+std::string FrameRateText(uint32_t shownFrames, uint32_t statusFrames, uint32_t elapsedMs);
+// "DR:%lu kbps " of (bytes x 1000 / elapsedMs) x 8 / 1024, in 64 bits.
+std::string DataRateText(uint64_t receivedBytes, uint32_t elapsedMs);
+
+// Whether a w x h picture is drawn field-doubled: 640 columns or more, not a
+// family-C device, and the doubled picture fits the field-double buffer
+// (a picture that does not is drawn undoubled).
+bool DrawsFieldDoubled(int width, int height, bool familyC);
+
+class CFrameDrawer {
+public:
+    explicit CFrameDrawer(CFrameHeaderParser &parser);
+    CFrameDrawer(const CFrameDrawer &) = delete;
+    CFrameDrawer &operator=(const CFrameDrawer &) = delete;
+
+    // Set by the main window before the stream starts; cleared after the live
+    // threads have stopped.
+    void SetHost(IFrameDrawerHost *host) { m_pHost = host; }
+    void SetVideoSink(IVideoSink *sink) { m_pSink = sink; }
+    // The millisecond tick (tests); the default is TickCount().
+    void SetTickSource(std::function<uint32_t()> tick) { m_Tick = std::move(tick); }
+
+    // Kernel-message thread, kernel command 2: draws the picture of
+    // g_lpApp->m_pShowImage. Returns 0 at once (nothing drawn, no finish event)
+    // while the stream is not running, else 1.
+    int DrawVideoFrame();
+
+private:
+    // A back buffer of the given size that the surface no longer holds.
+    QImage &BackBuffer(int width, int height);
+
+    CFrameHeaderParser &m_Parser;
+    IFrameDrawerHost *m_pHost = nullptr;
+    IVideoSink *m_pSink = nullptr;
+    std::function<uint32_t()> m_Tick;
+    NearestScaler m_FullScreenScaler;
+    // Three buffers: one on screen, one possibly still being painted, one to fill.
+    std::array<QImage, 3> m_BackBuffers;
+    size_t m_iNextBackBuffer = 0;
+    std::string m_strFrameRateText; // kept from one status update to the next
+    std::string m_strDataRateText;
+};
+
+} // namespace vexlo

@@ -1,0 +1,53 @@
+// The compose and show threads of the live pipeline.
+//
+// Compose: takes each filled socket slot from the receive thread, keeps a copy
+// of the picture, decodes it into the image slot (or writes the black
+// video-loss picture), lets the layout follow the picture size and the channel
+// strip follow the stream, feeds the frame to the pre-alarm ring and the
+// recorders, and hands the image to the show thread.
+//
+// Show: hands each decoded image to the kernel-message thread (kernel command
+// 2, the frame drawer) and gives the image slot back when the drawer has set
+// its finish event.
+//
+// Both end on their session stop event or their thread's stop; every wait
+// watches both.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stop_token>
+
+namespace vexlo {
+
+class CVideoSizeMode;
+class CFramePacer;
+
+// The process's video-size mode and frame pacer.
+extern CVideoSizeMode g_VideoSizeMode;
+extern CFramePacer g_FramePacer;
+
+// What the compose thread hands on besides the image. Either may be empty.
+struct ComposeOutlets {
+    // CChannelBar::SyncFromStream with the frame's stream mode; the channel
+    // strip queues its UI work and returns at once.
+    std::function<void(uint8_t streamMode)> syncFromStream;
+    // FeedPreAlarmRing(jpeg, size, timeStamp, videoLoss, stop): the pre-alarm
+    // ring and the recorders. Its lock waits end with `stop`.
+    std::function<int(const uint8_t *jpeg, uint32_t size, uint32_t timeStamp, uint8_t videoLoss,
+                      std::stop_token stop)>
+        feedPreAlarmRing;
+};
+
+// The black picture of a video-loss frame: 640 wide when `imageSize` is 0, else
+// 320; 228 high when `videoMode` is 0 (NTSC), else 276. Writes width x height x
+// 3 zero bytes into `destination` and the size into `width` and `height`.
+void WriteVideoLossBlank(uint8_t imageSize, uint8_t videoMode, uint8_t *destination, uint16_t &width,
+                         uint16_t &height);
+
+// The thread bodies (AppParts::composeThread, AppParts::showThread, bound to
+// their outlets by the program's main).
+void Jpeg_Compose_Image_Data_Thread(std::stop_token stop, const ComposeOutlets &outlets);
+void Jpeg_Show_Image_Data_Thread(std::stop_token stop);
+
+} // namespace vexlo

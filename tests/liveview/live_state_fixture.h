@@ -1,0 +1,56 @@
+// A state object with the live pipeline's buffers, events and semaphores, as
+// start-up and the init thread build them, installed as g_lpApp for one test.
+#pragma once
+
+#include "core/app_state.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace vexlo::test {
+
+class LiveState {
+public:
+    explicit LiveState(const char *productId = "K3T1")
+    {
+        m_app.m_strProductID = productId;
+        m_app.m_pSocketBuffer = std::make_unique<uint8_t[]>(2 * kSocketSlotBytes);
+        m_app.m_pComposeBuffer = std::make_unique<uint8_t[]>(kPictureBufferBytes);
+        m_app.m_pImageBuffer = std::make_unique<uint8_t[]>(kPictureBufferBytes);
+        m_app.m_pFieldDoubleBuffer = std::make_unique<uint8_t[]>(kPictureBufferBytes);
+        m_app.m_pGrabBuffer = std::make_unique<uint8_t[]>(kPictureBufferBytes);
+        m_app.m_pFrameRecordRing = std::make_unique<uint8_t[]>(2 * kFrameRecordBytes);
+        m_app.m_wSocketBufferCount = 2;
+        m_app.m_wImageBufferCount = 1;
+        m_app.h_SocketBufferSem = std::make_unique<Semaphore>(1, 1);
+        m_app.h_SocketBufferRelSem = std::make_unique<Semaphore>(0, 1);
+        m_app.h_JPEGImageBufferSem = std::make_unique<Semaphore>(1, 1);
+        m_app.h_JPEGImageBufferRelSem = std::make_unique<Semaphore>(0, 1);
+        m_app.h_GrabFrameSem = std::make_unique<Semaphore>(0, 1);
+        m_app.h_EndofGetJpegImageEvent = std::make_unique<Event>(Event::Reset::Manual);
+        m_app.h_StartToShowImageEvent = std::make_unique<Event>(Event::Reset::Auto);
+        m_app.h_EndofShowImageEvent = std::make_unique<Event>(Event::Reset::Auto);
+        m_app.h_FinishShowImageJobEvent = std::make_unique<Event>(Event::Reset::Auto);
+        g_lpApp = &m_app;
+    }
+    ~LiveState() { g_lpApp = nullptr; }
+    LiveState(const LiveState &) = delete;
+    LiveState &operator=(const LiveState &) = delete;
+
+    AppState &App() { return m_app; }
+
+    // Puts a bottom-up 3-byte picture into the image slot and hands it to the drawer.
+    void ShowPicture(const std::vector<uint8_t> &picture, int width, int height)
+    {
+        std::memcpy(m_app.m_pImageBuffer.get(), picture.data(), picture.size());
+        m_app.m_wImageWidth = static_cast<uint16_t>(width);
+        m_app.m_wImageHeight = static_cast<uint16_t>(height);
+        m_app.m_pShowImage = m_app.m_pImageBuffer.get();
+    }
+
+private:
+    AppState m_app;
+};
+
+} // namespace vexlo::test

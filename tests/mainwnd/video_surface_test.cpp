@@ -1,0 +1,119 @@
+#include "mainwnd/video_surface.h"
+
+#include "liveview/frame_drawer.h"
+#include "liveview/frame_header_parser.h"
+#include "liveview/jpeg_codec.h"
+#include "liveview/live_state_fixture.h"
+#include "liveview/picture_fixtures.h"
+#include "support/qt_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <thread>
+
+using namespace vexlo;
+using namespace vexlo::test;
+
+namespace {
+
+QImage Filled(int width, int height, QRgb colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+// Runs the UI thread's event loop until `done` or a few seconds pass.
+template <typename Predicate>
+bool ProcessEventsUntil(Predicate done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class WindowedHost : public IFrameDrawerHost {
+public:
+    bool IsFullScreen() const override { return false; }
+    bool IsFullScreenPending() const override { return false; }
+    void EnterFullScreen() override {}
+    QRect WorkArea() const override { return {0, 0, 1280, 1024}; }
+    QPoint VideoOrigin() const override { return {42, 96}; }
+    void SetStatusText(const std::string &) override {}
+    void SetHeaderText(const std::string &) override {}
+    void SetAlarmText(const std::string &) override {}
+    void PostShowInfoArea() override {}
+};
+
+} // namespace
+
+TEST(VideoSurface, ShowsTheLatestFrameFromAnotherThreadAtItsTarget)
+{
+    QWidget window;
+    window.resize(722, 680);
+    VideoSurface surface(&window);
+    surface.show();
+    window.show();
+
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(10, 20, 30)};
+    std::thread drawer([&] {
+        for (QRgb c : colours)
+            surface.Present({Filled(320, 240, c), QRect(24, 90, 320, 240)});
+    });
+    drawer.join();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !surface.ShownImage().isNull() && surface.ShownImage().pixel(0, 0) == qRgb(10, 20, 30); }));
+    EXPECT_EQ(surface.DroppedFrames(), 3u); // the UI thread took only the last of four
+    EXPECT_EQ(surface.geometry(), QRect(24, 90, 320, 240));
+    const QImage onScreen = surface.grab().toImage();
+    EXPECT_EQ(onScreen.size(), QSize(320, 240));
+    EXPECT_EQ(onScreen.pixel(319, 239), qRgb(10, 20, 30));
+
+    // A larger picture is clipped to its target.
+    surface.Present({Filled(800, 600, qRgb(200, 100, 50)), QRect(0, 0, 720, 576)});
+    ASSERT_TRUE(ProcessEventsUntil([&] { return surface.geometry() == QRect(0, 0, 720, 576); }));
+    EXPECT_EQ(surface.grab().toImage().pixel(719, 575), qRgb(200, 100, 50));
+}
+
+TEST(VideoSurface, ShowsADecodedFieldDoubledByTheDrawer)
+{
+    LiveState state("K3T1");
+    AppState &app = state.App();
+    app.m_bStreamRunning = 1;
+    QWidget window;
+    window.resize(722, 680);
+    VideoSurface surface(&window);
+    surface.show();
+    window.show();
+    CFrameHeaderParser parser;
+    CFrameDrawer drawer(parser);
+    WindowedHost host;
+    drawer.SetHost(&host);
+    drawer.SetVideoSink(&surface);
+
+    const std::string jpeg = BrightTopJpeg(640, 240);
+    CJpegDecoder decoder;
+    uint16_t w = 0, h = 0;
+    ASSERT_EQ(DecodeJpegBuffer(decoder, Bytes(jpeg), static_cast<uint32_t>(jpeg.size()), app.m_pImageBuffer.get(),
+                               kPictureBufferBytes, w, h),
+              1);
+    app.m_wImageWidth = w;
+    app.m_wImageHeight = h;
+    app.m_pShowImage = app.m_pImageBuffer.get();
+    // The drawer runs on its own thread, as on the kernel-message thread.
+    std::thread([&] { drawer.DrawVideoFrame(); }).join();
+
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !surface.ShownImage().isNull(); }));
+    EXPECT_EQ(surface.geometry(), QRect(42, 96, 640, 480));
+    const QImage onScreen = surface.grab().toImage();
+    ASSERT_EQ(onScreen.size(), QSize(640, 480));
+    EXPECT_GT(qGray(onScreen.pixel(10, 10)), 200);  // the picture's top half is bright
+    EXPECT_GT(qGray(onScreen.pixel(630, 230)), 200);
+    EXPECT_LT(qGray(onScreen.pixel(10, 250)), 50);  // its bottom half dark
+    EXPECT_LT(qGray(onScreen.pixel(630, 479)), 50);
+}
