@@ -39,7 +39,12 @@ public:
     void Run();
 
 private:
-    IReLoginWindow *Window() const { return m_links.window ? m_links.window() : nullptr; }
+    IReLoginWindow *Window() const
+    {
+        if (m_links.window)
+            return m_links.window();
+        return dynamic_cast<IReLoginWindow *>(m_app.m_pMainDialog.load());
+    }
     void ShowStatus(int code, const std::string &text = {}, uint32_t seconds = 0) const
     {
         if (IReLoginWindow *w = Window())

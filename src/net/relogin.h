@@ -5,6 +5,7 @@
 // starts the video and the life-time count.
 #pragma once
 
+#include "core/app_parts.h"
 #include "platform/sync.h"
 
 #include <cstdint>
@@ -27,26 +28,24 @@ enum ReLoginStatus : int {
 
 inline constexpr const char *kStartLoginText = "Start login";
 
-// The main window as the re-login thread reaches it. Every call is made from
-// the re-login thread and queued to the UI thread; none waits for it.
-class IReLoginWindow {
+// The main window as the re-login thread reaches it: the calls every worker
+// makes (IMainWindow) and the re-login's own. Every call is made from the
+// re-login thread and queued to the UI thread; none waits for it.
+class IReLoginWindow : public IMainWindow {
 public:
-    virtual ~IReLoginWindow() = default;
     // WM_SHOWSTATUS: `text` for code 1, `seconds` for code 0.
     virtual void ShowStatus(int code, const std::string &text, uint32_t seconds) = 0;
-    virtual void SetStatusText(const std::string &text) = 0;
     // The PTZ control button (8312), when the window has it, to state 0.
     virtual void ResetPtzControlButton() = 0;
     // ChangeItemPositionForDeviceModified, SetupLayout and a repaint; `done` is
     // set once they have run on the UI thread.
     virtual void ApplyDeviceModified(std::shared_ptr<Event> done) = 0;
-    // The function panel's buttons of `mask` get `state`.
-    virtual void SetFunctionPanelButtonStateByMask(uint32_t mask, int state) = 0;
 };
 
 // What the re-login reaches beyond the state object; any link may be empty.
 struct ReLoginLinks {
-    // The running main window, or null.
+    // The running main window, or null. Empty: AppState::m_pMainDialog when
+    // that window is a re-login window.
     std::function<IReLoginWindow *()> window;
     // The frame-header form of the live stream (1 new form).
     std::function<void(uint32_t)> setNewHeader;

@@ -79,6 +79,9 @@ public:
     {
         m_log.Add("panel " + std::to_string(mask) + " " + std::to_string(state));
     }
+    void DrawVideoFrame() override { }
+    void ClearHeaderAndAlarmText() override { m_log.Add("clear header"); }
+    void PostCloseRequest() override { m_log.Add("close"); }
     bool m_completeModified = true;
 
 private:
@@ -440,10 +443,15 @@ TEST_F(ReLoginTest, SlowInitReplyIsAwaitedAndLogged)
     EXPECT_NE(text.find("no init reply"), std::string::npos);
 }
 
-TEST_F(ReLoginTest, ResumedRecordingSetsTheRecordButton)
+// The main window found through the state object; a resumed manual recording
+// sets its record button.
+TEST_F(ReLoginTest, ResumedRecordingSetsTheRecordButtonOfTheStateObjectsWindow)
 {
+    m_links.window = nullptr;
+    m_app->m_pMainDialog = &m_window;
     m_links.resumeManualRecord = [] { return true; };
     RunReLogin();
+    m_app->m_pMainDialog = nullptr;
     const auto events = m_log.Events();
     ASSERT_GE(events.size(), 2u);
     EXPECT_EQ(events[events.size() - 2], "panel 32 1");
