@@ -1,6 +1,7 @@
 #include "core/app_parts.h"
 #include "core/notifier.h"
 #include "core/vexlo_app.h"
+#include "liveview/image_threads.h"
 #include "liveview/receive_thread.h"
 #include "net/blocking_socket.h"
 #include "net/cgi_channel.h"
@@ -42,6 +43,17 @@ AppParts MakeParts(CLocalRecording &recording)
         ReLoginThreadProc(std::move(stop), links);
     };
     parts.receiveThread = Jpeg_TCP_Get_Image_Data_Thread;
+    // Compose and show. The channel strip joins syncFromStream when the main
+    // window is built; the drawer runs in the main window's DrawVideoFrame.
+    parts.composeThread = [&recording](std::stop_token stop) {
+        ComposeOutlets outlets;
+        outlets.feedPreAlarmRing = [&recording](const uint8_t *jpeg, uint32_t size, uint32_t timeStamp,
+                                                uint8_t videoLoss, std::stop_token feedStop) {
+            return recording.FeedPreAlarmRing(jpeg, size, timeStamp, videoLoss, std::move(feedStop));
+        };
+        Jpeg_Compose_Image_Data_Thread(std::move(stop), outlets);
+    };
+    parts.showThread = Jpeg_Show_Image_Data_Thread;
 
     // The pre-alarm ring and the recorders; the frame-header parser's alarm word
     // is cleared when an alarm recording ends.
