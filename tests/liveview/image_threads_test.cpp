@@ -227,7 +227,6 @@ class ShowThreadTest : public ::testing::Test {
 protected:
     ShowThreadTest()
     {
-        App().m_pKernelMailbox = std::make_unique<KernelMailbox>();
         m_thread = std::jthread([](std::stop_token stop) { Jpeg_Show_Image_Data_Thread(stop); });
     }
     ~ShowThreadTest() override

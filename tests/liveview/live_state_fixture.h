@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/app_state.h"
+#include "core/kernel_mailbox.h"
 
 #include <cstring>
 #include <memory>
@@ -32,6 +33,11 @@ public:
         m_app.h_StartToShowImageEvent = std::make_unique<Event>(Event::Reset::Auto);
         m_app.h_EndofShowImageEvent = std::make_unique<Event>(Event::Reset::Auto);
         m_app.h_FinishShowImageJobEvent = std::make_unique<Event>(Event::Reset::Auto);
+        m_app.h_StartToGetJpegImageEvent = std::make_unique<Event>(Event::Reset::Auto);
+        m_app.h_NotifyGetJPEGImageThreadResetEvent = std::make_unique<Event>(Event::Reset::Auto);
+        m_app.h_FeedBackForNotifyResetEvent = std::make_unique<Event>(Event::Reset::Auto);
+        m_app.h_Process_Reply_TerminateEvent = std::make_unique<Event>(Event::Reset::Auto);
+        m_app.m_pKernelMailbox = std::make_unique<KernelMailbox>();
         g_lpApp = &m_app;
     }
     ~LiveState() { g_lpApp = nullptr; }

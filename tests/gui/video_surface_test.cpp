@@ -1,10 +1,15 @@
 #include "mainwnd/video_surface.h"
 
+#include "core/kernel_mailbox.h"
 #include "liveview/frame_drawer.h"
 #include "liveview/frame_header_parser.h"
+#include "liveview/image_threads.h"
 #include "liveview/jpeg_codec.h"
 #include "liveview/live_state_fixture.h"
 #include "liveview/picture_fixtures.h"
+#include "liveview/receive_thread.h"
+#include "net/cgi_channel.h"
+#include "support/devicesim_process.h"
 #include "support/qt_app.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +18,9 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
+#include <set>
 #include <thread>
+#include <vector>
 
 using namespace vexlo;
 using namespace vexlo::test;
@@ -116,4 +123,60 @@ TEST(VideoSurface, ShowsADecodedFieldDoubledByTheDrawer)
     EXPECT_GT(qGray(onScreen.pixel(630, 230)), 200);
     EXPECT_LT(qGray(onScreen.pixel(10, 250)), 50);  // its bottom half dark
     EXPECT_LT(qGray(onScreen.pixel(630, 479)), 50);
+}
+
+TEST(VideoSurface, ShowsTheSimulatorsStreamThroughTheClientsThreads)
+{
+    DevicesimProcess sim;
+    std::string error;
+    ASSERT_TRUE(sim.Start({"--model", "K3T1"}, &error)) << error;
+    ASSERT_EQ(sim.Control("stream form=flag mode=1 res=0 fps=30"), "OK"); // PAL fields of 704 x 288
+
+    LiveState state("K3T1");
+    AppState &app = state.App();
+    app.m_Setting.m_strDeviceAddress = "127.0.0.1";
+    app.m_Setting.m_wWebPort = sim.Port();
+    g_strLocalAddress.Set("127.0.0.1");
+    g_FrameHeaderParser.m_bNewHeader = 0;
+
+    QWidget window;
+    window.resize(722, 776);
+    VideoSurface surface(&window);
+    surface.show();
+    window.show();
+    WindowedHost host;
+    CFrameDrawer drawer(g_FrameHeaderParser);
+    drawer.SetHost(&host);
+    drawer.SetVideoSink(&surface);
+
+    {
+        std::vector<std::jthread> threads;
+        threads.emplace_back([](std::stop_token stop) { Jpeg_TCP_Get_Image_Data_Thread(stop); });
+        threads.emplace_back([](std::stop_token stop) { Jpeg_Compose_Image_Data_Thread(stop, ComposeOutlets{}); });
+        threads.emplace_back([](std::stop_token stop) { Jpeg_Show_Image_Data_Thread(stop); });
+        threads.emplace_back([&](std::stop_token stop) { // the kernel-message thread's command 2
+            while (auto command = app.m_pKernelMailbox->Take(stop)) {
+                if (command->code == Draw_Image_Message)
+                    drawer.DrawVideoFrame();
+                app.m_pKernelMailbox->Done();
+            }
+        });
+        app.h_StartToGetJpegImageEvent->Set();
+
+        // Several different pictures reach the screen, field-doubled at the video origin.
+        std::set<QRgb> seen;
+        ASSERT_TRUE(ProcessEventsUntil([&] {
+            if (!surface.ShownImage().isNull())
+                seen.insert(surface.ShownImage().pixel(500, 500));
+            return seen.size() >= 3;
+        }));
+        EXPECT_EQ(surface.geometry(), QRect(42, 96, 704, 576));
+        EXPECT_EQ(surface.grab().toImage().size(), QSize(704, 576));
+        EXPECT_GE(app.m_dwShownFrames.load(), 3u);
+
+        // Stop: the session's stop events, then each thread's stop; the threads
+        // go before the state object and the simulator.
+        app.h_EndofGetJpegImageEvent->Set();
+        app.h_EndofShowImageEvent->Set();
+    }
 }
