@@ -2,9 +2,11 @@
 #include "core/notifier.h"
 #include "core/vexlo_app.h"
 #include "liveview/image_threads.h"
+#include "liveview/parser_effects.h"
 #include "liveview/receive_thread.h"
 #include "net/blocking_socket.h"
 #include "net/cgi_channel.h"
+#include "mainwnd/vexlo_dlg.h"
 #include "net/relogin.h"
 #include "recording/recording_parts.h"
 #include "recording/recorders.h"
@@ -54,6 +56,15 @@ AppParts MakeParts(CLocalRecording &recording)
         Jpeg_Compose_Image_Data_Thread(std::move(stop), outlets);
     };
     parts.showThread = Jpeg_Show_Image_Data_Thread;
+    // The main window, run modally until it closes. The session's start joins
+    // the device-type table, the function panel and the frame drawer to it.
+    parts.runMainWindow = [] {
+        MainWindowLinks links;
+        links.deviceTime = [] { return g_ParserEffects.m_DeviceTime.Get(); };
+        CVexloDlg window(std::move(links));
+        window.OnInitDialog();
+        window.exec();
+    };
 
     // The pre-alarm ring and the recorders; the frame-header parser's alarm word
     // is cleared when an alarm recording ends.

@@ -147,6 +147,16 @@ struct AppState : SysCfgCopies {
     std::atomic<uint16_t> m_wHotPointMarkFrames{0};
     std::atomic<uint8_t> m_byRecordType{4}; // login resources set 0
 
+    // Main window: the user class (row of its UserClassTable, set by its start
+    // from w_UserLevel), the PTZ keys' turbo mode, the info area's choice, the
+    // users online and the last pointer position in client coordinates.
+    std::atomic<uint8_t> m_byUserClass{0};
+    std::atomic<int32_t> m_bTurbo{0};
+    std::atomic<uint8_t> m_bShowDeviceTime{0}; // 1 device time (or name), 0 the address
+    std::atomic<uint8_t> m_byOnlineUsers{0};
+    std::atomic<int32_t> m_iMouseX{0};
+    std::atomic<int32_t> m_iMouseY{0};
+
     // Guards the SysCfgCopies members: the system-config exchange writes them on
     // the calling thread (login, main window, setup pages); readers take it too.
     std::mutex m_csSysCfg;

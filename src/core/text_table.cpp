@@ -23,6 +23,7 @@ constexpr TextEntry kTexts[] = {
     {4056, "Read DeskTop Path Error!!"},
     {4079, "User name & ip address cant be empty,try again"},
     {4081, "Username or password is not correct"},
+    {4096, "Load alarm audio file is failed"},
     {4098, "Execuate player program is failed"},
     {4108, "Execuate player is failed"},
     {4116, "Snapshot is failed,please check snapshot path is valid."},

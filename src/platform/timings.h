@@ -45,6 +45,8 @@ namespace vexlo {
     X(InitThreadStopWait, 500)                                                                     \
     X(ReLoginThreadStopWait, 30)                                                                   \
     X(UpgradeThreadStopWait, 10)                                                                   \
+    /* main window: WM_RECONNECT pauses for the tick modulo this span */                           \
+    X(ReconnectPauseSpan, 2000)                                                                    \
     /* login resources: stop waits of the session threads */                                       \
     X(AlarmSoundThreadStopWait, 10)                                                                \
     X(LifeTimeThreadStopWait, 30)                                                                  \

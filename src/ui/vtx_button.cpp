@@ -35,6 +35,7 @@ int CVtxButton::LoadButtonBitmap(const std::string &file, uint16_t style)
         return 0;
     m_wStyle = style;
     m_wStateCount = 0;
+    m_bLoaded = true;
     m_shownFace = DrawItemFace();
     update();
     return 1;
@@ -60,8 +61,10 @@ int CVtxButton::LoadButtonBitmap(uint16_t count, const StatePair *pairs, uint16_
         if (m_phHoverBitmaps[i].isNull())
             result = 0;
     }
-    if (result)
+    if (result) {
         m_wStyle = style;
+        m_bLoaded = true;
+    }
     m_shownFace = DrawItemFace();
     update();
     return result;
@@ -82,8 +85,10 @@ int CVtxButton::LoadButtonBitmap(const std::string &flat, const std::string &foc
             result = m_hSelectedBitmap.isNull() ? 0 : 1;
         }
     }
-    if (result)
+    if (result) {
         m_wStyle = style;
+        m_bLoaded = true;
+    }
     m_shownFace = DrawItemFace();
     update();
     return result;

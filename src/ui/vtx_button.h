@@ -67,6 +67,9 @@ public:
     int ToggleUpDown();
 
     uint16_t Style() const { return m_wStyle; }
+    // Set by every LoadButtonBitmap that succeeds; the main window's skin passes
+    // load a panel button that was never loaded.
+    bool IsLoaded() const { return m_bLoaded; }
     uint16_t State() const { return m_wState.load(); }
     uint16_t StateCount() const { return m_wStateCount.load(); }
     bool IsUp() const { return m_bUp; }
@@ -105,6 +108,7 @@ private:
     QPixmap m_hSelectedBitmap;
     bool m_bMouseTracking = false;
     uint16_t m_wStyle = 0;
+    bool m_bLoaded = false;
     bool m_bUp = true;
     // Read by SetState on worker threads while the UI thread presses and loads.
     std::atomic<uint16_t> m_wState{0};

@@ -148,6 +148,51 @@ void DrawMotif(QPainter &p, const char *motif, const QRectF &box, Face face, con
         p.drawPath(socket);
         for (int i = 0; i < 4; ++i)
             p.drawLine(at(0.26 + i * 0.16, 0.36), at(0.26 + i * 0.16, 0.52));
+    } else if (Is(motif, "minimize")) {
+        p.setPen(QPen(ink, qMax<qreal>(1.5, s / 6), Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(at(0.15, 0.8), at(0.85, 0.8));
+    } else if (Is(motif, "fullscreen")) {
+        p.drawRect(QRectF(at(0.12, 0.12), at(0.88, 0.88)));
+    } else if (Is(motif, "close")) {
+        p.drawLine(at(0.15, 0.15), at(0.85, 0.85));
+        p.drawLine(at(0.85, 0.15), at(0.15, 0.85));
+    } else if (Is(motif, "power")) {
+        p.drawArc(QRectF(at(0.12, 0.18), at(0.88, 0.94)), 120 * 16, -240 * 16);
+        p.drawLine(at(0.5, 0.04), at(0.5, 0.5));
+    } else if (Is(motif, "panel-up") || Is(motif, "panel-down")) {
+        const bool up = Is(motif, "panel-up");
+        p.setPen(QPen(ink, s / 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (qreal dy : {0.0, 0.28}) {
+            const qreal y0 = (up ? 0.42 : 0.3) + dy, y1 = (up ? 0.2 : 0.52) + dy;
+            p.drawPolyline(QPolygonF{at(0.2, y0), at(0.5, y1), at(0.8, y0)});
+        }
+    } else if (std::strncmp(motif, "left", 4) == 0 || std::strncmp(motif, "up", 2) == 0 ||
+               std::strncmp(motif, "down", 4) == 0 || std::strncmp(motif, "right", 5) == 0) {
+        // A direction key: one arrow head, two for the turbo faces.
+        const bool turbo = std::strstr(motif, "turbo") != nullptr;
+        const int angle = motif[0] == 'l' ? 180 : motif[0] == 'u' ? 90 : motif[0] == 'd' ? 270 : 0;
+        p.save();
+        p.translate(box.center());
+        p.rotate(-angle);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ink);
+        const qreal h = s / 2;
+        const int heads = turbo ? 2 : 1;
+        for (int i = 0; i < heads; ++i) {
+            const qreal x = turbo ? (i == 0 ? -h * 0.55 : h * 0.25) : -h * 0.3;
+            p.drawPolygon(QPolygonF{QPointF(x, -h * 0.7), QPointF(x, h * 0.7), QPointF(x + h * 0.75, 0)});
+        }
+        p.restore();
+    } else if (Is(motif, "bell")) {
+        p.setBrush(ink);
+        p.setPen(Qt::NoPen);
+        QPainterPath bell;
+        bell.moveTo(at(0.1, 0.78));
+        bell.cubicTo(at(0.25, 0.7), at(0.2, 0.1), at(0.5, 0.1));
+        bell.cubicTo(at(0.8, 0.1), at(0.75, 0.7), at(0.9, 0.78));
+        bell.closeSubpath();
+        p.drawPath(bell);
+        p.drawEllipse(QRectF(at(0.4, 0.8), at(0.6, 0.98)));
     } else {
         // A motif without a picture of its own: its first letters.
         QFont font;
@@ -319,6 +364,44 @@ void DrawRadio(QPainter &p, const Entry &skin)
     }
 }
 
+// The main window: the dark frame with its title band, the panel face, and for
+// the unfolded pictures the control panel below the folded height.
+void DrawWindow(QPainter &p, const Entry &skin)
+{
+    const int w = skin.width, h = skin.height;
+    const int panelTop = skin.motif[0] ? std::atoi(skin.motif) : h;
+    p.fillRect(0, 0, w, h, kFrameDark);
+    p.fillRect(6, 34, w - 12, panelTop - 40, kPanel);
+    QLinearGradient band(0, 0, 0, 34);
+    band.setColorAt(0, kFrameMid);
+    band.setColorAt(1, kFrameDark);
+    p.fillRect(0, 0, w, 34, band);
+    p.fillRect(0, 1, w, 1, kFrameLight);
+    p.fillRect(6, 32, w - 12, 2, kFrameLight);
+    QFont font;
+    font.setPixelSize(14);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(kDigit);
+    p.drawText(QRectF(14, 0, 200, 32), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Vexlo"));
+    if (panelTop < h) {
+        // The control panel: a lighter face under a light seam.
+        p.fillRect(6, panelTop, w - 12, h - panelTop - 6, kPanel.darker(108));
+        p.fillRect(6, panelTop, w - 12, 2, kFrameLight);
+    }
+}
+
+// The status bar: a light inset field for black text.
+void DrawStatusField(QPainter &p, const Entry &skin)
+{
+    const int w = skin.width, h = skin.height;
+    p.fillRect(0, 0, w, h, QColor(236, 240, 246));
+    p.fillRect(0, 0, w, 1, kFrameDark);
+    p.fillRect(0, 0, 1, h, kFrameDark);
+    p.fillRect(0, h - 1, w, 1, Qt::white);
+    p.fillRect(w - 1, 0, 1, h, Qt::white);
+}
+
 void DrawBar(QPainter &p, const Entry &skin)
 {
     p.fillRect(0, 0, skin.width, skin.height, kBarLight);
@@ -368,6 +451,14 @@ QImage Render(const Entry &skin)
         break;
     case Draw::Radio:
         DrawRadio(p, skin);
+        break;
+    case Draw::Window:
+        p.setRenderHint(QPainter::Antialiasing, false);
+        DrawWindow(p, skin);
+        break;
+    case Draw::StatusField:
+        p.setRenderHint(QPainter::Antialiasing, false);
+        DrawStatusField(p, skin);
         break;
     }
     p.end();

@@ -1,0 +1,229 @@
+// CVexloDlg: the main window of a session. A frameless, rounded, skinned window
+// with the live picture in its video area, a status bar and an info area, three
+// title-bar buttons, a power button, the buttons that fold and unfold the
+// control panel, and the control panel's 68 buttons, which the current attached
+// device's type places, shows and skins.
+//
+// Threads: widgets are touched on the UI thread only. Worker threads reach the
+// window through its private messages (posted events, handled in order) and
+// through the few calls marked "any thread", which write under a lock and
+// queue the repaint. SetupLayout and the skin passes run on the UI thread; the
+// compose thread's layout changes are queued to it.
+#pragma once
+
+#include "liveview/alarm_audio.h"
+#include "liveview/frame_drawer.h"
+#include "liveview/rtph.h"
+#include "liveview/video_size_mode.h"
+#include "mainwnd/button_descriptor.h"
+#include "mainwnd/main_layout.h"
+#include "net/relogin.h"
+#include "ui/vtx_button.h"
+
+#include <QDialog>
+#include <QPixmap>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace vexlo {
+
+class MainWindowLayoutTarget;
+class VideoSurface;
+
+// What the window reaches of parts built elsewhere; any link may be empty,
+// which leaves that part out (no panel buttons without a device-type table, no
+// clock without the frame headers, nothing done for the function panel).
+struct MainWindowLinks {
+    // The device-type table's rows.
+    DeviceTypeButtons typeButtons;
+    // The device's date and time from the frame headers.
+    std::function<DeviceTime()> deviceTime;
+    // The function panel: place it for the layout, load its skins, show or hide
+    // it, set the state of the buttons of a mask.
+    std::function<void()> moveFunctionPanel;
+    std::function<void()> loadFunctionPanelBitmaps;
+    std::function<void(int show)> showFunctionPanel;
+    std::function<void(uint32_t mask, int state)> setFunctionPanelButtonStateByMask;
+    // The channel strip laid out again for a new picture size (family A).
+    std::function<void()> relayoutChannelBar;
+    // Kernel command 2: the frame drawer draws the current frame.
+    std::function<void()> drawVideoFrame;
+    // The alarm sound's output per start; the sound device when empty.
+    CAlarmAudio::SinkFactory alarmSinks;
+};
+
+class CVexloDlg final : public QDialog, public IReLoginWindow, public IFrameDrawerHost {
+    Q_OBJECT
+
+public:
+    explicit CVexloDlg(MainWindowLinks links = {}, QWidget *parent = nullptr);
+    ~CVexloDlg() override;
+
+    // ---- Building and layout (UI thread) ----
+
+    // The window's start: published in the state object for the worker
+    // threads, placed at the screen origin in its first layout, skinned, its
+    // buttons built and laid out for the user's class. 1.
+    int OnInitDialog();
+
+    // Creates the title-bar buttons 8200-8202, the 68 control-panel buttons of
+    // the current device type (hidden, at their places for the current layout
+    // family), the power button 8311 and the unfold and fold buttons 8192 and
+    // 8193. Every button sends its control id to OnCommand.
+    void CreateButtons();
+    // Sizes and shapes the window for layout row m_wLayoutMode and the fold
+    // state, places the title, power and fold buttons and places, shows and
+    // enables the panel buttons. Keeps the window's screen position. 1.
+    int SetupLayout();
+    // The function panel shown (1) or hidden (0). 1.
+    int ShowFunctionPanel(int show);
+    // The control panel of the current attached device (its own part of the
+    // window); until it is built, written to the debug trace.
+    void ChangeItemPositionForDeviceModified();
+    // The user class's rights on the unfold and fold buttons: enabled when its
+    // flag is 1, else disabled and hidden.
+    void ApplyUserClassRights();
+
+    // The skin passes: title, panel, power, function-panel and fold buttons
+    // (full), then the layout family's panel faces of `mode`. 1.
+    int CreateTitleBarButtons(uint16_t mode, int full);
+    // The panel faces of one layout family, turbo faces while turbo is on, and
+    // the family's fold buttons. 1.
+    int LoadTurboBitmaps(uint8_t family);
+    // The layout of a new picture size: the family's faces under m_csLayout,
+    // then SetupLayout. 1.
+    int ApplyLayoutNtscVga();
+    int ApplyLayoutNtscQvga();
+    int ApplyLayoutPalVga();
+    int ApplyLayoutPalQvga();
+    // The window's own pictures: 1 when all loaded; the first that does not
+    // load stops the pass with 0.
+    int LoadSkinBitmaps();
+
+    // ---- Commands and messages (UI thread) ----
+
+    void OnCommand(int id);
+    // A private message; its result as the window's handler returns it.
+    intptr_t OnPrivateMessage(int message, uint64_t wParam, int64_t lParam);
+    // System command 0x10 (low four bits ignored) runs the about box.
+    void OnSysCommand(uint32_t id);
+
+    // ---- Any thread ----
+
+    void SetStatusText(const std::string &text) override; // dropped in full screen
+    void SetHeaderText(const std::string &text) override; // m_strHeaderText
+    void SetAlarmText(const std::string &text) override;  // m_strAlarmText
+    void ClearHeaderAndAlarmText() override;
+    void SetFunctionPanelButtonStateByMask(uint32_t mask, int state) override; // queued
+    void PostCloseRequest() override;                                         // WM_CLOSEREQUEST
+    void PostShowInfoArea() override;                                         // WM_SHOWINFOAREA
+    void DrawVideoFrame() override;
+    // The re-login's calls: WM_SHOWSTATUS (code, seconds), the PTZ control
+    // button to state 0, and the panel laid out again for the device.
+    void ShowStatus(int code, const std::string &text, uint32_t seconds) override;
+    void ResetPtzControlButton() override;
+    void ApplyDeviceModified(std::shared_ptr<Event> done) override;
+    // The frame drawer's reads.
+    bool IsFullScreenPending() const override { return m_bFullScreenPending.load(); }
+    void EnterFullScreen() override;
+    QRect WorkArea() const override;
+    QPoint VideoOrigin() const override;
+    // The compose thread's side of a picture-size change; every call is queued
+    // to this window.
+    IVideoLayoutTarget &LayoutTarget() { return *m_pLayoutTarget; }
+
+    std::string StatusText() const;
+    std::string HeaderText() const;
+    std::string AlarmText() const;
+
+    // ---- State ----
+
+    bool IsPanelUnfolded() const { return m_bPanelUnfolded.load(); }
+    // The fold commands set it, then lay the window out again.
+    void SetPanelUnfolded(bool unfolded) { m_bPanelUnfolded = unfolded; }
+    bool IsFullScreen() const override { return m_bFullScreen.load(); }
+    void SetFullScreen(bool fullScreen) { m_bFullScreen = fullScreen; }
+    const CAlarmAudio &AlarmAudio() const { return m_AlarmAudio; }
+
+    // The window's button with control id `id`, or null.
+    CVtxButton *FindControl(int id) const;
+    CVtxButton &TitleButton(int k) { return m_TitleButtons[k]; }
+    CVtxButton &PanelButton(int i) { return m_PanelButtons[i]; }
+    CVtxButton &PowerButton() { return m_PowerButton; }
+    CVtxButton &UnfoldButton() { return m_UnfoldButton; }
+    CVtxButton &FoldButton() { return m_FoldButton; }
+    // Where the live picture is shown: a child over the layout's video area,
+    // the frame drawer's sink.
+    VideoSurface *VideoArea() const { return m_pVideoArea; }
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    // Escape does not close the window.
+    void reject() override {}
+
+private:
+    friend class MainWindowLayoutTarget;
+
+    const PanelDescriptors *CurrentDescriptors() const;
+    void ApplyFaces(CVtxButton &button, const FaceLoad &faces);
+    int ApplyLayout(uint8_t family);
+    // Repaints `rect` now (UI thread) or queued (any other thread).
+    void Invalidate(const QRect &rect);
+    // A handler another part of the window provides; until then the command is
+    // written to the debug trace and nothing happens.
+    void NotBuilt(const char *what, int id);
+
+    MainWindowLinks m_Links;
+
+    std::atomic<bool> m_bFullScreen{false};
+    std::atomic<bool> m_bFullScreenPending{false};
+    std::atomic<bool> m_bPanelUnfolded{false};
+
+    // The status, header and alarm texts: written by any thread, painted by the
+    // UI thread; one lock for all three, and no writer goes on without it.
+    mutable std::mutex m_csStatusText;
+    std::string m_strStatusText;
+    std::string m_strHeaderText;
+    std::string m_strAlarmText;
+
+    // Skin pictures per layout mode modulo 6, and the indicators.
+    std::array<QPixmap, 6> m_hBackground;
+    std::array<QPixmap, 6> m_hBackgroundUnfolded;
+    std::array<QPixmap, 6> m_hStatusBar;
+    QPixmap m_hOnlineIcon;
+    QPixmap m_hAlarmIcon;
+
+    std::array<CVtxButton, 4> m_TitleButtons;   // the first three are created (8200-8202)
+    std::array<CVtxButton, 19> m_ChannelButtons; // the channel strip's
+    std::array<CVtxButton, kPanelButtonCount> m_PanelButtons;
+    std::array<CVtxButton, 10> m_FunctionButtons; // the function panel's
+    CVtxButton m_UnfoldButton; // 8192
+    CVtxButton m_FoldButton;   // 8193
+    CVtxButton m_PowerButton;  // 8311
+    VideoSurface *m_pVideoArea = nullptr;
+    QRect m_rcWorkArea; // the desktop work area: the full-screen picture's size
+    std::unique_ptr<IVideoLayoutTarget> m_pLayoutTarget;
+
+    // Held by the layout-apply operations around the panel's skin reload.
+    std::mutex m_csLayout;
+
+    CAlarmAudio m_AlarmAudio;
+};
+
+// A small modal box with the program's name and version, and OK.
+class CAboutDialog final : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CAboutDialog(QWidget *parent = nullptr);
+};
+
+} // namespace vexlo
