@@ -254,6 +254,28 @@ int CBlockingSocket::Receive(void *buffer, int capacity, uint32_t timeoutMs)
     }
 }
 
+int CBlockingSocket::ReceiveDatagram(void *buffer, int capacity, uint32_t timeoutMs, bool *timedOut)
+{
+    if (timedOut)
+        *timedOut = false;
+    if (m_hSocket < 0 || capacity <= 0)
+        return -1;
+    for (;;) {
+        const Ready ready = Wait(WaitFor::Read, timeoutMs);
+        if (ready != Ready::Yes) {
+            if (timedOut)
+                *timedOut = ready == Ready::Timeout;
+            return -1;
+        }
+        const ssize_t n = ::recv(m_hSocket, buffer, static_cast<size_t>(capacity), 0);
+        if (n >= 0)
+            return static_cast<int>(n);
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+            continue;
+        return -1;
+    }
+}
+
 int CBlockingSocket::Sendto(const void *buffer, int length)
 {
     const sockaddr_in sa = ToSockAddr(m_saTarget);

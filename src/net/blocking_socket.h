@@ -89,6 +89,10 @@ public:
     int Receive(void *buffer, int capacity, uint32_t timeoutMs);
     // One datagram to m_saTarget, without a wait.
     int Sendto(const void *buffer, int length);
+    // One datagram of a datagram socket: its length (0 for an empty datagram; a
+    // longer one is cut to `capacity`), or -1 (closed socket, time-out, error,
+    // stop). `timedOut`, when given, tells a time-out from the other -1 cases.
+    int ReceiveDatagram(void *buffer, int capacity, uint32_t timeoutMs, bool *timedOut = nullptr);
     // SO_BROADCAST = 1.
     int SetSockOpt();
 

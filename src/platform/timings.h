@@ -19,6 +19,14 @@ namespace vexlo {
     X(ConfigReadTimeout, 45000)                                                                    \
     X(ReloginCommandTimeout, 20000)                                                                \
     X(SocketConnectTimeout, 15000)                                                                 \
+    /* device discovery: the search window, each wait for an answer, the set-address and */        \
+    /* reset answers, the title animation, the search thread's stop wait */                        \
+    X(DiscoverySearchWindow, 10000)                                                                \
+    X(DiscoveryAnswerWait, 5000)                                                                   \
+    X(DiscoverySetAddressWait, 12000)                                                              \
+    X(DiscoveryResetWait, 7000)                                                                    \
+    X(DiscoveryTitleTick, 300)                                                                     \
+    X(DiscoverySearchStopWait, 30)                                                                 \
     /* live stream: the request's send wait, each receive, the wait for a free socket slot */      \
     X(StreamSendTimeout, 10000)                                                                    \
     X(StreamReceiveTimeout, 20000)                                                                 \

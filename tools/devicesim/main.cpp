@@ -2,9 +2,14 @@
 //
 //   devicesim [--port N] [--control-port N] [--no-control] [--log FILE]
 //             [--model K9P2|K9P4|K9P6|K3T1|K5L1|K7Z3|K7Z5|K7Z7] [--firmware XXXX]
+//             [--discovery mac=..,ip=..[,port=..,type=..,...]]...
 //
-// Listens on 127.0.0.1 only. Prints "PORT <n>" (and "CONTROL <n>") on stdout
-// once it is ready, then serves until SIGINT or SIGTERM (or its parent ends).
+// Listens on 127.0.0.1 only. Each --discovery adds a device to the discovery
+// responder (sim_discovery.h), which binds UDP 7777 on every interface and
+// therefore starts only inside a test's own network namespace. Prints "PORT <n>"
+// (and "CONTROL <n>") on stdout once it is ready, then serves until SIGINT or
+// SIGTERM (or its parent ends).
+#include "sim_discovery.h"
 #include "sim_server.h"
 
 #include <csignal>
@@ -12,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/prctl.h>
 
 namespace {
@@ -20,7 +26,8 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: devicesim [--port N] [--control-port N] [--no-control] [--log FILE]\n"
-                 "                 [--model K9P2|K9P4|K9P6|K3T1|K5L1|K7Z3|K7Z5|K7Z7] [--firmware XXXX]\n");
+                 "                 [--model K9P2|K9P4|K9P6|K3T1|K5L1|K7Z3|K7Z5|K7Z7] [--firmware XXXX]\n"
+                 "                 [--discovery mac=..,ip=..[,port=..,type=..,...]]...\n");
 }
 
 bool ParsePort(const char *text, uint16_t &port)
@@ -38,6 +45,7 @@ bool ParsePort(const char *text, uint16_t &port)
 int main(int argc, char **argv)
 {
     devicesim::SimOptions options;
+    std::vector<devicesim::DiscoveryDevice> discoveryDevices;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -53,6 +61,14 @@ int main(int argc, char **argv)
             options.model = argv[++i];
         } else if (arg == "--firmware" && hasValue && std::strlen(argv[i + 1]) == 4) {
             options.firmware = argv[++i];
+        } else if (arg == "--discovery" && hasValue) {
+            std::string error;
+            const auto device = devicesim::ParseDiscoveryDevice(argv[++i], &error);
+            if (!device) {
+                std::fprintf(stderr, "devicesim: %s\n", error.c_str());
+                return 2;
+            }
+            discoveryDevices.push_back(*device);
         } else {
             Usage();
             return 2;
@@ -74,6 +90,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "devicesim: %s\n", error.c_str());
         return 1;
     }
+    devicesim::DiscoveryResponder discovery;
+    if (!discoveryDevices.empty() && !discovery.Start(discoveryDevices, &error)) {
+        std::fprintf(stderr, "devicesim: %s\n", error.c_str());
+        sim.Stop();
+        return 1;
+    }
     std::printf("PORT %u\n", static_cast<unsigned>(sim.Port()));
     if (options.control)
         std::printf("CONTROL %u\n", static_cast<unsigned>(sim.ControlPort()));
@@ -81,6 +103,7 @@ int main(int argc, char **argv)
 
     int sig = 0;
     sigwait(&signals, &sig);
+    discovery.Stop();
     sim.Stop();
     return 0;
 }
