@@ -1,6 +1,7 @@
 // The device search dialog offscreen, over a scripted transport that answers
 // like a set of devices.
 #include "connect/device_search_dialog.h"
+#include "connect/login_dialog.h"
 
 #include "core/app_state.h"
 #include "core/text_table.h"
@@ -195,7 +196,7 @@ TEST_F(DeviceSearchDialogTest, ListFillsNewestFirstAndTheChosenEntryGoesToTheLog
     EXPECT_TRUE(m_notifier.Shown().empty());
 }
 
-TEST_F(DeviceSearchDialogTest, RunForTheLoginWindow)
+TEST_F(DeviceSearchDialogTest, TheChosenDeviceReachesTheLoginWindow)
 {
     // What the user does in the modal dialog once its search has ended.
     auto whenSearchEnded = [](std::function<void(CDeviceSearchDialog *)> act) {
@@ -209,16 +210,37 @@ TEST_F(DeviceSearchDialogTest, RunForTheLoginWindow)
         });
     };
 
-    // The login window's search button: modal, then the chosen address and port.
+    // The login window's search button runs the dialog modally through its
+    // services and takes the chosen address and the detail port.
+    class SearchServices : public LoginDialogServices {
+    public:
+        explicit SearchServices(std::shared_ptr<IDiscoveryTransport> t) : m_transport(std::move(t)) {}
+        std::optional<FoundDevice> RunDeviceSearch(QWidget *parent) override
+        {
+            const std::optional<DeviceSearchChoice> choice = RunDeviceSearchDialog(parent, m_transport);
+            if (!choice)
+                return std::nullopt;
+            return FoundDevice{choice->strIP, static_cast<uint16_t>(choice->nWebPort)};
+        }
+
+    private:
+        std::shared_ptr<IDiscoveryTransport> m_transport;
+    } services(m_transport);
+    LoginDialog login(nullptr, &services);
+    login.m_strServerIP = "127.0.0.1";
+    login.m_strPort = "8080";
     whenSearchEnded([](CDeviceSearchDialog *dlg) {
         dlg->List()->setCurrentItem(dlg->List()->topLevelItem(0));
         dlg->Edit(CDeviceSearchDialog::IDC_PORT)->setText(QStringLiteral("81"));
         dlg->Button(CDeviceSearchDialog::IDC_OK)->click();
     });
-    const auto chosen = RunDeviceSearchDialog(nullptr, m_transport);
-    ASSERT_TRUE(chosen);
-    EXPECT_EQ(chosen->strIP, "10.254.0.12");
-    EXPECT_EQ(chosen->nWebPort, 81);
+    login.OnSearchButton();
+    EXPECT_EQ(login.m_strServerIP, "10.254.0.12");
+    EXPECT_EQ(login.m_strPort, "81");
+    EXPECT_EQ(Text(login.Edit(LoginDialog::IDC_SERVER_IP)->text()), "10.254.0.12");
+    EXPECT_EQ(Text(login.Edit(LoginDialog::IDC_PORT)->text()), "81");
+    EXPECT_EQ(m_app->m_Setting.m_strDeviceAddress, "10.254.0.12");
+    EXPECT_EQ(m_app->m_Setting.m_wWebPort, 81);
 
     // OK without a chosen row hands nothing over.
     whenSearchEnded([](CDeviceSearchDialog *dlg) { dlg->Button(CDeviceSearchDialog::IDC_OK)->click(); });
