@@ -9,6 +9,7 @@
 #include "platform/timings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -86,7 +87,8 @@ void DrawMarkerRGB24(uint8_t *image, int width, int height, uint32_t colour, int
 
 std::string FrameRateText(uint32_t shownFrames, uint32_t statusFrames, uint32_t elapsedMs)
 {
-    const uint32_t frames = static_cast<uint32_t>(std::abs(static_cast<int64_t>(static_cast<int32_t>(shownFrames - statusFrames))));
+    const int32_t difference = static_cast<int32_t>(shownFrames - statusFrames);
+    const uint32_t frames = static_cast<uint32_t>(std::abs(static_cast<int64_t>(difference)));
     const float rate = static_cast<float>(frames) * 1000.0f / static_cast<float>(elapsedMs);
     char text[48];
     std::snprintf(text, sizeof text, "FR:%.2f fps ", static_cast<double>(rate));
@@ -115,6 +117,9 @@ QImage &CFrameDrawer::BackBuffer(int width, int height)
         const size_t index = (m_iNextBackBuffer + i) % m_BackBuffers.size();
         QImage &buffer = m_BackBuffers[index];
         if (buffer.width() == width && buffer.height() == height && buffer.isDetached()) {
+            // The surface's last reads of this picture come before our writes
+            // (the share count is read without ordering).
+            std::atomic_thread_fence(std::memory_order_acquire);
             m_iNextBackBuffer = index + 1;
             return buffer;
         }
@@ -184,8 +189,8 @@ int CFrameDrawer::DrawVideoFrame()
             DoubleRowsLinear({slot, w * 3}, w, h, BottomUpRowsOf(image));
         const QPoint origin = host ? host->VideoOrigin() : QPoint(0, 0);
         if (m_pSink)
-            m_pSink->Present(
-                {image, QRect(origin, QSize(std::min(w, kVideoClipWidth), std::min(drawnHeight, kVideoClipHeight)))});
+            m_pSink->Present({image, QRect(origin, QSize(std::min(w, kVideoClipWidth),
+                                                         std::min(drawnHeight, kVideoClipHeight)))});
     }
 
     // Frame grab for the motion-area editor: the picture as drawn, 3-byte rows bottom-up.

@@ -41,12 +41,16 @@ void Jpeg_Compose_Image_Data_Thread(std::stop_token stop, const ComposeOutlets &
         const bool videoLoss = record.bVideoLoss != 0;
         // The framer never stores more than a slot; the bound keeps the copy
         // inside both buffers whatever the record says.
-        const uint32_t length = videoLoss ? 0 : std::min<uint32_t>(record.dwFrameLength, kSocketSlotBytes);
-        uint8_t *const compose = app.m_pComposeBuffer.get() + size_t{app.m_wComposeIndex} * kPictureBufferBytes;
+        const uint32_t length =
+            videoLoss ? 0 : std::min<uint32_t>(record.dwFrameLength, kSocketSlotBytes);
+        uint8_t *const compose =
+            app.m_pComposeBuffer.get() + size_t{app.m_wComposeIndex} * kPictureBufferBytes;
+        const uint8_t *const socketSlot =
+            app.m_pSocketBuffer.get() + size_t{app.m_wSocketReadIndex} * kSocketSlotBytes;
         if (!videoLoss)
-            std::memcpy(compose, app.m_pSocketBuffer.get() + size_t{app.m_wSocketReadIndex} * kSocketSlotBytes,
-                        length);
-        app.m_wSocketReadIndex = static_cast<uint16_t>((app.m_wSocketReadIndex + 1) % app.m_wSocketBufferCount);
+            std::memcpy(compose, socketSlot, length);
+        app.m_wSocketReadIndex =
+            static_cast<uint16_t>((app.m_wSocketReadIndex + 1) % app.m_wSocketBufferCount);
         const int32_t socketSlotsTaken = 1;
 
         // A stop here leaves the socket slot taken; the session's semaphores are

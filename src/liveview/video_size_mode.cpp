@@ -96,8 +96,8 @@ std::optional<uint16_t> LayoutModeOfSize(LayoutFamily family, uint8_t sizeIndex)
 int CVideoSizeMode::InitLayoutMode()
 {
     AppState &app = *g_lpApp;
-    const auto first =
-        FirstSizeAndMode(CurrentLayoutFamily(), app.m_byVideoStandard.load(), app.m_Setting.m_iImageResolution);
+    const auto first = FirstSizeAndMode(CurrentLayoutFamily(), app.m_byVideoStandard.load(),
+                                        app.m_Setting.m_iImageResolution);
     if (first) {
         app.m_bySizeIndex.store(first->sizeIndex);
         app.m_byPrevSizeIndex.store(first->sizeIndex);
