@@ -9,7 +9,6 @@
 #include "platform/timings.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -117,9 +116,9 @@ QImage &CFrameDrawer::BackBuffer(int width, int height)
         const size_t index = (m_iNextBackBuffer + i) % m_BackBuffers.size();
         QImage &buffer = m_BackBuffers[index];
         if (buffer.width() == width && buffer.height() == height && buffer.isDetached()) {
-            // The surface's last reads of this picture come before our writes
-            // (the share count is read without ordering).
-            std::atomic_thread_fence(std::memory_order_acquire);
+            // Held by no one else: the surface let it go (its release of the
+            // share count comes after its last read, and our writes depend on
+            // seeing that count).
             m_iNextBackBuffer = index + 1;
             return buffer;
         }
