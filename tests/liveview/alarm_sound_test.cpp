@@ -298,7 +298,9 @@ class AlarmAudioSwitch : public AlarmSoundLoad {
 protected:
     AlarmAudioSwitch()
     {
+        // Installed sounds are read-only.
         WriteFileBytes(m_path, PcmWav(SoundBytes(5000)));
+        ::chmod(m_path.c_str(), 0444);
         m_record->capacity = 3 * kAlarmBufferBytes;
     }
 
