@@ -42,8 +42,10 @@ protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(m_sim.Start({"--port", "0", "--log", m_log, "--model", "K9P4"}, &error)) << error;
-        ASSERT_EQ(m_sim.Control("login account op2 pw-op2 10 5"), "OK");
+        ASSERT_TRUE(m_sim.Start({"--port", "0", "--log", m_log, "--model", "K9P4", "--account",
+                                    "op2:pw-op2:10:5", "--account", "upg:pw-upg"},
+            &error))
+            << error;
         m_app = std::make_unique<AppState>();
         g_lpApp = m_app.get();
         m_app->m_Setting.m_strDeviceAddress = "127.0.0.1";
@@ -62,11 +64,11 @@ protected:
 
     void ReLogin()
     {
-        NamedThread t("ReLogin", [](std::stop_token stop) { ReLoginThreadProc(stop, ReLoginLinks{}); });
+        NamedThread t("ReLogin", [](std::stop_token stop) { ReLoginThreadProc(stop, ReLoginLinks {}); });
         t.Join();
     }
 
-    ScopedTimeScale m_scale{0.02};
+    ScopedTimeScale m_scale {0.02};
     TempDir m_dir;
     const std::string m_log = m_dir / "requests.jsonl";
     DevicesimProcess m_sim;
@@ -82,9 +84,9 @@ TEST_F(LoginProgram, ReLoginAfterTheDeviceDroppedTheSession)
     ReLogin();
     const std::string first = g_szSessionID.Get();
     EXPECT_EQ(LoggedTargets(m_log),
-              (std::vector<std::string>{"/Login.cgi?Username=op2&Password=pw-op2",
-                                        "/GetSysCfg.cgi?Option=INF&Size=44&Cookie=" + first,
-                                        "/Getdeviceinfo.cgi?Cookie=" + first + "&RES=0&QUA=0&CH=0&NEWHR=1"}));
+        (std::vector<std::string> {"/Login.cgi?Username=op2&Password=pw-op2",
+            "/GetSysCfg.cgi?Option=INF&Size=44&Cookie=" + first,
+            "/Getdeviceinfo.cgi?Cookie=" + first + "&RES=0&QUA=0&CH=0&NEWHR=1"}));
     EXPECT_EQ(m_app->m_Setting.m_bySelectedChannel, 0);
     EXPECT_EQ(m_app->w_UserLevel.load(), 10);
     EXPECT_EQ(m_app->m_iLifeTime.load(), 5);
@@ -95,7 +97,7 @@ TEST_F(LoginProgram, ReLoginAfterTheDeviceDroppedTheSession)
     EXPECT_TRUE(m_app->h_StartToGetJpegImageEvent->IsSet());
 
     ASSERT_EQ(m_sim.Control("login drop"), "OK");
-    std::array<uint8_t, kSysCfgINFBytes> inf{};
+    std::array<uint8_t, kSysCfgINFBytes> inf {};
     EXPECT_EQ(GetSysCfg(kSysCfgINF, inf), 0);
     ReLogin();
     const std::string second = g_szSessionID.Get();
@@ -108,7 +110,7 @@ TEST_F(LoginProgram, ConnectPopupLogsInOrShowsTheLoginError)
 {
     const std::string port = std::to_string(m_sim.Port());
     {
-        CConnectProgressDialog popup(nullptr, {"127.0.0.1", "admin", "admin", port});
+        CConnectProgressDialog popup(nullptr, {"127.0.0.1", "upg", "pw-upg", port});
         popup.m_strText = QStringLiteral("Connect 127.0.0.1");
         EXPECT_EQ(popup.exec(), 1);
     }
@@ -117,9 +119,10 @@ TEST_F(LoginProgram, ConnectPopupLogsInOrShowsTheLoginError)
     EXPECT_TRUE(m_notifier.Shown().empty());
 
     {
-        CConnectProgressDialog popup(nullptr, {"127.0.0.1", "admin", "not-it", port});
+        CConnectProgressDialog popup(nullptr, {"127.0.0.1", "admin", "admin", port});
         EXPECT_EQ(popup.exec(), -1);
     }
-    EXPECT_EQ(m_notifier.Shown(), std::vector<std::string>{"Login error !!"});
+    // The demo account is gone once accounts are given.
+    EXPECT_EQ(m_notifier.Shown(), std::vector<std::string> {"Login error !!"});
     EXPECT_EQ(m_app->w_LoginResult.load(), 0);
 }

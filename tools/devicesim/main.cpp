@@ -3,6 +3,10 @@
 //   devicesim [--port N] [--control-port N] [--no-control] [--log FILE]
 //             [--model K9P2|K9P4|K9P6|K3T1|K5L1|K7Z3|K7Z5|K7Z7] [--firmware XXXX]
 //             [--discovery mac=..,ip=..[,port=..,type=..,...]]...
+//             [--account USER:PASSWORD[:LEVEL[:LIFETIME]]]...
+//
+// Without --account the device has the demo account admin / admin
+// (administrator, no life time); the --account options replace it.
 //
 // Listens on 127.0.0.1 only. Each --discovery adds a device to the discovery
 // responder (sim_discovery.h), which binds UDP 7777 on every interface and
@@ -27,7 +31,8 @@ void Usage()
     std::fprintf(stderr,
                  "usage: devicesim [--port N] [--control-port N] [--no-control] [--log FILE]\n"
                  "                 [--model K9P2|K9P4|K9P6|K3T1|K5L1|K7Z3|K7Z5|K7Z7] [--firmware XXXX]\n"
-                 "                 [--discovery mac=..,ip=..[,port=..,type=..,...]]...\n");
+                 "                 [--discovery mac=..,ip=..[,port=..,type=..,...]]...\n"
+                 "                 [--account USER:PASSWORD[:LEVEL[:LIFETIME]]]...\n");
 }
 
 bool ParsePort(const char *text, uint16_t &port)
@@ -46,6 +51,7 @@ int main(int argc, char **argv)
 {
     devicesim::SimOptions options;
     std::vector<devicesim::DiscoveryDevice> discoveryDevices;
+    std::vector<devicesim::SimAccount> accounts;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -61,6 +67,8 @@ int main(int argc, char **argv)
             options.model = argv[++i];
         } else if (arg == "--firmware" && hasValue && std::strlen(argv[i + 1]) == 4) {
             options.firmware = argv[++i];
+        } else if (arg == "--account" && hasValue && devicesim::ParseAccount(argv[i + 1])) {
+            accounts.push_back(*devicesim::ParseAccount(argv[++i]));
         } else if (arg == "--discovery" && hasValue) {
             std::string error;
             const auto device = devicesim::ParseDiscoveryDevice(argv[++i], &error);
@@ -89,6 +97,12 @@ int main(int argc, char **argv)
     if (!sim.Start(options, &error)) {
         std::fprintf(stderr, "devicesim: %s\n", error.c_str());
         return 1;
+    }
+    if (!accounts.empty()) {
+        devicesim::LoginState &login = sim.GetDevice().Login();
+        login.ClearAccounts();
+        for (const devicesim::SimAccount &account : accounts)
+            login.SetAccount(account);
     }
     devicesim::DiscoveryResponder discovery;
     if (!discoveryDevices.empty() && !discovery.Start(discoveryDevices, &error)) {
