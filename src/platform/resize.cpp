@@ -5,9 +5,32 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 namespace vexlo {
 namespace {
+
+#if defined(__x86_64__)
+// Widens 3-byte pixels to 4 bytes, four at a time with a byte shuffle (SSSE3,
+// chosen at run time). A 16-byte load at pixel x reads up to pixel x + 5, so
+// the loop stops 6 pixels before the row end. Returns the pixels done.
+__attribute__((target("ssse3"))) int WidenRowSsse3(const uint8_t *src, uint8_t *dst, int width)
+{
+    const __m128i shuffle = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + 3 * x));
+        const __m128i wide = _mm_or_si128(_mm_shuffle_epi8(v, shuffle), opaque);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + 4 * x), wide);
+    }
+    return x;
+}
+
+const bool g_bHasSsse3 = __builtin_cpu_supports("ssse3");
+#endif
 
 // One row in the target's form: a plain copy, or 3-byte pixels widened to 4
 // bytes with 0xFF in the fourth.
@@ -20,6 +43,10 @@ void ConvertRow(const uint8_t *src, uint8_t *dst, int width, PixelForm form)
     // A 4-byte load at pixel x reads the first byte of pixel x + 1, so the last
     // pixel of the row is taken byte by byte.
     int x = 0;
+#if defined(__x86_64__)
+    if (g_bHasSsse3)
+        x = WidenRowSsse3(src, dst, width);
+#endif
     for (; x + 1 < width; ++x) {
         uint32_t v;
         std::memcpy(&v, src + 3 * x, 4);
