@@ -39,9 +39,10 @@ AppParts MakeParts(CLocalRecording &recording)
     };
     // The re-login of a running session. The main window and the manual
     // recorder join its links when they are built.
-    parts.reLoginThread = [](std::stop_token stop) {
+    parts.reLoginThread = [&recording](std::stop_token stop) {
         ReLoginLinks links;
         links.setNewHeader = [](uint32_t form) { g_FrameHeaderParser.m_bNewHeader = form; };
+        links.resumeManualRecord = [&recording] { return recording.m_UserRecord.ResumeRecord() == 1; };
         ReLoginThreadProc(std::move(stop), links);
     };
     parts.receiveThread = Jpeg_TCP_Get_Image_Data_Thread;
