@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vexlo {
 
@@ -26,6 +27,29 @@ struct AttachedDeviceEntry {
     uint8_t byAddress = 0; // the device's RS485 address (the slave id)
     uint8_t byDeviceType = 0; // row of the device-type table, 0-25
     uint16_t wKindFlags = 0;
+};
+
+// The list's values at one moment, with the list's readers over them.
+struct AttachedDeviceSnapshot {
+    std::array<AttachedDeviceEntry, kAttachedDeviceMax> entries{};
+    uint8_t current = 0;
+    uint8_t previous = 0;
+    uint8_t count = 0;
+    uint8_t lastChannelDevice = 0;
+    uint8_t lastRs485Device = 0;
+    uint8_t retr = 0;
+
+    uint8_t CurrentType() const { return entries[current].byDeviceType; }
+    bool CurrentIsChannelDevice() const { return (entries[current].wKindFlags & ADF_CHANNEL_DEVICE) != 0; }
+    uint8_t LastChannelDeviceType() const { return entries[lastChannelDevice].byDeviceType; }
+    uint8_t LastChannelDeviceAddress() const { return entries[lastChannelDevice].byAddress; }
+    uint8_t LastRs485DeviceAddress() const { return entries[lastRs485Device].byAddress; }
+    // The index of the n-th used entry whose flags share a bit with `kindMask`;
+    // -1 when there is none.
+    int NthOfKind(uint16_t kindMask, uint8_t n) const;
+    uint8_t TypeOfNth(uint16_t kindMask, uint8_t n) const; // 0 when there is none
+    uint8_t IndexInKind() const;
+    bool HasPeripheralDvr() const;
 };
 
 // Every operation takes the list's own lock, so the UI thread, the login
@@ -59,6 +83,35 @@ public:
     // 1 when the current entry is a channel device.
     int32_t IsCurrentChannelDevice() const;
 
+    // Keeps only the used channel devices, in their order; the current entry
+    // stays current when it is one of them, else entry 0 becomes current. The
+    // R.E.T.R. state stays.
+    void KeepChannelDevices();
+    // Replaces every entry by `entries` (at most 30; each flagged ADF_USED) with
+    // every cursor 0 and the R.E.T.R. state cleared, as Reset and AddDevice for
+    // each would, in one step: no reader sees the list half built.
+    void RebuildFrom(const std::vector<AttachedDeviceEntry> &entries);
+    // The n-th used RS485 device gets `type` and `address`; nothing when there
+    // is none. Always 1.
+    int32_t SetPeripheralDevice(uint8_t n, uint8_t type, uint8_t address);
+
+    uint8_t GetLastChannelDeviceType() const;
+    uint8_t GetLastChannelDeviceAddress() const;
+    uint8_t GetLastRs485DeviceAddress() const;
+    // The type of the n-th used channel / RS485 device; 0 when there is none.
+    uint8_t GetChannelDeviceType(uint8_t n) const;
+    uint8_t GetPeripheralDeviceType(uint8_t n) const;
+    // The current entry's position among the used entries of its kind (channel
+    // when it is a channel device, else RS485) before it.
+    uint8_t GetIndexInKind() const;
+    // 1 when a used channel device among the added entries is a peripheral DVR
+    // (type 19, 22 or 23).
+    int32_t HasPeripheralDvr() const;
+
+    // The whole list as it stands, read under one lock: for decisions that
+    // need several of its values to agree.
+    AttachedDeviceSnapshot Snapshot() const;
+
     // Readers for the windows and the tests.
     uint8_t Count() const;
     uint8_t Current() const;
@@ -69,6 +122,8 @@ public:
     void SetRetrButtonHook(RetrButtonHook hook);
 
 private:
+    AttachedDeviceSnapshot SnapshotLocked() const;
+
     mutable std::mutex m_mutex;
     std::array<AttachedDeviceEntry, kAttachedDeviceMax> m_entries {};
     uint8_t m_byCurrent = 0;
