@@ -6,6 +6,7 @@
 #include "liveview/receive_thread.h"
 #include "net/blocking_socket.h"
 #include "net/cgi_channel.h"
+#include "mainwnd/ctrl_file.h"
 #include "mainwnd/vexlo_dlg.h"
 #include "net/relogin.h"
 #include "recording/recording_parts.h"
@@ -59,6 +60,9 @@ AppParts MakeParts(CLocalRecording &recording)
     parts.showThread = Jpeg_Show_Image_Data_Thread;
     // The main window, run modally until it closes. The session's start joins
     // the device-type table, the function panel and the frame drawer to it.
+    // The key-definition file beside the client, bound to the device types.
+    parts.loadControlFile = LoadAndBindControlFile;
+    parts.freeControlFile = FreeControlFile;
     parts.runMainWindow = [] {
         MainWindowLinks links;
         links.deviceTime = [] { return g_ParserEffects.m_DeviceTime.Get(); };

@@ -157,6 +157,10 @@ struct AppState : SysCfgCopies {
     std::atomic<int32_t> m_iMouseX{0};
     std::atomic<int32_t> m_iMouseY{0};
 
+    // Remote keys: the ACTION/PRESET mode of the PTZ preset keys (0 ACTION,
+    // 1 PRESET), set by the main window's command, read by the key sender.
+    std::atomic<uint8_t> m_bPresetMode{0};
+
     // Guards the SysCfgCopies members: the system-config exchange writes them on
     // the calling thread (login, main window, setup pages); readers take it too.
     std::mutex m_csSysCfg;

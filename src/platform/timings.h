@@ -18,6 +18,8 @@ namespace vexlo {
     X(CommandTimeout, 15000)                                                                       \
     X(ConfigReadTimeout, 45000)                                                                    \
     X(ReloginCommandTimeout, 20000)                                                                \
+    /* remote keys: /RS485Cmd.cgi, per direction */                                                \
+    X(RemoteKeyTimeout, 20000)                                                                     \
     X(SocketConnectTimeout, 15000)                                                                 \
     /* device discovery: the search window, each wait for an answer, the set-address and */        \
     /* reset answers, the title animation, the search thread's stop wait */                        \
