@@ -3,6 +3,7 @@
 #include "connect/address_book_dialog.h"
 #include "connect/connect_progress_dialog.h"
 #include "connect/copy_program.h"
+#include "connect/device_search_dialog.h"
 #include "core/app_state.h"
 #include "core/helpers.h"
 #include "core/notifier.h"
@@ -123,10 +124,14 @@ std::optional<LoginDialogServices::AddressChoice> LoginDialogServices::RunAddres
     return AddressChoice{dialog.User(), dialog.IPAddress(), dialog.MajorPort()};
 }
 
-std::optional<LoginDialogServices::FoundDevice> LoginDialogServices::RunDeviceSearch(QWidget *)
+std::optional<LoginDialogServices::FoundDevice> LoginDialogServices::RunDeviceSearch(QWidget *parent)
 {
-    GetNotifier().ShowMessage("Device search is not available in this build.");
-    return std::nullopt;
+    CDeviceSearchDialog dialog(parent);
+    dialog.exec();
+    const std::optional<DeviceSearchChoice> chosen = dialog.ChosenDevice();
+    if (!chosen)
+        return std::nullopt;
+    return FoundDevice{chosen->strIP, static_cast<uint16_t>(chosen->nWebPort)};
 }
 
 std::optional<std::string> LoginDialogServices::PickFolder(QWidget *parent, const std::string &startPath)

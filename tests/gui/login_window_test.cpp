@@ -24,7 +24,8 @@ protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(m_sim.Start({"--model", "K9P4", "--firmware", "1046"}, &error)) << error;
+        ASSERT_TRUE(m_sim.Start({"--model", "K9P4", "--firmware", "1046", "--account", "admin:secret:30"}, &error))
+            << error;
         g_lpApp = &m_app;
         m_app.m_Setting.m_strProgramFolder = ProgramFolder();
         g_szSessionID.Clear();
@@ -59,7 +60,7 @@ protected:
 TEST_F(LoginWindowAgainstSimulator, PasswordAndEnterLogIn)
 {
     std::string failure;
-    ASSERT_TRUE(LogIn("admin", &failure)) << failure;
+    ASSERT_TRUE(LogIn("secret", &failure)) << failure;
     EXPECT_EQ(m_app.w_LoginResult.load(), 30);
     EXPECT_EQ(m_app.m_strProductID, "K9P4");
     EXPECT_EQ(m_app.str_FWVersion, "1046");
@@ -77,9 +78,9 @@ TEST_F(LoginWindowAgainstSimulator, RefusalsShowTheirFailureTexts)
     EXPECT_FALSE(LogIn("wrong", &failure));
     EXPECT_EQ(failure, "Login procedure failed");
     // One session open and a device that serves one user: busy.
-    ASSERT_TRUE(LogIn("admin", &failure)) << failure;
+    ASSERT_TRUE(LogIn("secret", &failure)) << failure;
     ASSERT_EQ(m_sim.Control("login maxusers 1"), "OK");
-    EXPECT_FALSE(LogIn("admin", &failure));
+    EXPECT_FALSE(LogIn("secret", &failure));
     EXPECT_EQ(failure, "Too many user");
     EXPECT_TRUE(m_notes.Shown().empty());
 }
