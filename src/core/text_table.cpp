@@ -54,6 +54,7 @@ constexpr TextEntry kTexts[] = {
     {4080, "username is wrong"},
     {4081, "Username or password is not correct"},
     {4084, "Web Server don't support this command!"},
+    {4085, "You should connect the video server first"},
     {4093, "It couldn't find this device command protocol"},
     {4094, "Open device control file is failed"},
     {4096, "Load alarm audio file is failed"},
@@ -170,6 +171,9 @@ constexpr TextEntry kTexts[] = {
     {8443, "Copy"},
     {8444, "Connect"},
     {8445, "Cancel"},
+    {8523, "Brightness"},
+    {8524, "Contrast"},
+    {8525, "Hue"},
     {8527, "Upgrade Firmware"},
     {8528, "User Name"},
     {8529, "Password"},
@@ -177,6 +181,14 @@ constexpr TextEntry kTexts[] = {
     {8531, "Port"},
     {8532, "Connect\nStop_Connect"},
     {8573, "8 CUT"},
+    {8600, "View Full Frame"},
+    {8601, "Zoom Left-top Quad Frame"},
+    {8602, "Zoom Right-top Quad Frame"},
+    {8603, "Zoom Left-bottom Quad Frame"},
+    {8604, "Zoom Right-bottom Quad Frame"},
+    {8605, "Zoom Center Quad Frame"},
+    {8606, "Horizontal rotate"},
+    {8607, "Vertical rotate"},
 };
 
 constexpr bool IsSorted()

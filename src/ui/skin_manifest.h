@@ -262,6 +262,44 @@ inline constexpr const char *kFunctionDisabledFaces[7][6] = {
     {"BMP/system_setting_n.bmp", "BMP/system_setting_n.bmp", "BMP/system_setting_n.bmp", "", "", ""},
 };
 
+// ---- Colour pop-up (BMP/) ----
+// Frame pieces in load order: title left, title right, title bar, left side, right side,
+// bottom left, bottom right, bottom bar, logo.
+inline constexpr const char *kColorFrame[9] = {
+    "BMP/TitleLeft.bmp",  "BMP/TitleRight.bmp",  "BMP/TilteBar_ess.bmp", "BMP/LeftSide_ess.bmp", "BMP/RightSide_ess.bmp",
+    "BMP/BottomLeft.bmp", "BMP/BottomRight.bmp", "BMP/Bottom_ess.bmp",   "BMP/Player_Logo.bmp",
+};
+// Apply, OK, Default: the normal face, then the pointer-over face twice.
+inline constexpr ButtonFaces kColorButtons[3] = {
+    {"BMP/Dialog_apply.bmp", "BMP/Dialog_apply_over.bmp", "BMP/Dialog_apply_over.bmp"},
+    {"BMP/Dialog_ok.bmp", "BMP/Dialog_ok_over.bmp", "BMP/Dialog_ok_over.bmp"},
+    {"BMP/Dialog_default.bmp", "BMP/Dialog_default_over.bmp", "BMP/Dialog_default_over.bmp"},
+};
+// The close box: the main window's close faces, the pointer-over one also while held.
+inline constexpr ButtonFaces kColorCloseBox = {"BMP/Title_Bar_Close.bmp", "BMP/Title_Bar_Close_a.bmp",
+                                               "BMP/Title_Bar_Close_a.bmp"};
+// Icons of brightness, contrast, hue.
+inline constexpr const char *kColorIcons[3] = {
+    "BMP/Dialog_Brightness.bmp", "BMP/Dialog_Contrast.bmp", "BMP/Dialog_Hue.bmp"};
+
+// ---- Camera control bar (BMP/CMOS/) ----
+inline constexpr const char *kCameraBarBackground = "BMP/CMOS/ToolBarBG.bmp";
+// Zoom modes 0-5 (full frame, left-top, right-top, left-bottom, right-bottom, centre):
+// the face of state 0 (up) and of state 1 (down).
+inline constexpr const char *kCameraZoomFaces[6][2] = {
+    {"BMP/CMOS/FullFrame_UP.bmp", "BMP/CMOS/FullFrame_DOWN.bmp"},
+    {"BMP/CMOS/QFrame_LT_UP.bmp", "BMP/CMOS/QFrame_LT_DOWN.bmp"},
+    {"BMP/CMOS/QFrame_RT_UP.bmp", "BMP/CMOS/QFrame_RT_DOWN.bmp"},
+    {"BMP/CMOS/QFrame_LB_UP.bmp", "BMP/CMOS/QFrame_LB_DOWN.bmp"},
+    {"BMP/CMOS/QFrame_RB_UP.bmp", "BMP/CMOS/QFrame_RB_DOWN.bmp"},
+    {"BMP/CMOS/QFrame_CN_UP.bmp", "BMP/CMOS/QFrame_CN_DOWN.bmp"},
+};
+// Horizontal and vertical mirror: normal, pointer over, pressed.
+inline constexpr ButtonFaces kCameraMirrorButtons[2] = {
+    {"BMP/CMOS/CMOS_HR_UP.bmp", "BMP/CMOS/CMOS_HR_DOWN.bmp", "BMP/CMOS/CMOS_HR_DOWN.bmp"},
+    {"BMP/CMOS/CMOS_VR_UP.bmp", "BMP/CMOS/CMOS_VR_DOWN.bmp", "BMP/CMOS/CMOS_VR_DOWN.bmp"},
+};
+
 inline constexpr Entry kSkinTable[] = {
     // Login window frame: natural sizes of the rectangles the pieces are stretched into.
     {kLoginFrame[0], 304, 341, Draw::Background, Face::Normal, ""},
@@ -741,6 +779,45 @@ inline constexpr Entry kSkinTable[] = {
     {kFunctionFaces[6][0], 26, 26, Draw::Button, Face::Normal, "SET"},
     {kFunctionFaces[6][1], 26, 26, Draw::Button, Face::Hover, "SET"},
     {kFunctionDisabledFaces[6][0], 26, 26, Draw::Button, Face::Disabled, "SET"},
+    // Colour pop-up: frame pieces at the sizes of their rectangles, buttons 88 x 25 and
+    // 44 x 25, icons 20 x 20 (the close box uses the main window's close faces).
+    {kColorFrame[0], 10, 32, Draw::FrameBand, Face::Normal, "top-left"},
+    {kColorFrame[1], 10, 32, Draw::FrameBand, Face::Normal, "top-right"},
+    {kColorFrame[2], 284, 32, Draw::FrameBand, Face::Normal, "top"},
+    {kColorFrame[3], 10, 151, Draw::FrameBand, Face::Normal, "left"},
+    {kColorFrame[4], 10, 151, Draw::FrameBand, Face::Normal, "right"},
+    {kColorFrame[5], 10, 13, Draw::FrameBand, Face::Normal, "bottom-left"},
+    {kColorFrame[6], 10, 13, Draw::FrameBand, Face::Normal, "bottom-right"},
+    {kColorFrame[7], 284, 13, Draw::FrameBand, Face::Normal, "bottom"},
+    {kColorFrame[8], 21, 15, Draw::Icon, Face::Normal, "VX"},
+    {kColorButtons[0].flat, 88, 25, Draw::Button, Face::Normal, "apply"},
+    {kColorButtons[0].focus, 88, 25, Draw::Button, Face::Hover, "apply"},
+    {kColorButtons[1].flat, 44, 25, Draw::Button, Face::Normal, "ok"},
+    {kColorButtons[1].focus, 44, 25, Draw::Button, Face::Hover, "ok"},
+    {kColorButtons[2].flat, 88, 25, Draw::Button, Face::Normal, "default"},
+    {kColorButtons[2].focus, 88, 25, Draw::Button, Face::Hover, "default"},
+    {kColorIcons[0], 20, 20, Draw::Icon, Face::Normal, "bri"},
+    {kColorIcons[1], 20, 20, Draw::Icon, Face::Normal, "con"},
+    {kColorIcons[2], 20, 20, Draw::Icon, Face::Normal, "hue"},
+
+    // Camera control bar: the background at the bar's size, buttons 30 x 30.
+    {kCameraBarBackground, 45, 300, Draw::Background, Face::Normal, ""},
+    {kCameraZoomFaces[0][0], 30, 30, Draw::Button, Face::Normal, "full"},
+    {kCameraZoomFaces[0][1], 30, 30, Draw::Button, Face::Pressed, "full"},
+    {kCameraZoomFaces[1][0], 30, 30, Draw::Button, Face::Normal, "LT"},
+    {kCameraZoomFaces[1][1], 30, 30, Draw::Button, Face::Pressed, "LT"},
+    {kCameraZoomFaces[2][0], 30, 30, Draw::Button, Face::Normal, "RT"},
+    {kCameraZoomFaces[2][1], 30, 30, Draw::Button, Face::Pressed, "RT"},
+    {kCameraZoomFaces[3][0], 30, 30, Draw::Button, Face::Normal, "LB"},
+    {kCameraZoomFaces[3][1], 30, 30, Draw::Button, Face::Pressed, "LB"},
+    {kCameraZoomFaces[4][0], 30, 30, Draw::Button, Face::Normal, "RB"},
+    {kCameraZoomFaces[4][1], 30, 30, Draw::Button, Face::Pressed, "RB"},
+    {kCameraZoomFaces[5][0], 30, 30, Draw::Button, Face::Normal, "CN"},
+    {kCameraZoomFaces[5][1], 30, 30, Draw::Button, Face::Pressed, "CN"},
+    {kCameraMirrorButtons[0].flat, 30, 30, Draw::Button, Face::Normal, "HR"},
+    {kCameraMirrorButtons[0].focus, 30, 30, Draw::Button, Face::Pressed, "HR"},
+    {kCameraMirrorButtons[1].flat, 30, 30, Draw::Button, Face::Normal, "VR"},
+    {kCameraMirrorButtons[1].focus, 30, 30, Draw::Button, Face::Pressed, "VR"},
 };
 
 } // namespace vexlo::skins

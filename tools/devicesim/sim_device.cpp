@@ -3,13 +3,14 @@
 namespace devicesim {
 
 Device::Device(ModelProfile profile)
-    : m_profile(std::move(profile)), m_sections(m_profile.CompactLayout()), m_login(m_profile)
+    : m_profile(std::move(profile)), m_sections(m_profile.CompactLayout()), m_login(m_profile), m_picture(m_profile)
 {
     // The plain table first; the groups replace the paths they model.
     RegisterBasicCommands(*this);
     RegisterSysCfgCommands(*this);
     RegisterLoginCommands(*this);
     RegisterStreamCommands(*this);
+    RegisterPictureCommands(*this);
 }
 
 void Device::RegisterStream(const std::string &path, StreamHandler handler)

@@ -6,6 +6,7 @@
 
 #include "sim_http.h"
 #include "sim_login.h"
+#include "sim_picture.h"
 #include "sim_profiles.h"
 #include "sim_sections.h"
 #include "sim_stream.h"
@@ -41,6 +42,7 @@ public:
     SectionStore &Sections() { return m_sections; }
     LoginState &Login() { return m_login; }
     StreamState &Stream() { return m_stream; }
+    PictureState &Picture() { return m_picture; }
 
     // /Reboot.cgi requests acted on.
     std::atomic<int> m_iReboots{0};
@@ -55,6 +57,7 @@ private:
     std::map<std::string, Handler> m_handlers; // filled by the constructor, read-only afterwards
     std::map<std::string, StreamHandler> m_streamHandlers; // likewise
     StreamState m_stream;
+    PictureState m_picture;
     mutable std::mutex m_mutex;
     std::string m_strLastDnsRefresh;
 };

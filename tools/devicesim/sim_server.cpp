@@ -390,6 +390,11 @@ std::string DeviceSim::Control(std::string_view line)
         std::getline(in, rest);
         return m_device->Stream().Control(rest);
     }
+    if (word == "picture") {
+        std::string rest;
+        std::getline(in, rest);
+        return m_device->Picture().Control(rest);
+    }
     if (word == "login") {
         std::string rest;
         std::getline(in, rest);

@@ -1,0 +1,15 @@
+// The client keeps its texts as UTF-8 std::string; widgets take QString.
+#pragma once
+
+#include <QString>
+
+#include <string_view>
+
+namespace vexlo {
+
+inline QString ToQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace vexlo
