@@ -45,6 +45,18 @@ bool ProcessEventsUntil(Predicate done)
     return done();
 }
 
+// A main window stand-in with the surface inside, both shown.
+struct SurfaceWindow {
+    explicit SurfaceWindow(int width, int height)
+    {
+        window.resize(width, height);
+        surface.show();
+        window.show();
+    }
+    QWidget window;
+    VideoSurface surface{&window};
+};
+
 class WindowedHost : public IFrameDrawerHost {
 public:
     bool IsFullScreen() const override { return false; }
@@ -62,11 +74,8 @@ public:
 
 TEST(VideoSurface, ShowsTheLatestFrameFromAnotherThreadAtItsTarget)
 {
-    QWidget window;
-    window.resize(722, 680);
-    VideoSurface surface(&window);
-    surface.show();
-    window.show();
+    SurfaceWindow shown(722, 680);
+    VideoSurface &surface = shown.surface;
 
     const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(10, 20, 30)};
     std::thread drawer([&] {
@@ -92,11 +101,8 @@ TEST(VideoSurface, ShowsADecodedFieldDoubledByTheDrawer)
     LiveState state("K3T1");
     AppState &app = state.App();
     app.m_bStreamRunning = 1;
-    QWidget window;
-    window.resize(722, 680);
-    VideoSurface surface(&window);
-    surface.show();
-    window.show();
+    SurfaceWindow shown(722, 680);
+    VideoSurface &surface = shown.surface;
     CFrameHeaderParser parser;
     CFrameDrawer drawer(parser);
     WindowedHost host;
@@ -139,11 +145,8 @@ TEST(VideoSurface, ShowsTheSimulatorsStreamThroughTheClientsThreads)
     g_strLocalAddress.Set("127.0.0.1");
     g_FrameHeaderParser.m_bNewHeader = 0;
 
-    QWidget window;
-    window.resize(722, 776);
-    VideoSurface surface(&window);
-    surface.show();
-    window.show();
+    SurfaceWindow shown(722, 776);
+    VideoSurface &surface = shown.surface;
     WindowedHost host;
     CFrameDrawer drawer(g_FrameHeaderParser);
     drawer.SetHost(&host);
