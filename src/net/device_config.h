@@ -1,0 +1,48 @@
+// Reading the device's whole system configuration into the state object's
+// section copies before the setup sheet is built (and at the main window's
+// start), and the ALARM section's video-source default of the video server.
+//
+// The reads run on the calling thread (the UI thread for the setup command)
+// and block it while the device answers; each read has the configuration-read
+// time-outs of the system-config exchange.
+#pragma once
+
+#include "core/helpers.h"
+
+#include <cstdint>
+#include <stop_token>
+#include <string_view>
+#include <vector>
+
+namespace vexlo {
+
+// One read of LoadDeviceConfig: a section, and for PPPOE whether it lands in
+// the older layout's copy (m_SysCfgPPPOEOld).
+struct DeviceConfigRead {
+    uint8_t section = 0; // SysCfgSectionNumber
+    bool oldPppoe = false;
+};
+
+// The reads, in order, for a device of `family` with firmware text `firmware`:
+// one ALL read unless the firmware is older than the family's threshold
+// ("0003" for B, C and D; "1024" for A and any other product), else section by
+// section. A firmware text that is not four characters counts as not older.
+std::vector<DeviceConfigRead> DeviceConfigReads(ModelFamily family, std::string_view firmware);
+
+// Reads the logged-in device's configuration into g_lpApp's section copies
+// (ONLINE cleared first). 1 when every read succeeded; 0 at the first failure,
+// which ends the reads.
+int LoadDeviceConfig(std::stop_token stop = {});
+
+// ALARM byte 9: the video source of the alarm recording; 0x0C is inputs 3 and 4
+// on CH2.
+inline constexpr size_t kAlarmVideoSourceOffset = 9;
+inline constexpr uint8_t kAlarmVideoSourceDefault = 0x0C;
+
+// The video server (family B) from firmware "1010" on: reads ALARM into
+// m_SysCfgALARM and, when its video source is 0, sets the default and writes the
+// section back. 1 when the device was left with a video source, 0 when a read
+// or the write failed or the device is not concerned (nothing sent then).
+int ApplyAlarmVideoSourceDefault(std::stop_token stop = {});
+
+} // namespace vexlo
