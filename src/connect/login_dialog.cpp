@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -372,29 +371,19 @@ void LoginDialog::paintEvent(QPaintEvent *)
 void LoginDialog::mousePressEvent(QMouseEvent *event)
 {
     // The window is dragged by any point of its body.
-    if (event->button() == Qt::LeftButton) {
-        if (!windowHandle() || !windowHandle()->startSystemMove())
-            m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-        event->accept();
-        return;
-    }
-    QDialog::mousePressEvent(event);
+    if (!m_drag.Press(*this, *event))
+        QDialog::mousePressEvent(event);
 }
 
 void LoginDialog::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragOffset && (event->buttons() & Qt::LeftButton)) {
-        move(event->globalPosition().toPoint() - *m_dragOffset);
-        event->accept();
-        return;
-    }
-    QDialog::mouseMoveEvent(event);
+    if (!m_drag.Move(*this, *event))
+        QDialog::mouseMoveEvent(event);
 }
 
 void LoginDialog::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_dragOffset.reset();
+    m_drag.Release(*event);
     QDialog::mouseReleaseEvent(event);
 }
 

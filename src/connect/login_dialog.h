@@ -18,6 +18,7 @@
 #include "net/login_exchange.h"
 #include "platform/process.h"
 #include "platform/thread.h"
+#include "ui/window_drag.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -205,8 +206,7 @@ private:
     uint64_t m_uGeneration = 0;
     NamedThread m_loginThread;
 
-    // Dragging by hand where the platform cannot move the window itself.
-    std::optional<QPoint> m_dragOffset;
+    WindowDrag m_drag;
 };
 
 } // namespace vexlo
