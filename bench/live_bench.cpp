@@ -450,6 +450,18 @@ void BM_SimulatorRawDecode(benchmark::State &state)
     state.SetLabel("simulator's 704x288 pictures");
 }
 
+// The simulator's own cost per picture (it makes each one as it sends it): the
+// ceiling of the end-to-end case.
+void BM_SimulatorMakePicture(benchmark::State &state)
+{
+    const devicesim::PictureSize size = devicesim::StreamPictureSize(devicesim::Family::B, 0, 1);
+    int frame = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(devicesim::MakeTestPicture(size.width, size.height, 1, frame++, 12, 0, 0, 70));
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("simulator's 704x288 pictures");
+}
+
 void BM_EndToEnd(benchmark::State &state)
 {
     devicesim::DeviceSim sim;
@@ -461,7 +473,9 @@ void BM_EndToEnd(benchmark::State &state)
         state.SkipWithError(error.c_str());
         return;
     }
-    sim.Control("stream form=flag fps=0 mode=1 res=0"); // the flag form: the parser's form here
+    // Unpaced, the flag form (the parser's form here), pictures made once and
+    // sent round and round, so that the simulator's picture making is not the limit.
+    sim.Control("stream form=flag fps=0 mode=1 res=0 repeat=" + std::to_string(kPicturesPerSet));
     ClientThreads client("K3T1", QRect(0, 0, 1920, 1080), false, static_cast<uint16_t>(state.range(0)));
     client.m_app.m_Setting.m_strDeviceAddress = "127.0.0.1";
     client.m_app.m_Setting.m_wWebPort = sim.Port();
@@ -569,6 +583,7 @@ BENCHMARK(BM_ClientPath)
     ->Args({1, 0, 2})
     ->UseRealTime();
 BENCHMARK(BM_SimulatorRawDecode)->UseRealTime();
+BENCHMARK(BM_SimulatorMakePicture)->UseRealTime();
 BENCHMARK(BM_EndToEnd)->Arg(1)->Arg(2)->UseRealTime();
 
 int main(int argc, char **argv)

@@ -239,6 +239,8 @@ std::string StreamState::Control(std::string_view words)
             s.videoMode = static_cast<int>(n);
         else if (key == "fps" && number)
             s.fps = static_cast<int>(n);
+        else if (key == "repeat" && number)
+            s.repeat = static_cast<int>(n);
         else if (key == "channel" && number)
             s.channel = static_cast<int>(n);
         else if (key == "motion")
@@ -296,6 +298,9 @@ void StreamState::Serve(const ModelProfile &profile, const HttpRequest &request,
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     Clock::time_point next = start;
+    // The pictures kept for "repeat", of one size.
+    std::vector<std::string> made;
+    PictureSize madeSize{0, 0};
     for (int frame = 0;; ++frame) {
         const Settings s = GetSettings();
         const Faults due = TakeFaults();
@@ -314,9 +319,15 @@ void StreamState::Serve(const ModelProfile &profile, const HttpRequest &request,
         // The picture; the new form's 16-bit length (family C: with the header)
         // bounds its size.
         const PictureSize size = StreamPictureSize(profile.family, s.resolution, s.videoMode);
+        if (made.empty() || madeSize.width != size.width || madeSize.height != size.height) {
+            made.clear();
+            madeSize = size;
+        }
         std::string picture;
         if (due.oversize == 0 && !newForm) {
             picture = OversizePicture();
+        } else if (s.repeat > 0 && due.app0 != 0 && made.size() >= static_cast<size_t>(s.repeat)) {
+            picture = made[static_cast<size_t>(frame) % made.size()];
         } else {
             for (int quality = 70; quality >= 10; quality -= 20) {
                 picture = MakeTestPicture(size.width, size.height, channel, frame, local.tm_hour, local.tm_min,
@@ -324,6 +335,8 @@ void StreamState::Serve(const ModelProfile &profile, const HttpRequest &request,
                 if (!newForm || picture.size() <= 65535 - vexlo::kMaxNewHeaderLength)
                     break;
             }
+            if (s.repeat > 0 && due.app0 != 0)
+                made.push_back(picture);
         }
         if (picture.empty())
             return;

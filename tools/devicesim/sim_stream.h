@@ -11,6 +11,8 @@
 //   form=new|flag|auto      header form (auto: the device's NEWHR rule)
 //   res=0|1|2 mode=0|1      resolution (full, half, quarter) and video mode (NTSC, PAL)
 //   fps=<n>                 frames per second; 0 sends unpaced
+//   repeat=<n>              make n pictures, then send those round and round
+//                           (0: a new picture for every frame)
 //   channel=<n>             the live channel
 //   motion=<w> e128=<w> e512=<w>  event words (hex with 0x, or decimal); "-" removes
 //   retr=<n|->  camera=<n|->  videoloss=0|1  backup=0|1  text=<up to 16 chars|->
@@ -74,6 +76,7 @@ public:
         int resolution = 0;
         int videoMode = 0;
         int fps = -1; // -1: 30 NTSC, 25 PAL
+        int repeat = 0; // > 0: the first `repeat` pictures go round and round
         int channel = -1; // -1: the family's first
         std::optional<uint16_t> motion;
         std::optional<uint16_t> event128;
