@@ -20,3 +20,13 @@ elseif(VEXLO_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options(-fsanitize=thread)
 endif()
+
+# The fuzz build (clang): every library carries libFuzzer's coverage hooks and
+# the sanitizers, and the standard library checks its indexes; the targets in
+# fuzz/ add the fuzzer's main.
+if(VEXLO_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                        -fno-omit-frame-pointer)
+    add_compile_definitions(_GLIBCXX_ASSERTIONS)
+    add_link_options(-fsanitize=address,undefined)
+endif()

@@ -31,6 +31,18 @@ void CSettingINI::Load(uint8_t &turboStep)
     if (const FileResult r = ini.Load(SettingsPath()); !r.ok)
         DebugTraceLine("CSettingINI::Load: " + r.error);
 
+    // DesktopFolder already falls back to the home folder; empty means neither exists.
+    m_strDesktopPath = DesktopFolder();
+    if (m_strDesktopPath.empty())
+        ShowTextId(4056);
+
+    ReadKeys(ini, turboStep);
+    CreateFolder(m_strRecordPath);
+    CreateFolder(m_strSnapshotPath);
+}
+
+void CSettingINI::ReadKeys(const IniFile &ini, uint8_t &turboStep)
+{
     ReadCurrent(ini, "brightness", m_iBrightness);
     ReadCurrent(ini, "contrast", m_iContrast);
     ReadCurrent(ini, "saturation", m_iSaturation);
@@ -67,11 +79,6 @@ void CSettingINI::Load(uint8_t &turboStep)
     ReadInt(ini, "Trigger Close Time date", m_byTriggerCloseDate, 0);
     ReadInt(ini, "Alarm auto switch video", m_byAlarmAutoSwitch, 0);
 
-    // DesktopFolder already falls back to the home folder; empty means neither exists.
-    m_strDesktopPath = DesktopFolder();
-    if (m_strDesktopPath.empty())
-        ShowTextId(4056);
-
     m_strRecordPath = ini.GetString(kSection, "Record Path", m_strDesktopPath);
     m_strSnapshotPath = ini.GetString(kSection, "Snapshot Path", m_strDesktopPath);
     m_strUpgradeFWPath = ini.GetString(kSection, "Upgrade FW Path", m_strDesktopPath);
@@ -89,8 +96,6 @@ void CSettingINI::Load(uint8_t &turboStep)
         m_strRecordPath = m_strDesktopPath;
     if (m_strSnapshotPath.empty())
         m_strSnapshotPath = m_strDesktopPath;
-    CreateFolder(m_strRecordPath);
-    CreateFolder(m_strSnapshotPath);
 }
 
 bool CSettingINI::Save(uint8_t turboStep) const

@@ -9,6 +9,8 @@
 
 namespace vexlo {
 
+class IniFile;
+
 // Ours to choose: the built-in user name and the built-in private-range
 // device address. Tests never contact that address: they supply a Setting.ini.
 inline constexpr const char *kDefaultLoginUser = "admin";
@@ -24,6 +26,10 @@ public:
     // creates the record and snapshot folders. `turboStep` is
     // AppState::m_byTurboStep ("Turbo repeat step").
     void Load(uint8_t &turboStep);
+    // Load's reading of the keys from a profile already read, over the
+    // defaults and the current values; m_strProgramFolder and m_strDesktopPath
+    // must be set. Creates no folder.
+    void ReadKeys(const IniFile &ini, uint8_t &turboStep);
 
     // Writes the 41 keys into Setting.ini, keeping every other line of the file,
     // as one atomic replacement. The password is never written. A failure leaves

@@ -1,6 +1,8 @@
 #include "liveview/frame_header_encoder.h"
 #include "liveview/frame_header_parser.h"
 
+#include "liveview/recording_effects.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -28,42 +30,7 @@ std::vector<uint8_t> Hex(const char *text)
 
 using Family = ModelFamily;
 
-// Records every effect as a short text. SetRetrState opens or closes the gate at
-// once, so the tests see which event words read the gate before and after it.
-class RecordingEffects final : public IParserEffects {
-public:
-    ModelFamily family = ModelFamily::None;
-    bool multi = false;
-    bool autoSwitch = false;
-    bool gate = true;
-    bool soundPlaying = false;
-    bool fileOpen = false;
-    bool peripheral = false;
-    CDeviceClock clock;
-    std::vector<std::string> calls;
-
-    ModelFamily Family() const override { return family; }
-    bool IsMultiChannelDevice() const override { return multi; }
-    bool AlarmAutoSwitch() const override { return autoSwitch; }
-    bool AlarmTriggerRecord() const override { return gate; }
-    bool AlarmSoundPlaying() const override { return soundPlaying; }
-    bool AlarmFileOpen() const override { return fileOpen; }
-    bool HasPeripheralDvr() const override { return peripheral; }
-    CDeviceClock &DeviceClock() override { return clock; }
-
-    void SetRetrState(uint8_t state) override
-    {
-        calls.push_back("retr " + std::to_string(state));
-        gate = state != 0;
-    }
-    void SelectChannel(int channel) override { calls.push_back("channel " + std::to_string(channel)); }
-    void SetStatusText(const std::string &text) override { calls.push_back("status " + text); }
-    void PostAlarmAudio(int lParam) override { calls.push_back("audio " + std::to_string(lParam)); }
-    void PostShowInfoArea() override { calls.push_back("infoarea"); }
-    void PostCameraMode(uint8_t mode) override { calls.push_back("cameramode " + std::to_string(mode)); }
-    void StartAlarmRecord() override { calls.push_back("record start"); }
-    void StopAlarmRecord() override { calls.push_back("record stop"); }
-};
+using test::RecordingEffects;
 
 struct ParserFixture : ::testing::Test {
     CFrameHeaderParser parser;

@@ -1,0 +1,436 @@
+// Writes the seed corpora of the fuzz targets: make_fuzz_corpus <folder> fills
+// <folder>/<target>/ with inputs made by the system's own encoders and writers
+// (frame headers, the record writer, the address book, the settings and alarm
+// event files, the alarm tone) and by replies of the device simulator, which
+// runs in this process on 127.0.0.1. Each input starts with the bytes its
+// target reads as options (see the target's file).
+#include "core/address_book_file.h"
+#include "core/settings.h"
+#include "core/sys_cfg_copies.h"
+#include "liveview/frame_header_encoder.h"
+#include "liveview/picture_bytes.h"
+#include "net/cgi_channel.h"
+#include "net/cgi_reply.h"
+#include "net/cgi_request.h"
+#include "net/search_packet.h"
+#include "recording/record_file.h"
+#include "recording/system_config.h"
+#include "sim_device.h"
+#include "sim_server.h"
+#include "support/temp_dir.h"
+
+#include <QString>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+bool WriteAlarmTone(const QString &path); // tools/skingen/alarm_tone.cpp
+
+using namespace vexlo;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+std::filesystem::path g_root;
+int g_written = 0;
+
+std::string Text(const Bytes &b)
+{
+    return std::string(b.begin(), b.end());
+}
+
+void Seed(const char *target, const std::string &name, const std::string &bytes)
+{
+    const std::filesystem::path folder = g_root / target;
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+    ++g_written;
+}
+
+std::string Cat(std::initializer_list<std::string> parts)
+{
+    std::string out;
+    for (const std::string &p : parts)
+        out += p;
+    return out;
+}
+
+std::string Byte(uint8_t b)
+{
+    return std::string(1, static_cast<char>(b));
+}
+
+// A string as FuzzedDataProvider::ConsumeRandomLengthString reads it back.
+std::string ProviderString(const std::string &s)
+{
+    std::string out;
+    for (const char c : s) {
+        out += c;
+        if (c == '\\')
+            out += '\\';
+    }
+    return out + "\\x";
+}
+
+// ---- live stream ----
+
+std::string NewHeader(uint32_t length, uint8_t channel, bool full, bool familyC = false)
+{
+    NewHeaderFields f;
+    f.dwFrameLength = length;
+    f.bLengthCountsHeader = familyC;
+    f.byChannel = channel;
+    f.byStreamMode = channel;
+    f.dwTimeValue = 1000u + channel;
+    f.dwPackedDateTime = 0x1C4A3A4F;
+    if (full) {
+        f.wMotionDetect = 0x0004;
+        f.wEventWord128 = 0x0001;
+        f.wEventWord512 = 0;
+        f.szText = HeaderText("CAM1");
+        f.byOption = 1;
+        FrameHeaderExtension e;
+        e.wExtension = kExtImageSize | kExtRetr | kExtVideoLoss | kExtNetworkBackup | kExtCameraMode | kExtChannel16;
+        e.byImageSize = 1;
+        e.byRetrState = 1;
+        e.byCameraMode = 2;
+        f.extension = e;
+    }
+    return Text(EncodeRtphNewHeader(f));
+}
+
+std::string FlagHeader(uint32_t length, uint8_t channel, bool full)
+{
+    FlagHeaderFields f;
+    f.dwFrameLength = length;
+    f.dwTimeValue = 1000u + channel;
+    f.byStreamMode = channel;
+    if (full) {
+        f.szText = HeaderText("CAM2");
+        f.byRetrState = 1;
+        f.byImageSize = 0;
+        f.byOption = 0;
+        f.byChannel = channel;
+        f.wEventWord128 = 0x0002;
+        f.wMotionDetect = 0x0100;
+        f.wEventWord512 = 0x0001;
+        f.bNetworkBackup = true;
+        f.bVideoLoss = true;
+        f.dwPackedDateTime = 0x1C4A3A4F;
+    }
+    return Text(EncodeRtphFlagHeader(f));
+}
+
+void LiveSeeds()
+{
+    // Parser options (fuzz/parser_config.h): new form, family B (2) or D (4) or
+    // C (3), alarm gate open.
+    const uint8_t newB = 0x01 | (2 << 1) | 0x40, flagD = (4 << 1) | 0x40 | 0x10, newC = 0x01 | (3 << 1);
+    Seed("frame_header", "new-full", Cat({Byte(newB), Byte(0), NewHeader(1000, 3, true)}));
+    Seed("frame_header", "new-plain", Cat({Byte(newB), Byte(0), NewHeader(1000, 1, false)}));
+    Seed("frame_header", "new-family-c", Cat({Byte(newC), Byte(0), NewHeader(1000, 1, true, true)}));
+    Seed("frame_header", "flag-full", Cat({Byte(flagD), Byte(0), FlagHeader(1000, 2, true)}));
+    Seed("frame_header", "flag-run",
+         Cat({Byte(flagD | 0x80), Byte(2), FlagHeader(0, 2, true), FlagHeader(10, 1, false), FlagHeader(0, 3, true)}));
+    Seed("frame_header", "new-run",
+         Cat({Byte(newB), Byte(1), NewHeader(0, 1, true), NewHeader(0, 2, false), NewHeader(5, 3, true)}));
+
+    const std::string pic1 = Text(test::PictureBytes(300, 1)), pic2 = Text(test::PictureBytes(1900, 2));
+    const std::string pic3 = Text(test::PictureBytes(64, 3, 0xC0)); // not a picture the client decodes
+    for (const uint8_t cut : {uint8_t{0}, uint8_t{0x11}, uint8_t{0x42}, uint8_t{0x83}}) {
+        const std::string c = std::to_string(cut);
+        Seed("stream_framer", "new-" + c,
+             Cat({Byte(newB), Byte(0), Byte(cut), NewHeader(300, 1, true), pic1, NewHeader(1900, 2, false), pic2}));
+        Seed("stream_framer", "flag-" + c,
+             Cat({Byte(flagD), Byte(0), Byte(cut), FlagHeader(300, 1, false), pic1, FlagHeader(64, 2, true), pic3,
+                  FlagHeader(1900, 2, true), pic2}));
+    }
+    // Bytes that are no header, then a picture end and a good frame behind it.
+    Seed("stream_framer", "resync",
+         Cat({Byte(flagD), Byte(0), Byte(0), FlagHeader(300, 1, false), "garbage\xFF\xD9", FlagHeader(300, 1, false),
+              pic1}));
+    Seed("stream_framer", "family-c",
+         Cat({Byte(newC), Byte(0), Byte(0x21), NewHeader(300, 1, true, true), pic1}));
+}
+
+// ---- command channel, from the simulator ----
+
+// One exchange on a connection of its own: the client's request header for
+// `target`, every byte of the reply up to the device's close.
+std::string Exchange(uint16_t port, const std::string &target)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0) {
+        const std::string request = BuildRequestHeader(target, std::nullopt, "127.0.0.1");
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char buffer[4096];
+        for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            reply.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return reply;
+}
+
+std::string Body(const std::string &reply)
+{
+    const size_t end = reply.find("\r\n\r\n");
+    return end == std::string::npos ? std::string() : reply.substr(end + 4);
+}
+
+bool NetSeeds()
+{
+    for (const char *model : {"K9P2", "K3T1"}) {
+        devicesim::DeviceSim sim;
+        devicesim::SimOptions options;
+        options.model = model;
+        options.control = false;
+        std::string error;
+        if (!sim.Start(options, &error)) {
+            std::fprintf(stderr, "make_fuzz_corpus: simulator %s: %s\n", model, error.c_str());
+            return false;
+        }
+        const uint16_t port = sim.Port();
+        const std::string m = model;
+
+        CgiRequest login(kCgiLogin);
+        login.AddParam("Username", "admin");
+        login.AddParam("Password", "admin");
+        const std::string loginReply = Exchange(port, login.GetRequestBuffer());
+        const std::string session = KeyValueReply(Body(loginReply)).GetText("Session-ID");
+
+        CgiRequest info(kCgiGetdeviceinfo);
+        info.AddParam("Cookie", session);
+        info.AddIntParam("RES", 0);
+        info.AddIntParam("QUA", 0);
+        info.AddIntParam("NEWHR", 1);
+        const std::string infoReply = Exchange(port, info.GetRequestBuffer());
+
+        CgiRequest all(kCgiGetSysCfg);
+        all.AddParam("Cookie", session);
+        all.AddParam("Option", "ALL");
+        all.AddIntParam("Size", 0);
+        const std::string allReply = Exchange(port, all.GetRequestBuffer());
+
+        CgiRequest inf(kCgiGetSysCfg);
+        inf.AddParam("Cookie", session);
+        inf.AddParam("Option", "INF");
+        inf.AddIntParam("Size", static_cast<int32_t>(kSysCfgINFBytes));
+        const std::string infReply = Exchange(port, inf.GetRequestBuffer());
+
+        const std::string notFound = Exchange(port, "/NoSuchCommand.cgi");
+        sim.Faults().Set("/GetVersion.cgi", *devicesim::ParseFault("length=lower pad=40"));
+        const std::string lower = Exchange(port, "/GetVersion.cgi");
+        sim.Faults().Set("/GetVersion.cgi", *devicesim::ParseFault("bodysize=16 announce=30"));
+        const std::string shortBody = Exchange(port, "/GetVersion.cgi");
+        sim.Faults().Set("/GetVersion.cgi", *devicesim::ParseFault("status=202"));
+        const std::string busy = Exchange(port, "/GetVersion.cgi");
+        sim.Stop();
+
+        const std::pair<const char *, const std::string *> replies[] = {
+            {"login", &loginReply}, {"devinfo", &infoReply}, {"sysinf", &infReply},   {"404", &notFound},
+            {"lower", &lower},      {"short", &shortBody},   {"busy", &busy},
+        };
+        for (const auto &[name, reply] : replies) {
+            Seed("reply_header", m + "-" + name, Byte(0x80) + *reply);
+            Seed("cgi_channel", m + "-" + name, Byte(6) + Byte(1) + *reply);
+        }
+        Seed("reply_header", m + "-login-limit", Byte(40) + loginReply);
+        Seed("cgi_channel", m + "-login-pieces", Byte(4) + Byte(3) + loginReply);
+        Seed("cgi_channel", m + "-syscfg-all", Byte(6) + Byte(2) + allReply);
+        Seed("key_value_reply", m + "-login", Body(loginReply));
+        Seed("key_value_reply", m + "-devinfo", Body(infoReply));
+
+        // Layout bit and firmware choice (fuzz/sys_cfg_all.cpp): 1051/1052 for
+        // the DVR layout, 1006/1007 for the compact one.
+        const uint8_t layout = m == "K3T1" ? 1 : 0;
+        for (const uint8_t firmware : {uint8_t{0}, uint8_t{1}, uint8_t{3}, uint8_t{4}})
+            Seed("sys_cfg_all", m + "-fw" + std::to_string(firmware), Byte(layout | (firmware << 1)) + Body(allReply));
+    }
+    return true;
+}
+
+// ---- files ----
+
+bool SettingsSeeds()
+{
+    const test::TempDir folder;
+    CSettingINI settings;
+    settings.m_strProgramFolder = folder.Path() + "/";
+    settings.m_strRecordPath = "/home/user/Desktop";
+    settings.m_strSnapshotPath = "/home/user/Desktop";
+    settings.m_strUpgradeFWPath = "/home/user/fw/";
+    settings.m_strTriggerWavPath = "/opt/vexlo/alarm.wav";
+    if (!settings.Save(5))
+        return false;
+    const std::string fresh = test::ReadFileBytes(settings.SettingsPath());
+    settings.m_strDeviceAddress = "camera.example";
+    settings.m_wWebPort = 8080;
+    settings.m_iBrightness = -12;
+    settings.m_strRecordPath = "/home/user/Recordings";
+    if (!settings.Save(9))
+        return false;
+    const std::string changed = test::ReadFileBytes(settings.SettingsPath());
+    const std::string withOthers = "; kept by hand\r\n[Other]\r\nkey=1\r\n\r\n" + changed;
+
+    Seed("setting_ini", "defaults", fresh);
+    Seed("setting_ini", "changed", changed);
+    Seed("setting_ini", "other-section", withOthers);
+    Seed("ini_file", "server-port", ProviderString(kSettingSection) + ProviderString("ServerPort") +
+                                        ProviderString("8080") + changed);
+    Seed("ini_file", "new-section", ProviderString("Other") + ProviderString("key") + ProviderString(" \"two\" ") +
+                                        withOthers);
+    Seed("ini_file", "new-key", ProviderString(kSettingSection) + ProviderString("Record Path") +
+                                    ProviderString("/tmp/rec") + fresh);
+    return true;
+}
+
+void AddressBookSeeds()
+{
+    const std::vector<IPRecord> book = {
+        {"admin", "127.0.0.1", "office", 80},
+        {"viewer", "camera.example", std::string(140, 'c'), 8080},
+        {"\xC3\xA9t\xC3\xA9", "10.0.0.2", "caf\xC3\xA9 " + std::string(130, '\xA9'), 9999},
+    };
+    Seed("ip_record", "one", EncodeIPRecords({book[0]}));
+    Seed("ip_record", "three", EncodeIPRecords(book));
+    Seed("ip_record", "three-and-tail", EncodeIPRecords(book) + "tail");
+}
+
+bool RecordingSeeds()
+{
+    const test::TempDir folder;
+    const std::string pictures[] = {Text(test::PictureBytes(64, 1)), Text(test::PictureBytes(90, 2))};
+    auto record = [&](const std::string &base, int frames, bool close, bool videoLoss) -> std::string {
+        CRecordFile file(kRecordKindAlarm);
+        if (!file.Create(folder.Path() + "/", base))
+            return {};
+        uint32_t offset = file.WriteFileHeader("127.0.0.1", "admin");
+        std::vector<uint8_t> index(8 * static_cast<size_t>(frames) + 8, 0);
+        PutLe32(index.data(), offset);
+        for (int i = 0; i < frames; ++i) {
+            const std::string &jpeg = pictures[i % 2];
+            PreAlarmFrameRecord r;
+            r.dwFrameNumber = static_cast<uint32_t>(i + 1);
+            r.dwJpegSize = static_cast<uint32_t>(jpeg.size());
+            r.bySelectedChannel = 1;
+            r.dwFlags = videoLoss && i == 1 ? 1 : 0;
+            r.dwTimeStamp = 5000u + 165u * static_cast<uint32_t>(i);
+            r.wWidth = 640;
+            r.wHeight = 480;
+            offset += file.WriteFrame(r, reinterpret_cast<const uint8_t *>(jpeg.data()), r.dwJpegSize);
+            PutLe32(index.data() + 8 * static_cast<size_t>(i + 1), offset);
+        }
+        if (close) {
+            const auto n = static_cast<uint32_t>(frames);
+            file.WriteFrameIndex(index.data(), n * 8, n);
+            file.UpdateHeaderCount(n, 5000u + 165u * (n - 1));
+        }
+        const std::string path = file.Path();
+        file.Close();
+        return test::ReadFileBytes(path);
+    };
+    const std::pair<const char *, std::string> files[] = {
+        {"closed-3", record("a", 3, true, false)},
+        {"closed-video-loss", record("b", 2, true, true)},
+        {"recording", record("c", 2, false, false)},
+        {"closed-empty", record("d", 0, true, false)},
+    };
+    for (const auto &[name, bytes] : files) {
+        if (bytes.empty())
+            return false;
+        Seed("qzr_reader", name, bytes);
+    }
+
+    // The alarm event file as the alarm recorder writes it: events r0, r1, r2.
+    const test::TempDir programFolder;
+    SystemConfig config(programFolder.Path() + "/");
+    for (int i = 0; i < 3; ++i) {
+        config.AlarmDB_BeginRecord("r" + std::to_string(i));
+        config.AlarmDB_SetAlarmTime(SystemTime{2024, 5, 3, 17, 12, 30, static_cast<uint16_t>(i), 0});
+        if (!config.AlarmDB_AppendRecord(static_cast<uint32_t>(10 * i), "127.0.0.1"))
+            return false;
+    }
+    const std::string alarms = test::ReadFileBytes(config.AlarmDBPath());
+    // Options (fuzz/alarm_db.cpp): bit 0 of the first byte: the save; the
+    // second byte: the entries marked deleted.
+    Seed("alarm_db", "append", Byte(0) + Byte(0) + alarms);
+    Seed("alarm_db", "append-empty", Byte(0) + Byte(0));
+    Seed("alarm_db", "save-delete-r1", Byte(1) + Byte(0x02) + alarms);
+    Seed("alarm_db", "save-delete-all", Byte(1) + Byte(0xFF) + alarms);
+    return true;
+}
+
+bool WaveSeeds()
+{
+    const test::TempDir folder;
+    const std::string path = folder / "alarm.wav";
+    if (!WriteAlarmTone(QString::fromStdString(path)))
+        return false;
+    const std::string tone = test::ReadFileBytes(path);
+    // The header of 44 bytes and the first 400 bytes of sound.
+    const std::string shortTone = tone.substr(0, 44 + 400);
+    Seed("wave", "alarm-tone", tone);
+    Seed("wave", "alarm-tone-cut", shortTone);
+    // A list chunk of odd size (with its pad byte) between format and data.
+    Seed("wave", "alarm-tone-list", shortTone.substr(0, 36) + std::string("LIST\x03\0\0\0abc\0", 12) +
+                                        shortTone.substr(36));
+    return true;
+}
+
+// ---- discovery ----
+
+void DiscoverySeeds()
+{
+    DeviceNetworkSettings device;
+    device.byMac = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55}; // the request's target (fuzz/search_datagram.cpp)
+    device.byIP = {127, 0, 0, 2};
+    device.byMask = {255, 0, 0, 0};
+    device.byGateway = {127, 0, 0, 1};
+    device.byDns = {127, 0, 0, 53};
+    device.wPort = 8080;
+    auto datagram = [](SearchPacket p, uint8_t type) {
+        p.byType = type;
+        const SearchDatagram d = EncodeSearchPacket(p);
+        return Byte(static_cast<uint8_t>(d.size())) + std::string(d.begin(), d.end());
+    };
+    const std::string searchAnswer = datagram(MakeSearchRequest(device.byIP), 83);
+    SearchPacket other = MakeSearchRequest({127, 0, 0, 3});
+    other.byMac = {0x02, 0, 0, 0, 0x44, 0x55};
+    const std::string otherAnswer = datagram(other, 200);
+    const std::string setAnswer = datagram(MakeSetAddressRequest(device, "admin", "admin"), 1);
+    const std::string resetAnswer = datagram(MakeResetRequest(device, "admin", "secret"), 2);
+    // Options: bit 0 of the first byte: the set-address request instead of the search.
+    Seed("search_datagram", "search-answers", Byte(0) + searchAnswer + otherAnswer + Byte(3) + "abc");
+    Seed("search_datagram", "set-address-answer", Byte(1) + otherAnswer + setAnswer);
+    Seed("search_datagram", "reset-answer", Byte(1) + resetAnswer);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_fuzz_corpus <folder>\n");
+        return 2;
+    }
+    g_root = argv[1];
+    LiveSeeds();
+    AddressBookSeeds();
+    DiscoverySeeds();
+    const bool ok = NetSeeds() && SettingsSeeds() && RecordingSeeds() && WaveSeeds();
+    std::printf("make_fuzz_corpus: %d inputs in %s\n", g_written, argv[1]);
+    return ok ? 0 : 1;
+}
