@@ -1,13 +1,18 @@
 #include "core/app_parts.h"
 #include "core/notifier.h"
 #include "core/vexlo_app.h"
+#include "liveview/frame_drawer.h"
 #include "liveview/image_threads.h"
 #include "liveview/parser_effects.h"
 #include "liveview/receive_thread.h"
 #include "net/blocking_socket.h"
 #include "net/cgi_channel.h"
+#include "mainwnd/channel_bar.h"
 #include "mainwnd/ctrl_file.h"
+#include "mainwnd/main_messages.h"
+#include "mainwnd/main_window_start.h"
 #include "mainwnd/vexlo_dlg.h"
+#include "mainwnd/video_surface.h"
 #include "net/relogin.h"
 #include "recording/recording_parts.h"
 #include "recording/recorders.h"
@@ -15,6 +20,7 @@
 #include "ui/message_box_notifier.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QScreen>
 
 #include <cmath>
@@ -47,28 +53,53 @@ AppParts MakeParts(CLocalRecording &recording)
         ReLoginThreadProc(std::move(stop), links);
     };
     parts.receiveThread = Jpeg_TCP_Get_Image_Data_Thread;
-    // Compose and show. The channel strip joins syncFromStream when the main
-    // window is built; the drawer runs in the main window's DrawVideoFrame.
+    // Compose and show; the compose thread moves the channel strip with the
+    // stream's channel. The drawer runs in the main window's DrawVideoFrame.
     parts.composeThread = [&recording](std::stop_token stop) {
         ComposeOutlets outlets;
         outlets.feedPreAlarmRing = [&recording](const uint8_t *jpeg, uint32_t size, uint32_t timeStamp,
                                                 uint8_t videoLoss, std::stop_token feedStop) {
             return recording.FeedPreAlarmRing(jpeg, size, timeStamp, videoLoss, std::move(feedStop));
         };
+        outlets.syncFromStream = [](uint8_t streamMode) { ChannelBar().SyncFromStream(streamMode); };
         Jpeg_Compose_Image_Data_Thread(std::move(stop), outlets);
     };
     parts.showThread = Jpeg_Show_Image_Data_Thread;
-    // The main window, run modally until it closes. The session's start joins
-    // the device-type table, the function panel and the frame drawer to it.
     // The key-definition file beside the client, bound to the device types.
     parts.loadControlFile = LoadAndBindControlFile;
     parts.freeControlFile = FreeControlFile;
+    // The main window, run modally until it closes. Its start queries the
+    // device and joins the device-type table, the channel strip, the function
+    // panel and the frame drawer to it.
     parts.runMainWindow = [] {
-        MainWindowLinks links;
+        // Declared in this order so that the window goes first, then the
+        // start's views, then the drawer.
+        CFrameDrawer drawer(g_FrameHeaderParser);
+        MainWindowLinks links = StartWindowLinks();
         links.deviceTime = [] { return g_ParserEffects.m_DeviceTime.Get(); };
+        links.drawVideoFrame = [&drawer] { drawer.DrawVideoFrame(); };
+        CMainWindowStart start;
         CVexloDlg window(std::move(links));
-        window.OnInitDialog();
+        drawer.SetHost(&window);
+        drawer.SetVideoSink(dynamic_cast<VideoSurface *>(window.VideoArea()));
+        // The frame headers' effects on this window; installed before the
+        // stream starts.
+        QPointer<CVexloDlg> self(&window);
+        CAppParserEffects::Hooks hooks;
+        hooks.selectChannel = [](int channel) { ChannelBar().SelectChannel(static_cast<uint8_t>(channel)); };
+        hooks.postAlarmAudio = [self](int lParam) {
+            if (self)
+                PostPrivateMessage(self, WM_POSTALARMAUDIO, 0, lParam);
+        };
+        hooks.postShowInfoArea = [self] {
+            if (self)
+                PostPrivateMessage(self, WM_SHOWINFOAREA);
+        };
+        hooks.alarmSoundPlaying = [&window] { return window.AlarmAudio().Playing(); };
+        g_ParserEffects.SetHooks(std::move(hooks));
+        start.Run(window);
         window.exec();
+        start.Detach();
     };
 
     // The pre-alarm ring and the recorders; the frame-header parser's alarm word

@@ -412,6 +412,14 @@ void CVexloDlg::OnCommand(int id)
         break;
     case MainCommand::Unknown:
         break;
+    case MainCommand::Channel:
+    case MainCommand::ChannelLeft:
+    case MainCommand::ChannelRight:
+        if (m_Links.channelCommand)
+            m_Links.channelCommand(id);
+        else
+            NotBuilt(CommandName(command), id);
+        break;
     default:
         NotBuilt(CommandName(command), id);
         break;

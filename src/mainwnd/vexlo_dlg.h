@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 
 namespace vexlo {
@@ -50,6 +51,8 @@ struct MainWindowLinks {
     std::function<void()> loadFunctionPanelBitmaps;
     std::function<void(int show)> showFunctionPanel;
     std::function<void(uint32_t mask, int state)> setFunctionPanelButtonStateByMask;
+    // The channel strip's commands 8410-8428 (channels and scrolls).
+    std::function<void(int id)> channelCommand;
     // The channel strip laid out again for a new picture size (family A).
     std::function<void()> relayoutChannelBar;
     // Kernel command 2: the frame drawer draws the current frame.
@@ -158,6 +161,9 @@ public:
     CVtxButton &PowerButton() { return m_PowerButton; }
     CVtxButton &UnfoldButton() { return m_UnfoldButton; }
     CVtxButton &FoldButton() { return m_FoldButton; }
+    // The buttons the channel strip and the function panel build and place.
+    std::span<CVtxButton> ChannelButtons() { return m_ChannelButtons; }
+    std::span<CVtxButton> FunctionButtons() { return m_FunctionButtons; }
     // Where the live picture is shown: a child over the layout's video area,
     // the frame drawer's sink.
     VideoSurface *VideoArea() const { return m_pVideoArea; }

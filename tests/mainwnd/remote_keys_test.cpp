@@ -234,6 +234,10 @@ TEST_F(SendDeviceKeyTest, KeysReachTheDeviceAsTheirTypesFrames)
         EXPECT_EQ(target, c.target);
         EXPECT_EQ(Hex(body), c.body);
     }
+    // The device keeps what it received for its control port.
+    const std::string list = m_sim.Control("keys list");
+    EXPECT_EQ(list.substr(0, 3), "12 ");
+    EXPECT_NE(list.find(" /RS485Cmd.cgi?Control=K9P2&CH=0&MASTER=1 06a5003c0200e30000"), std::string::npos) << list;
 }
 
 TEST_F(SendDeviceKeyTest, RefusedKeysSendNothing)

@@ -10,6 +10,7 @@ Device::Device(ModelProfile profile)
     RegisterSysCfgCommands(*this);
     RegisterLoginCommands(*this);
     RegisterStreamCommands(*this);
+    RegisterKeyCommands(*this);
     RegisterPictureCommands(*this);
 }
 

@@ -4,6 +4,7 @@
 // group knows answers 404.
 #pragma once
 
+#include "sim_cmd_keys.h"
 #include "sim_http.h"
 #include "sim_login.h"
 #include "sim_picture.h"
@@ -42,6 +43,7 @@ public:
     SectionStore &Sections() { return m_sections; }
     LoginState &Login() { return m_login; }
     StreamState &Stream() { return m_stream; }
+    KeyState &Keys() { return m_keys; }
     PictureState &Picture() { return m_picture; }
 
     // /Reboot.cgi requests acted on.
@@ -57,6 +59,7 @@ private:
     std::map<std::string, Handler> m_handlers; // filled by the constructor, read-only afterwards
     std::map<std::string, StreamHandler> m_streamHandlers; // likewise
     StreamState m_stream;
+    KeyState m_keys;
     PictureState m_picture;
     mutable std::mutex m_mutex;
     std::string m_strLastDnsRefresh;

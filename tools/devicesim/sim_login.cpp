@@ -192,6 +192,12 @@ HttpReply LoginState::DeviceInfoReply(const HttpRequest &request) const
             + ";Boot-Version=B101;2041-Version=C101;FPGA-Version=F101;" + m_strAttachedItems);
 }
 
+std::string LoginState::AttachedItems() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_strAttachedItems;
+}
+
 std::string LoginState::Control(Device &device, std::string_view words)
 {
     std::istringstream in {std::string(words)};

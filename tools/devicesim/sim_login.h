@@ -73,6 +73,8 @@ public:
 
     HttpReply LoginReply(const HttpRequest &request);
     HttpReply DeviceInfoReply(const HttpRequest &request) const;
+    // The device-info items after the version texts, as they stand.
+    std::string AttachedItems() const;
 
     // The control port's "login" words.
     std::string Control(Device &device, std::string_view words);

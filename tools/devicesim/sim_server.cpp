@@ -395,6 +395,11 @@ std::string DeviceSim::Control(std::string_view line)
         std::getline(in, rest);
         return m_device->Picture().Control(rest);
     }
+    if (word == "keys") {
+        std::string rest;
+        std::getline(in, rest);
+        return m_device->Keys().Control(rest);
+    }
     if (word == "login") {
         std::string rest;
         std::getline(in, rest);

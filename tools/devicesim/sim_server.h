@@ -11,6 +11,7 @@
 //   reboots                    -> /Reboot.cgi requests acted on
 //   refresh                    -> the Refresh value of the last DNS write
 //   login <words...>           -> accounts, sessions, device info (see sim_login.h)
+//   keys <words...>            -> the RS485 keys received (see sim_cmd_keys.h)
 //   picture <words...>         -> colour, camera, disks, searches (see sim_picture.h)
 // Anything else answers "ERR <reason>".
 //
