@@ -1,6 +1,7 @@
 #include "core/app_parts.h"
 #include "core/notifier.h"
 #include "core/vexlo_app.h"
+#include "connect/login_dialog.h"
 #include "liveview/frame_drawer.h"
 #include "liveview/image_threads.h"
 #include "liveview/parser_effects.h"
@@ -51,6 +52,15 @@ AppParts MakeParts(CLocalRecording &recording)
         links.setNewHeader = [](uint32_t form) { g_FrameHeaderParser.m_bNewHeader = form; };
         links.resumeManualRecord = [&recording] { return recording.m_UserRecord.ResumeRecord() == 1; };
         ReLoginThreadProc(std::move(stop), links);
+    };
+    // The login window, shown again by start-up while a login failed; a login
+    // sets w_LoginResult.
+    parts.runLoginWindow = [](const LoginWindowFields &fields) {
+        LoginDialog dlg;
+        dlg.m_strServerIP = fields.serverName;
+        dlg.m_strUserName = fields.userName;
+        dlg.m_strPort = fields.port;
+        return dlg.exec() == QDialog::Accepted;
     };
     parts.receiveThread = Jpeg_TCP_Get_Image_Data_Thread;
     // Compose and show; the compose thread moves the channel strip with the
