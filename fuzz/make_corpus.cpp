@@ -1,7 +1,8 @@
-// Writes the seed corpora of the fuzz targets: make_fuzz_corpus <folder> fills
-// <folder>/<target>/ with inputs made by the system's own encoders and writers
+// Writes the seed corpora of the fuzz targets: make_fuzz_corpus <folder>
+// [target...] fills <folder>/<target>/ (of every target, or of those named) with inputs made by the system's own encoders and writers
 // (frame headers, the record writer, the address book, the settings and alarm
-// event files, the alarm tone) and by replies of the device simulator, which
+// event files, the alarm tone, discovery datagrams), records of our own key
+// file data/CtrlFile.ini, and replies of the device simulator, which
 // runs in this process on 127.0.0.1. Each input starts with the bytes its
 // target reads as options (see the target's file).
 #include "core/address_book_file.h"
@@ -26,6 +27,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -47,8 +49,12 @@ std::string Text(const Bytes &b)
     return std::string(b.begin(), b.end());
 }
 
+std::vector<std::string> g_only; // the targets to write; empty: all
+
 void Seed(const char *target, const std::string &name, const std::string &bytes)
 {
+    if (!g_only.empty() && std::find(g_only.begin(), g_only.end(), target) == g_only.end())
+        return;
     const std::filesystem::path folder = g_root / target;
     std::filesystem::create_directories(folder);
     std::ofstream(folder / name, std::ios::binary) << bytes;
@@ -418,19 +424,47 @@ void DiscoverySeeds()
     Seed("search_datagram", "reset-answer", Byte(1) + resetAnswer);
 }
 
+// ---- key file ----
+
+// Records of our own data/CtrlFile.ini: the whole file is too large a seed, so
+// the seeds are its header with a few records each, and the end mark.
+bool CtrlFileSeeds()
+{
+    const std::string file = test::ReadFileBytes(VEXLO_SOURCE_DIR "/data/CtrlFile.ini");
+    std::vector<size_t> starts;
+    for (size_t at = file.find("[DEVICE NAME]"); at != std::string::npos; at = file.find("[DEVICE NAME]", at + 1))
+        starts.push_back(at);
+    if (starts.size() < 3)
+        return false;
+    const size_t eof = file.find("[EOF]");
+    const std::string end = eof == std::string::npos ? std::string() : file.substr(eof);
+    auto records = [&](size_t first, size_t count) {
+        const size_t from = starts[first];
+        const size_t to = first + count < starts.size() ? starts[first + count] : eof;
+        return "[DEVICE NUMBER]\n" + std::to_string(count) + "\n\n" + file.substr(from, to - from) + end;
+    };
+    Seed("ctrl_file", "camera-and-dvr", records(0, 2));
+    Seed("ctrl_file", "dqr-and-ptz", records(7, 2));
+    Seed("ctrl_file", "pelco", records(starts.size() - 1, 1));
+    Seed("ctrl_file", "one-key", "X06XA5X%BX%1X03X00X%2\n[DEVICE NUMBER]\n1\n[DEVICE NAME]\nCAMERA\n[CH1]\n"
+                                  "X06XA5X%BX%1X03X00X%2\n[PARAMETER]\n%0X10\n[EOF]\nEND\n");
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_fuzz_corpus <folder>\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_fuzz_corpus <folder> [target...]\n");
         return 2;
     }
     g_root = argv[1];
+    g_only.assign(argv + 2, argv + argc);
     LiveSeeds();
     AddressBookSeeds();
     DiscoverySeeds();
-    const bool ok = NetSeeds() && SettingsSeeds() && RecordingSeeds() && WaveSeeds();
+    const bool ok = NetSeeds() && SettingsSeeds() && RecordingSeeds() && WaveSeeds() && CtrlFileSeeds();
     std::printf("make_fuzz_corpus: %d inputs in %s\n", g_written, argv[1]);
     return ok ? 0 : 1;
 }
