@@ -1,4 +1,5 @@
 #include "core/app_parts.h"
+#include "core/app_state.h"
 #include "core/notifier.h"
 #include "core/vexlo_app.h"
 #include "connect/login_dialog.h"
@@ -81,7 +82,7 @@ AppParts MakeParts(CLocalRecording &recording)
     // The main window, run modally until it closes. Its start queries the
     // device and joins the device-type table, the channel strip, the function
     // panel and the frame drawer to it.
-    parts.runMainWindow = [] {
+    parts.runMainWindow = [&recording] {
         // Declared in this order so that the window goes first, then the
         // start's views, then the drawer.
         CFrameDrawer drawer(g_FrameHeaderParser);
@@ -106,6 +107,14 @@ AppParts MakeParts(CLocalRecording &recording)
                 PostPrivateMessage(self, WM_SHOWINFOAREA);
         };
         hooks.alarmSoundPlaying = [&window] { return window.AlarmAudio().Playing(); };
+        // Alarm recordings: the recorder works on its own copy of the "Record
+        // Path" folder, so the receive thread never changes the setting itself.
+        hooks.startAlarmRecord = [&recording] {
+            std::string folder = g_lpApp->m_Setting.m_strRecordPath;
+            recording.m_AlarmRecord.StartRecord(folder);
+        };
+        hooks.stopAlarmRecord = [&recording] { recording.m_AlarmRecord.StopRecord(); };
+        hooks.alarmFileOpen = [&recording] { return recording.m_AlarmRecord.m_bAlarmFileOpen.load() != 0; };
         g_ParserEffects.SetHooks(std::move(hooks));
         start.Run(window);
         window.exec();
