@@ -1,8 +1,12 @@
-// Fuzz target: the KEY=value; reply form of the device's text replies (login,
-// device info, the key=value commands).
+// Fuzz target: the KEY=value; reply form of the device's text replies, and the
+// readers of the login and device-info replies built on it, with what they
+// store in the state object and the attached-device list.
 #include "fuzz_check.h"
 
+#include "core/app_state.h"
+#include "net/cgi_channel.h"
 #include "net/cgi_reply.h"
+#include "net/login_exchange.h"
 
 #include <map>
 #include <string>
@@ -35,5 +39,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The items written back in the same form read the same.
     const KeyValueReply again(rebuilt);
     FUZZ_CHECK(again.Items() == reply.Items());
+
+    static AppState app;
+    const LoginReplyValues login = ParseLoginReply(text);
+    FUZZ_CHECK(!login.sessionId || login.sessionId->size() <= kSessionIdMaxLength);
+    FUZZ_CHECK(!login.macText || login.macText->size() <= app.m_szMacAddress.size());
+    StoreLoginReply(app, login);
+    if (login.macText)
+        LastMacMark(*login.macText);
+
+    const DeviceInfoValues info = ParseDeviceInfo(text);
+    FUZZ_CHECK(info.masters.size() <= kAttachedDeviceMax && info.slaves.size() <= kAttachedDeviceMax);
+    StoreDeviceInfo(app, info, DeviceInfoUse::ReLogin);
+    app.C_ControlD.Reset();
+    FillAttachedDevices(app.C_ControlD, info, info.retr.has_value(), size % 2 == 1);
     return 0;
 }

@@ -236,6 +236,10 @@ bool NetSeeds()
         inf.AddIntParam("Size", static_cast<int32_t>(kSysCfgINFBytes));
         const std::string infReply = Exchange(port, inf.GetRequestBuffer());
 
+        CgiRequest hdd(kCgiGetDvrHDD);
+        hdd.AddParam("Cookie", session);
+        const std::string hddReply = Exchange(port, hdd.GetRequestBuffer());
+
         const std::string notFound = Exchange(port, "/NoSuchCommand.cgi");
         sim.Faults().Set("/GetVersion.cgi", *devicesim::ParseFault("length=lower pad=40"));
         const std::string lower = Exchange(port, "/GetVersion.cgi");
@@ -258,6 +262,7 @@ bool NetSeeds()
         Seed("cgi_channel", m + "-syscfg-all", Byte(6) + Byte(2) + allReply);
         Seed("key_value_reply", m + "-login", Body(loginReply));
         Seed("key_value_reply", m + "-devinfo", Body(infoReply));
+        Seed("dvr_hdd", m, Body(hddReply));
 
         // Layout bit and firmware choice (fuzz/sys_cfg_all.cpp): 1051/1052 for
         // the DVR layout, 1006/1007 for the compact one.
