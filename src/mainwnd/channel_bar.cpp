@@ -88,8 +88,9 @@ int CChannelBar::Build(IChannelStripView *view)
 
 void CChannelBar::Detach()
 {
+    // The window's strip is gone with it: a later call sends and shows nothing.
     std::lock_guard lock(m_mutex);
-    m_state.view = nullptr;
+    m_state = State{};
 }
 
 int CChannelBar::Relayout()
@@ -263,6 +264,9 @@ int CFunctionPanel::Build(const std::string &product, IFunctionPanelView *view)
 void CFunctionPanel::Detach()
 {
     std::lock_guard lock(m_mutex);
+    m_byCount = 0;
+    m_byMask = 0;
+    m_rows.clear();
     m_view = nullptr;
 }
 

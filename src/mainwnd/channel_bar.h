@@ -48,7 +48,7 @@ public:
     // Creates and skins the strip for the logged-in product and clamps
     // "Selected Channel" to it. 1.
     int Build(IChannelStripView *view);
-    // The window goes: no further call reaches the view.
+    // The window goes: the strip is disabled and no further call reaches the view.
     void Detach();
 
     int Relayout();
@@ -112,6 +112,7 @@ public:
     // 1 after creating the product's buttons; 0 for a product of no known model
     // (nothing created, count and mask unchanged).
     int Build(const std::string &product, IFunctionPanelView *view);
+    // The window goes: the panel is empty and no further call reaches the view.
     void Detach();
     // Faces by style and the user's rights. 1.
     int LoadBitmaps();
