@@ -55,16 +55,7 @@ bool CAppParserEffects::AlarmFileOpen() const
 // A used channel device of type 19, 22 or 23 among the attached devices.
 bool CAppParserEffects::HasPeripheralDvr() const
 {
-    if (!g_lpApp)
-        return false;
-    const CAttachedDeviceList &list = g_lpApp->C_ControlD;
-    for (uint8_t i = 0; i < list.Count() && i < kAttachedDeviceMax; ++i) {
-        const AttachedDeviceEntry e = list.Entry(i);
-        if ((e.wKindFlags & ADF_USED) && (e.wKindFlags & ADF_CHANNEL_DEVICE) &&
-            (e.byDeviceType == 19 || e.byDeviceType == 22 || e.byDeviceType == 23))
-            return true;
-    }
-    return false;
+    return g_lpApp && g_lpApp->C_ControlD.HasPeripheralDvr();
 }
 
 void CAppParserEffects::SetRetrState(uint8_t state)

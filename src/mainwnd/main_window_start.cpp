@@ -12,6 +12,7 @@
 #include "mainwnd/remote_keys.h"
 #include "mainwnd/slave_list.h"
 #include "net/cgi_channel.h"
+#include "net/device_config.h"
 #include "net/sys_cfg.h"
 #include "platform/timings.h"
 
@@ -395,11 +396,8 @@ int CMainWindowStart::BuildUi(CVexloDlg &window)
     if (app.h_StartLifeTimeEvent)
         app.h_StartLifeTimeEvent->Set();
 
-    if (!m_links.loadDeviceConfig) {
-        DebugTraceLine("CVexloDlg::OnInitDialog: no device configuration read in this build");
-        return 1;
-    }
-    if (!m_links.loadDeviceConfig()) {
+    const int loaded = m_links.loadDeviceConfig ? m_links.loadDeviceConfig() : LoadDeviceConfig();
+    if (!loaded) {
         ShowTextId(kStartMsgConfigFailed);
         return 1;
     }

@@ -79,12 +79,13 @@ bool SecureUserStartsRecording(std::span<const uint8_t> secure, std::string_view
 
 // ---- The start ----
 
-// What the start reaches beyond the window and the state object; any link may
-// be empty, which leaves that step out (written to the debug trace).
+// What the start reaches beyond the window and the state object.
 struct MainWindowStartLinks {
-    // The device configuration read (1 every section read).
+    // The device configuration read (1 every section read); LoadDeviceConfig
+    // when empty.
     std::function<int()> loadDeviceConfig;
-    // Family C: the camera control bar, created and shown beside the window.
+    // Family C: the camera control bar, created and shown beside the window;
+    // when empty the window has none (written to the debug trace).
     std::function<void(CVexloDlg &window)> createCameraBar;
 };
 

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 #include <string>
@@ -145,9 +146,14 @@ TEST_P(MainWindowAgainstSimulator, LogsInStartsInOrderAndShowsTheMovingPicture)
         EXPECT_EQ(requests.front(), "/Login.cgi");
         requests.erase(requests.begin());
         std::vector<std::string> expected = GetParam().start;
-        expected.push_back("/Getvideo.cgi");
-        ASSERT_GE(requests.size(), expected.size());
+        ASSERT_GE(requests.size(), expected.size() + 2);
         EXPECT_EQ(std::vector<std::string>(requests.begin(), requests.begin() + expected.size()), expected);
+        // The stream starts on the receive thread while the window reads the
+        // configuration: those two in either order.
+        std::vector<std::string> last(requests.begin() + expected.size(), requests.begin() + expected.size() + 2);
+        std::sort(last.begin(), last.end());
+        EXPECT_EQ(last, (std::vector<std::string>{"/GetSysCfg.cgi ALL", "/Getvideo.cgi"}));
+        expected.resize(expected.size() + 2);
 
         // A click on channel 3 of a multi-channel recorder: the device is asked,
         // the stream's channel follows and the strip with it.

@@ -306,8 +306,10 @@ TEST_F(MainWindowStartTest, WindowStartBuildsTheStripAndAsksForChannelZero)
         const std::vector<std::string> targets = Targets();
         ASSERT_GE(targets.size(), 3u);
         EXPECT_EQ(targets[1], "/Getdeviceinfo.cgi?Cookie=SID&RES=0&QUA=0&CH=5&NEWHR=1");
-        EXPECT_EQ(std::vector<std::string>(targets.end() - 2, targets.end()),
-                  (std::vector<std::string>{"/PTZReset.cgi?Cookie=SID", "/SetChannel.cgi?Cookie=SID&CH=0"}));
+        // After the strip: the slave refresh, channel 0, then the configuration.
+        EXPECT_EQ(std::vector<std::string>(targets.end() - 3, targets.end()),
+                  (std::vector<std::string>{"/PTZReset.cgi?Cookie=SID", "/SetChannel.cgi?Cookie=SID&CH=0",
+                                            "/GetSysCfg.cgi?Option=ALL&Size=0&Cookie=SID"}));
         EXPECT_EQ(window.windowTitle(), QStringLiteral("Ostrevane : 127.0.0.1"));
         EXPECT_EQ(window.StatusText(), kStartStatusText);
         EXPECT_TRUE(ChannelBar().IsEnabled());
@@ -321,6 +323,20 @@ TEST_F(MainWindowStartTest, WindowStartBuildsTheStripAndAsksForChannelZero)
         start.Detach();
     }
     EXPECT_TRUE(m_notifier.Shown().empty());
+}
+
+TEST_F(MainWindowStartTest, FailedConfigurationReadSaysSoAndTheSessionRuns)
+{
+    Start("K7Z3");
+    Fault("/GetSysCfg.cgi", "status=500");
+    CMainWindowStart start;
+    {
+        CVexloDlg window(StartWindowLinks());
+        EXPECT_EQ(start.Run(window), 1);
+        EXPECT_EQ(window.StatusText(), kStartStatusText);
+        start.Detach();
+    }
+    EXPECT_EQ(m_notifier.Shown(), std::vector<std::string>{"Get config Error!! Please Try again!!"});
 }
 
 } // namespace
