@@ -343,8 +343,11 @@ int CMainWindowStart::BuildUi(CVexloDlg &window)
 
     // The R.E.T.R. button follows the state the stream reports, from the receive thread.
     app.C_ControlD.SetRetrButtonHook([self](int state, const std::string &toolTip) {
+        CVexloDlg *target = self.data();
+        if (!target)
+            return; // the window has gone
         QMetaObject::invokeMethod(
-            self.data(),
+            target,
             [self, state, toolTip] {
                 if (!self)
                     return;

@@ -16,6 +16,8 @@
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -320,6 +322,11 @@ TEST_F(MainWindowStartTest, WindowStartBuildsTheStripAndAsksForChannelZero)
         EXPECT_EQ(window.FindControl(8410)->State(), 1);
         EXPECT_NE(window.FindControl(1006), nullptr);
         EXPECT_NE(m_app->m_pFullScreenBuffer, nullptr);
+        // The recorder reported R.E.T.R. on: its button shows it once the UI thread runs.
+        CVtxButton *retr = window.FindControl(8331);
+        ASSERT_NE(retr, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return retr->State() == 1; }, 5000));
+        EXPECT_EQ(retr->toolTip(), QStringLiteral("R.E.T.R.(Enable)"));
         start.Detach();
     }
     EXPECT_TRUE(m_notifier.Shown().empty());
