@@ -76,6 +76,7 @@ struct AppParts {
     std::function<void(uint8_t recordType)> createRecorderThreads; // alarm and manual recorder
     std::function<void()> exitRecorderThreads;              // all three recorders
     std::function<void()> stopRecordingsForReLogin;         // abort the alarm, stop the schedule recording
+    std::function<void()> stopRecordingsForClose;           // abort the alarm, stop the manual and schedule recordings
 
     // The re-login thread body (kernel command 1 and the main window's connect).
     std::function<void(std::stop_token)> reLoginThread;

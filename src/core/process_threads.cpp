@@ -108,14 +108,9 @@ bool CVexloApp::StartReLoginThread(std::stop_token stop)
         return false;
     std::lock_guard serial(m_reLoginStartMutex);
     AppState &app = *g_lpApp;
-    NamedThread previous;
-    {
-        std::lock_guard lock(m_reLoginMutex);
-        previous = std::move(app.h_ReLoginThread);
-    }
     // The previous re-login is cancelled and joined before the next one starts,
     // so two never write the session at once.
-    StopThread(previous, Ms(Timing::ReLoginThreadStopWait));
+    EndReLoginThread();
     std::lock_guard lock(m_reLoginMutex);
     if (stop.stop_requested())
         return false;
@@ -125,6 +120,22 @@ bool CVexloApp::StartReLoginThread(std::stop_token stop)
         return false;
     }
     return true;
+}
+
+void CVexloApp::StopReLoginThread()
+{
+    std::lock_guard serial(m_reLoginStartMutex);
+    EndReLoginThread();
+}
+
+void CVexloApp::EndReLoginThread()
+{
+    NamedThread previous;
+    {
+        std::lock_guard lock(m_reLoginMutex);
+        previous = std::move(g_lpApp->h_ReLoginThread);
+    }
+    StopThread(previous, Ms(Timing::ReLoginThreadStopWait));
 }
 
 // The terminate and init threads: each request runs `job` under the lifecycle

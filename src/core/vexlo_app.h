@@ -56,6 +56,9 @@ public:
     // main window's connect). False when it was not started: no re-login thread
     // is built in, `stop` was requested, or no thread could be started.
     bool StartReLoginThread(std::stop_token stop = {});
+    // Stops a running re-login thread and waits for it to end (the main
+    // window's disconnect): it ends quietly, whatever step it was in.
+    void StopReLoginThread();
 
     const AppParts &Parts() const { return m_parts; }
 
@@ -77,6 +80,8 @@ private:
     void ServeRequests(std::stop_token stop, Event &notify, Event &reply, const std::function<bool()> &job);
     void RunTimeOutCycle(std::stop_token stop);
     void ExecutePlayer(const std::string &file);
+    // StopReLoginThread with m_reLoginStartMutex held by the caller.
+    void EndReLoginThread();
 
     bool Fail(const char *step);
 

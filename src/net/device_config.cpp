@@ -78,20 +78,4 @@ int LoadDeviceConfig(std::stop_token stop)
     return 1;
 }
 
-int ApplyAlarmVideoSourceDefault(std::stop_token stop)
-{
-    AppState *app = g_lpApp;
-    if (!app || !IsModelFamilyB() || OlderThan(app->str_FWVersion, "1010"))
-        return 0;
-    if (!GetSysCfg(kSysCfgALARM, app->m_SysCfgALARM, stop))
-        return 0;
-    {
-        std::lock_guard lock(app->m_csSysCfg);
-        if (app->m_SysCfgALARM[kAlarmVideoSourceOffset] != 0)
-            return 1;
-        app->m_SysCfgALARM[kAlarmVideoSourceOffset] = kAlarmVideoSourceDefault;
-    }
-    return SendSysCfgSection(kSysCfgALARM, app->m_SysCfgALARM, false, stop);
-}
-
 } // namespace vexlo

@@ -1,6 +1,6 @@
 // Reading the device's whole system configuration into the state object's
-// section copies before the setup sheet is built (and at the main window's
-// start), and the ALARM section's video-source default of the video server.
+// section copies before the setup sheet is built, and at the main window's
+// start.
 //
 // The reads run on the calling thread (the UI thread for the setup command)
 // and block it while the device answers; each read has the configuration-read
@@ -33,16 +33,5 @@ std::vector<DeviceConfigRead> DeviceConfigReads(ModelFamily family, std::string_
 // (ONLINE cleared first). 1 when every read succeeded; 0 at the first failure,
 // which ends the reads.
 int LoadDeviceConfig(std::stop_token stop = {});
-
-// ALARM byte 9: the video source of the alarm recording; 0x0C is inputs 3 and 4
-// on CH2.
-inline constexpr size_t kAlarmVideoSourceOffset = 9;
-inline constexpr uint8_t kAlarmVideoSourceDefault = 0x0C;
-
-// The video server (family B) from firmware "1010" on: reads ALARM into
-// m_SysCfgALARM and, when its video source is 0, sets the default and writes the
-// section back. 1 when the device was left with a video source, 0 when a read
-// or the write failed or the device is not concerned (nothing sent then).
-int ApplyAlarmVideoSourceDefault(std::stop_token stop = {});
 
 } // namespace vexlo

@@ -72,6 +72,10 @@ namespace vexlo {
     /* terminate and init requests (kernel command 1, disconnect; re-login) */                     \
     X(TerminateReplyWait, 10000)                                                                   \
     X(InitReplyWait, 5000)                                                                         \
+    /* main window: disconnect's wait for the receive thread to leave; the close's pause */        \
+    /* after the show thread's stop event */                                                       \
+    X(DisconnectReceiveLeftWait, 5000)                                                             \
+    X(CloseShowStopPause, 100)                                                                     \
     /* session life time: pause after the start, one count, the receive thread's reply, close */   \
     X(LifeTimeStartPause, 1000)                                                                    \
     X(LifeTimeTick, 1000)                                                                          \

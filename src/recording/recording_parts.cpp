@@ -55,6 +55,13 @@ void ConnectRecordingParts(AppParts &parts, CLocalRecording &rec)
         rec.m_AlarmRecord.AbortRecord();
         rec.m_SchRecord.StopRecord();
     };
+    // The main window's close: every recording file is closed before the
+    // session's threads go.
+    parts.stopRecordingsForClose = [&rec] {
+        rec.m_AlarmRecord.AbortRecord();
+        rec.m_UserRecord.StopRecord();
+        rec.m_SchRecord.StopRecord();
+    };
 }
 
 } // namespace vexlo

@@ -1,6 +1,5 @@
 // The whole-configuration read before the setup sheet, per model family and
-// firmware threshold, against the in-process simulator; and the video server's
-// ALARM video-source default.
+// firmware threshold, against the in-process simulator.
 #include "net/device_config.h"
 
 #include "core/app_state.h"
@@ -200,38 +199,4 @@ TEST_F(DeviceConfigRecorder, ARefusedSectionMidwayStopsTheReads)
     const auto targets = Targets();
     ASSERT_EQ(targets.size(), 8u);
     EXPECT_EQ(targets.back(), "/GetSysCfg.cgi?Option=PERI&Size=16");
-}
-
-TEST_F(DeviceConfigVideoServer, AlarmVideoSourceDefault)
-{
-    std::string alarm = Section("ALARM");
-    struct Case {
-        const char *product;
-        const char *firmware;
-        uint8_t source;
-        int result;
-        std::vector<std::string> targets;
-        uint8_t sourceAfter;
-    };
-    const std::string get = "/GetSysCfg.cgi?Option=ALARM&Size=24", set = "/SetSysCfg.cgi?Option=ALARM";
-    const Case cases[] = {
-        {"K3T1", "1010", 0, 1, {get, set}, kAlarmVideoSourceDefault},
-        {"K3T1", "1010", 3, 1, {get}, 3},
-        {"K3T1", "1009", 0, 0, {}, 0},
-        {"K9P2", "1060", 0, 0, {}, 0},
-        {"K7Z3", "1010", 0, 0, {}, 0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.product) + " " + c.firmware + " source " + std::to_string(c.source));
-        m_sim.Log().Clear();
-        m_app->m_strProductID = c.product;
-        m_app->str_FWVersion = c.firmware;
-        alarm[kAlarmVideoSourceOffset] = static_cast<char>(c.source);
-        ASSERT_TRUE(m_sim.GetDevice().Sections().Set("ALARM", alarm));
-        EXPECT_EQ(ApplyAlarmVideoSourceDefault(), c.result);
-        EXPECT_EQ(Targets(), c.targets);
-        std::string after = alarm;
-        after[kAlarmVideoSourceOffset] = static_cast<char>(c.sourceAfter);
-        EXPECT_EQ(Section("ALARM"), after); // the rest of the section as the device had it
-    }
 }
