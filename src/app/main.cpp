@@ -9,6 +9,7 @@
 #include "liveview/receive_thread.h"
 #include "net/blocking_socket.h"
 #include "net/cgi_channel.h"
+#include "mainwnd/camera_control_bar.h"
 #include "mainwnd/channel_bar.h"
 #include "mainwnd/ctrl_file.h"
 #include "mainwnd/main_messages.h"
@@ -26,6 +27,8 @@
 #include <QScreen>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 
 using namespace vexlo;
 
@@ -89,7 +92,17 @@ AppParts MakeParts(CLocalRecording &recording)
         MainWindowLinks links = StartWindowLinks();
         links.deviceTime = [] { return g_ParserEffects.m_DeviceTime.Get(); };
         links.drawVideoFrame = [&drawer] { drawer.DrawVideoFrame(); };
-        CMainWindowStart start;
+        // Family C: the start creates the camera bar beside the window (its
+        // child), then starts the stream; the stream's camera-mode reports go
+        // to the bar from then on.
+        auto cameraModePoster = std::make_shared<std::function<void(uint8_t)>>();
+        MainWindowStartLinks startLinks;
+        startLinks.createCameraBar = [cameraModePoster](CVexloDlg &w) {
+            const QScreen *screen = QGuiApplication::primaryScreen();
+            CCameraControlBar *bar = OpenCameraControlBar(&w, screen ? screen->availableGeometry() : QRect(), w.size());
+            *cameraModePoster = CameraModePoster(bar);
+        };
+        CMainWindowStart start(std::move(startLinks));
         CVexloDlg window(std::move(links));
         drawer.SetHost(&window);
         drawer.SetVideoSink(dynamic_cast<VideoSurface *>(window.VideoArea()));
@@ -107,6 +120,10 @@ AppParts MakeParts(CLocalRecording &recording)
                 PostPrivateMessage(self, WM_SHOWINFOAREA);
         };
         hooks.alarmSoundPlaying = [&window] { return window.AlarmAudio().Playing(); };
+        hooks.postCameraMode = [cameraModePoster](uint8_t mode) {
+            if (*cameraModePoster)
+                (*cameraModePoster)(mode);
+        };
         // Alarm recordings: the recorder works on its own copy of the "Record
         // Path" folder, so the receive thread never changes the setting itself.
         hooks.startAlarmRecord = [&recording] {
