@@ -92,6 +92,8 @@ AppParts MakeParts(CLocalRecording &recording)
         MainWindowLinks links = StartWindowLinks();
         links.deviceTime = [] { return g_ParserEffects.m_DeviceTime.Get(); };
         links.drawVideoFrame = [&drawer] { drawer.DrawVideoFrame(); };
+        // The record command's manual recorder.
+        links.userRecord = &recording.m_UserRecord;
         // Family C: the start creates the camera bar beside the window (its
         // child), then starts the stream; the stream's camera-mode reports go
         // to the bar from then on.

@@ -144,6 +144,9 @@ struct AppState : SysCfgCopies {
     float m_fDpiScale = 0.0f; // m_wDpiX / 96
     std::atomic<uint8_t> m_byHotPointMode{1}; // 1 off, 2 on
     std::array<std::atomic<uint16_t>, 4> m_wHotPointMark{50, 50, 50, 50};
+    // The hot-point click in the main window's client coordinates.
+    std::atomic<uint16_t> m_wHotPointX{0};
+    std::atomic<uint16_t> m_wHotPointY{0};
     std::atomic<uint16_t> m_wHotPointMarkFrames{0};
     std::atomic<uint8_t> m_byRecordType{4}; // login resources set 0
 

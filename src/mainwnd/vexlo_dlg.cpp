@@ -5,8 +5,10 @@
 #include "core/notifier.h"
 #include "core/text_table.h"
 #include "core/trace_log.h"
+#include "mainwnd/color_adjust_dialog.h"
 #include "mainwnd/main_commands.h"
 #include "mainwnd/main_messages.h"
+#include "mainwnd/playback_search_dlg.h"
 #include "mainwnd/video_surface.h"
 #include "platform/tick.h"
 #include "platform/timings.h"
@@ -412,6 +414,55 @@ void CVexloDlg::OnCommand(int id)
         break;
     case MainCommand::Unknown:
         break;
+    case MainCommand::Minimize:
+        showMinimized();
+        break;
+    case MainCommand::Unfold:
+        OnCameraToolButton();
+        break;
+    case MainCommand::Fold:
+        OnCameraToolButtonDown();
+        break;
+    case MainCommand::DvrKey:
+    case MainCommand::PanelKey:
+        OnPanelKey(id);
+        break;
+    case MainCommand::Turbo:
+        OnTurbo();
+        break;
+    case MainCommand::PtzControl:
+        OnPtzControl();
+        break;
+    case MainCommand::ActionPreset:
+        OnPresetMode();
+        break;
+    case MainCommand::Power:
+        OnPower();
+        break;
+    case MainCommand::Retr:
+        OnRetr();
+        break;
+    case MainCommand::HotPoint:
+        OnHotPointButton();
+        break;
+    case MainCommand::Snapshot:
+        OnSnapshoot();
+        break;
+    case MainCommand::Record:
+        OnRecord();
+        break;
+    case MainCommand::Resolution:
+        OnResol();
+        break;
+    case MainCommand::Quality:
+        OnQuility();
+        break;
+    case MainCommand::Colour:
+        RunColorCommand(this, ModalRunner());
+        break;
+    case MainCommand::PlaybackSearch:
+        RunPlaybackSearch(nullptr, ModalRunner());
+        break;
     case MainCommand::Channel:
     case MainCommand::ChannelLeft:
     case MainCommand::ChannelRight:
@@ -493,8 +544,7 @@ intptr_t CVexloDlg::OnPrivateMessage(int message, uint64_t wParam, int64_t lPara
         ShowTextId(static_cast<int>(wParam));
         return 0;
     case WM_HOTPOINTCLICK:
-        NotBuilt("PTZ hot point", 8352);
-        return 0;
+        return OnHotPointClick();
     case WM_LEAVEPTZ: {
         CAttachedDeviceList &devices = App().C_ControlD;
         if (devices.IsCurrentChannelDevice())

@@ -18,6 +18,7 @@
 #include "mainwnd/button_descriptor.h"
 #include "mainwnd/main_layout.h"
 #include "net/relogin.h"
+#include "ui/modal_runner.h"
 #include "ui/vtx_button.h"
 
 #include <QDialog>
@@ -34,6 +35,7 @@
 
 namespace vexlo {
 
+class CUserRecord;
 class MainWindowLayoutTarget;
 class VideoSurface;
 
@@ -59,6 +61,10 @@ struct MainWindowLinks {
     std::function<void()> drawVideoFrame;
     // The alarm sound's output per start; the sound device when empty.
     CAlarmAudio::SinkFactory alarmSinks;
+    // The window's modal pop-ups run through it; their own event loop when null.
+    IModalRunner *modalRunner = nullptr;
+    // The manual recorder of the record command (owned by the program).
+    CUserRecord *userRecord = nullptr;
 };
 
 class CVexloDlg final : public QDialog, public IReLoginWindow, public IFrameDrawerHost {
@@ -112,6 +118,29 @@ public:
     // ---- Commands and messages (UI thread) ----
 
     void OnCommand(int id);
+
+    // The control panel's commands; each that talks to the device blocks the
+    // window until its exchange ends. 8192 unfolds and 8193 folds the
+    // camera-tool panel.
+    void OnCameraToolButton();
+    void OnCameraToolButtonDown();
+    void OnTurbo();
+    void OnPresetMode();
+    // 8352 and menu 32782: the hot point on (2) or off (1).
+    void OnHotPointButton();
+    void OnRetr();
+    void OnPower();
+    void OnPtzControl();
+    // A key command: the current attached device's remote key of `id`.
+    void OnPanelKey(int id);
+    // The picture and recording commands 1004, 1005, 1007 and 1008.
+    void OnSnapshoot();
+    void OnRecord();
+    void OnResol();
+    void OnQuility();
+    // WM_HOTPOINTCLICK: the click at m_wHotPointX, m_wHotPointY aims the PTZ
+    // camera. 0.
+    intptr_t OnHotPointClick();
     // A private message; its result as the window's handler returns it.
     intptr_t OnPrivateMessage(int message, uint64_t wParam, int64_t lParam);
     // System command 0x10 (low four bits ignored) runs the about box.
@@ -186,6 +215,13 @@ private:
     // A handler another part of the window provides; until then the command is
     // written to the debug trace and nothing happens.
     void NotBuilt(const char *what, int id);
+    IModalRunner &ModalRunner() const;
+    // The tool tip and the state of the window's button `id`, when it has one.
+    void SetControlToolTip(int id, const std::string &text);
+    void SetControlState(int id, int state);
+    // The fold and unfold commands' common step, and the panel area they repaint.
+    void ToggleToolPanel();
+    QRect ToolPanelArea() const;
 
     MainWindowLinks m_Links;
 

@@ -5,12 +5,12 @@
 #include "mainwnd/device_type_table.h"
 #include "net/cgi_channel.h"
 #include "net/sim_fixture.h"
+#include "support/hex_text.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -18,21 +18,7 @@ using namespace vexlo;
 
 namespace {
 
-std::string Hex(const uint8_t *bytes, size_t n)
-{
-    std::string s;
-    char b[4];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(b, sizeof b, i ? " %02X" : "%02X", bytes[i]);
-        s += b;
-    }
-    return s;
-}
-
-std::string Hex(const std::string &bytes)
-{
-    return Hex(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
-}
+using test::Hex;
 
 CtrlKeyTemplate Template(const char *text)
 {

@@ -12,6 +12,7 @@ Device::Device(ModelProfile profile)
     RegisterStreamCommands(*this);
     RegisterKeyCommands(*this);
     RegisterPictureCommands(*this);
+    RegisterPanelCommands(*this);
 }
 
 void Device::RegisterStream(const std::string &path, StreamHandler handler)

@@ -68,5 +68,6 @@ private:
 // The command groups.
 void RegisterBasicCommands(Device &device);  // every path of the command table
 void RegisterSysCfgCommands(Device &device); // /GetSysCfg.cgi, /SetSysCfg.cgi, /Reboot.cgi
+void RegisterPanelCommands(Device &device);  // /Setresolution.cgi, /Setquality.cgi, /SetRetr.cgi
 
 } // namespace devicesim

@@ -21,6 +21,8 @@ using vexlo::NewHeaderFields;
 constexpr size_t kSentKept = 1000;
 constexpr size_t kOversizeBytes = 110000; // more than the client's 102,400-byte slot
 constexpr size_t kGarbageBytes = 64;
+// The JPEG quality a picture starts from, by the quality setting.
+constexpr int kQualityOfSetting[3] = {70, 50, 30};
 
 // 3 x 5 digits and ":" for the picture's caption.
 constexpr uint16_t kGlyphs[11] = {
@@ -239,6 +241,8 @@ std::string StreamState::Control(std::string_view words)
             s.videoMode = static_cast<int>(n);
         else if (key == "fps" && number)
             s.fps = static_cast<int>(n);
+        else if (key == "quality" && number && n >= 0 && n <= 2)
+            s.quality = static_cast<int>(n);
         else if (key == "repeat" && number)
             s.repeat = static_cast<int>(n);
         else if (key == "channel" && number)
@@ -298,9 +302,10 @@ void StreamState::Serve(const ModelProfile &profile, const HttpRequest &request,
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     Clock::time_point next = start;
-    // The pictures kept for "repeat", of one size.
+    // The pictures kept for "repeat", of one size and quality.
     std::vector<std::string> made;
     PictureSize madeSize{0, 0};
+    int madeQuality = 0;
     for (int frame = 0;; ++frame) {
         const Settings s = GetSettings();
         const Faults due = TakeFaults();
@@ -319,9 +324,11 @@ void StreamState::Serve(const ModelProfile &profile, const HttpRequest &request,
         // The picture; the new form's 16-bit length (family C: with the header)
         // bounds its size.
         const PictureSize size = StreamPictureSize(profile.family, s.resolution, s.videoMode);
-        if (made.empty() || madeSize.width != size.width || madeSize.height != size.height) {
+        if (made.empty() || madeSize.width != size.width || madeSize.height != size.height ||
+            madeQuality != s.quality) {
             made.clear();
             madeSize = size;
+            madeQuality = s.quality;
         }
         std::string picture;
         if (due.oversize == 0 && !newForm) {
@@ -329,7 +336,7 @@ void StreamState::Serve(const ModelProfile &profile, const HttpRequest &request,
         } else if (s.repeat > 0 && due.app0 != 0 && made.size() >= static_cast<size_t>(s.repeat)) {
             picture = made[static_cast<size_t>(frame) % made.size()];
         } else {
-            for (int quality = 70; quality >= 10; quality -= 20) {
+            for (int quality = kQualityOfSetting[s.quality]; quality >= 10; quality -= 20) {
                 picture = MakeTestPicture(size.width, size.height, channel, frame, local.tm_hour, local.tm_min,
                                           local.tm_sec, quality, due.app0 == 0);
                 if (!newForm || picture.size() <= 65535 - vexlo::kMaxNewHeaderLength)

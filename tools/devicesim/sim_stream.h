@@ -10,6 +10,7 @@
 // Control port: "stream <words>" (blank-separated key=value):
 //   form=new|flag|auto      header form (auto: the device's NEWHR rule)
 //   res=0|1|2 mode=0|1      resolution (full, half, quarter) and video mode (NTSC, PAL)
+//   quality=0|1|2           picture quality (JPEG quality 70, 50, 30)
 //   fps=<n>                 frames per second; 0 sends unpaced
 //   repeat=<n>              make n pictures, then send those round and round
 //                           (0: a new picture for every frame)
@@ -74,6 +75,7 @@ public:
     struct Settings {
         std::optional<bool> newHeader; // nullopt: the NEWHR rule
         int resolution = 0;
+        int quality = 0; // 0 best, 2 smallest
         int videoMode = 0;
         int fps = -1; // -1: 30 NTSC, 25 PAL
         int repeat = 0; // > 0: the first `repeat` pictures go round and round
