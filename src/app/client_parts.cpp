@@ -1,0 +1,149 @@
+#include "app/client_parts.h"
+
+#include "core/app_parts.h"
+#include "core/app_state.h"
+#include "core/vexlo_app.h"
+#include "connect/login_dialog.h"
+#include "liveview/frame_drawer.h"
+#include "liveview/image_threads.h"
+#include "liveview/parser_effects.h"
+#include "liveview/receive_thread.h"
+#include "net/blocking_socket.h"
+#include "net/cgi_channel.h"
+#include "mainwnd/camera_control_bar.h"
+#include "mainwnd/channel_bar.h"
+#include "mainwnd/ctrl_file.h"
+#include "mainwnd/main_messages.h"
+#include "mainwnd/main_window_start.h"
+#include "mainwnd/vexlo_dlg.h"
+#include "mainwnd/video_surface.h"
+#include "net/relogin.h"
+#include "recording/recording_parts.h"
+#include "recording/recorders.h"
+#include "recording/system_config.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace vexlo {
+
+// The parts of the client built so far; each library that builds a window, a
+// pipeline thread or the re-login fills its hook here.
+AppParts MakeClientParts(CLocalRecording &recording)
+{
+    AppParts parts;
+    parts.initLocalAddress = [] { g_strLocalAddress.Set(GetLocalIPAddress()); };
+    parts.clearSessionId = [] { g_szSessionID.Clear(); };
+    parts.screenDpi = [] {
+        ScreenDpi dpi;
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            dpi.x = static_cast<uint16_t>(std::lround(screen->logicalDotsPerInchX()));
+            dpi.y = static_cast<uint16_t>(std::lround(screen->logicalDotsPerInchY()));
+        }
+        return dpi;
+    };
+    // The re-login of a running session. The main window and the manual
+    // recorder join its links when they are built.
+    parts.reLoginThread = [&recording](std::stop_token stop) {
+        ReLoginLinks links;
+        links.setNewHeader = [](uint32_t form) { g_FrameHeaderParser.m_bNewHeader = form; };
+        links.resumeManualRecord = [&recording] { return recording.m_UserRecord.ResumeRecord() == 1; };
+        ReLoginThreadProc(std::move(stop), links);
+    };
+    // The login window, shown again by start-up while a login failed; a login
+    // sets w_LoginResult.
+    parts.runLoginWindow = [](const LoginWindowFields &fields) {
+        LoginDialog dlg;
+        dlg.m_strServerIP = fields.serverName;
+        dlg.m_strUserName = fields.userName;
+        dlg.m_strPort = fields.port;
+        return dlg.exec() == QDialog::Accepted;
+    };
+    parts.receiveThread = Jpeg_TCP_Get_Image_Data_Thread;
+    // Compose and show; the compose thread moves the channel strip with the
+    // stream's channel. The drawer runs in the main window's DrawVideoFrame.
+    parts.composeThread = [&recording](std::stop_token stop) {
+        ComposeOutlets outlets;
+        outlets.feedPreAlarmRing = [&recording](const uint8_t *jpeg, uint32_t size, uint32_t timeStamp,
+                                                uint8_t videoLoss, std::stop_token feedStop) {
+            return recording.FeedPreAlarmRing(jpeg, size, timeStamp, videoLoss, std::move(feedStop));
+        };
+        outlets.syncFromStream = [](uint8_t streamMode) { ChannelBar().SyncFromStream(streamMode); };
+        Jpeg_Compose_Image_Data_Thread(std::move(stop), outlets);
+    };
+    parts.showThread = Jpeg_Show_Image_Data_Thread;
+    // The key-definition file beside the client, bound to the device types.
+    parts.loadControlFile = LoadAndBindControlFile;
+    parts.freeControlFile = FreeControlFile;
+    // The main window, run modally until it closes. Its start queries the
+    // device and joins the device-type table, the channel strip, the function
+    // panel and the frame drawer to it.
+    parts.runMainWindow = [&recording] {
+        // Declared in this order so that the window goes first, then the
+        // start's views, then the drawer.
+        CFrameDrawer drawer(g_FrameHeaderParser);
+        MainWindowLinks links = StartWindowLinks();
+        links.deviceTime = [] { return g_ParserEffects.m_DeviceTime.Get(); };
+        links.drawVideoFrame = [&drawer] { drawer.DrawVideoFrame(); };
+        // The record command's manual recorder.
+        links.userRecord = &recording.m_UserRecord;
+        // Family C: the start creates the camera bar beside the window (its
+        // child), then starts the stream; the stream's camera-mode reports go
+        // to the bar from then on.
+        auto cameraModePoster = std::make_shared<std::function<void(uint8_t)>>();
+        MainWindowStartLinks startLinks;
+        startLinks.createCameraBar = [cameraModePoster](CVexloDlg &w) {
+            const QScreen *screen = QGuiApplication::primaryScreen();
+            CCameraControlBar *bar = OpenCameraControlBar(&w, screen ? screen->availableGeometry() : QRect(), w.size());
+            *cameraModePoster = CameraModePoster(bar);
+        };
+        CMainWindowStart start(std::move(startLinks));
+        CVexloDlg window(std::move(links));
+        drawer.SetHost(&window);
+        drawer.SetVideoSink(dynamic_cast<VideoSurface *>(window.VideoArea()));
+        // The frame headers' effects on this window; installed before the
+        // stream starts.
+        QPointer<CVexloDlg> self(&window);
+        CAppParserEffects::Hooks hooks;
+        hooks.selectChannel = [](int channel) { ChannelBar().SelectChannel(static_cast<uint8_t>(channel)); };
+        hooks.postAlarmAudio = [self](int lParam) {
+            if (self)
+                PostPrivateMessage(self, WM_POSTALARMAUDIO, 0, lParam);
+        };
+        hooks.postShowInfoArea = [self] {
+            if (self)
+                PostPrivateMessage(self, WM_SHOWINFOAREA);
+        };
+        hooks.alarmSoundPlaying = [&window] { return window.AlarmAudio().Playing(); };
+        hooks.postCameraMode = [cameraModePoster](uint8_t mode) {
+            if (*cameraModePoster)
+                (*cameraModePoster)(mode);
+        };
+        // Alarm recordings: the recorder works on its own copy of the "Record
+        // Path" folder, so the receive thread never changes the setting itself.
+        hooks.startAlarmRecord = [&recording] {
+            std::string folder = g_lpApp->m_Setting.m_strRecordPath;
+            recording.m_AlarmRecord.StartRecord(folder);
+        };
+        hooks.stopAlarmRecord = [&recording] { recording.m_AlarmRecord.StopRecord(); };
+        hooks.alarmFileOpen = [&recording] { return recording.m_AlarmRecord.m_bAlarmFileOpen.load() != 0; };
+        g_ParserEffects.SetHooks(std::move(hooks));
+        start.Run(window);
+        window.exec();
+        start.Detach();
+    };
+
+    // The pre-alarm ring and the recorders; the frame-header parser's alarm word
+    // is cleared when an alarm recording ends.
+    ConnectRecordingParts(parts, recording);
+    recording.m_Links.sessionId = [] { return g_szSessionID.Get(); };
+    recording.m_Links.clearAlarmData = [] { g_FrameHeaderParser.m_wAlarmData = 0; };
+    return parts;
+}
+
+} // namespace vexlo
