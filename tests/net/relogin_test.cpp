@@ -184,7 +184,9 @@ protected:
     }
 
 public:
-    ScopedTimeScale m_scale {0.01};
+    // Short enough for quick tests, long enough that a loaded machine still
+    // answers a loopback request within its time-out.
+    ScopedTimeScale m_scale {0.05};
     TempDir m_dir;
     EventLog m_log;
     FakeWindow m_window {m_log};
