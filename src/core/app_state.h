@@ -20,6 +20,7 @@
 namespace vexlo {
 
 class IMainWindow;
+class MySystemDialog;
 
 // Sizes of the buffers that start-up allocates once.
 inline constexpr size_t kSocketSlotBytes = 102400;    // one receive slot; two slots
@@ -168,7 +169,10 @@ struct AppState : SysCfgCopies {
     // the calling thread (login, main window, setup pages); readers take it too.
     std::mutex m_csSysCfg;
 
-    // Device setup sheet (set by the sheet, read by the main window).
+    // Device setup sheet: the sheet object, built, shown and deleted by the
+    // main window on the UI thread (at most one), and its open flag, set by the
+    // main window and cleared by the sheet when its window closes.
+    MySystemDialog *m_pSystemDialog = nullptr;
     std::atomic<int32_t> m_lSystemDialogOpen{0};
 };
 

@@ -25,6 +25,7 @@ constexpr TextEntry kTexts[] = {
     {3024, "PORT"},
     {3025, "DEVICE"},
     {3026, "PRE USED"},
+    {3027, "System setting"},
     {3028, "Search$Stop_Search"},
     {3204, "Back to control center "},
     {4004, "Apply setting is failed"},

@@ -126,6 +126,10 @@ CVexloDlg::CVexloDlg(MainWindowLinks links, QWidget *parent)
     m_pVideoArea = new VideoSurface(this);
     m_pVideoArea->setGeometry(ToQRect(LayoutRowOf(0).rcVideo));
     m_pLayoutTarget = std::make_unique<MainWindowLayoutTarget>(*this);
+    // Keys and clicks of the window and of every child reach eventFilter first.
+    QCoreApplication::instance()->installEventFilter(this);
+    // Every pointer move is recorded, with or without a button held.
+    setMouseTracking(true);
 }
 
 CVexloDlg::~CVexloDlg()
@@ -133,7 +137,7 @@ CVexloDlg::~CVexloDlg()
     // Worker threads must not reach a window that is going.
     IMainWindow *self = this;
     App().m_pMainDialog.compare_exchange_strong(self, nullptr);
-    App().m_lSystemDialogOpen = 0;
+    DeleteSystemDialog();
 }
 
 const PanelDescriptors *CVexloDlg::CurrentDescriptors() const
@@ -412,6 +416,20 @@ void CVexloDlg::OnCommand(int id)
         // The close path of the session runs in closeEvent.
         close();
         break;
+    case MainCommand::Login:
+        OnLogin();
+        break;
+    case MainCommand::SystemConfig:
+        OnSystemSetup();
+        break;
+    case MainCommand::FitScreen:
+        OnFitScreen();
+        break;
+    case MainCommand::FullScreen:
+        // The title bar's button only enters full screen.
+        if (!m_bFullScreen)
+            OnFitScreen();
+        break;
     case MainCommand::Unknown:
         break;
     case MainCommand::Minimize:
@@ -475,14 +493,6 @@ void CVexloDlg::OnCommand(int id)
         NotBuilt(CommandName(command), id);
         break;
     }
-}
-
-void CVexloDlg::closeEvent(QCloseEvent *event)
-{
-    // Ends the modal run; the application object's shut-down releases the
-    // session after it.
-    event->accept();
-    done(QDialog::Rejected);
 }
 
 void CVexloDlg::OnSysCommand(uint32_t id)
@@ -705,16 +715,6 @@ void CVexloDlg::ApplyDeviceModified(std::shared_ptr<Event> done)
                 done->Set();
         },
         Qt::QueuedConnection);
-}
-
-void CVexloDlg::ChangeItemPositionForDeviceModified()
-{
-    NotBuilt("ChangeItemPositionForDeviceModified", 0);
-}
-
-void CVexloDlg::EnterFullScreen()
-{
-    NotBuilt("full screen", 8201);
 }
 
 QRect CVexloDlg::WorkArea() const

@@ -20,6 +20,7 @@
 #include "net/relogin.h"
 #include "ui/modal_runner.h"
 #include "ui/vtx_button.h"
+#include "ui/window_drag.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -37,6 +38,7 @@ namespace vexlo {
 
 class CUserRecord;
 class MainWindowLayoutTarget;
+struct PanelPlan;
 class VideoSurface;
 
 // What the window reaches of parts built elsewhere; any link may be empty,
@@ -92,9 +94,12 @@ public:
     int SetupLayout();
     // The function panel shown (1) or hidden (0). 1.
     int ShowFunctionPanel(int show);
-    // The control panel of the current attached device (its own part of the
-    // window); until it is built, written to the debug trace.
-    void ChangeItemPositionForDeviceModified();
+    // The control panel of the current attached device: skins, tool tips,
+    // fold state, the panel buttons, the hot point's availability and the
+    // repaint. Any thread: the plan is computed on the calling thread, which
+    // sets m_byHotPointMode at once; the widgets follow on the UI thread
+    // (queued from another thread; the last call wins). 1.
+    int ChangeItemPositionForDeviceModified();
     // The user class's rights on the unfold and fold buttons: enabled when its
     // flag is 1, else disabled and hidden.
     void ApplyUserClassRights();
@@ -145,6 +150,23 @@ public:
     intptr_t OnPrivateMessage(int message, uint64_t wParam, int64_t lParam);
     // System command 0x10 (low four bits ignored) runs the about box.
     void OnSysCommand(uint32_t id);
+
+    // Command 1002: connect while no session is set up, else disconnect (an
+    // open setup sheet is deleted first). Disconnect waits here for the session
+    // threads (up to the receive thread's and the terminate thread's waits).
+    void OnLogin();
+    // Command 1006: closes an open setup sheet; otherwise reads the device's
+    // whole configuration and opens a new sheet (text 4085 before the first
+    // picture, 4029 when a read fails).
+    void OnSystemSetup();
+    // The orderly close (the close command, WM_CLOSE): recordings stopped,
+    // session and process resources released, settings saved, window ended.
+    // 0, and the window stays, when a release step fails.
+    int DestroyWindow();
+    // Command 32773: full screen on, or back. The title bar's 8201 only enters.
+    void OnFitScreen();
+    // Back from full screen to the layout's window, centred on the work area.
+    void LeaveFullScreen();
 
     // ---- Any thread ----
 
@@ -203,6 +225,16 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     // Escape does not close the window.
     void reject() override {}
+    // The keyboard and mouse filter of the window and its children (Enter
+    // swallowed, Escape leaves full screen, a click silences the alarm sound).
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // Pointer positions for the info area and the hot point; the body drags
+    // the window (not in full screen).
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    // Family C: the camera bar follows the window.
+    void moveEvent(QMoveEvent *event) override;
 
 private:
     friend class MainWindowLayoutTarget;
@@ -222,6 +254,15 @@ private:
     // The fold and unfold commands' common step, and the panel area they repaint.
     void ToggleToolPanel();
     QRect ToolPanelArea() const;
+    // The sheet deleted and its flag cleared.
+    void DeleteSystemDialog();
+    // The window on layout rectangle `r`: its size and rounded shape, centred
+    // on the work area, on top.
+    void PlaceWindowOn(const QRect &r);
+    // The first full-screen frame's change of the window (UI thread).
+    void ShowFullScreenWindow();
+    // Applies a plan unless a later one was applied already.
+    void ApplyPanelPlan(const PanelPlan &plan, uint64_t sequence);
 
     MainWindowLinks m_Links;
 
@@ -258,6 +299,13 @@ private:
     std::mutex m_csLayout;
 
     CAlarmAudio m_AlarmAudio;
+    WindowDrag m_drag;
+
+    // Panel plans in the order they were computed (any thread), and the last
+    // one applied (UI thread): an older plan that arrives late is dropped.
+    std::mutex m_csPanelPlan;
+    uint64_t m_dwPanelPlanSequence = 0;
+    uint64_t m_dwPanelPlanApplied = 0;
 };
 
 // A small modal box with the program's name and version, and OK.

@@ -73,11 +73,19 @@ int CRecorderBase::FreeBuffer()
 
 int CRecorderBase::CreateResource()
 {
-    m_hRecordLockSemaphore = std::make_unique<Semaphore>(1, 1);
-    m_hFrameReadySemaphore = std::make_unique<Semaphore>(0, 1);
-    m_hStartRecordEvent = std::make_unique<Event>(Event::Reset::Auto);
-    m_hStopRecordEvent = std::make_unique<Event>(Event::Reset::Auto);
-    m_hRecordDoneEvent = std::make_unique<Event>(Event::Reset::Auto);
+    // Only what is missing: the session's init step also runs when no
+    // tear-down came before it (a connect after a disconnect before the first
+    // picture), and the recorder thread still waits on what it has.
+    if (!m_hRecordLockSemaphore)
+        m_hRecordLockSemaphore = std::make_unique<Semaphore>(1, 1);
+    if (!m_hFrameReadySemaphore)
+        m_hFrameReadySemaphore = std::make_unique<Semaphore>(0, 1);
+    if (!m_hStartRecordEvent)
+        m_hStartRecordEvent = std::make_unique<Event>(Event::Reset::Auto);
+    if (!m_hStopRecordEvent)
+        m_hStopRecordEvent = std::make_unique<Event>(Event::Reset::Auto);
+    if (!m_hRecordDoneEvent)
+        m_hRecordDoneEvent = std::make_unique<Event>(Event::Reset::Auto);
     return 1;
 }
 
@@ -481,10 +489,15 @@ int CSchRecord::FreeBuffer()
 
 int CSchRecord::CreateResource()
 {
-    m_hRecordLockSemaphore = std::make_unique<Semaphore>(1, 1);
-    m_hFrameReadySemaphore = std::make_unique<Semaphore>(0, 1);
-    m_hStopRecordEvent = std::make_unique<Event>(Event::Reset::Auto);
-    m_hRecordDoneEvent = std::make_unique<Event>(Event::Reset::Auto);
+    // Only what is missing, as the other recorders.
+    if (!m_hRecordLockSemaphore)
+        m_hRecordLockSemaphore = std::make_unique<Semaphore>(1, 1);
+    if (!m_hFrameReadySemaphore)
+        m_hFrameReadySemaphore = std::make_unique<Semaphore>(0, 1);
+    if (!m_hStopRecordEvent)
+        m_hStopRecordEvent = std::make_unique<Event>(Event::Reset::Auto);
+    if (!m_hRecordDoneEvent)
+        m_hRecordDoneEvent = std::make_unique<Event>(Event::Reset::Auto);
     return 1;
 }
 

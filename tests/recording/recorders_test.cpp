@@ -371,6 +371,25 @@ TEST_F(Recorders, SessionEndStopsBothRecorders)
     m_s.Begin();
 }
 
+// The session's init step also runs while the recorder threads still stand (a
+// connect after a disconnect that came before the first picture): the
+// recorders keep what their threads wait on, and still record.
+TEST_F(Recorders, ResourcesMadeAgainWhileTheThreadsRunAreKept)
+{
+    const Semaphore *lock = m_s.m_rec.m_UserRecord.m_hRecordLockSemaphore.get();
+    m_s.m_rec.m_AlarmRecord.CreateResource();
+    m_s.m_rec.m_UserRecord.CreateResource();
+    m_s.m_rec.m_SchRecord.CreateResource();
+    EXPECT_EQ(m_s.m_rec.m_UserRecord.m_hRecordLockSemaphore.get(), lock);
+    std::string folder = m_dir.Path();
+    ASSERT_EQ(m_s.m_rec.m_UserRecord.StartRecord(folder), 1);
+    ASSERT_TRUE(WaitUntil([&] { return m_s.m_rec.m_UserRecord.m_bRecording == 1; }));
+    m_s.Feed(3);
+    Settle(m_s.m_rec.m_UserRecord);
+    m_s.m_rec.m_UserRecord.StopRecord();
+    ExpectFrames(ReadQzr(ReadFileBytes(Files("USER_MJPEG_")[0])), 1, 3);
+}
+
 TEST_F(Recorders, MissingRecordFolderMakesNoFileAndNoEvent)
 {
     std::string folder = m_dir / "later";

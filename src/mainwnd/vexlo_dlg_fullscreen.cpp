@@ -1,0 +1,306 @@
+// CVexloDlg: full screen and back, the keyboard and mouse filter, dragging,
+// the pointer positions, the camera bar that follows the window, and the
+// control panel for the current attached device.
+#include "mainwnd/vexlo_dlg.h"
+
+#include "core/app_state.h"
+#include "core/helpers.h"
+#include "mainwnd/camera_control_bar.h"
+#include "mainwnd/channel_bar.h"
+#include "mainwnd/device_type_table.h"
+#include "mainwnd/main_messages.h"
+#include "mainwnd/panel_commands.h"
+#include "mainwnd/panel_plan.h"
+#include "mainwnd/video_surface.h"
+#include "ui/shape.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QMoveEvent>
+#include <QScreen>
+#include <QThread>
+
+namespace vexlo {
+namespace {
+
+constexpr int kWindowCornerEllipse = 15;
+
+bool HasCameraTools(uint8_t deviceType)
+{
+    const DeviceTypeInfo *info = DeviceTypeInfoOf(deviceType);
+    return info && (info->flags & DTF_CAMERA_TOOLS);
+}
+
+void ApplyStep(CVtxButton &button, const PanelButtonStep &step)
+{
+    switch (step.kind) {
+    case PanelButtonStep::Kind::Keep:
+        break;
+    case PanelButtonStep::Kind::Hide:
+        button.hide();
+        break;
+    case PanelButtonStep::Kind::Move:
+        button.setGeometry(step.rect);
+        break;
+    case PanelButtonStep::Kind::Place:
+        button.setGeometry(step.rect);
+        button.setVisible(step.visible);
+        button.setEnabled(step.enabled);
+        break;
+    }
+}
+
+} // namespace
+
+// ---- Full screen ----
+
+void CVexloDlg::OnFitScreen()
+{
+    if (m_bFullScreen) {
+        LeaveFullScreen();
+        return;
+    }
+    // The frame drawer makes the switch on its next frame.
+    m_bFullScreen = true;
+    m_bFullScreenPending = true;
+}
+
+void CVexloDlg::EnterFullScreen()
+{
+    // Kernel-message thread: the drawer's first full-screen frame.
+    m_bFullScreenPending = false;
+    QMetaObject::invokeMethod(this, [this] { ShowFullScreenWindow(); }, Qt::QueuedConnection);
+}
+
+void CVexloDlg::ShowFullScreenWindow()
+{
+    if (!m_bFullScreen)
+        return; // left again before the switch arrived
+    clearMask();
+    setGeometry(WorkArea());
+    raise();
+    for (int k = 0; k < 3; ++k)
+        m_TitleButtons[k].hide();
+    ChannelBar().Show(1);
+    ShowFunctionPanel(0);
+    m_PowerButton.hide();
+    m_UnfoldButton.hide();
+    m_FoldButton.hide();
+    for (CVtxButton &button : m_PanelButtons)
+        button.hide();
+}
+
+void CVexloDlg::PlaceWindowOn(const QRect &r)
+{
+    setGeometry(r);
+    setMask(RoundRectRegion(QRect(QPoint(0, 0), r.size()), kWindowCornerEllipse, kWindowCornerEllipse));
+    move(CentredOnWorkArea(r, WorkArea()).topLeft());
+    raise();
+}
+
+void CVexloDlg::LeaveFullScreen()
+{
+    AppState &app = *g_lpApp;
+    m_bFullScreen = false;
+    for (int k = 0; k < 3; ++k)
+        m_TitleButtons[k].show();
+    ChannelBar().Show(0);
+    ShowFunctionPanel(1);
+
+    const uint16_t mode = app.m_wLayoutMode;
+    const LayoutRow &row = LayoutRowOf(mode);
+    const uint8_t userClass = app.m_byUserClass;
+    const bool cameraTools = HasCameraTools(app.C_ControlD.GetCurrentType());
+    if (m_bPanelUnfolded) {
+        const UserClassRow &rights = UserClassRowOf(userClass);
+        for (uint32_t k = 0; k < rights.dwCount && k < kUserClassControls; ++k) {
+            if (CVtxButton *button = FindControl(static_cast<int>(rights.dwControlId[k])))
+                button->setEnabled(rights.dwEnable[k] == 1);
+        }
+        if (cameraTools) {
+            m_bPanelUnfolded = false;
+            PlaceWindowOn(ToQRect(row.rcWindow));
+            m_FoldButton.hide();
+            m_UnfoldButton.hide();
+        } else {
+            PlaceWindowOn(ToQRect(row.rcWindowUnfolded));
+            m_UnfoldButton.hide();
+            m_FoldButton.setVisible(UserClassFlag(userClass, kControlFold) == 1);
+        }
+        if (m_bPanelUnfolded) {
+            LayoutInputs in;
+            in.mode = mode;
+            in.unfolded = true;
+            in.descriptors = CurrentDescriptors();
+            in.userLevel = app.w_UserLevel;
+            in.userClass = userClass;
+            const LayoutPlan plan = PlanLayout(in);
+            for (int i = 0; i < kPanelButtonCount; ++i) {
+                const PanelButtonPlan &p = plan.panel[i];
+                ApplyStep(m_PanelButtons[i], p.place ? PanelButtonStep{PanelButtonStep::Kind::Place, p.rect,
+                                                                        p.visible, p.enabled}
+                                                     : PanelButtonStep{PanelButtonStep::Kind::Hide, {}, false, false});
+            }
+        }
+    }
+    if (!m_bPanelUnfolded) {
+        PlaceWindowOn(ToQRect(row.rcWindow));
+        m_UnfoldButton.setVisible(UserClassFlag(userClass, kControlUnfold) == 1 && !cameraTools);
+        m_FoldButton.hide();
+    }
+    // The picture goes back to the layout's video area with the next frame;
+    // until then the area stands where the layout has it.
+    if (m_pVideoArea)
+        m_pVideoArea->setGeometry(ToQRect(row.rcVideo));
+    update();
+}
+
+// ---- Keyboard and mouse ----
+
+bool CVexloDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress)
+        return QDialog::eventFilter(watched, event);
+    // This window and its children only (not the setup sheet or other windows).
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || (widget != this && !isAncestorOf(widget)))
+        return QDialog::eventFilter(watched, event);
+
+    if (type == QEvent::MouseButtonPress) {
+        // A click anywhere silences the alarm sound and still does its work.
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && m_AlarmAudio.Playing())
+            m_AlarmAudio.Silence();
+        return false;
+    }
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        return true; // never a default button
+    if (key == Qt::Key_Escape && m_bFullScreen)
+        LeaveFullScreen(); // then on to reject(), which does nothing
+    return false;
+}
+
+void CVexloDlg::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        AppState &app = *g_lpApp;
+        const QPoint p = event->position().toPoint();
+        app.m_iMouseX = p.x();
+        app.m_iMouseY = p.y();
+        if (!m_bFullScreen)
+            m_drag.Press(*this, *event);
+        if (app.m_byHotPointMode.load() == 2 && app.m_bStreamRunning.load())
+            PostPrivateMessage(this, WM_HOTPOINTCLICK);
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void CVexloDlg::mouseMoveEvent(QMouseEvent *event)
+{
+    AppState &app = *g_lpApp;
+    const QPoint p = event->position().toPoint();
+    app.m_iMouseX = p.x();
+    app.m_iMouseY = p.y();
+    if (app.m_byHotPointMode.load() != 1) {
+        app.m_wHotPointX = static_cast<uint16_t>(p.x());
+        app.m_wHotPointY = static_cast<uint16_t>(p.y());
+    }
+    if (!m_bFullScreen)
+        m_drag.Move(*this, *event);
+    QDialog::mouseMoveEvent(event);
+}
+
+void CVexloDlg::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        AppState &app = *g_lpApp;
+        const QPoint p = event->position().toPoint();
+        app.m_iMouseX = p.x();
+        app.m_iMouseY = p.y();
+        m_drag.Release(*event);
+    }
+    QDialog::mouseReleaseEvent(event);
+}
+
+void CVexloDlg::moveEvent(QMoveEvent *event)
+{
+    if (IsModelFamilyC()) {
+        if (auto *bar = findChild<CCameraControlBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+            bar->move(CameraBarTopLeft(event->pos(), bar->width()));
+            bar->raise();
+        }
+    }
+    QDialog::moveEvent(event);
+}
+
+// ---- Control panel of the current device ----
+
+int CVexloDlg::ChangeItemPositionForDeviceModified()
+{
+    AppState &app = *g_lpApp;
+    // The state read, the plan, its number and the hot-point mode in one step,
+    // so that the last call made is the one that stands.
+    std::unique_lock lock(m_csPanelPlan);
+    const AttachedDeviceSnapshot devices = app.C_ControlD.Snapshot();
+    PanelPlanInputs in;
+    in.videoMode = app.m_byVideoMode;
+    in.imageResolution = app.m_Setting.m_iImageResolution;
+    in.layoutMode = app.m_wLayoutMode;
+    in.deviceType = devices.CurrentType();
+    in.descriptors = m_Links.typeButtons ? m_Links.typeButtons(in.deviceType) : nullptr;
+    in.cameraTools = HasCameraTools(in.deviceType);
+    in.unfolded = m_bPanelUnfolded;
+    in.userLevel = app.w_UserLevel;
+    in.userClass = app.m_byUserClass;
+    in.toolTips = app.m_pMainDialog.load() != nullptr;
+    in.channelDevice = devices.CurrentIsChannelDevice();
+    in.turbo = app.m_bTurbo.load() != 0;
+    in.retr = devices.retr != 0;
+    in.presetMode = app.m_bPresetMode.load() != 0;
+    in.multiChannel = IsMultiChannelDevice() != 0;
+    in.family = CurrentModelFamily();
+    in.firmware = app.str_FWVersion;
+    in.featureBit2 = HasDeviceFeature(2) != 0;
+    PanelPlan plan = ComputePanelPlan(in);
+    const uint64_t sequence = ++m_dwPanelPlanSequence;
+    // Callers read the hot-point mode right after this call.
+    app.m_byHotPointMode = plan.hotPointMode;
+    lock.unlock();
+    if (QThread::currentThread() == thread())
+        ApplyPanelPlan(plan, sequence);
+    else
+        QMetaObject::invokeMethod(
+            this, [this, plan = std::move(plan), sequence] { ApplyPanelPlan(plan, sequence); },
+            Qt::QueuedConnection);
+    return 1;
+}
+
+void CVexloDlg::ApplyPanelPlan(const PanelPlan &plan, uint64_t sequence)
+{
+    if (sequence < m_dwPanelPlanApplied)
+        return; // a later call has been applied
+    m_dwPanelPlanApplied = sequence;
+    if (plan.skinFamily)
+        LoadTurboBitmaps(*plan.skinFamily);
+    for (const auto &[id, text] : plan.toolTips) {
+        if (CVtxButton *button = FindControl(id))
+            button->setToolTip(QString::fromStdString(text));
+    }
+    if (plan.fold)
+        m_bPanelUnfolded = false;
+    if (plan.window)
+        PlaceWindowOn(*plan.window);
+    for (int i = 0; i < kPanelButtonCount; ++i)
+        ApplyStep(m_PanelButtons[i], plan.panel[i]);
+    m_UnfoldButton.setVisible(plan.showUnfoldButton);
+    m_FoldButton.setVisible(plan.showFoldButton);
+    if (plan.hidePtzControl) {
+        if (CVtxButton *ptz = FindControl(kControlPtz))
+            ptz->hide();
+    }
+    update(plan.invalidate);
+}
+
+} // namespace vexlo

@@ -1,0 +1,111 @@
+// CVexloDlg: the connect command, the setup command and the orderly close.
+// UI thread only.
+#include "mainwnd/vexlo_dlg.h"
+
+#include "core/app_state.h"
+#include "core/notifier.h"
+#include "core/session_switch.h"
+#include "core/text_table.h"
+#include "core/vexlo_app.h"
+#include "mainwnd/main_window_start.h"
+#include "mainwnd/panel_commands.h"
+#include "net/device_config.h"
+#include "platform/sync.h"
+#include "platform/timings.h"
+#include "setup/system_dialog.h"
+
+#include <QCloseEvent>
+
+#include <utility>
+
+namespace vexlo {
+namespace {
+
+constexpr int kTextSetupSheetTitle = 3027; // "System setting"
+
+} // namespace
+
+void CVexloDlg::OnLogin()
+{
+    AppState &app = *g_lpApp;
+    if (!app.m_bStreamSession.load()) {
+        ConnectSession(*this); // nothing is shown when no re-login could start
+        return;
+    }
+    if (app.m_lSystemDialogOpen.load())
+        DeleteSystemDialog();
+    DisconnectSession(*this);
+}
+
+void CVexloDlg::DeleteSystemDialog()
+{
+    AppState &app = *g_lpApp;
+    delete std::exchange(app.m_pSystemDialog, nullptr);
+    app.m_lSystemDialogOpen.exchange(0);
+}
+
+void CVexloDlg::OnSystemSetup()
+{
+    AppState &app = *g_lpApp;
+    if (app.m_lSystemDialogOpen.load()) {
+        DeleteSystemDialog(); // the command closes an open sheet
+        return;
+    }
+    DeleteSystemDialog(); // a sheet whose window the user closed
+    if (!app.m_bStreamRunning.load()) {
+        ShowTextId(kPanelMsgConnectFirst);
+        return;
+    }
+    if (!LoadDeviceConfig()) {
+        ShowTextId(kStartMsgConfigFailed);
+        return;
+    }
+    const std::string_view title = LoadText(kTextSetupSheetTitle);
+    auto *sheet = new MySystemDialog(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), this, 0);
+    app.m_pSystemDialog = sheet;
+    const CSettingINI &settings = app.m_Setting;
+    sheet->m_strRecordPath = settings.m_strRecordPath;
+    sheet->m_strSnapshotPath = settings.m_strSnapshotPath;
+    sheet->m_strTriggerWavPath = settings.m_strTriggerWavPath;
+    sheet->m_iTurboStep = static_cast<int32_t>(app.m_byTurboStep) - 1;
+    sheet->m_byAlarmTriggerRecord = settings.m_byAlarmTriggerRecord;
+    sheet->m_iRetrAlarmRecord = settings.m_byRetrAlarmRecord;
+    sheet->Create(this);
+    app.m_lSystemDialogOpen.exchange(1);
+}
+
+int CVexloDlg::DestroyWindow()
+{
+    // Without the application object (a window run by itself) there are no
+    // session resources and no settings to keep.
+    CVexloApp *theApp = GetVexloApp();
+    if (theApp && g_lpApp) {
+        // Every recording file is completed before the threads that feed it go.
+        if (theApp->Parts().stopRecordingsForClose)
+            theApp->Parts().stopRecordingsForClose();
+        if (!theApp->ExitLoginResource())
+            return 0;
+        if (!theApp->ExitProcessResource())
+            return 0;
+        AppState &app = *g_lpApp;
+        app.m_Setting.Save(app.m_byTurboStep);
+        if (app.h_EndofShowImageEvent)
+            app.h_EndofShowImageEvent->Set();
+        SleepFor(Ms(Timing::CloseShowStopPause));
+    }
+    // Ends the modal run; the application object's shut-down follows it.
+    done(QDialog::Rejected);
+    return 1;
+}
+
+void CVexloDlg::closeEvent(QCloseEvent *event)
+{
+    // The close command and the window system's close take the same road.
+    if (!DestroyWindow()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+} // namespace vexlo

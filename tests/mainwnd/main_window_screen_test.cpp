@@ -1,0 +1,378 @@
+// The main window offscreen with the device-type table: the control panel's
+// widgets follow the plan for the current device (also when a worker thread
+// asks), full screen and back, Enter and Escape, the pointer positions, the hot
+// point's click message, dragging, the click that silences the alarm sound and
+// the camera bar that follows the window.
+#include "mainwnd/vexlo_dlg.h"
+
+#include "core/app_state.h"
+#include "mainwnd/camera_control_bar.h"
+#include "mainwnd/device_type_table.h"
+#include "mainwnd/main_messages.h"
+#include "mainwnd/panel_plan.h"
+#include "platform/paths.h"
+#include "support/qt_app.h"
+#include "support/recording_audio_sink.h"
+#include "support/temp_dir.h"
+#include "support/time_scale.h"
+
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+using namespace vexlo;
+using namespace vexlo::test;
+
+namespace {
+
+constexpr uint16_t kClassLevel[kUserClassCount] = {30, 20, 0, 10};
+constexpr uint8_t kFourChannelDvr = 2;
+
+// Counts the window's hot-point click messages and keeps them from running.
+class HotPointClicks : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != PrivMsgEvent::TypeOf(WM_HOTPOINTCLICK))
+            return false;
+        ++count;
+        return true;
+    }
+    int count = 0;
+};
+
+void SendMouse(QWidget &w, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(local), QPointF(w.mapToGlobal(local)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &event);
+}
+
+class MainWindowScreen : public ::testing::Test {
+protected:
+    MainWindowScreen()
+    {
+        g_lpApp = &m_app;
+        m_app.m_strProductID = "K3T1";
+        m_app.m_Setting.m_strProgramFolder = ProgramFolder();
+        m_record->capacity = 4 * kAlarmBufferBytes;
+        SetType(kFourChannelDvr);
+    }
+    ~MainWindowScreen() override
+    {
+        m_dlg.reset();
+        g_lpApp = nullptr;
+    }
+
+    void SetType(uint8_t type)
+    {
+        m_app.C_ControlD.Reset();
+        m_app.C_ControlD.AddDevice(0, 0, type, ADF_CHANNEL_DEVICE);
+    }
+
+    // The window as its start leaves it, for the current type.
+    CVexloDlg &Build(uint8_t userClass, bool unfolded)
+    {
+        m_app.m_byUserClass = userClass;
+        m_app.w_UserLevel = kClassLevel[userClass];
+        MainWindowLinks links;
+        links.typeButtons = DeviceTypeButtonsOf;
+        links.alarmSinks = RecordingSinkFactory(m_record);
+        m_dlg = std::make_unique<CVexloDlg>(std::move(links));
+        m_dlg->OnInitDialog();
+        m_dlg->SetPanelUnfolded(unfolded);
+        m_dlg->SetupLayout();
+        m_dlg->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        return *m_dlg;
+    }
+
+    // The plan for what the fixture set.
+    PanelPlan ExpectedPlan(bool unfolded)
+    {
+        PanelPlanInputs in;
+        in.layoutMode = m_app.m_wLayoutMode;
+        in.imageResolution = m_app.m_Setting.m_iImageResolution;
+        in.deviceType = m_app.C_ControlD.GetCurrentType();
+        in.descriptors = DeviceTypeButtonsOf(in.deviceType);
+        in.cameraTools = (DeviceTypeInfoOf(in.deviceType)->flags & DTF_CAMERA_TOOLS) != 0;
+        in.unfolded = unfolded;
+        in.userLevel = m_app.w_UserLevel;
+        in.userClass = m_app.m_byUserClass;
+        in.toolTips = true;
+        in.channelDevice = true;
+        in.multiChannel = m_app.m_bMultiChannel != 0;
+        in.family = ModelFamily::B;
+        in.firmware = m_app.str_FWVersion;
+        return ComputePanelPlan(in);
+    }
+
+    // The widgets show `plan`; `ptzHiddenBefore` is the PTZ button's state
+    // before a plan that only moves it.
+    void ExpectWidgetsFollow(CVexloDlg &dlg, const PanelPlan &plan, bool ptzHiddenBefore)
+    {
+        for (int i = 0; i < kPanelButtonCount; ++i) {
+            SCOPED_TRACE("panel button " + std::to_string(i));
+            const CVtxButton &b = dlg.PanelButton(i);
+            const PanelButtonStep &s = plan.panel[i];
+            const bool ptz = b.ControlId() == 8312;
+            switch (s.kind) {
+            case PanelButtonStep::Kind::Keep:
+                break;
+            case PanelButtonStep::Kind::Hide:
+                EXPECT_TRUE(b.isHidden());
+                break;
+            case PanelButtonStep::Kind::Move:
+                EXPECT_EQ(b.geometry(), s.rect);
+                EXPECT_EQ(b.isHidden(), ptzHiddenBefore || (ptz && plan.hidePtzControl));
+                break;
+            case PanelButtonStep::Kind::Place:
+                EXPECT_EQ(b.geometry(), s.rect);
+                EXPECT_EQ(!b.isHidden(), s.visible && !(ptz && plan.hidePtzControl));
+                EXPECT_EQ(b.isEnabled(), s.enabled);
+                break;
+            }
+        }
+        EXPECT_EQ(dlg.UnfoldButton().isHidden(), !plan.showUnfoldButton);
+        EXPECT_EQ(dlg.FoldButton().isHidden(), !plan.showFoldButton);
+        std::map<int, std::string> lastTip; // a later tip for the same control wins
+        for (const auto &[id, text] : plan.toolTips)
+            lastTip[id] = text;
+        for (const auto &[id, text] : lastTip) {
+            if (CVtxButton *b = dlg.FindControl(id)) {
+                EXPECT_EQ(b->toolTip().toStdString(), text) << id;
+            }
+        }
+        EXPECT_EQ(m_app.m_byHotPointMode.load(), plan.hotPointMode);
+    }
+
+    QRect Centred(const LtrbRect &r) { return CentredOnWorkArea(ToQRect(r), m_dlg->WorkArea()); }
+
+    AppState m_app;
+    ScopedTimeScale m_scale{0.01};
+    std::shared_ptr<AudioRecord> m_record = std::make_shared<AudioRecord>();
+    std::unique_ptr<CVexloDlg> m_dlg;
+};
+
+} // namespace
+
+TEST_F(MainWindowScreen, PanelWidgetsFollowThePlan)
+{
+    struct Case {
+        uint8_t type;
+        uint8_t userClass;
+        bool unfolded;
+        bool multiChannel;
+        bool hidePtzFirst;
+    };
+    const Case cases[] = {
+        {kFourChannelDvr, 0, true, false, false},
+        {kFourChannelDvr, 2, true, false, false}, // a guest
+        {kFourChannelDvr, 0, false, false, false},
+        {kTypePtzSlave, 0, true, false, true},    // the PTZ button keeps its earlier state
+        {kTypePtzSlave, 1, true, false, false},
+        {kTypePtzSlave, 0, true, true, false},    // never on a multi-channel device
+        {0, 0, false, false, false},              // the device itself, folded
+        {0, 3, true, false, false},               // ... unfolded: the panel folds
+        {6, 1, true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " class " + std::to_string(c.userClass) +
+                     (c.unfolded ? " unfolded" : " folded"));
+        SetType(c.type);
+        m_app.m_bMultiChannel = c.multiChannel ? 1 : 0;
+        CVexloDlg &dlg = Build(c.userClass, c.unfolded);
+        if (c.hidePtzFirst)
+            dlg.PanelButton(kKeyPtzControl).hide();
+        const bool ptzHidden = dlg.PanelButton(kKeyPtzControl).isHidden();
+        const PanelPlan plan = ExpectedPlan(c.unfolded);
+        EXPECT_EQ(dlg.ChangeItemPositionForDeviceModified(), 1);
+        ExpectWidgetsFollow(dlg, plan, ptzHidden);
+        if (plan.fold) {
+            EXPECT_FALSE(dlg.IsPanelUnfolded());
+            EXPECT_EQ(dlg.geometry(), Centred(LayoutRowOf(m_app.m_wLayoutMode).rcWindow));
+        } else {
+            EXPECT_EQ(dlg.IsPanelUnfolded(), c.unfolded);
+        }
+        m_dlg.reset();
+    }
+}
+
+TEST_F(MainWindowScreen, AWorkersPlanIsAppliedOnTheUiThreadAndTheLastCallStands)
+{
+    SetType(kTypePtzSlave);
+    CVexloDlg &dlg = Build(0, true);
+
+    // A worker's call: the hot-point mode at once, the widgets only on the UI thread.
+    m_app.m_byHotPointMode = 1;
+    m_app.m_byUserClass = 2;
+    m_app.w_UserLevel = 0;
+    const PanelPlan guest = ExpectedPlan(true);
+    std::thread([&] { dlg.ChangeItemPositionForDeviceModified(); }).join();
+    EXPECT_EQ(m_app.m_byHotPointMode.load(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.UnfoldButton().isHidden() && dlg.FoldButton().isHidden(); }));
+    ExpectWidgetsFollow(dlg, guest, false);
+
+    // The worker asks first, the UI thread after it: the UI thread's plan stands.
+    m_app.m_byUserClass = 0;
+    m_app.w_UserLevel = 30;
+    const PanelPlan supervisor = ExpectedPlan(true);
+    m_app.m_byUserClass = 2;
+    m_app.w_UserLevel = 0;
+    std::thread([&] { dlg.ChangeItemPositionForDeviceModified(); }).join();
+    m_app.m_byUserClass = 0;
+    m_app.w_UserLevel = 30;
+    dlg.ChangeItemPositionForDeviceModified();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ExpectWidgetsFollow(dlg, supervisor, false);
+}
+
+TEST_F(MainWindowScreen, FullScreenCoversTheWorkAreaAndComesBack)
+{
+    CVexloDlg &dlg = Build(0, false);
+    const LayoutRow &row = LayoutRowOf(m_app.m_wLayoutMode);
+    ASSERT_FALSE(dlg.WorkArea().isEmpty());
+
+    dlg.OnCommand(8201);
+    EXPECT_TRUE(dlg.IsFullScreen());
+    EXPECT_TRUE(dlg.IsFullScreenPending());
+    // The drawer's first full-screen frame, on its own thread.
+    std::thread([&] { dlg.EnterFullScreen(); }).join();
+    EXPECT_FALSE(dlg.IsFullScreenPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }));
+    EXPECT_TRUE(dlg.mask().isEmpty());
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(dlg.TitleButton(k).isHidden());
+    EXPECT_TRUE(dlg.UnfoldButton().isHidden());
+    EXPECT_TRUE(dlg.FoldButton().isHidden());
+    for (int i = 0; i < kPanelButtonCount; ++i)
+        EXPECT_TRUE(dlg.PanelButton(i).isHidden());
+
+    // Enter is swallowed; Escape comes back to the folded window, centred.
+    QTest::keyClick(&dlg, Qt::Key_Return);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(dlg.IsFullScreen());
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(dlg.IsFullScreen());
+    EXPECT_EQ(dlg.geometry(), Centred(row.rcWindow));
+    EXPECT_FALSE(dlg.mask().isEmpty());
+    for (int k = 0; k < 3; ++k)
+        EXPECT_FALSE(dlg.TitleButton(k).isHidden());
+    EXPECT_FALSE(dlg.UnfoldButton().isHidden());
+    EXPECT_TRUE(dlg.FoldButton().isHidden());
+    // Escape when windowed changes nothing.
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.geometry(), Centred(row.rcWindow));
+
+    // The menu command toggles; a switch that arrives after the way back is dropped.
+    dlg.OnCommand(32773);
+    EXPECT_TRUE(dlg.IsFullScreen());
+    std::thread([&] { dlg.EnterFullScreen(); }).join();
+    dlg.OnCommand(32773);
+    EXPECT_FALSE(dlg.IsFullScreen());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg.geometry(), Centred(row.rcWindow));
+}
+
+TEST_F(MainWindowScreen, EscapeInFullScreenFoldsTheCameraToolPanelOrKeepsAnUnfoldedOne)
+{
+    for (const uint8_t type : {uint8_t{0}, kFourChannelDvr}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        SetType(type);
+        CVexloDlg &dlg = Build(0, true);
+        const LayoutRow &row = LayoutRowOf(m_app.m_wLayoutMode);
+        dlg.OnFitScreen();
+        dlg.EnterFullScreen();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }));
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        if (type == 0) {
+            EXPECT_FALSE(dlg.IsPanelUnfolded());
+            EXPECT_EQ(dlg.geometry(), Centred(row.rcWindow));
+            EXPECT_TRUE(dlg.FoldButton().isHidden());
+            EXPECT_TRUE(dlg.UnfoldButton().isHidden());
+        } else {
+            EXPECT_TRUE(dlg.IsPanelUnfolded());
+            EXPECT_EQ(dlg.geometry(), Centred(row.rcWindowUnfolded));
+            EXPECT_FALSE(dlg.FoldButton().isHidden());
+            EXPECT_TRUE(dlg.UnfoldButton().isHidden());
+            const ButtonDescriptor &first = (*DeviceTypeButtonsOf(type))[0];
+            ASSERT_TRUE(first.flags & BDF_SHOWN);
+            EXPECT_FALSE(dlg.PanelButton(0).isHidden());
+        }
+        m_dlg.reset();
+    }
+}
+
+TEST_F(MainWindowScreen, PointerPositionsHotPointClickAndDrag)
+{
+    CVexloDlg &dlg = Build(0, false);
+    HotPointClicks clicks;
+    dlg.installEventFilter(&clicks);
+
+    m_app.m_byHotPointMode = 1;
+    SendMouse(dlg, QEvent::MouseMove, {100, 120}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(m_app.m_iMouseX.load(), 100);
+    EXPECT_EQ(m_app.m_iMouseY.load(), 120);
+    EXPECT_EQ(m_app.m_wHotPointX.load(), 0); // only while the hot point is available
+    m_app.m_byHotPointMode = 2;
+    SendMouse(dlg, QEvent::MouseMove, {130, 140}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(m_app.m_wHotPointX.load(), 130);
+    EXPECT_EQ(m_app.m_wHotPointY.load(), 140);
+
+    // No hot-point click before the first picture; one after it.
+    SendMouse(dlg, QEvent::MouseButtonPress, {200, 210}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(dlg, QEvent::MouseButtonRelease, {201, 211}, Qt::LeftButton, Qt::NoButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks.count, 0);
+    EXPECT_EQ(m_app.m_iMouseX.load(), 201);
+    m_app.m_bStreamRunning = 1;
+    SendMouse(dlg, QEvent::MouseButtonPress, {200, 210}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(dlg, QEvent::MouseButtonRelease, {200, 210}, Qt::LeftButton, Qt::NoButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks.count, 1);
+
+    // The body drags the window, except in full screen.
+    const QPoint start = dlg.pos();
+    SendMouse(dlg, QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(dlg, QEvent::MouseMove, {80, 90}, Qt::NoButton, Qt::LeftButton);
+    SendMouse(dlg, QEvent::MouseButtonRelease, {80, 90}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(dlg.pos(), start + QPoint(30, 40));
+    dlg.SetFullScreen(true);
+    const QPoint fullScreenPos = dlg.pos();
+    SendMouse(dlg, QEvent::MouseButtonPress, {50, 50}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(dlg, QEvent::MouseMove, {80, 90}, Qt::NoButton, Qt::LeftButton);
+    SendMouse(dlg, QEvent::MouseButtonRelease, {80, 90}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(dlg.pos(), fullScreenPos);
+    dlg.removeEventFilter(&clicks);
+}
+
+TEST_F(MainWindowScreen, AClickSilencesTheAlarmSoundAndStillActs)
+{
+    TempDir files;
+    m_app.m_Setting.m_strTriggerWavPath = files / "alarm-test.wav";
+    WriteFileBytes(m_app.m_Setting.m_strTriggerWavPath, PcmWav(SoundBytes(5000)));
+    CVexloDlg &dlg = Build(0, false);
+    ASSERT_EQ(dlg.OnPrivateMessage(WM_POSTALARMAUDIO, 0, 0), 0);
+    ASSERT_TRUE(m_record->WaitForBytes(m_record->capacity));
+    ASSERT_TRUE(dlg.AlarmAudio().Playing());
+    QTest::mouseClick(&dlg.TitleButton(1), Qt::LeftButton); // the full-screen button
+    EXPECT_FALSE(dlg.AlarmAudio().Playing());
+    EXPECT_TRUE(dlg.IsFullScreen());
+}
+
+TEST_F(MainWindowScreen, TheCameraBarFollowsTheWindow)
+{
+    m_app.m_strProductID = "K5L1";
+    CVexloDlg &dlg = Build(0, false);
+    CCameraControlBar *bar = OpenCameraControlBar(&dlg, dlg.WorkArea(), dlg.size());
+    ASSERT_NE(bar, nullptr);
+    dlg.move(300, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->pos() == QPoint(257, 200); }));
+    EXPECT_EQ(bar->size(), QSize(CCameraControlBar::kWidth, CCameraControlBar::kHeight));
+}
