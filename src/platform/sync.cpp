@@ -14,13 +14,19 @@ std::mutex &SyncMutex()
     return m;
 }
 
-std::condition_variable_any &SyncCondition()
-{
-    static std::condition_variable_any cv;
-    return cv;
-}
-
 } // namespace
+
+struct Waitable::Waiter {
+    std::condition_variable_any wake;
+};
+
+void Waitable::WakeWaitersLocked()
+{
+    // Notified under the lock: a waiter unregisters (and its condition goes)
+    // only while holding it.
+    for (Waiter *w : m_waiters)
+        w->wake.notify_one();
+}
 
 WaitResult Waitable::Wait(uint32_t timeoutMs, std::stop_token stop)
 {
@@ -32,11 +38,9 @@ Event::Event(Reset reset, bool initiallySignalled) : m_reset(reset), m_bSignalle
 
 void Event::Set()
 {
-    {
-        std::lock_guard lock(SyncMutex());
-        m_bSignalled = true;
-    }
-    SyncCondition().notify_all();
+    std::lock_guard lock(SyncMutex());
+    m_bSignalled = true;
+    WakeWaitersLocked();
 }
 
 void Event::ResetEvent()
@@ -64,13 +68,11 @@ Semaphore::Semaphore(int32_t initialCount, int32_t maximumCount)
 
 bool Semaphore::Release(int32_t count)
 {
-    {
-        std::lock_guard lock(SyncMutex());
-        if (count <= 0 || m_iCount > m_iMaximum - count)
-            return false;
-        m_iCount += count;
-    }
-    SyncCondition().notify_all();
+    std::lock_guard lock(SyncMutex());
+    if (count <= 0 || m_iCount > m_iMaximum - count)
+        return false;
+    m_iCount += count;
+    WakeWaitersLocked();
     return true;
 }
 
@@ -94,12 +96,29 @@ WaitAnyResult WaitAny(std::span<Waitable *const> objects, uint32_t timeoutMs, st
         return false;
     };
 
-    bool signalled;
-    if (timeoutMs == kInfinite) {
-        signalled = SyncCondition().wait(lock, stop, ready);
-    } else {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        signalled = SyncCondition().wait_until(lock, stop, deadline, ready);
+    bool signalled = ready();
+    if (!signalled && timeoutMs != 0 && !stop.stop_requested()) {
+        Waitable::Waiter self;
+        for (Waitable *o : objects)
+            if (o)
+                o->m_waiters.push_back(&self);
+        if (timeoutMs == kInfinite) {
+            signalled = self.wake.wait(lock, stop, ready);
+        } else {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+            signalled = self.wake.wait_until(lock, stop, deadline, ready);
+        }
+        for (Waitable *o : objects) {
+            if (!o)
+                continue;
+            auto &list = o->m_waiters;
+            for (auto it = list.begin(); it != list.end(); ++it) {
+                if (*it == &self) {
+                    list.erase(it);
+                    break;
+                }
+            }
+        }
     }
     // A stop that was asked for wins over a signalled object: the worker leaves
     // without taking what it would have worked on.
@@ -125,9 +144,12 @@ WaitAnyResult WaitAny(std::initializer_list<Waitable *> objects, uint32_t timeou
 
 bool SleepFor(uint32_t ms, std::stop_token stop)
 {
-    std::unique_lock lock(SyncMutex());
+    // Its own lock and condition: nothing but the stop wakes a sleeper.
+    std::mutex m;
+    std::condition_variable_any cv;
+    std::unique_lock lock(m);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    SyncCondition().wait_until(lock, stop, deadline, [] { return false; });
+    cv.wait_until(lock, stop, deadline, [] { return false; });
     return !stop.stop_requested();
 }
 

@@ -3,17 +3,18 @@
 // with a maximum, and waits that take a time-out in milliseconds and the waiting
 // thread's stop token.
 //
-// All sync objects share one process-wide mutex and condition variable. The
-// client has a dozen threads and signals a few hundred times a second at most,
-// so one lock costs nothing measurable and makes WaitAny over any mix of objects
-// simple and exact (the lowest-listed signalled object wins and only it is
-// consumed).
+// All sync objects share one process-wide mutex, which makes WaitAny over any
+// mix of objects simple and exact (the lowest-listed signalled object wins and
+// only it is consumed). A waiting thread registers itself with the objects it
+// waits for, and a signal wakes only the threads registered with that object,
+// so the live pipeline's hand-offs wake no other thread.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <stop_token>
+#include <vector>
 
 namespace vexlo {
 
@@ -36,10 +37,17 @@ public:
     // Waits for this object alone: Signalled (and consumed), Timeout or Stopped.
     WaitResult Wait(uint32_t timeoutMs = kInfinite, std::stop_token stop = {});
 
+    struct Waiter; // a thread blocked in WaitAny
+
 protected:
     friend WaitAnyResult WaitAny(std::span<Waitable *const>, uint32_t, std::stop_token);
     virtual bool IsSignalledLocked() const = 0;
     virtual void ConsumeLocked() = 0;
+    // Wakes the threads waiting for this object; runs with the shared lock held.
+    void WakeWaitersLocked();
+
+private:
+    std::vector<Waiter *> m_waiters; // guarded by the shared lock
 };
 
 class Event final : public Waitable {
