@@ -71,6 +71,10 @@ FramerResult StreamFramer::NextFrame(IStreamReader &reader, std::span<uint8_t> s
                     break;
                 }
             }
+            // A marker cut by the end of the read: its FF goes in front of the
+            // next read.
+            if (m_bResync && rb[n - 1] == 0xFF)
+                KeepAsCarry(rb + n - 1, 1);
             continue;
         }
 

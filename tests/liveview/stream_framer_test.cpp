@@ -209,12 +209,20 @@ TEST_F(FramerFixture, PictureBeginningFFD8FFE0IsDropped)
 // Input that does not begin FF D8 behind a header is skipped through the next
 // FF D9. The rest of the read in which the skip begins is dropped unscanned, so
 // junk or a rejected header in front of a frame costs that frame and the one
-// whose end marker the skip meets first.
+// whose end marker the skip meets first. The marker that ends a skip may be cut
+// by the end of a read, its FF and D9 in two reads: the skip still ends there,
+// so that a stream arriving in small pieces is not skipped for good.
 TEST_F(FramerFixture, ResynchronisesOnTheNextPictureEnd)
 {
     const Bytes j1 = Jpeg(100, 1), j2 = Jpeg(300, 2), j3 = Jpeg(300, 3), j4 = Jpeg(200, 4);
     const Bytes junk(900, 0x41);
     auto frame = [&](bool newForm, const Bytes &j, uint8_t ch) { return Frame(newForm, j, ch); };
+    const Bytes big = Jpeg(kSocketSlotSize + 1, 7);
+    const Bytes oversize = Cat({Header(false, static_cast<uint32_t>(big.size()), 1), big});
+    std::deque<Bytes> bytewise;
+    for (uint8_t b : Cat({Header(true, 50, 1), Bytes{0x12, 0x34}, Bytes(40, 0x41), Bytes{0xFF, 0xD9},
+                          frame(true, j2, 2), frame(true, j3, 3)}))
+        bytewise.push_back(Bytes{b});
     struct Case {
         const char *name;
         bool newForm;
@@ -237,6 +245,15 @@ TEST_F(FramerFixture, ResynchronisesOnTheNextPictureEnd)
          {frame(true, j1, 1), Cat({EncodeRtphNewHeader({.wVersion = 2, .dwFrameLength = 300}), frame(true, j2, 2)}),
           frame(true, j3, 3), frame(true, j4, 4), frame(true, j1, 5)},
          {{j1, 1}, {j4, 4}}},
+        {"an oversize picture whose FF ends a read", false,
+         {Slice(oversize, 0, oversize.size() - 1),
+          Cat({Slice(oversize, oversize.size() - 1, oversize.size()), frame(false, j2, 2)}), frame(false, j3, 3)},
+         {{j2, 2}}},
+        {"junk behind a header, in reads of one byte", true, bytewise, {{j2, 2}}},
+        {"junk ending FF FF D9, cut after the first FF", true,
+         {Cat({Header(true, 50, 1), Bytes{0x12, 0x34, 0x41, 0xFF}}), Cat({Bytes{0xFF, 0xD9}, frame(true, j1, 1)}),
+          frame(true, j3, 3)},
+         {{j1, 1}}},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
