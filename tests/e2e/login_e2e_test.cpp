@@ -10,32 +10,18 @@
 #include "support/devicesim_process.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
+#include "support/sim_request_log.h"
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <regex>
-#include <sstream>
 
 using namespace vexlo;
 using namespace vexlo::test;
 
 namespace {
-
-// The request targets of the simulator's log file, in order.
-std::vector<std::string> LoggedTargets(const std::string &path)
-{
-    std::vector<std::string> targets;
-    std::istringstream lines(ReadFileBytes(path));
-    const std::regex target("\"target\":\"([^\"]*)\"");
-    std::smatch m;
-    for (std::string line; std::getline(lines, line);)
-        if (std::regex_search(line, m, target))
-            targets.push_back(m[1]);
-    return targets;
-}
 
 class LoginProgram : public testing::Test {
 protected:
