@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,26 +17,7 @@ namespace {
 
 std::string Fingerprint(const std::vector<uint8_t> &picture)
 {
-    uint64_t h = 1469598103934665603ull;
-    for (uint8_t c : picture) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    char entry[40];
-    std::snprintf(entry, sizeof entry, "%zu:%016llx", picture.size(), static_cast<unsigned long long>(h));
-    return entry;
-}
-
-// "stream sent": the count, then one fingerprint per picture sent.
-std::vector<std::string> SentPictures(const test::DevicesimProcess &sim)
-{
-    std::istringstream in(sim.Control("stream sent"));
-    size_t count = 0;
-    in >> count;
-    std::vector<std::string> out;
-    for (std::string e; in >> e;)
-        out.push_back(e);
-    return out;
+    return test::PictureFingerprint(picture.data(), picture.size());
 }
 
 struct Simulator {
@@ -94,7 +73,7 @@ TEST(LiveStream, FramesArriveByteEqualInBothHeaderForms)
             EXPECT_EQ(record.byStreamMode, c.channel);
             received.push_back(Fingerprint(picture));
         }
-        const std::vector<std::string> sent = SentPictures(s.sim);
+        const std::vector<std::string> sent = s.sim.SentPictures();
         ASSERT_GE(sent.size(), kFrames);
         EXPECT_TRUE(std::equal(received.begin(), received.end(), sent.begin()));
         EXPECT_TRUE(h.KernelCommands().empty());
@@ -130,7 +109,7 @@ TEST(LiveStream, StreamFaultsAreSkippedAndTheStreamGoesOn)
             received.push_back(Fingerprint(picture));
         }
         // Every picture taken is one the simulator sent whole, in order.
-        const std::vector<std::string> sent = SentPictures(s.sim);
+        const std::vector<std::string> sent = s.sim.SentPictures();
         size_t at = 0;
         for (const std::string &r : received) {
             while (at < sent.size() && sent[at] != r)

@@ -15,12 +15,27 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 extern char **environ;
 
 namespace vexlo::test {
+
+// A picture's fingerprint as the simulator's "stream sent" lists it: the length,
+// ":" and the FNV-1a 64 hash of the bytes in hex.
+inline std::string PictureFingerprint(const void *bytes, size_t size)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < size; ++i) {
+        h ^= static_cast<const uint8_t *>(bytes)[i];
+        h *= 1099511628211ull;
+    }
+    char entry[40];
+    std::snprintf(entry, sizeof entry, "%zu:%016llx", size, static_cast<unsigned long long>(h));
+    return entry;
+}
 
 class DevicesimProcess {
 public:
@@ -106,6 +121,19 @@ public:
         if (!answer.empty() && answer.back() == '\n')
             answer.pop_back();
         return answer;
+    }
+
+    // The fingerprints of the pictures the stream sent (the simulator keeps the
+    // last 1,000), oldest first.
+    std::vector<std::string> SentPictures() const
+    {
+        std::istringstream in(Control("stream sent"));
+        size_t count = 0;
+        in >> count;
+        std::vector<std::string> out;
+        for (std::string e; in >> e;)
+            out.push_back(e);
+        return out;
     }
 
 private:
