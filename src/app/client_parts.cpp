@@ -136,6 +136,10 @@ AppParts MakeClientParts(CLocalRecording &recording)
         start.Run(window);
         window.exec();
         start.Detach();
+        // The hooks reach this window and the run's recorders: they go with
+        // the window, so that a receive thread started later in the same
+        // process (a next run of these parts) calls none of them.
+        g_ParserEffects.SetHooks({});
     };
 
     // The pre-alarm ring and the recorders; the frame-header parser's alarm word
