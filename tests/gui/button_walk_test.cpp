@@ -1,0 +1,369 @@
+// A walk over the main window's buttons: the client as its program runs it
+// (support/client_run.h), offscreen against the simulator program, for one
+// product of each family. Once the picture moves, every button a person could
+// press (shown and enabled: title bar, function panel, control panel of the
+// current device, channel strip, camera bar) is pressed once, one at a time,
+// with the events processed in between. Pop-ups are closed as a person closes
+// them. The buttons with a counterpart are given it so that the walk goes on:
+// disconnect is followed by connect, full screen by Escape, minimise by
+// restore, the setup sheet's opening by its closing; fold waits until every
+// other button was pressed. Then the picture must still move, and the close
+// button ends the run: no crash, no hang, no sanitizer report, every thread of
+// the session gone.
+#include "support/client_run.h"
+#include "support/devicesim_process.h"
+#include "support/qt_app.h"
+#include "support/recording_notifier.h"
+#include "support/time_scale.h"
+
+#include "core/app_stand_ins.h"
+#include "core/app_state.h"
+#include "liveview/parser_effects.h"
+#include "ui/vtx_button.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace vexlo;
+using namespace vexlo::test;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kClose = 8202;
+constexpr int kMinimize = 8200;
+constexpr int kFullScreen = 8201;
+constexpr int kUnfold = 8192;
+constexpr int kFold = 8193;
+constexpr int kConnect = 1002;
+constexpr int kSetup = 1006;
+
+struct WalkCase {
+    const char *model;
+    const char *simWords; // a control line for the simulator, "" for none
+    std::vector<int> mustPress; // buttons the walk must have found for this family
+};
+
+// Ends the test program when the UI thread has not come back for two minutes:
+// the walk's last step goes to stderr first (a hang would otherwise leave
+// nothing but the test's time-out).
+class HangGuard {
+public:
+    HangGuard()
+        : m_thread([this](std::stop_token stop) {
+            Beat("start");
+            while (!stop.stop_requested()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                if (Clock::now() - Clock::time_point(Clock::duration(m_beat.load()))
+                    > std::chrono::minutes(2)) {
+                    std::lock_guard lock(m_mutex);
+                    std::fprintf(stderr, "button walk: HANG after: %s\n", m_last.c_str());
+                    std::fflush(stderr);
+                    std::abort();
+                }
+            }
+        })
+    {
+    }
+    void Beat(const std::string &what)
+    {
+        std::lock_guard lock(m_mutex);
+        m_last = what;
+        Tick();
+    }
+    void Tick() { m_beat = Clock::now().time_since_epoch().count(); }
+
+private:
+    std::atomic<int64_t> m_beat {0};
+    std::mutex m_mutex;
+    std::string m_last;
+    std::jthread m_thread;
+};
+
+// The walk, one step per driver tick on the UI thread.
+class ButtonWalk {
+public:
+    explicit ButtonWalk(HangGuard &guard)
+        : m_guard(guard)
+    {
+    }
+
+    void Step(CVexloDlg *window)
+    {
+        m_guard.Tick();
+        if (m_bPressing) {
+            // A tick inside a pressed button's own event loop: only its
+            // pop-up is answered.
+            ClosePopup(window);
+            return;
+        }
+        if (!window || m_phase == Phase::Closing)
+            return;
+        CountFrames();
+        if (Clock::now() > m_deadline) {
+            ADD_FAILURE() << "the walk did not end; phase " << static_cast<int>(m_phase) << ", last pressed "
+                          << (m_log.empty() ? "none" : m_log.back());
+            Close(window);
+            return;
+        }
+        if (ClosePopup(window))
+            return;
+        switch (m_phase) {
+        case Phase::Picture:
+            // The picture moves: the walk starts, or goes on after a connect.
+            if (m_frames >= m_frameMark + 3)
+                m_phase = Phase::Walk;
+            break;
+        case Phase::Walk:
+            Walk(window);
+            break;
+        case Phase::FullScreen:
+            if (window->IsFullScreen()) {
+                m_log.push_back("Escape");
+                QTest::keyClick(window, Qt::Key_Escape);
+                m_phase = Phase::Back;
+            }
+            break;
+        case Phase::Back:
+            if (!window->IsFullScreen())
+                m_phase = Phase::Walk;
+            break;
+        case Phase::End:
+            if (m_frames >= m_frameMark + 3) {
+                m_bPictureAtEnd = true;
+                Close(window);
+            }
+            break;
+        case Phase::Closing:
+            break;
+        }
+    }
+
+    const std::set<int> &Pressed() const { return m_pressed; }
+    const std::vector<std::string> &Log() const { return m_log; }
+    bool PictureAtEnd() const { return m_bPictureAtEnd; }
+    bool Closed() const { return m_phase == Phase::Closing; }
+    int Popups() const { return m_popups; }
+
+private:
+    enum class Phase { Picture, Walk, FullScreen, Back, End, Closing };
+
+    // Frames shown over the whole run (the count starts again with each
+    // session).
+    void CountFrames()
+    {
+        const uint32_t shown = g_lpApp ? g_lpApp->m_dwShownFrames.load() : 0;
+        m_frames += shown >= m_lastShown ? shown - m_lastShown : shown;
+        m_lastShown = shown;
+    }
+
+    // A modal pop-up of the window is closed as with its Cancel or close box.
+    bool ClosePopup(CVexloDlg *window)
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == window)
+            return false;
+        m_log.push_back(std::string("close pop-up ") + modal->metaObject()->className());
+        ++m_popups;
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        return true;
+    }
+
+    // The click runs from a timer of its own: a pop-up it opens runs its own
+    // event loop, in which the driver's timer must be free to fire again (a
+    // timer is not re-entered from inside its own call).
+    void Press(CVtxButton *button)
+    {
+        const int id = button->ControlId();
+        m_pressed.insert(id);
+        m_log.push_back("press " + std::to_string(id));
+        m_guard.Beat(m_log.back());
+        m_bPressing = true;
+        QTimer::singleShot(0, button, [this, button] {
+            QTest::mouseClick(button, Qt::LeftButton);
+            m_bPressing = false;
+            AfterPress(button->ControlId());
+        });
+    }
+
+    // The next button a person could press that was not pressed yet; fold
+    // only when nothing else is left.
+    CVtxButton *NextButton(CVexloDlg *window) const
+    {
+        CVtxButton *fold = nullptr;
+        for (CVtxButton *b : window->findChildren<CVtxButton *>()) {
+            const int id = b->ControlId();
+            if (!b->isVisible() || !b->isEnabled() || id == kClose || m_pressed.contains(id))
+                continue;
+            if (id == kFold)
+                fold = b;
+            else
+                return b;
+        }
+        return fold;
+    }
+
+    void Walk(CVexloDlg *window)
+    {
+        CVtxButton *button = NextButton(window);
+        if (!button) {
+            m_phase = Phase::End;
+            m_frameMark = m_frames;
+            return;
+        }
+        Press(button);
+    }
+
+    // The counterpart of a button that would end the walk.
+    void AfterPress(int id)
+    {
+        CVexloDlg *window = RunningMainWindow();
+        if (!window)
+            return;
+        switch (id) {
+        case kMinimize:
+            window->showNormal();
+            break;
+        case kFullScreen:
+            m_phase = Phase::FullScreen;
+            break;
+        case kConnect:
+            // The press disconnected; connect again and wait for the picture.
+            if (!g_lpApp->m_bStreamSession.load()) {
+                m_log.push_back("connect again");
+                window->OnCommand(kConnect);
+            }
+            m_frameMark = m_frames;
+            m_phase = Phase::Picture;
+            break;
+        case kSetup:
+            if (g_lpApp->m_lSystemDialogOpen.load()) {
+                m_log.push_back("close the setup sheet");
+                window->OnCommand(kSetup);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    void Close(CVexloDlg *window)
+    {
+        m_phase = Phase::Closing;
+        m_log.push_back("press 8202");
+        m_guard.Beat("close");
+        window->OnCommand(kClose);
+    }
+
+    HangGuard &m_guard;
+    Phase m_phase = Phase::Picture;
+    bool m_bPressing = false;
+    bool m_bPictureAtEnd = false;
+    std::set<int> m_pressed;
+    std::vector<std::string> m_log;
+    int m_popups = 0;
+    uint64_t m_frames = 0;
+    uint64_t m_frameMark = 0;
+    uint32_t m_lastShown = 0;
+    Clock::time_point m_deadline = Clock::now() + std::chrono::minutes(3);
+};
+
+// The names of this process's threads, sorted, without Qt's pooled threads
+// (Qt's own, which end when idle for a while).
+std::vector<std::string> ThreadNames()
+{
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name = ReadFileBytes(e.path().string() + "/comm");
+        if (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        if (name != "Thread (pooled)")
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Joined(const std::vector<std::string> &lines)
+{
+    std::string out;
+    for (const std::string &l : lines)
+        out += l + "\n";
+    return out;
+}
+
+class ButtonWalkAgainstSimulator : public ::testing::TestWithParam<WalkCase> { };
+
+TEST_P(ButtonWalkAgainstSimulator, EveryShownButtonOnceThenTheCloseLeavesNothingBehind)
+{
+    const WalkCase &c = GetParam();
+    std::thread([] {}).join(); // a sanitizer's helper thread comes with the first thread
+    const std::vector<std::string> threadsBefore = ThreadNames();
+
+    ScopedTimeScale scale(0.5);
+    RecordingNotifier notes;
+    DevicesimProcess sim;
+    std::string error;
+    ASSERT_TRUE(sim.Start({"--model", c.model, "--account", "admin:secret:30"}, &error)) << error;
+    if (*c.simWords) {
+        ASSERT_EQ(sim.Control(c.simWords), "OK");
+    }
+    ClientProgramFolder folder(sim.Port(), "admin");
+
+    std::optional<HangGuard> guard(std::in_place);
+    ButtonWalk walk(*guard);
+    const int exitCode = RunClient(folder, "secret", [&](CVexloDlg *window) { walk.Step(window); });
+    guard.reset();
+
+    // The walk and the messages shown, in the test's report and with any failure.
+    const std::string report = "the walk:\n" + Joined(walk.Log()) + "messages:\n" + Joined(notes.Shown());
+    RecordProperty("walk", report);
+    SCOPED_TRACE(report);
+    EXPECT_TRUE(walk.Closed()) << "the client ended before the walk closed it";
+    EXPECT_TRUE(walk.PictureAtEnd());
+    EXPECT_EQ(exitCode, 0);
+    // Against a sound device no command of the walk fails: no message at all
+    // (each would have waited for a person).
+    EXPECT_TRUE(notes.Shown().empty());
+    for (int id : c.mustPress)
+        EXPECT_TRUE(walk.Pressed().contains(id)) << "button " << id << " was not found shown";
+    // The frame headers' effects no longer reach the window or the recorders
+    // of the run, both gone (a receive thread of a later run would call them).
+    EXPECT_FALSE(g_ParserEffects.AlarmSoundPlaying());
+    EXPECT_FALSE(g_ParserEffects.AlarmFileOpen());
+    // Every thread of the session has ended (a joined thread leaves the task
+    // list a moment after its join).
+    WaitUntil([&] { return ThreadNames() == threadsBefore; }, std::chrono::seconds(5));
+    EXPECT_EQ(ThreadNames(), threadsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneProductOfEachFamily, ButtonWalkAgainstSimulator,
+    ::testing::Values(
+        WalkCase {"K9P2", "login multich 1", {kMinimize, kFullScreen, kUnfold, kFold, kConnect, kSetup}},
+        WalkCase {"K3T1", "", {kMinimize, kFullScreen, kConnect, kSetup}},
+        WalkCase {"K5L1", "", {kMinimize, kFullScreen, kConnect, kSetup, 8600, 8605, 8606, 8607}},
+        WalkCase {"K7Z3", "", {kMinimize, kFullScreen, kConnect, kSetup}}),
+    [](const ::testing::TestParamInfo<WalkCase> &info) { return std::string(info.param.model); });
+
+} // namespace
