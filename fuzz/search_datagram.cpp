@@ -22,6 +22,15 @@ constexpr MacBytes kTargetMac = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
 void CheckAnswer(const SearchPacket &answer, int number)
 {
     FUZZ_CHECK(answer.strCommand.size() <= 16 && answer.strUser.size() <= 16 && answer.strPassword.size() <= 16);
+    // Written again by the encoder, the answer reads the same (the encoder keeps
+    // 15 bytes of the user name and the password, so that a zero ends them).
+    const SearchDatagram again = EncodeSearchPacket(answer);
+    const std::optional<SearchPacket> back = DecodeSearchPacket(again);
+    FUZZ_CHECK(back && back->strCommand == answer.strCommand && back->byCode == answer.byCode &&
+               back->byType == answer.byType && back->byMac == answer.byMac &&
+               back->strUser == answer.strUser.substr(0, 15) && back->strPassword == answer.strPassword.substr(0, 15) &&
+               back->byIP == answer.byIP && back->byMask == answer.byMask && back->byGateway == answer.byGateway &&
+               back->byDns == answer.byDns && back->wPort == answer.wPort && back->wReserved == answer.wReserved);
     const SearchEntry e = MakeSearchEntry(answer, number, 0x44, 0x55);
     // The texts of the list read back to the answer's bytes.
     Ipv4Bytes ip{};

@@ -2,6 +2,7 @@
 // program's section over the defaults), on any file text.
 #include "fuzz_check.h"
 
+#include "core/helpers.h"
 #include "core/settings.h"
 #include "platform/ini.h"
 
@@ -21,5 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(!settings.m_strUpgradeFWPath.empty() && settings.m_strUpgradeFWPath.back() == '/');
     FUZZ_CHECK(!settings.m_strRecordPath.empty() && !settings.m_strSnapshotPath.empty());
     FUZZ_CHECK(settings.m_strLoginPassword.empty()); // never read from the file
+    // The recording file's header takes the device address as four numbers.
+    uint8_t address[4];
+    SplitToIntegers(settings.m_strDeviceAddress, address, ".");
     return 0;
 }
