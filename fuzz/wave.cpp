@@ -27,8 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<uint8_t> buffer(kAlarmBufferBytes);
     uint32_t position = f.nAvgBytesPerSec;
     for (int i = 0; i < 3; ++i) {
+        const size_t start = position < samples.size() ? position : 0;
         LoopFill(samples, position, buffer);
-        FUZZ_CHECK(position < samples.size());
+        FUZZ_CHECK(position == (start + buffer.size()) % samples.size());
+        for (size_t k = 0; k < buffer.size(); k += 97)
+            FUZZ_CHECK(buffer[k] == samples[(start + k) % samples.size()]);
     }
     return 0;
 }
