@@ -1,0 +1,282 @@
+// The main window's connect command, setup command and close offscreen, with
+// the client's own threads against the simulator program: disconnect stops the
+// picture and the stream and the device sees no further stream request,
+// connect logs in again and the picture returns; the setup command refuses
+// before the first picture and when a section read fails, and opens and closes
+// the setup sheet otherwise; the close while streaming and recording leaves a
+// complete recording, the settings saved and no thread behind.
+#include "mainwnd/vexlo_dlg.h"
+
+#include "app/client_parts.h"
+#include "core/app_parts.h"
+#include "core/app_state.h"
+#include "core/vexlo_app.h"
+#include "liveview/frame_drawer.h"
+#include "liveview/image_threads.h"
+#include "liveview/receive_thread.h"
+#include "liveview/video_size_mode.h"
+#include "mainwnd/main_window_start.h"
+#include "mainwnd/video_surface.h"
+#include "net/cgi_channel.h"
+#include "recording/recorders.h"
+#include "recording/system_config.h"
+#include "setup/system_dialog.h"
+
+#include "core/app_stand_ins.h"
+#include "recording/qzr_reader.h"
+#include "support/client_run.h"
+#include "support/devicesim_process.h"
+#include "support/qt_app.h"
+#include "support/recording_notifier.h"
+#include "support/sim_request_log.h"
+#include "support/temp_dir.h"
+#include "support/time_scale.h"
+
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+using namespace vexlo;
+using namespace vexlo::test;
+
+namespace {
+
+size_t CountPrefix(const std::vector<std::string> &targets, const std::string &prefix)
+{
+    size_t n = 0;
+    for (const std::string &t : targets)
+        n += t.rfind(prefix, 0) == 0;
+    return n;
+}
+
+class MainWindowSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(m_sim.Start({"--model", "K3T1", "--firmware", "0002", "--log", m_log},
+                                &error))
+            << error;
+        ASSERT_EQ(m_sim.Control("stream form=flag fps=25 res=0 mode=0 repeat=8"), "OK");
+
+        m_app = std::make_unique<CVexloApp>(MakeClientParts(m_recording));
+        ASSERT_EQ(m_app->CreateAppState(), 1);
+        AppState &state = *g_lpApp;
+        CSettingINI &s = state.m_Setting;
+        s.m_strProgramFolder = m_folder.Path() + "/";
+        s.m_strRecordPath = m_folder / "records";
+        std::filesystem::create_directory(s.m_strRecordPath);
+        s.m_strSnapshotPath = m_folder.Path();
+        s.m_strTriggerWavPath = m_folder / "alarm.wav";
+        s.m_strDeviceAddress = "127.0.0.1";
+        s.m_wWebPort = m_sim.Port();
+        s.m_strLoginUser = "admin";
+        s.m_strLoginPassword = "admin";
+        g_strLocalAddress.Set("127.0.0.1");
+        g_szSessionID.Clear();
+        ASSERT_EQ(m_app->AllocateSystemBuffer(), 1);
+        ASSERT_EQ(m_app->InitialSemaphore(), 1);
+        ASSERT_EQ(m_app->InitProcessResource(), 1);
+        ASSERT_EQ(m_app->InitLoginResource(), 1);
+
+        MainWindowLinks links = StartWindowLinks();
+        links.drawVideoFrame = [this] {
+            if (m_drawer.DrawVideoFrame())
+                ++m_frames;
+        };
+        m_window = std::make_unique<CVexloDlg>(std::move(links));
+        m_drawer.SetHost(m_window.get());
+        m_drawer.SetVideoSink(m_window->VideoArea());
+        m_window->OnInitDialog();
+        g_VideoSizeMode.SetLayoutTarget(&m_window->LayoutTarget());
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void TearDown() override
+    {
+        g_VideoSizeMode.SetLayoutTarget(nullptr);
+        if (m_app && g_lpApp) {
+            // The threads go before the window they draw into.
+            m_app->ExitLoginResource();
+            m_app->ExitProcessResource();
+        }
+        m_window.reset();
+        if (m_app)
+            m_app->ExitInstance();
+        m_app.reset();
+        g_szSessionID.Clear();
+    }
+
+    // The picture moves on screen: more frames drawn and a picture shown.
+    bool PictureRuns()
+    {
+        const uint32_t before = m_frames;
+        return QTest::qWaitFor(
+            [&] { return m_frames >= before + 5 && !m_window->VideoArea()->ShownImage().isNull(); }, 30000);
+    }
+    bool Connect()
+    {
+        m_window->OnCommand(1002);
+        return PictureRuns();
+    }
+    std::vector<std::string> Targets() { return LoggedTargets(m_log); }
+
+    ScopedTimeScale m_scale{0.2};
+    TempDir m_folder;
+    const std::string m_log = m_folder / "requests.jsonl";
+    DevicesimProcess m_sim;
+    RecordingNotifier m_notifier;
+    CLocalRecording m_recording{TheSystemConfig()};
+    std::unique_ptr<CVexloApp> m_app;
+    CFrameDrawer m_drawer{g_FrameHeaderParser};
+    std::atomic<uint32_t> m_frames{0};
+    std::unique_ptr<CVexloDlg> m_window;
+};
+
+} // namespace
+
+TEST_F(MainWindowSession, DisconnectStopsThePictureAndConnectBringsItBack)
+{
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(CountPrefix(Targets(), "/Getvideo.cgi"), 1u);
+
+    m_window->OnCommand(1002);
+    EXPECT_EQ(m_window->StatusText(), "DISCONNECT!!");
+    EXPECT_EQ(m_window->HeaderText(), "");
+    EXPECT_EQ(m_window->AlarmText(), "");
+    EXPECT_EQ(g_lpApp->m_bStreamSession.load(), 0);
+    EXPECT_EQ(g_lpApp->m_bStreamRunning.load(), 0);
+    const uint32_t framesAtStop = m_frames;
+    QTest::qWait(500);
+    EXPECT_EQ(m_frames.load(), framesAtStop);
+    const auto afterStop = Targets();
+    EXPECT_EQ(CountPrefix(afterStop, "/Getvideo.cgi"), 1u); // no further stream request
+    EXPECT_TRUE(m_notifier.Shown().empty());
+
+    ASSERT_TRUE(Connect());
+    const auto again = Targets();
+    EXPECT_EQ(CountPrefix(again, "/Login.cgi"), 2u); // logged in anew
+    EXPECT_EQ(CountPrefix(again, "/Getvideo.cgi"), 2u);
+}
+
+TEST_F(MainWindowSession, SetupCommandRefusesOrOpensAndClosesTheSheet)
+{
+    AppState &app = *g_lpApp;
+    m_window->OnCommand(1006);
+    EXPECT_EQ(m_notifier.Shown(), std::vector<std::string>{"You should connect the video server first"});
+    EXPECT_EQ(app.m_pSystemDialog, nullptr);
+    m_notifier.Clear();
+
+    ASSERT_TRUE(Connect());
+    ASSERT_EQ(m_sim.Control("fault /GetSysCfg.cgi status=500"), "OK");
+    m_window->OnCommand(1006);
+    EXPECT_EQ(m_notifier.Shown(), std::vector<std::string>{"Get config Error!! Please Try again!!"});
+    EXPECT_EQ(app.m_pSystemDialog, nullptr);
+    EXPECT_EQ(app.m_lSystemDialogOpen.load(), 0);
+    ASSERT_EQ(m_sim.Control("clear /GetSysCfg.cgi"), "OK");
+    m_notifier.Clear();
+
+    // The video server with firmware "0002" is read section by section.
+    const size_t before = Targets().size();
+    m_window->OnCommand(1006);
+    EXPECT_TRUE(m_notifier.Shown().empty());
+    QPointer<MySystemDialog> sheet = app.m_pSystemDialog;
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(sheet->isModal());
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("System setting"));
+    EXPECT_EQ(sheet->parentWidget(), m_window.get());
+    EXPECT_EQ(app.m_lSystemDialogOpen.load(), 1);
+    EXPECT_EQ(sheet->m_strRecordPath, app.m_Setting.m_strRecordPath);
+    EXPECT_EQ(sheet->m_strTriggerWavPath, app.m_Setting.m_strTriggerWavPath);
+    EXPECT_EQ(sheet->m_iTurboStep, app.m_byTurboStep - 1);
+    const std::string session = g_szSessionID.Get();
+    std::vector<std::string> reads;
+    const auto targets = Targets();
+    for (size_t i = before; i < targets.size(); ++i)
+        if (targets[i].rfind("/GetSysCfg.cgi", 0) == 0)
+            reads.push_back(targets[i]);
+    const std::vector<std::pair<const char *, int>> sections = {
+        {"IP", 24},  {"ONLINE", 240}, {"ALARM", 24}, {"SECURE", 196}, {"SMTP", 440}, {"FTP", 104},
+        {"RS485", 124}, {"PERI", 16}, {"SNTP", 36},  {"PPPOE", 68},   {"DNS", 12}};
+    ASSERT_EQ(reads.size(), sections.size());
+    for (size_t i = 0; i < sections.size(); ++i)
+        EXPECT_EQ(reads[i], std::string("/GetSysCfg.cgi?Option=") + sections[i].first +
+                                "&Size=" + std::to_string(sections[i].second) + "&Cookie=" + session);
+
+    // Pressed again: the sheet closes and goes.
+    m_window->OnCommand(1006);
+    EXPECT_FALSE(sheet);
+    EXPECT_EQ(app.m_pSystemDialog, nullptr);
+    EXPECT_EQ(app.m_lSystemDialogOpen.load(), 0);
+
+    // A sheet the user closed (Escape) stays until the next command, which opens a new one.
+    m_window->OnCommand(1006);
+    sheet = app.m_pSystemDialog;
+    ASSERT_TRUE(sheet);
+    QTest::keyClick(sheet.data(), Qt::Key_Escape);
+    EXPECT_EQ(app.m_lSystemDialogOpen.load(), 0);
+    EXPECT_TRUE(sheet);
+    m_window->OnCommand(1006);
+    EXPECT_FALSE(sheet);
+    ASSERT_NE(app.m_pSystemDialog, nullptr);
+    EXPECT_EQ(app.m_lSystemDialogOpen.load(), 1);
+
+    // Disconnect deletes an open sheet first.
+    sheet = app.m_pSystemDialog;
+    m_window->OnCommand(1002);
+    EXPECT_FALSE(sheet);
+    EXPECT_EQ(app.m_pSystemDialog, nullptr);
+    EXPECT_EQ(app.m_lSystemDialogOpen.load(), 0);
+}
+
+// The client as its program runs it: logged in through its login window, the
+// picture running and a manual recording started with the record button, the
+// close button ends the program in order.
+TEST(MainWindowClose, ClosedWhileStreamingAndRecordingTheProgramEndsInOrder)
+{
+    std::thread([] {}).join(); // a sanitizer's helper thread comes with the first thread
+    const int baselineThreads = ProcessThreadCount();
+    ScopedTimeScale scale(0.2);
+    RecordingNotifier notes;
+    DevicesimProcess sim;
+    std::string error;
+    ASSERT_TRUE(sim.Start({"--model", "K3T1", "--account", "admin:secret:30"}, &error)) << error;
+    ClientProgramFolder folder(sim.Port(), "admin");
+
+    enum class Phase { Picture, Recording, Closed } phase = Phase::Picture;
+    uint32_t mark = 0;
+    const int exitCode = RunClient(folder, "secret", [&](CVexloDlg *window) {
+        if (!window || phase == Phase::Closed)
+            return;
+        const uint32_t shown = g_lpApp->m_dwShownFrames;
+        if (phase == Phase::Picture && shown >= 3) {
+            window->OnCommand(1005); // record
+            mark = shown;
+            phase = Phase::Recording;
+        } else if (phase == Phase::Recording && shown >= mark + 10) {
+            phase = Phase::Closed;
+            window->OnCommand(8202);
+        }
+    });
+
+    EXPECT_EQ(phase, Phase::Closed);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(ThreadCountSettlesAt(baselineThreads), baselineThreads);
+    EXPECT_TRUE(notes.Shown().empty());
+    const std::vector<std::string> files = folder.Recordings("USER_MJPEG_");
+    ASSERT_EQ(files.size(), 1u);
+    const QzrFile recording = ReadQzr(ReadFileBytes(files[0]));
+    EXPECT_TRUE(recording.errors.empty()) << recording.errors.front();
+    EXPECT_TRUE(recording.closed);
+    EXPECT_GE(recording.frames.size(), 5u);
+    // Saved at the close: every key, not only those the folder began with.
+    const std::string settings = ReadFileBytes(folder.Folder() + "Setting.ini");
+    EXPECT_NE(settings.find("RETR Alarm Record="), std::string::npos);
+    EXPECT_NE(settings.find("ServerPort=" + std::to_string(sim.Port())), std::string::npos);
+}
