@@ -32,6 +32,15 @@ bool HasCameraTools(uint8_t deviceType)
     return info && (info->flags & DTF_CAMERA_TOOLS);
 }
 
+// The pointer's last position in client coordinates (the info area's test).
+QPoint StorePointer(AppState &app, const QMouseEvent &event)
+{
+    const QPoint p = event.position().toPoint();
+    app.m_iMouseX = p.x();
+    app.m_iMouseY = p.y();
+    return p;
+}
+
 void ApplyStep(CVtxButton &button, const PanelButtonStep &step)
 {
     switch (step.kind) {
@@ -186,9 +195,7 @@ void CVexloDlg::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         AppState &app = *g_lpApp;
-        const QPoint p = event->position().toPoint();
-        app.m_iMouseX = p.x();
-        app.m_iMouseY = p.y();
+        StorePointer(app, *event);
         if (!m_bFullScreen)
             m_drag.Press(*this, *event);
         if (app.m_byHotPointMode.load() == 2 && app.m_bStreamRunning.load())
@@ -200,9 +207,7 @@ void CVexloDlg::mousePressEvent(QMouseEvent *event)
 void CVexloDlg::mouseMoveEvent(QMouseEvent *event)
 {
     AppState &app = *g_lpApp;
-    const QPoint p = event->position().toPoint();
-    app.m_iMouseX = p.x();
-    app.m_iMouseY = p.y();
+    const QPoint p = StorePointer(app, *event);
     if (app.m_byHotPointMode.load() != 1) {
         app.m_wHotPointX = static_cast<uint16_t>(p.x());
         app.m_wHotPointY = static_cast<uint16_t>(p.y());
@@ -215,10 +220,7 @@ void CVexloDlg::mouseMoveEvent(QMouseEvent *event)
 void CVexloDlg::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
-        AppState &app = *g_lpApp;
-        const QPoint p = event->position().toPoint();
-        app.m_iMouseX = p.x();
-        app.m_iMouseY = p.y();
+        StorePointer(*g_lpApp, *event);
         m_drag.Release(*event);
     }
     QDialog::mouseReleaseEvent(event);
