@@ -33,6 +33,7 @@
 #include "support/time_scale.h"
 
 #include <QPointer>
+#include <QThreadPool>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -242,6 +243,9 @@ TEST(MainWindowClose, ClosedWhileStreamingAndRecordingTheProgramEndsInOrder)
 {
     std::thread([] {}).join(); // a sanitizer's helper thread comes with the first thread
     const int baselineThreads = ProcessThreadCount();
+    // Qt keeps the pooled threads of its picture conversions for half a minute
+    // after their work; they are Qt's, not the client's: let them end at once.
+    QThreadPool::globalInstance()->setExpiryTimeout(0);
     ScopedTimeScale scale(0.2);
     RecordingNotifier notes;
     DevicesimProcess sim;
@@ -267,6 +271,7 @@ TEST(MainWindowClose, ClosedWhileStreamingAndRecordingTheProgramEndsInOrder)
 
     EXPECT_EQ(phase, Phase::Closed);
     EXPECT_EQ(exitCode, 0);
+    QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(ThreadCountSettlesAt(baselineThreads), baselineThreads);
     EXPECT_TRUE(notes.Shown().empty());
     const std::vector<std::string> files = folder.Recordings("USER_MJPEG_");
