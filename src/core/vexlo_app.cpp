@@ -235,6 +235,10 @@ int CVexloApp::InitProcessResource()
     CreateEvent(app.h_Process_Reply_InitEvent);
     CreateEvent(app.h_NotifyGetJPEGImageThreadResetEvent);
     CreateEvent(app.h_FeedBackForNotifyResetEvent);
+    // Set by the frame drawer on the kernel-message thread, which may still be
+    // drawing a frame of a session while that session's resources go: it lives
+    // as long as that thread.
+    CreateEvent(app.h_FinishShowImageJobEvent);
     try {
         if (!app.h_Process_Terminate_Thread.Started())
             app.h_Process_Terminate_Thread =
@@ -270,7 +274,10 @@ int CVexloApp::InitLoginResourceLocked()
             app.h_ConnectionThread = NamedThread("LifeTime", LifeTimeThread);
         CreateEvent(app.h_StartToShowImageEvent);
         CreateEvent(app.h_EndofShowImageEvent);
+        // A draw of the last session that ended after it does not count for
+        // this one.
         CreateEvent(app.h_FinishShowImageJobEvent);
+        app.h_FinishShowImageJobEvent->ResetEvent();
         app.m_byRecordType = 0;
         if (m_parts.receiveThread && !app.h_GetJpegImageThread.Started())
             app.h_GetJpegImageThread = NamedThread("GetJpegImage", m_parts.receiveThread);
@@ -319,7 +326,6 @@ int CVexloApp::ExitLoginResourceLocked()
     app.h_EndofGetJpegImageEvent.reset();
     app.h_StartToShowImageEvent.reset();
     app.h_EndofShowImageEvent.reset();
-    app.h_FinishShowImageJobEvent.reset();
     app.h_StartLifeTimeEvent.reset();
     app.h_StopLifeTimeEvent.reset();
     app.h_AlarmSoundRefillEvent.reset();
@@ -369,6 +375,7 @@ int CVexloApp::ExitProcessResource()
     app.h_Process_Reply_InitEvent.reset();
     app.h_NotifyGetJPEGImageThreadResetEvent.reset();
     app.h_FeedBackForNotifyResetEvent.reset();
+    app.h_FinishShowImageJobEvent.reset();
     app.m_pKernelMailbox.reset();
     return 1;
 }

@@ -68,6 +68,9 @@ public:
         Log("draw");
         drawEntered.Set();
         drawGate.Wait();
+        // As the frame drawer ends a frame.
+        if (AppState *app = g_lpApp; app && app->h_FinishShowImageJobEvent)
+            app->h_FinishShowImageJobEvent->Set();
         Log("draw end");
     }
     void SetStatusText(const std::string &text) override { Log("status " + text); }

@@ -90,6 +90,30 @@ TEST_F(ProcessThreads, CommandsRunOneAtATimeAndASecondSenderWaitsForTheFirstToEn
     app.ExitInstance();
 }
 
+// The frame drawer sets its finish event on the kernel-message thread, which
+// may still be drawing when the session's resources go (the main window's
+// close and disconnect): the event outlives them, and a new session starts with
+// it clear.
+TEST_F(ProcessThreads, ADrawStillRunningWhenTheSessionGoesSetsItsFinishEventAfterwards)
+{
+    CVexloApp app(standIns.Parts());
+    StartSession(app);
+    window.drawGate.ResetEvent();
+    ASSERT_EQ(g_lpApp->m_pKernelMailbox->Post(Draw_Image_Message), PostResult::Posted);
+    ASSERT_EQ(window.drawEntered.Wait(20000), WaitResult::Signalled);
+    EXPECT_EQ(app.ExitLoginResource(), 1);
+    Event *finish = g_lpApp->h_FinishShowImageJobEvent.get();
+    window.drawGate.Set();
+    ASSERT_NE(finish, nullptr);
+    EXPECT_EQ(finish->Wait(20000), WaitResult::Signalled);
+
+    finish->Set();
+    ASSERT_EQ(app.InitLoginResource(), 1);
+    EXPECT_EQ(g_lpApp->h_FinishShowImageJobEvent.get(), finish);
+    EXPECT_EQ(finish->Wait(0), WaitResult::Timeout);
+    app.ExitInstance();
+}
+
 TEST_F(ProcessThreads, APlayerThatCannotStartShows4108AndTheHandOffGoesOn)
 {
     struct Case {
