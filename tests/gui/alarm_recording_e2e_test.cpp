@@ -4,6 +4,7 @@
 // Trigger Record" gate call for one. The file begins with the frames of the
 // pre-alarm ring, holds byte-equal pictures of the stream, and its alarm event
 // in AlarmData.dat names it once the word has gone.
+#include "recording/alarm_data_reader.h"
 #include "recording/qzr_reader.h"
 #include "support/client_run.h"
 #include "support/devicesim_process.h"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ostream>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,33 +41,6 @@ void PrintTo(const AlarmCase &c, std::ostream *out)
 }
 
 class AlarmRecordingAgainstSimulator : public ::testing::TestWithParam<AlarmCase> {};
-
-// One alarm event of AlarmData.dat.
-struct AlarmEvent {
-    uint16_t time[8] = {};
-    std::string recordFile;
-    uint32_t frames = 0;
-    std::string sourceIp;
-};
-
-std::vector<AlarmEvent> ReadAlarmEvents(const std::string &bytes)
-{
-    std::vector<AlarmEvent> out;
-    if (bytes.size() < 4 || ReadU16(bytes, 0) != 0x9987)
-        return out;
-    const size_t count = ReadU16(bytes, 2);
-    for (size_t i = 0; i < count && 4 + 316 * (i + 1) <= bytes.size(); ++i) {
-        const size_t at = 4 + 316 * i;
-        AlarmEvent e;
-        for (size_t k = 0; k < 8; ++k)
-            e.time[k] = ReadU16(bytes, at + 4 + 2 * k);
-        e.recordFile = std::string(bytes.c_str() + at + 20, strnlen(bytes.c_str() + at + 20, 260));
-        e.frames = ReadU32(bytes, at + 280);
-        e.sourceIp = std::string(bytes.c_str() + at + 284, strnlen(bytes.c_str() + at + 284, 32));
-        out.push_back(e);
-    }
-    return out;
-}
 
 TEST_P(AlarmRecordingAgainstSimulator, AnEventWordRecordsAnAlarmFileAndItsEvent)
 {
@@ -169,7 +142,9 @@ TEST_P(AlarmRecordingAgainstSimulator, AnEventWordRecordsAnAlarmFileAndItsEvent)
     EXPECT_EQ(q.lastTimeStamp, q.frames.back().timeStamp);
 
     // Its event: the file by its full path, its frames, the device's address.
-    const std::vector<AlarmEvent> events = ReadAlarmEvents(ReadFileBytes(folder.AlarmDataPath()));
+    const auto read = ReadAlarmEvents(ReadFileBytes(folder.AlarmDataPath()));
+    ASSERT_TRUE(read);
+    const std::vector<AlarmEvent> &events = *read;
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].recordFile, file);
     EXPECT_EQ(events[0].frames, q.frames.size());

@@ -20,6 +20,7 @@
 // copy of every file that failed a check there.
 //
 // Prints the figures at the end; exit status 0 when nothing failed.
+#include "recording/alarm_data_reader.h"
 #include "recording/qzr_reader.h"
 #include "support/client_run.h"
 #include "support/devicesim_process.h"
@@ -558,16 +559,16 @@ private:
         const std::string db = ReadFileBytes(folder.AlarmDataPath());
         if (db.empty())
             return;
-        if (db.size() < 4 || ReadU16(db, 0) != 0x9987 || db.size() != 4 + size_t{316} * ReadU16(db, 2)) {
+        const auto events = ReadAlarmEvents(db);
+        if (!events) {
             Fail("AlarmData.dat: damaged");
             Keep(folder.AlarmDataPath());
             return;
         }
-        for (size_t i = 0; i < ReadU16(db, 2); ++i) {
+        for (const AlarmEvent &e : *events) {
             ++m_fig.events;
-            const std::string file(db.c_str() + 4 + 316 * i + 20);
-            if (std::find(files.begin(), files.end(), file) == files.end())
-                Fail("AlarmData.dat: an event names " + file + ", which is not a recording");
+            if (std::find(files.begin(), files.end(), e.recordFile) == files.end())
+                Fail("AlarmData.dat: an event names " + e.recordFile + ", which is not a recording");
         }
     }
 
