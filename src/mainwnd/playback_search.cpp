@@ -109,7 +109,7 @@ PlaybackSearchValues PlaybackSearchValuesOf(const PlaybackSearchChoice &choice)
     v.second = std::to_string(choice.second);
     v.channel = std::to_string(choice.channelIndex < 0 ? -1 : choice.channelIndex);
     v.disk = DiskValueOfText(choice.disk);
-    v.eventType = choice.eventType == "ALARM" ? "0" : "1";
+    v.eventType.assign(1, choice.eventType == "ALARM" ? '0' : '1');
     v.kind = choice.searchType == "EVENT SEARCH" ? kSearchByEvent : kSearchByTime;
     return v;
 }
