@@ -209,12 +209,14 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_latest = std::move(frame);
-        ++m_count;
-        m_cv.notify_all();
+        // The waiter is woken once, at its count, not for every picture.
+        if (++m_count == m_target)
+            m_cv.notify_all();
     }
     void WaitFor(uint64_t count)
     {
         std::unique_lock lock(m_mutex);
+        m_target = count;
         m_cv.wait(lock, [&] { return m_count >= count; });
     }
     uint64_t Count()
@@ -228,6 +230,7 @@ private:
     std::condition_variable m_cv;
     VideoFrame m_latest;
     uint64_t m_count = 0;
+    uint64_t m_target = 0;
 };
 
 class NullHost final : public IFrameDrawerHost {
@@ -249,7 +252,7 @@ private:
 };
 
 // The state object with the buffers and semaphores of one session.
-void BuildSession(AppState &app, const char *product, uint16_t imageSlots = 1)
+void BuildSession(AppState &app, const char *product, uint16_t imageSlots = kImageSlotCount)
 {
     app.m_strProductID = product;
     app.m_pSocketBuffer = std::make_unique<uint8_t[]>(2 * kSocketSlotBytes);
@@ -295,7 +298,7 @@ private:
 // from `receive` (the bench's framing loop or the real receive thread).
 class ClientThreads {
 public:
-    ClientThreads(const char *product, QRect workArea, bool fullScreen, uint16_t imageSlots = 1)
+    ClientThreads(const char *product, QRect workArea, bool fullScreen, uint16_t imageSlots = kImageSlotCount)
         : m_host(workArea, fullScreen), m_drawer(g_FrameHeaderParser)
     {
         BuildSession(m_app, product, imageSlots);
@@ -379,8 +382,8 @@ void BM_Draw(benchmark::State &state)
     tjDecompress2(h, reinterpret_cast<const unsigned char *>(j.data()), j.size(), app.m_pImageBuffer.get(), set.width,
                   set.width * 3, set.height, TJPF_BGR, TJFLAG_BOTTOMUP);
     tjDestroy(h);
-    app.m_wImageWidth = static_cast<uint16_t>(set.width);
-    app.m_wImageHeight = static_cast<uint16_t>(set.height);
+    app.m_wShowWidth = static_cast<uint16_t>(set.width);
+    app.m_wShowHeight = static_cast<uint16_t>(set.height);
     app.m_pShowImage = app.m_pImageBuffer.get();
     NullHost host(QRect(0, 0, 1920, 1080), fullScreen);
     CountingSink sink;
@@ -581,6 +584,7 @@ BENCHMARK(BM_ClientPath)
     ->Args({0, 1, 1})
     ->Args({0, 0, 2})
     ->Args({1, 0, 2})
+    ->Args({0, 1, 2})
     ->UseRealTime();
 BENCHMARK(BM_SimulatorRawDecode)->UseRealTime();
 BENCHMARK(BM_SimulatorMakePicture)->UseRealTime();

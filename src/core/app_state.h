@@ -26,6 +26,8 @@ class MySystemDialog;
 inline constexpr size_t kSocketSlotBytes = 102400;    // one receive slot; two slots
 inline constexpr size_t kPictureBufferBytes = 1572864; // compose, image, field-double, grab
 inline constexpr size_t kFrameRecordBytes = 72;        // one frame descriptor per socket slot
+// Two image slots: one picture decodes while the other is drawn.
+inline constexpr uint16_t kImageSlotCount = 2;
 
 // Members that several threads read and write without an event between them
 // are atomics; the others are handed over by the events and semaphores below.
@@ -69,13 +71,20 @@ struct AppState : SysCfgCopies {
 
     // Buffers and rings of the live pipeline and their semaphores.
     std::unique_ptr<uint8_t[]> m_pSocketBuffer;      // two slots of kSocketSlotBytes
-    std::unique_ptr<uint8_t[]> m_pComposeBuffer;     // kPictureBufferBytes
-    std::unique_ptr<uint8_t[]> m_pImageBuffer;       // kPictureBufferBytes
+    std::unique_ptr<uint8_t[]> m_pComposeBuffer;     // kPictureBufferBytes per image slot
+    std::unique_ptr<uint8_t[]> m_pImageBuffer;       // kPictureBufferBytes per image slot
     std::unique_ptr<uint8_t[]> m_pFullScreenBuffer;  // main window start
     std::unique_ptr<uint8_t[]> m_pFieldDoubleBuffer; // kPictureBufferBytes
     std::unique_ptr<uint8_t[]> m_pFrameRecordRing;   // one kFrameRecordBytes record per socket slot
     std::unique_ptr<uint8_t[]> m_pGrabBuffer;        // kPictureBufferBytes
     uint8_t *m_pShowImage = nullptr;                 // the image slot handed to the drawer
+    // The size of the picture in each image slot, written with the slot by the
+    // compose thread, and of the picture handed to the drawer, written with
+    // m_pShowImage: the next picture may already be decoding at another size.
+    std::array<uint16_t, kImageSlotCount> m_wSlotWidth{};
+    std::array<uint16_t, kImageSlotCount> m_wSlotHeight{};
+    uint16_t m_wShowWidth = 0;
+    uint16_t m_wShowHeight = 0;
     uint16_t m_wSocketBufferCount = 0;
     uint16_t m_wImageBufferCount = 0;
     uint16_t m_wSocketWriteIndex = 0;

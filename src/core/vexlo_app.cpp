@@ -184,8 +184,8 @@ int CVexloApp::AllocateSystemBuffer()
     // Every buffer is needed by the live pipeline: any allocation that fails
     // ends the start-up.
     bool ok = Allocate(app.m_pSocketBuffer, 2 * kSocketSlotBytes);
-    ok = Allocate(app.m_pComposeBuffer, kPictureBufferBytes) && ok;
-    ok = Allocate(app.m_pImageBuffer, kPictureBufferBytes) && ok;
+    ok = Allocate(app.m_pComposeBuffer, kImageSlotCount * kPictureBufferBytes) && ok;
+    ok = Allocate(app.m_pImageBuffer, kImageSlotCount * kPictureBufferBytes) && ok;
     ok = Allocate(app.m_pFrameRecordRing, 2 * kFrameRecordBytes) && ok;
     if (m_parts.allocateRecorderBuffers)
         ok = m_parts.allocateRecorderBuffers() && ok;
@@ -194,7 +194,7 @@ int CVexloApp::AllocateSystemBuffer()
     if (!ok)
         return 0;
     app.m_wSocketBufferCount = 2;
-    app.m_wImageBufferCount = 1;
+    app.m_wImageBufferCount = kImageSlotCount;
     app.m_wSocketWriteIndex = 0;
     app.m_wSocketReadIndex = 0;
     app.m_wComposeIndex = 0;

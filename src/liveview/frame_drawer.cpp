@@ -137,8 +137,8 @@ int CFrameDrawer::DrawVideoFrame()
     if (!app.m_bStreamRunning.load())
         return 0;
 
-    const int w = app.m_wImageWidth.load();
-    const int h = app.m_wImageHeight.load();
+    const int w = app.m_wShowWidth;
+    const int h = app.m_wShowHeight;
     uint8_t *const slot = app.m_pShowImage;
     IFrameDrawerHost *const host = m_pHost;
     const bool hasPicture = slot && w > 0 && h > 0;

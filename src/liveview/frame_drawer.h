@@ -98,7 +98,7 @@ public:
     void SetTickSource(std::function<uint32_t()> tick) { m_Tick = std::move(tick); }
 
     // Kernel-message thread, kernel command 2: draws the picture of
-    // g_lpApp->m_pShowImage. Returns 0 at once (nothing drawn, no finish event)
+    // g_lpApp->m_pShowImage at m_wShowWidth by m_wShowHeight. Returns 0 at once (nothing drawn, no finish event)
     // while the stream is not running, else 1.
     int DrawVideoFrame();
 

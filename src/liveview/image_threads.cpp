@@ -51,10 +51,11 @@ void Jpeg_Compose_Image_Data_Thread(std::stop_token stop, const ComposeOutlets &
             std::memcpy(compose, socketSlot, length);
         app.m_wSocketReadIndex =
             static_cast<uint16_t>((app.m_wSocketReadIndex + 1) % app.m_wSocketBufferCount);
-        const int32_t socketSlotsTaken = 1;
+        // The picture and its record are this thread's own now: the socket slot
+        // goes back at once, so the receive thread frames the next picture while
+        // this one waits for an image slot and decodes.
+        app.h_SocketBufferSem->Release(1);
 
-        // A stop here leaves the socket slot taken; the session's semaphores are
-        // built anew for the next one.
         const WaitAnyResult free =
             WaitAny({app.h_EndofGetJpegImageEvent.get(), app.h_JPEGImageBufferSem.get()}, kInfinite, stop);
         if (free.result != WaitResult::Signalled || free.index != 1)
@@ -74,6 +75,8 @@ void Jpeg_Compose_Image_Data_Thread(std::stop_token stop, const ComposeOutlets &
         }
         app.m_wImageWidth.store(width);
         app.m_wImageHeight.store(height);
+        app.m_wSlotWidth[app.m_wImageIndex] = width;
+        app.m_wSlotHeight[app.m_wImageIndex] = height;
 
         // Also after a failed decode, with the size the decoder left.
         g_VideoSizeMode.Update(width, height);
@@ -91,7 +94,6 @@ void Jpeg_Compose_Image_Data_Thread(std::stop_token stop, const ComposeOutlets &
             app.h_JPEGImageBufferSem->Release(1);
         }
         app.m_wComposeIndex = static_cast<uint16_t>((app.m_wComposeIndex + 1) % app.m_wImageBufferCount);
-        app.h_SocketBufferSem->Release(socketSlotsTaken);
     }
 }
 
@@ -110,6 +112,8 @@ void Jpeg_Show_Image_Data_Thread(std::stop_token stop)
             return;
         app.m_dwShownFrames.fetch_add(1);
         app.m_pShowImage = app.m_pImageBuffer.get() + size_t{showIndex} * kPictureBufferBytes;
+        app.m_wShowWidth = app.m_wSlotWidth[showIndex];
+        app.m_wShowHeight = app.m_wSlotHeight[showIndex];
         showIndex = static_cast<uint16_t>((showIndex + 1) % app.m_wImageBufferCount);
 
         // Kernel command 2: the frame drawer runs on the kernel-message thread.

@@ -113,11 +113,12 @@ TEST_F(AppLifecycle, StartsInOrderRunsTheMainWindowAndReleasesInReverse)
                                    &app.m_pFrameRecordRing, &app.m_pFieldDoubleBuffer, &app.m_pGrabBuffer})
             EXPECT_NE(*buffer, nullptr);
         EXPECT_EQ(app.m_wSocketBufferCount, 2);
-        EXPECT_EQ(app.m_wImageBufferCount, 1);
+        EXPECT_EQ(app.m_wImageBufferCount, 2);
         EXPECT_EQ(app.h_SocketBufferSem->Count(), 1);
         EXPECT_FALSE(app.h_SocketBufferSem->Release()); // maximum 1
         EXPECT_EQ(app.h_SocketBufferRelSem->Count(), 0);
-        EXPECT_EQ(app.h_JPEGImageBufferSem->Count(), 1);
+        EXPECT_EQ(app.h_JPEGImageBufferSem->Count(), 2);
+        EXPECT_FALSE(app.h_JPEGImageBufferSem->Release()); // maximum 2
         EXPECT_EQ(app.h_JPEGImageBufferRelSem->Count(), 0);
         EXPECT_EQ(app.h_GrabFrameSem->Count(), 0);
         EXPECT_EQ(app.m_byRecordType, 0);

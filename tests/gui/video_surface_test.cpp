@@ -115,8 +115,8 @@ TEST(VideoSurface, ShowsADecodedFieldDoubledByTheDrawer)
     ASSERT_EQ(DecodeJpegBuffer(decoder, Bytes(jpeg), static_cast<uint32_t>(jpeg.size()), app.m_pImageBuffer.get(),
                                kPictureBufferBytes, w, h),
               1);
-    app.m_wImageWidth = w;
-    app.m_wImageHeight = h;
+    app.m_wShowWidth = w;
+    app.m_wShowHeight = h;
     app.m_pShowImage = app.m_pImageBuffer.get();
     // The drawer runs on its own thread, as on the kernel-message thread.
     std::thread([&] { drawer.DrawVideoFrame(); }).join();

@@ -81,6 +81,12 @@ protected:
         std::lock_guard lock(m_mutex);
         return m_fed;
     }
+    // One entry per frame the thread has finished with, decoded or skipped.
+    std::vector<uint8_t> StreamModes()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_streamModes;
+    }
 
     LiveState m_state;
     ComposeOutlets m_outlets;
@@ -173,12 +179,14 @@ TEST_F(ComposeThreadTest, CorruptAndOversizePicturesAreSkippedAndTheNextShows)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const size_t fedBefore = FedFrames().size();
+        const size_t framesBefore = StreamModes().size();
         Receive(c.jpeg, RTPH_Struct{});
-        // Skipped: the socket slot and the image slot come back, nothing is handed on.
-        ASSERT_EQ(App().h_SocketBufferSem->Wait(kWaitMs), WaitResult::Signalled);
-        App().h_SocketBufferSem->Release(1);
+        // Skipped: the image slot comes back, nothing is handed on.
+        for (int i = 0; i < 2500 && StreamModes().size() == framesBefore; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(App().h_JPEGImageBufferSem->Wait(kWaitMs), WaitResult::Signalled);
+        App().h_JPEGImageBufferSem->Release(1);
         EXPECT_EQ(App().h_JPEGImageBufferRelSem->Count(), 0);
-        EXPECT_EQ(App().h_JPEGImageBufferSem->Count(), 1);
         EXPECT_EQ(FedFrames().size(), fedBefore);
         // The layout still followed, with the size the decoder read.
         EXPECT_EQ(g_VideoSizeMode.Width(), c.leftWidth);
@@ -216,9 +224,45 @@ TEST_F(ComposeThreadTest, StopWhileWaitingForAnImageSlotEndsTheThread)
             StopThread();
         }
         EXPECT_FALSE(m_thread.joinable());
-        EXPECT_EQ(App().h_SocketBufferSem->Count(), 0); // its socket slot stays taken
+        EXPECT_EQ(App().h_SocketBufferSem->Count(), 1); // its socket slot went back once copied
         EXPECT_TRUE(FedFrames().empty());
     }
+}
+
+TEST_F(ComposeThreadTest, EachPictureReachesTheDrawerWithItsOwnSizeWhileTheNextOneDecodes)
+{
+    m_state.UseImageSlots(2);
+    App().h_StartToShowImageEvent->Set();
+    std::jthread show([](std::stop_token stop) { Jpeg_Show_Image_Data_Thread(stop); });
+    StartThread();
+    Receive(BrightTopJpeg(320, 240), RTPH_Struct{});
+    Receive(BrightTopJpeg(640, 480), RTPH_Struct{});
+
+    // The kernel-message thread's side: the first picture is drawn only once
+    // the second has been decoded into the other slot.
+    auto command = App().m_pKernelMailbox->Take({});
+    ASSERT_TRUE(command.has_value());
+    for (int i = 0; i < 2500 && App().h_JPEGImageBufferRelSem->Count() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(App().h_JPEGImageBufferRelSem->Count(), 1);
+    EXPECT_EQ(App().m_wImageWidth.load(), 640); // the latest decode
+    EXPECT_EQ(App().m_pShowImage, App().m_pImageBuffer.get());
+    EXPECT_EQ(App().m_wShowWidth, 320);
+    EXPECT_EQ(App().m_wShowHeight, 240);
+    EXPECT_GT(App().m_pShowImage[239 * 320 * 3], 200); // its own top row, bright
+    App().h_FinishShowImageJobEvent->Set();
+    App().m_pKernelMailbox->Done();
+
+    command = App().m_pKernelMailbox->Take({});
+    ASSERT_TRUE(command.has_value());
+    EXPECT_EQ(App().m_pShowImage, App().m_pImageBuffer.get() + kPictureBufferBytes);
+    EXPECT_EQ(App().m_wShowWidth, 640);
+    EXPECT_EQ(App().m_wShowHeight, 480);
+    EXPECT_GT(App().m_pShowImage[479 * 640 * 3], 200);
+    App().h_FinishShowImageJobEvent->Set();
+    App().m_pKernelMailbox->Done();
+    ASSERT_EQ(App().h_JPEGImageBufferSem->Wait(kWaitMs), WaitResult::Signalled);
+    App().h_JPEGImageBufferSem->Release(1);
 }
 
 namespace {

@@ -46,12 +46,22 @@ public:
 
     AppState &App() { return m_app; }
 
+    // The image ring with `count` slots, as start-up builds it.
+    void UseImageSlots(uint16_t count)
+    {
+        m_app.m_pComposeBuffer = std::make_unique<uint8_t[]>(count * kPictureBufferBytes);
+        m_app.m_pImageBuffer = std::make_unique<uint8_t[]>(count * kPictureBufferBytes);
+        m_app.m_wImageBufferCount = count;
+        m_app.h_JPEGImageBufferSem = std::make_unique<Semaphore>(count, count);
+        m_app.h_JPEGImageBufferRelSem = std::make_unique<Semaphore>(0, count);
+    }
+
     // Puts a bottom-up 3-byte picture into the image slot and hands it to the drawer.
     void ShowPicture(const std::vector<uint8_t> &picture, int width, int height)
     {
         std::memcpy(m_app.m_pImageBuffer.get(), picture.data(), picture.size());
-        m_app.m_wImageWidth = static_cast<uint16_t>(width);
-        m_app.m_wImageHeight = static_cast<uint16_t>(height);
+        m_app.m_wShowWidth = static_cast<uint16_t>(width);
+        m_app.m_wShowHeight = static_cast<uint16_t>(height);
         m_app.m_pShowImage = m_app.m_pImageBuffer.get();
     }
 
