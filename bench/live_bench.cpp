@@ -256,7 +256,7 @@ void BuildSession(AppState &app, const char *product, uint16_t imageSlots = kIma
 {
     app.m_strProductID = product;
     app.m_pSocketBuffer = std::make_unique<uint8_t[]>(2 * kSocketSlotBytes);
-    app.m_pComposeBuffer = std::make_unique<uint8_t[]>(imageSlots * kPictureBufferBytes);
+    app.m_pComposeBuffer = std::make_unique<uint8_t[]>(kSocketSlotBytes);
     app.m_pImageBuffer = std::make_unique<uint8_t[]>(imageSlots * kPictureBufferBytes);
     app.m_pFieldDoubleBuffer = std::make_unique<uint8_t[]>(kPictureBufferBytes);
     app.m_pGrabBuffer = std::make_unique<uint8_t[]>(kPictureBufferBytes);

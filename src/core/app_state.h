@@ -71,7 +71,7 @@ struct AppState : SysCfgCopies {
 
     // Buffers and rings of the live pipeline and their semaphores.
     std::unique_ptr<uint8_t[]> m_pSocketBuffer;      // two slots of kSocketSlotBytes
-    std::unique_ptr<uint8_t[]> m_pComposeBuffer;     // kPictureBufferBytes per image slot
+    std::unique_ptr<uint8_t[]> m_pComposeBuffer;     // kSocketSlotBytes: the compose thread's copy of one picture
     std::unique_ptr<uint8_t[]> m_pImageBuffer;       // kPictureBufferBytes per image slot
     std::unique_ptr<uint8_t[]> m_pFullScreenBuffer;  // main window start
     std::unique_ptr<uint8_t[]> m_pFieldDoubleBuffer; // kPictureBufferBytes
@@ -89,7 +89,6 @@ struct AppState : SysCfgCopies {
     uint16_t m_wImageBufferCount = 0;
     uint16_t m_wSocketWriteIndex = 0;
     uint16_t m_wSocketReadIndex = 0;
-    uint16_t m_wComposeIndex = 0;
     uint16_t m_wImageIndex = 0;
     std::unique_ptr<Semaphore> h_SocketBufferSem;       // free socket slots
     std::unique_ptr<Semaphore> h_SocketBufferRelSem;    // filled socket slots

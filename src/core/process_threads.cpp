@@ -179,7 +179,6 @@ void CVexloApp::Process_Init_Thread(std::stop_token stop)
     ServeRequests(stop, *app.h_Process_Notify_InitEvent, *app.h_Process_Reply_InitEvent, [&] {
         app.m_wSocketWriteIndex = 0;
         app.m_wSocketReadIndex = 0;
-        app.m_wComposeIndex = 0;
         app.m_wImageIndex = 0;
         if (!InitialSemaphoreLocked() || !InitLoginResourceLocked())
             return false;

@@ -184,7 +184,7 @@ int CVexloApp::AllocateSystemBuffer()
     // Every buffer is needed by the live pipeline: any allocation that fails
     // ends the start-up.
     bool ok = Allocate(app.m_pSocketBuffer, 2 * kSocketSlotBytes);
-    ok = Allocate(app.m_pComposeBuffer, kImageSlotCount * kPictureBufferBytes) && ok;
+    ok = Allocate(app.m_pComposeBuffer, kSocketSlotBytes) && ok;
     ok = Allocate(app.m_pImageBuffer, kImageSlotCount * kPictureBufferBytes) && ok;
     ok = Allocate(app.m_pFrameRecordRing, 2 * kFrameRecordBytes) && ok;
     if (m_parts.allocateRecorderBuffers)
@@ -197,7 +197,6 @@ int CVexloApp::AllocateSystemBuffer()
     app.m_wImageBufferCount = kImageSlotCount;
     app.m_wSocketWriteIndex = 0;
     app.m_wSocketReadIndex = 0;
-    app.m_wComposeIndex = 0;
     app.m_wImageIndex = 0;
     return 1;
 }

@@ -43,8 +43,7 @@ void Jpeg_Compose_Image_Data_Thread(std::stop_token stop, const ComposeOutlets &
         // inside both buffers whatever the record says.
         const uint32_t length =
             videoLoss ? 0 : std::min<uint32_t>(record.dwFrameLength, kSocketSlotBytes);
-        uint8_t *const compose =
-            app.m_pComposeBuffer.get() + size_t{app.m_wComposeIndex} * kPictureBufferBytes;
+        uint8_t *const compose = app.m_pComposeBuffer.get();
         const uint8_t *const socketSlot =
             app.m_pSocketBuffer.get() + size_t{app.m_wSocketReadIndex} * kSocketSlotBytes;
         if (!videoLoss)
@@ -93,7 +92,6 @@ void Jpeg_Compose_Image_Data_Thread(std::stop_token stop, const ComposeOutlets &
             // Skipped: the image slot goes back, nothing is shown or recorded.
             app.h_JPEGImageBufferSem->Release(1);
         }
-        app.m_wComposeIndex = static_cast<uint16_t>((app.m_wComposeIndex + 1) % app.m_wImageBufferCount);
     }
 }
 

@@ -14,12 +14,6 @@ void CAppParserEffects::SetHooks(Hooks hooks)
     m_hooks = std::move(hooks);
 }
 
-CAppParserEffects::Hooks CAppParserEffects::GetHooks() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_hooks;
-}
-
 ModelFamily CAppParserEffects::Family() const
 {
     return CurrentModelFamily();
@@ -42,14 +36,14 @@ bool CAppParserEffects::AlarmTriggerRecord() const
 
 bool CAppParserEffects::AlarmSoundPlaying() const
 {
-    const Hooks h = GetHooks();
-    return h.alarmSoundPlaying && h.alarmSoundPlaying();
+    const auto playing = Hook(&Hooks::alarmSoundPlaying);
+    return playing && playing();
 }
 
 bool CAppParserEffects::AlarmFileOpen() const
 {
-    const Hooks h = GetHooks();
-    return h.alarmFileOpen && h.alarmFileOpen();
+    const auto open = Hook(&Hooks::alarmFileOpen);
+    return open && open();
 }
 
 // A used channel device of type 19, 22 or 23 among the attached devices.
@@ -66,8 +60,8 @@ void CAppParserEffects::SetRetrState(uint8_t state)
 
 void CAppParserEffects::SelectChannel(int channel)
 {
-    if (const Hooks h = GetHooks(); h.selectChannel)
-        h.selectChannel(channel);
+    if (const auto hook = Hook(&Hooks::selectChannel))
+        hook(channel);
 }
 
 void CAppParserEffects::SetStatusText(const std::string &text)
@@ -80,32 +74,32 @@ void CAppParserEffects::SetStatusText(const std::string &text)
 
 void CAppParserEffects::PostAlarmAudio(int lParam)
 {
-    if (const Hooks h = GetHooks(); h.postAlarmAudio)
-        h.postAlarmAudio(lParam);
+    if (const auto hook = Hook(&Hooks::postAlarmAudio))
+        hook(lParam);
 }
 
 void CAppParserEffects::PostShowInfoArea()
 {
-    if (const Hooks h = GetHooks(); h.postShowInfoArea)
-        h.postShowInfoArea();
+    if (const auto hook = Hook(&Hooks::postShowInfoArea))
+        hook();
 }
 
 void CAppParserEffects::PostCameraMode(uint8_t mode)
 {
-    if (const Hooks h = GetHooks(); h.postCameraMode)
-        h.postCameraMode(mode);
+    if (const auto hook = Hook(&Hooks::postCameraMode))
+        hook(mode);
 }
 
 void CAppParserEffects::StartAlarmRecord()
 {
-    if (const Hooks h = GetHooks(); h.startAlarmRecord)
-        h.startAlarmRecord();
+    if (const auto hook = Hook(&Hooks::startAlarmRecord))
+        hook();
 }
 
 void CAppParserEffects::StopAlarmRecord()
 {
-    if (const Hooks h = GetHooks(); h.stopAlarmRecord)
-        h.stopAlarmRecord();
+    if (const auto hook = Hook(&Hooks::stopAlarmRecord))
+        hook();
 }
 
 } // namespace vexlo

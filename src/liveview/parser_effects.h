@@ -52,7 +52,14 @@ public:
     CDeviceClock m_DeviceTime;
 
 private:
-    Hooks GetHooks() const;
+    // A copy of one hook, taken under the lock and called outside it (a copy
+    // of all of them would cost several allocations for every frame).
+    template <class F>
+    F Hook(F Hooks::*member) const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_hooks.*member;
+    }
 
     mutable std::mutex m_mutex;
     Hooks m_hooks;

@@ -98,7 +98,9 @@ WaitAnyResult WaitAny(std::span<Waitable *const> objects, uint32_t timeoutMs, st
 
     bool signalled = ready();
     if (!signalled && timeoutMs != 0 && !stop.stop_requested()) {
-        Waitable::Waiter self;
+        // One waiter per thread, made once: a thread waits in one call at a
+        // time, and the condition allocates when it is built.
+        thread_local Waitable::Waiter self;
         for (Waitable *o : objects)
             if (o)
                 o->m_waiters.push_back(&self);

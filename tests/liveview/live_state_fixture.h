@@ -17,7 +17,7 @@ public:
     {
         m_app.m_strProductID = productId;
         m_app.m_pSocketBuffer = std::make_unique<uint8_t[]>(2 * kSocketSlotBytes);
-        m_app.m_pComposeBuffer = std::make_unique<uint8_t[]>(kPictureBufferBytes);
+        m_app.m_pComposeBuffer = std::make_unique<uint8_t[]>(kSocketSlotBytes);
         m_app.m_pImageBuffer = std::make_unique<uint8_t[]>(kPictureBufferBytes);
         m_app.m_pFieldDoubleBuffer = std::make_unique<uint8_t[]>(kPictureBufferBytes);
         m_app.m_pGrabBuffer = std::make_unique<uint8_t[]>(kPictureBufferBytes);
@@ -49,7 +49,6 @@ public:
     // The image ring with `count` slots, as start-up builds it.
     void UseImageSlots(uint16_t count)
     {
-        m_app.m_pComposeBuffer = std::make_unique<uint8_t[]>(count * kPictureBufferBytes);
         m_app.m_pImageBuffer = std::make_unique<uint8_t[]>(count * kPictureBufferBytes);
         m_app.m_wImageBufferCount = count;
         m_app.h_JPEGImageBufferSem = std::make_unique<Semaphore>(count, count);
