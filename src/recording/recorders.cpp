@@ -2,6 +2,7 @@
 
 #include "core/notifier.h"
 #include "core/trace_log.h"
+#include "core/vexlo_app.h"
 #include "platform/timings.h"
 #include "recording/system_config.h"
 
@@ -14,11 +15,6 @@ namespace {
 
 // The text shown when a recording file cannot be created or written.
 constexpr int kRecordFileFailedText = 4018;
-
-void ReportLateStop(std::string_view name, uint32_t waitMs)
-{
-    DebugTraceLine(std::string(name) + ": still running " + std::to_string(waitMs) + " ms after its stop; waiting on");
-}
 
 std::string WithSeparator(std::string &folder)
 {
@@ -101,7 +97,7 @@ int CRecorderBase::ExitResource()
 
 int CRecorderBase::ExitThread()
 {
-    m_hRecordThread.Stop(Ms(Timing::RecorderThreadStopWait), ReportLateStop);
+    StopThread(m_hRecordThread, Ms(Timing::RecorderThreadStopWait));
     return 1;
 }
 
@@ -172,7 +168,6 @@ void CRecorderBase::CloseContents()
                 m_RecordFile.TruncateTo(m_dwFileOffset);
         }
     }
-    m_pIndexBuffer.reset();
     m_RecordFile.Close();
     m_bRecording = 0;
     m_dwFrameNumber = 0;
