@@ -1,5 +1,7 @@
 #include "core/address_book_file.h"
 
+#include "platform/bytes.h"
+
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,16 +17,12 @@ constexpr size_t kTextField = 128;
 
 void PutU32(std::string &out, size_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    PutLe32(reinterpret_cast<uint8_t *>(out.data() + at), v);
 }
 
 uint32_t GetU32(std::string_view in, size_t at)
 {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= static_cast<uint32_t>(static_cast<uint8_t>(in[at + i])) << (8 * i);
-    return v;
+    return GetLe32(reinterpret_cast<const uint8_t *>(in.data() + at));
 }
 
 // At most `max` bytes of `text`, never ending inside a UTF-8 character.

@@ -1,6 +1,7 @@
 #include "liveview/alarm_sound.h"
 
 #include "core/trace_log.h"
+#include "platform/bytes.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -19,13 +20,12 @@ constexpr size_t kFormatFieldBytes = 16;
 
 uint16_t U16(std::span<const uint8_t> b, size_t at)
 {
-    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
+    return GetLe16(b.subspan(at, 2).data());
 }
 
 uint32_t U32(std::span<const uint8_t> b, size_t at)
 {
-    return static_cast<uint32_t>(b[at]) | (static_cast<uint32_t>(b[at + 1]) << 8) |
-           (static_cast<uint32_t>(b[at + 2]) << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+    return GetLe32(b.subspan(at, 4).data());
 }
 
 bool IdIs(std::span<const uint8_t> b, size_t at, const char *id, bool anyCase)

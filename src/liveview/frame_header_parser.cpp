@@ -1,21 +1,12 @@
 #include "liveview/frame_header_parser.h"
 
+#include "platform/bytes.h"
+
 #include <bit>
 #include <cstring>
 
 namespace vexlo {
 namespace {
-
-uint16_t Le16(const uint8_t *p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Le32(const uint8_t *p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // The target used until the owner installs one: no device, no windows.
 class NullParserEffects final : public IParserEffects {
@@ -53,8 +44,8 @@ public:
     const uint8_t *Peek() const { return m_data + m_pos; }
 
     uint8_t U8() { return Take(1) ? m_data[m_pos - 1] : 0; }
-    uint16_t U16() { return Take(2) ? Le16(m_data + m_pos - 2) : 0; }
-    uint32_t U32() { return Take(4) ? Le32(m_data + m_pos - 4) : 0; }
+    uint16_t U16() { return Take(2) ? GetLe16(m_data + m_pos - 2) : 0; }
+    uint32_t U32() { return Take(4) ? GetLe32(m_data + m_pos - 4) : 0; }
     void Bytes(void *out, size_t n)
     {
         if (Take(n))
@@ -84,17 +75,17 @@ DecodedFrameHeader DecodeNewForm(const uint8_t *data, size_t size, bool familyC)
     h.bNewForm = true;
     if (size < 2)
         return h;
-    if (Le16(data) != 1) {
+    if (GetLe16(data) != 1) {
         h.result = HeaderParse::Rejected;
         return h;
     }
     if (size < 8)
         return h;
     RTPH_Struct &r = h.record;
-    const uint16_t length = Le16(data + 2);
+    const uint16_t length = GetLe16(data + 2);
     r.byChannel = data[4] & 0x0F;
     r.byStreamMode = data[5] >> 4;
-    h.wFlags = Le16(data + 6);
+    h.wFlags = GetLe16(data + 6);
     const uint16_t f = h.wFlags;
 
     FieldReader in(data, size, 8);
@@ -162,7 +153,7 @@ DecodedFrameHeader DecodeFlagForm(const uint8_t *data, size_t size)
     if (size < 4)
         return h;
     RTPH_Struct &r = h.record;
-    const uint32_t p = Le32(data);
+    const uint32_t p = GetLe32(data);
     r.dwHeaderFlags = p;
 
     FieldReader in(data, size, 4);

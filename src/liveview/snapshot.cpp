@@ -2,6 +2,7 @@
 
 #include "core/helpers.h"
 #include "liveview/jpeg_codec.h"
+#include "platform/bytes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,18 +14,6 @@ namespace {
 
 constexpr int kSnapshotJpegQuality = 75;
 constexpr uint32_t kBmpHeaderBytes = 54;
-
-void PutU16(uint8_t *p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutU32(uint8_t *p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 struct FileClose {
     void operator()(std::FILE *f) const { std::fclose(f); }
@@ -64,14 +53,14 @@ int WriteBmp(const std::string &path, const uint8_t *image, int width, int heigh
         return 0;
 
     uint8_t header[kBmpHeaderBytes] = {};
-    PutU16(header + 0, 0x4D42); // "BM"
-    PutU32(header + 2, static_cast<uint32_t>(pixelBytes + kBmpHeaderBytes));
-    PutU32(header + 10, kBmpHeaderBytes);
-    PutU32(header + 14, 40);
-    PutU32(header + 18, static_cast<uint32_t>(width));
-    PutU32(header + 22, static_cast<uint32_t>(height)); // positive: rows bottom-up
-    PutU16(header + 26, 1);
-    PutU16(header + 28, 24);
+    PutLe16(header + 0, 0x4D42); // "BM"
+    PutLe32(header + 2, static_cast<uint32_t>(pixelBytes + kBmpHeaderBytes));
+    PutLe32(header + 10, kBmpHeaderBytes);
+    PutLe32(header + 14, 40);
+    PutLe32(header + 18, static_cast<uint32_t>(width));
+    PutLe32(header + 22, static_cast<uint32_t>(height)); // positive: rows bottom-up
+    PutLe16(header + 26, 1);
+    PutLe16(header + 28, 24);
     // compression, image size, resolutions and colour counts stay 0
 
     File file(std::fopen(path.c_str(), "wb"));

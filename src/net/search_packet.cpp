@@ -1,6 +1,7 @@
 #include "net/search_packet.h"
 
 #include "core/helpers.h"
+#include "platform/bytes.h"
 
 #include <arpa/inet.h>
 
@@ -42,13 +43,12 @@ std::string GetText(std::span<const uint8_t> bytes, size_t offset, size_t size)
 
 void PutU16(SearchDatagram &d, size_t offset, uint16_t v)
 {
-    d[offset] = static_cast<uint8_t>(v & 0xFF);
-    d[offset + 1] = static_cast<uint8_t>(v >> 8);
+    PutLe16(d.data() + offset, v);
 }
 
 uint16_t GetU16(std::span<const uint8_t> bytes, size_t offset)
 {
-    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+    return GetLe16(bytes.subspan(offset, 2).data());
 }
 
 template <size_t N> void PutBytes(SearchDatagram &d, size_t offset, const std::array<uint8_t, N> &bytes)

@@ -5,6 +5,7 @@
 // written byte by byte, never as copies of host structures.
 #pragma once
 
+#include "platform/bytes.h"
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -35,25 +36,6 @@ struct SystemTime {
 SystemTime LocalSystemTime();
 void PutSystemTime(uint8_t *out, const SystemTime &t); // 16 bytes
 SystemTime GetSystemTime(const uint8_t *in);
-
-inline void PutLe16(uint8_t *p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void PutLe32(uint8_t *p, uint32_t v)
-{
-    PutLe16(p, static_cast<uint16_t>(v));
-    PutLe16(p + 2, static_cast<uint16_t>(v >> 16));
-}
-inline uint16_t GetLe16(const uint8_t *p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t GetLe32(const uint8_t *p)
-{
-    return GetLe16(p) | (static_cast<uint32_t>(GetLe16(p + 2)) << 16);
-}
 
 // One frame of the pre-alarm ring, and a recorder's copy of it with its number
 // in the recording file.
