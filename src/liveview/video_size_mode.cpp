@@ -7,12 +7,17 @@ namespace vexlo {
 
 LayoutFamily CurrentLayoutFamily()
 {
-    if (IsModelFamilyB() || IsModelFamilyD())
-        return LayoutFamily::BD;
-    if (IsModelFamilyC())
-        return LayoutFamily::C;
-    if (IsModelFamilyA())
+    switch (CurrentModelFamily()) {
+    case ModelFamily::A:
         return LayoutFamily::A;
+    case ModelFamily::B:
+    case ModelFamily::D:
+        return LayoutFamily::BD;
+    case ModelFamily::C:
+        return LayoutFamily::C;
+    case ModelFamily::None:
+        break;
+    }
     return LayoutFamily::Other;
 }
 

@@ -383,13 +383,18 @@ int CUserRecord::CreateThread(uint8_t /*byRecordType*/)
     return m_hRecordThread.Started() ? 1 : 0;
 }
 
+std::string CUserRecord::FileBaseName()
+{
+    return "USER_MJPEG_" + RecordTimeText(LocalSystemTime()) + "_UR";
+}
+
 int CUserRecord::StartRecord(std::string &recordFolder, int /*unused*/)
 {
     if (m_RecordFile.IsOpen())
         return 0;
     m_strRecordFolder = WithSeparator(recordFolder);
     if (!m_hStartRecordEvent ||
-        !m_RecordFile.Create(m_strRecordFolder, "USER_MJPEG_" + RecordTimeText(LocalSystemTime()) + "_UR")) {
+        !m_RecordFile.Create(m_strRecordFolder, FileBaseName())) {
         m_bNewFile = 0;
         return 0;
     }
@@ -446,7 +451,7 @@ void CUserRecord::Jpeg_User_Record_Thread(std::stop_token stop)
             }
             if (written && m_byRecordState == kStateFrame) {
                 if (m_wIndexCount >= kFramesPerFile)
-                    written = ChangeFiles("USER_MJPEG_" + RecordTimeText(LocalSystemTime()) + "_UR");
+                    written = ChangeFiles(FileBaseName());
                 if (written)
                     written = WriteSlot(NewestSlot());
                 m_bRecording = 1;

@@ -223,6 +223,7 @@ public:
 
 private:
     void Jpeg_User_Record_Thread(std::stop_token stop);
+    static std::string FileBaseName();
 };
 
 // The dormant schedule recorder: its resources exist and are released like the
