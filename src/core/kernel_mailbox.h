@@ -50,7 +50,6 @@ public:
     // pending or running, Exit_Kernel_Message is handed over, so that the thread
     // ends on its own; otherwise its stop request ends it.
     void Close();
-    bool IsClosed() const { return m_closed.IsSet(); }
 
 private:
     Semaphore h_KernelMessageLockSemaphore{1, 1};

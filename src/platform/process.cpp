@@ -64,10 +64,4 @@ SpawnResult SpawnProgram(const std::string &program, const std::vector<std::stri
     return out;
 }
 
-void ReapEndedPrograms()
-{
-    std::lock_guard lock(g_childrenMutex);
-    ReapLocked();
-}
-
 } // namespace vexlo

@@ -15,11 +15,7 @@ struct SpawnResult {
 // Starts `program` with the argument vector {program, args...}: no shell, so a
 // blank or a quote inside an argument stays inside it. The child gets no
 // descriptor of ours beyond 0, 1 and 2, runs in a process group of its own and
-// is not waited for; children that have ended are reaped by later calls and by
-// ReapEndedPrograms.
+// is not waited for; children that have ended are reaped by later calls.
 SpawnResult SpawnProgram(const std::string &program, const std::vector<std::string> &args);
-
-// Reaps the programs started by SpawnProgram that have ended; never blocks.
-void ReapEndedPrograms();
 
 } // namespace vexlo

@@ -110,8 +110,6 @@ public:
     // Cuts the file back to `size` bytes (after a failed write).
     bool TruncateTo(uint32_t size);
 
-    const std::array<uint8_t, kRecordFileHeaderSize> &HeaderImage() const { return m_RecordFileHeader; }
-
 private:
     uint32_t Append(const uint8_t *data, size_t size);
     bool RewriteHeader();
