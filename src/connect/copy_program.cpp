@@ -2,7 +2,7 @@
 
 #include "core/notifier.h"
 #include "core/settings.h"
-#include "core/trace_log.h"
+#include "core/vexlo_app.h"
 #include "platform/ini.h"
 #include "platform/timings.h"
 #include "ui/skin_manifest.h"
@@ -165,9 +165,7 @@ CCopyProgramDlg::CCopyProgramDlg(QWidget *parent, std::string sourceFolder, std:
 
 CCopyProgramDlg::~CCopyProgramDlg()
 {
-    m_thread.Stop(Ms(Timing::CopyProgramStopWait), [](std::string_view name, uint32_t waitMs) {
-        DebugTraceLine(std::string(name) + " still running " + std::to_string(waitMs) + " ms after its stop");
-    });
+    StopThread(m_thread, Ms(Timing::CopyProgramStopWait));
 }
 
 void CCopyProgramDlg::reject()

@@ -4,7 +4,7 @@
 #include "core/helpers.h"
 #include "core/notifier.h"
 #include "core/text_table.h"
-#include "core/trace_log.h"
+#include "core/vexlo_app.h"
 #include "net/blocking_socket.h"
 #include "net/cgi_channel.h"
 #include "platform/timings.h"
@@ -334,9 +334,7 @@ void CDeviceSearchDialog::StartSearch()
 
 void CDeviceSearchDialog::StopSearch()
 {
-    m_hReceiveThread.Stop(Ms(Timing::DiscoverySearchStopWait), [](std::string_view name, uint32_t waitMs) {
-        DebugTraceLine(std::string(name) + " still running " + std::to_string(waitMs) + " ms after its stop");
-    });
+    StopThread(m_hReceiveThread, Ms(Timing::DiscoverySearchStopWait));
 }
 
 void CDeviceSearchDialog::OnSearchAnswer(unsigned generation, const SearchPacket &answer)

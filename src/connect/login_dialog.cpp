@@ -9,6 +9,7 @@
 #include "core/notifier.h"
 #include "core/text_table.h"
 #include "core/trace_log.h"
+#include "core/vexlo_app.h"
 #include "net/cgi_channel.h"
 #include "platform/timings.h"
 #include "ui/dlg_get_path.h"
@@ -447,10 +448,7 @@ void LoginDialog::OnCommand(int id)
 void LoginDialog::StopLoginThread()
 {
     // A stop we asked for ends quietly: the worker posts nothing after it.
-    m_loginThread.Stop(Ms(Timing::LoginThreadStopWait), [](std::string_view name, uint32_t waitMs) {
-        DebugTraceLine("LoginDialog: " + std::string(name) + " still running " + std::to_string(waitMs) +
-                       " ms after its stop; waiting on");
-    });
+    StopThread(m_loginThread, Ms(Timing::LoginThreadStopWait));
 }
 
 void LoginDialog::OnConnectButton()
