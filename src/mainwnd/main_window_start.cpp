@@ -29,7 +29,6 @@
 namespace vexlo {
 namespace {
 
-constexpr size_t kInfFeatureMaskAt = 20; // 32 bits, little-endian
 constexpr size_t kInfModelAt = 24;       // 8 bytes of model text
 constexpr size_t kSystemNameAt = 20;     // 16 bytes of device name
 constexpr size_t kSystemNameMax = 16;
@@ -205,12 +204,8 @@ int CMainWindowStart::StartQuery(std::stop_token stop)
     settings.m_bySelectedChannel = StartSelectedChannel(product, settings.m_bySelectedChannel);
 
     // The feature bits of a newer family-A recorder.
-    if (ReadsFeatureMask(family, firmware) && ReadSection(kSysCfgINF, app.m_SysCfgINF, stop)) {
-        std::lock_guard lock(app.m_csSysCfg);
-        const uint8_t *mask = app.m_SysCfgINF.data() + kInfFeatureMaskAt;
-        app.m_dwFeatureMask = uint32_t{mask[0]} | uint32_t{mask[1]} << 8 | uint32_t{mask[2]} << 16 |
-                              uint32_t{mask[3]} << 24;
-    }
+    if (ReadsFeatureMask(family, firmware))
+        ReadSysCfgFeatureMask(stop);
 
     DeviceInfoRequestArgs args;
     args.sessionId = g_szSessionID.Get();

@@ -10,7 +10,6 @@
 #include "platform/timings.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <mutex>
 
@@ -23,7 +22,6 @@ constexpr uint16_t kLoggedIn = 30;
 constexpr int kStatusBusy = 202;
 constexpr uint32_t kRecordButtonMask = 0x20;
 constexpr uint32_t kAttemptsPerBackoffStep = 2000;
-constexpr size_t kFeatureMaskOffset = 20;
 
 // One run of the thread: its links, its stop and its clock.
 class ReLogin {
@@ -56,7 +54,6 @@ private:
     // One login and device-info read: true when the session's values are in place.
     bool Attempt();
     bool ReadDeviceInfo();
-    void ReadFeatureMask();
     // The pauses of a failed attempt; false when the stop ended one.
     bool PauseAfterFailure();
     bool WaitForDeviceModified();
@@ -161,8 +158,9 @@ bool ReLogin::ReadDeviceInfo()
     CSettingINI &settings = m_app.m_Setting;
     settings.m_bySelectedChannel = ClampSelectedChannel(m_app.m_strProductID, settings.m_bySelectedChannel);
     const ModelFamily family = CurrentModelFamily();
+    // A failed read leaves the mask as it was; the attempt goes on.
     if (ReadsFeatureMask(family, m_app.str_FWVersion))
-        ReadFeatureMask();
+        ReadSysCfgFeatureMask(m_stop);
     if (Stopped())
         return false;
 
@@ -193,21 +191,6 @@ bool ReLogin::ReadDeviceInfo()
         = RetrApplies(family, m_app.str_FWVersion, values.retr.has_value(), HasDeviceFeature(1) != 0);
     FillAttachedDevices(m_app.C_ControlD, values, retr, IsMultiChannelDevice() != 0);
     return true;
-}
-
-void ReLogin::ReadFeatureMask()
-{
-    std::array<uint8_t, kSysCfgINFBytes> inf {};
-    if (!GetSysCfg(kSysCfgINF, inf, m_stop))
-        return; // the mask stays as it was; the attempt goes on
-    {
-        std::lock_guard lock(m_app.m_csSysCfg);
-        m_app.m_SysCfgINF = inf;
-    }
-    m_app.m_dwFeatureMask = static_cast<uint32_t>(inf[kFeatureMaskOffset])
-        | static_cast<uint32_t>(inf[kFeatureMaskOffset + 1]) << 8
-        | static_cast<uint32_t>(inf[kFeatureMaskOffset + 2]) << 16
-        | static_cast<uint32_t>(inf[kFeatureMaskOffset + 3]) << 24;
 }
 
 bool ReLogin::PauseAfterFailure()

@@ -122,6 +122,20 @@ int GetSysCfg(uint8_t section, std::span<uint8_t> destination, std::stop_token s
     }
 }
 
+bool ReadSysCfgFeatureMask(std::stop_token stop)
+{
+    // Through a buffer of its own: the copy changes only when the read succeeded.
+    std::array<uint8_t, kSysCfgINFBytes> inf{};
+    if (!GetSysCfg(kSysCfgINF, inf, stop))
+        return false;
+    std::lock_guard lock(g_lpApp->m_csSysCfg);
+    g_lpApp->m_SysCfgINF = inf;
+    const uint8_t *mask = inf.data() + kSysCfgINFFeatureMaskAt;
+    g_lpApp->m_dwFeatureMask =
+        uint32_t{mask[0]} | uint32_t{mask[1]} << 8 | uint32_t{mask[2]} << 16 | uint32_t{mask[3]} << 24;
+    return true;
+}
+
 int SendSysCfgSection(uint8_t section, std::span<const uint8_t> bytes, bool refresh, std::stop_token stop)
 {
     if (section >= kSysCfgSectionCount || !g_lpApp)

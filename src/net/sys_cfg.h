@@ -69,6 +69,14 @@ bool UnpackSysCfgAll(std::span<const uint8_t> reply, SysCfgLayout layout, std::s
 // under AppState::m_csSysCfg. Time-outs: ConfigReadTimeout.
 int GetSysCfg(uint8_t section, std::span<uint8_t> destination, std::stop_token stop = {});
 
+// Where the INF section holds the device's feature bits: 32 bits, little-endian.
+inline constexpr size_t kSysCfgINFFeatureMaskAt = 20;
+
+// Reads the INF section into g_lpApp's m_SysCfgINF and sets m_dwFeatureMask
+// from it, both under AppState::m_csSysCfg. When the read fails, false and both
+// stay as they were. Time-outs: those of GetSysCfg.
+bool ReadSysCfgFeatureMask(std::stop_token stop = {});
+
 // Writes section `section` with `bytes` as the request body; for DNS the request
 // carries "Refresh=True" or "Refresh=False" by `refresh`. 1 on a 200 reply.
 // Time-outs: CommandTimeout.
