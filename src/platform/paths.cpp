@@ -9,18 +9,32 @@
 
 namespace vexlo {
 
+namespace {
+
+// The folder of /proc/self/exe, ending with "/"; empty when it cannot be read.
+std::string ExecutableFolder()
+{
+    std::string folder;
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) {
+        folder.assign(buf, static_cast<size_t>(n));
+        folder.erase(folder.rfind('/') + 1);
+    }
+    return folder;
+}
+
+} // namespace
+
 std::string ProgramFolder()
 {
     std::string folder;
     if (const char *env = std::getenv("VEXLO_PROGRAM_FOLDER"); env && *env) {
         folder = env;
     } else {
-        char buf[4096];
-        const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-        if (n > 0) {
-            folder.assign(buf, static_cast<size_t>(n));
-            folder.erase(folder.rfind('/') + 1);
-        }
+        // The running program does not move: its folder is read once.
+        static const std::string s_executableFolder = ExecutableFolder();
+        folder = s_executableFolder;
     }
     if (!folder.empty() && folder.back() != '/')
         folder.push_back('/');

@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 
 #include <QImage>
+#include <QPixmapCache>
 
 namespace vexlo {
 
@@ -15,10 +16,20 @@ std::string SkinPath(std::string_view name)
 
 QPixmap LoadSkinPixmap(std::string_view name)
 {
-    const QImage image(QString::fromStdString(SkinPath(name)));
+    // Every skin pass asks for the same few dozen files again: a file decoded
+    // once is served from the pixmap cache (UI thread only, as QPixmapCache is),
+    // keyed by its resolved path so that another program folder is read afresh.
+    // A failed read is not kept; the skins do not change while the client runs.
+    const QString path = QString::fromStdString(SkinPath(name));
+    QPixmap pixmap;
+    if (QPixmapCache::find(path, &pixmap))
+        return pixmap;
+    const QImage image(path);
     if (image.isNull())
         return {};
-    return QPixmap::fromImage(image);
+    pixmap = QPixmap::fromImage(image);
+    QPixmapCache::insert(path, pixmap);
+    return pixmap;
 }
 
 } // namespace vexlo

@@ -14,7 +14,7 @@ namespace vexlo {
 std::string SkinPath(std::string_view name);
 
 // The bitmap `name` at its own size; a null pixmap when it cannot be read.
-// UI thread only.
+// A file read once is served from memory afterwards. UI thread only.
 QPixmap LoadSkinPixmap(std::string_view name);
 
 } // namespace vexlo

@@ -3,11 +3,13 @@
 #include "platform/paths.h"
 #include "support/qt_app.h"
 #include "support/temp_dir.h"
+#include "ui/skin.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -56,6 +58,29 @@ TEST(SkinFiles, WindowTablesUseOnlyListedNames)
         EXPECT_NE(flat, selected);
         EXPECT_NE(focus, selected);
     }
+}
+
+// A skin is decoded once per resolved path: a second load needs no file, while
+// the same name under another program folder is read from that folder.
+TEST(SkinFiles, LoadsAreKeptByResolvedPath)
+{
+    test::TempDir first, second;
+    QImage image(3, 2, QImage::Format_RGB888);
+    image.fill(Qt::red);
+    std::filesystem::create_directory(first / "BMP");
+    ASSERT_TRUE(image.save(QString::fromStdString(first / "BMP/cached.bmp"), "BMP"));
+    {
+        test::ScopedEnv env("VEXLO_PROGRAM_FOLDER", first.Path() + "/");
+        EXPECT_TRUE(LoadSkinPixmap("BMP/missing.bmp").isNull());
+        EXPECT_EQ(LoadSkinPixmap("BMP/cached.bmp").size(), QSize(3, 2));
+        std::filesystem::remove(first / "BMP/cached.bmp");
+        EXPECT_EQ(LoadSkinPixmap("BMP/cached.bmp").size(), QSize(3, 2));
+        // A failed read is tried again once the file is there.
+        ASSERT_TRUE(image.save(QString::fromStdString(first / "BMP/missing.bmp"), "BMP"));
+        EXPECT_EQ(LoadSkinPixmap("BMP/missing.bmp").size(), QSize(3, 2));
+    }
+    test::ScopedEnv env("VEXLO_PROGRAM_FOLDER", second.Path() + "/");
+    EXPECT_TRUE(LoadSkinPixmap("BMP/cached.bmp").isNull());
 }
 
 } // namespace
