@@ -5,8 +5,8 @@
 // operation ("Create", "Bind", "Connect", "Send timeout", "Send", "Sendto",
 // "SetSockOpt", "Close", "GetHostByName"), except Receive, which returns -1 for a
 // time-out, an error, a closed peer or a closed socket (never 0), and
-// CloseNoThrow. Every user ends its use of a socket, on every path, with Close
-// followed by CloseNoThrow.
+// CloseNoThrow. Every user closes its socket on every path: with CloseNoThrow
+// (after Close where a failed close matters), or through the destructor.
 //
 // Stop: the owning thread hands its stop token to SetStopToken (or another
 // thread calls Abort). From then on every wait of the socket (connect, send,
@@ -69,7 +69,7 @@ enum class SocketType { Stream, Datagram };
 class CBlockingSocket {
 public:
     CBlockingSocket();
-    // Closes a socket that is still open (every user closes it itself first).
+    // Closes a socket that is still open, as CloseNoThrow does.
     ~CBlockingSocket();
     CBlockingSocket(const CBlockingSocket &) = delete;
     CBlockingSocket &operator=(const CBlockingSocket &) = delete;

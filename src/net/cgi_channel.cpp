@@ -35,20 +35,6 @@ bool IsRequestTarget(std::string_view request)
     });
 }
 
-// Every exit of an exchange closes its socket: Close, then CloseNoThrow for the
-// case that Close was skipped or failed.
-struct CloseOnExit {
-    CBlockingSocket &socket;
-    ~CloseOnExit()
-    {
-        try {
-            socket.Close();
-        } catch (const CBlockingSocketException &) {
-        }
-        socket.CloseNoThrow();
-    }
-};
-
 } // namespace
 
 std::string SharedText::Get() const
@@ -159,8 +145,8 @@ int TruneSendCommand(uint8_t command, std::string_view request, const void *body
         sendBuffer.insert(sendBuffer.end(), b, b + bodyLength);
     }
 
+    // Every exit of the exchange closes the socket: its destructor does.
     CBlockingSocket socket;
-    CloseOnExit closeOnExit{socket};
     try {
         socket.Create(SocketType::Stream);
         socket.SetStopToken(stop);

@@ -55,10 +55,6 @@ public:
 
     void CloseAnswerSocket() override
     {
-        try {
-            m_answerSocket.Close();
-        } catch (const CBlockingSocketException &) {
-        }
         m_answerSocket.CloseNoThrow();
         m_answerSocket.SetStopToken({});
     }
@@ -68,6 +64,7 @@ public:
         if (!DiscoveryNetworkAllowed())
             return BroadcastResult::NotSent;
         // A fresh socket per datagram, as the devices expect it: from port 3333.
+        // Its destructor closes it on every path.
         CBlockingSocket socket;
         socket.m_saTarget = SocketAddress(0xFFFFFFFFu, kDiscoveryDevicePort);
         BroadcastResult result = BroadcastResult::NotSent;
@@ -78,10 +75,8 @@ public:
             result = BroadcastResult::SendFailed;
             socket.Sendto(datagram.data(), static_cast<int>(datagram.size()));
             result = BroadcastResult::Sent;
-            socket.Close();
         } catch (const CBlockingSocketException &) {
         }
-        socket.CloseNoThrow();
         return result;
     }
 
