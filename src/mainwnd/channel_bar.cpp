@@ -6,8 +6,7 @@
 #include "core/text_table.h"
 #include "mainwnd/main_layout.h"
 #include "net/cgi_channel.h"
-#include "net/cgi_request.h"
-#include "platform/timings.h"
+#include "net/cgi_command.h"
 
 namespace vexlo {
 namespace {
@@ -147,15 +146,11 @@ int CChannelBar::SelectChannel(uint8_t ch, std::stop_token stop)
     const bool strip = (family == ModelFamily::A && IsMultiChannelDevice()) || family == ModelFamily::B;
     if (!strip || !s.enabled || ch == s.current)
         return 1;
-    CgiRequest request(kCgiSetChannel);
-    if (const std::string sid = g_szSessionID.Get(); !sid.empty())
-        request.AddParam("Cookie", sid);
+    CgiRequest request = SessionCgiRequest(kCgiSetChannel, g_szSessionID.Get());
     request.AddIntParam("CH", ch);
-    const uint32_t timeoutMs = Ms(Timing::CommandTimeout);
     // Sent from the caller's thread; the message box is the notifier's, which
     // never makes a worker wait for the UI.
-    if (!TruneSendCommand(kCgiSetChannel, request.GetRequestBuffer(), nullptr, 0, nullptr, {}, nullptr, timeoutMs,
-                          timeoutMs, stop)) {
+    if (!SendSessionCommand(request, {}, nullptr, stop)) {
         if (!stop.stop_requested())
             ShowTextId(kMsgSendTimeout);
         return 0;
