@@ -24,7 +24,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <cstring>
 #include <system_error>
 
 namespace vexlo {
@@ -38,13 +37,6 @@ QString Q(std::string_view text)
 std::string S(const QString &text)
 {
     return text.toUtf8().toStdString();
-}
-
-void Wipe(std::string &text)
-{
-    if (!text.empty())
-        ::explicit_bzero(text.data(), text.size());
-    text.clear();
 }
 
 void Wipe(QString &text)
@@ -77,7 +69,7 @@ bool RunConfirmAuthority(std::string &user, std::string &password)
         return false;
     user = dialog.m_strConfirmUser;
     password = dialog.m_strConfirmPassword;
-    Wipe(dialog.m_strConfirmPassword);
+    WipeText(dialog.m_strConfirmPassword);
     return true;
 }
 
@@ -114,7 +106,7 @@ CConfirmAuthorityDialog::CConfirmAuthorityDialog(QWidget *parent) : QDialog(pare
 
 CConfirmAuthorityDialog::~CConfirmAuthorityDialog()
 {
-    Wipe(m_strConfirmPassword);
+    WipeText(m_strConfirmPassword);
     QString typed = m_pPassword->text();
     m_pPassword->clear();
     Wipe(typed);
@@ -448,18 +440,18 @@ bool CDeviceSearchDialog::ConfirmCredentials()
 {
     std::string user, password;
     if (!m_credentialsPrompt || !m_credentialsPrompt(user, password)) {
-        Wipe(password);
+        WipeText(password);
         return false;
     }
     m_strAuthUser = user;
     m_strAuthPassword = password;
-    Wipe(password);
+    WipeText(password);
     return true;
 }
 
 void CDeviceSearchDialog::WipePassword()
 {
-    Wipe(m_strAuthPassword);
+    WipeText(m_strAuthPassword);
 }
 
 void CDeviceSearchDialog::CopyDetailsToChosen()
@@ -540,7 +532,7 @@ void CDeviceSearchDialog::SendDeviceRequest(RequestKind kind)
     WipePassword();
     const uint32_t waitMs = Ms(setAddress ? Timing::DiscoverySetAddressWait : Timing::DiscoveryResetWait);
     const CDeviceDiscovery::RequestResult result = RunRequest(request, waitMs);
-    Wipe(request.strPassword);
+    WipeText(request.strPassword);
 
     using End = CDeviceDiscovery::RequestEnd;
     switch (result.end) {
