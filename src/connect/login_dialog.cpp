@@ -126,9 +126,7 @@ std::optional<LoginDialogServices::AddressChoice> LoginDialogServices::RunAddres
 
 std::optional<LoginDialogServices::FoundDevice> LoginDialogServices::RunDeviceSearch(QWidget *parent)
 {
-    CDeviceSearchDialog dialog(parent);
-    dialog.exec();
-    const std::optional<DeviceSearchChoice> chosen = dialog.ChosenDevice();
+    const std::optional<DeviceSearchChoice> chosen = RunDeviceSearchDialog(parent);
     if (!chosen)
         return std::nullopt;
     return FoundDevice{chosen->strIP, static_cast<uint16_t>(chosen->nWebPort)};
