@@ -3,12 +3,11 @@
 #include "core/helpers.h"
 #include "core/notifier.h"
 #include "mainwnd/device_type_table.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace vexlo {
@@ -270,13 +269,8 @@ ControlFileParse ParseControlFile(std::string_view bytes)
 int ControlFileStore::Load(const std::string &path)
 {
     Free();
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        ShowTextId(kCtrlMsgOpenFailed);
-        return 0;
-    }
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes).ok) {
         ShowTextId(kCtrlMsgOpenFailed);
         return 0;
     }
