@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace vexlo {
 namespace {
@@ -61,6 +62,22 @@ uint8_t MapPtzType(int32_t type)
     return type == 1 ? kPtzSlaveType : static_cast<uint8_t>(type);
 }
 
+// One exchange of `command` with a text reply of at most kLoginReplyMaxBytes:
+// the body up to its first zero byte, as the device's replies are read, or
+// nullopt when the exchange failed (`status`, when given, then holds the
+// status of a reply other than 200).
+std::optional<std::string> ExchangeForText(
+    uint8_t command, const CgiRequest &request, int *status, uint32_t timeoutMs, std::stop_token stop)
+{
+    std::array<uint8_t, kLoginReplyMaxBytes> buffer {};
+    size_t length = 0;
+    if (!TruneSendCommand(command, request.GetRequestBuffer(), nullptr, 0, status, buffer, &length, timeoutMs,
+            timeoutMs, stop))
+        return std::nullopt;
+    const std::string_view body(reinterpret_cast<const char *>(buffer.data()), length);
+    return std::string(body.substr(0, body.find('\0')));
+}
+
 } // namespace
 
 bool IsLoginText(std::string_view text)
@@ -98,17 +115,13 @@ LoginResult SendLoginRequest(
     const std::optional<CgiRequest> request = BuildLoginRequest(user, password);
     if (!request)
         return result;
-    std::array<uint8_t, kLoginReplyMaxBytes> buffer {};
-    size_t length = 0;
     int status = 0;
-    if (!TruneSendCommand(kCgiLogin, request->GetRequestBuffer(), nullptr, 0, &status, buffer, &length,
-            timeoutMs, timeoutMs, stop)) {
+    const std::optional<std::string> body = ExchangeForText(kCgiLogin, *request, &status, timeoutMs, stop);
+    if (!body) {
         result.status = status;
         return result;
     }
-    const std::string_view body(reinterpret_cast<const char *>(buffer.data()), length);
-    // The body is text up to its first zero byte, as the device's replies are read.
-    result.values = ParseLoginReply(body.substr(0, body.find('\0')));
+    result.values = ParseLoginReply(*body);
     const auto &id = result.values.sessionId;
     result.outcome = id && IsLoginText(*id) ? LoginOutcome::LoggedIn : LoginOutcome::NoSession;
     return result;
@@ -309,14 +322,11 @@ DeviceInfoResult SendDeviceInfoRequest(const CgiRequest &request, uint32_t timeo
     DeviceInfoResult result;
     if (!request.IsValid())
         return result;
-    std::array<uint8_t, kLoginReplyMaxBytes> buffer {};
-    size_t length = 0;
-    if (!TruneSendCommand(kCgiGetdeviceinfo, request.GetRequestBuffer(), nullptr, 0, nullptr, buffer, &length,
-            timeoutMs, timeoutMs, stop))
+    std::optional<std::string> body = ExchangeForText(kCgiGetdeviceinfo, request, nullptr, timeoutMs, stop);
+    if (!body)
         return result;
     result.exchanged = true;
-    const std::string_view body(reinterpret_cast<const char *>(buffer.data()), length);
-    result.body = std::string(body.substr(0, body.find('\0')));
+    result.body = std::move(*body);
     return result;
 }
 
