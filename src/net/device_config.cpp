@@ -42,10 +42,11 @@ std::span<uint8_t> CopyOf(AppState &app, const DeviceConfigRead &read)
 
 std::vector<DeviceConfigRead> DeviceConfigReads(ModelFamily family, std::string_view firmware)
 {
-    const bool compact = family == ModelFamily::B || family == ModelFamily::C || family == ModelFamily::D;
+    const SysCfgLayout layout = SysCfgLayoutOf(family);
+    const bool compact = layout == SysCfgLayout::Compact;
     if (!OlderThan(firmware, compact ? "0003" : "1024"))
         return {{kSysCfgALL, false}};
-    const bool oldPppoe = OlderThan(firmware, compact ? "1007" : "1052");
+    const bool oldPppoe = HasOldPppoe(layout, firmware);
     std::vector<DeviceConfigRead> reads = {{kSysCfgIP},   {kSysCfgONLINE}, {kSysCfgALARM},
                                            {kSysCfgSECURE}, {kSysCfgSMTP}, {kSysCfgFTP},
                                            {kSysCfgRS485}};

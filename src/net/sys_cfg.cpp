@@ -34,12 +34,22 @@ const std::array<SysCfgSection, kSysCfgSectionCount> SysCfgSectionTable = {{
     {"ALL", 0},
 }};
 
+SysCfgLayout SysCfgLayoutOf(ModelFamily family)
+{
+    // Any other product (family A or none) has the DVR layout.
+    const bool compact = family == ModelFamily::B || family == ModelFamily::C || family == ModelFamily::D;
+    return compact ? SysCfgLayout::Compact : SysCfgLayout::Dvr;
+}
+
 SysCfgLayout CurrentSysCfgLayout()
 {
-    // Tested in this order; any other product (family A or none) has the DVR layout.
-    if (IsModelFamilyB() || IsModelFamilyD() || IsModelFamilyC())
-        return SysCfgLayout::Compact;
-    return SysCfgLayout::Dvr;
+    return SysCfgLayoutOf(CurrentModelFamily());
+}
+
+bool HasOldPppoe(SysCfgLayout layout, std::string_view firmware)
+{
+    const std::string_view threshold = layout == SysCfgLayout::Dvr ? "1052" : "1007";
+    return CompareVersion(threshold, firmware) == 2;
 }
 
 bool UnpackSysCfgAll(std::span<const uint8_t> reply, SysCfgLayout layout, std::string_view firmware,
@@ -62,8 +72,7 @@ bool UnpackSysCfgAll(std::span<const uint8_t> reply, SysCfgLayout layout, std::s
     take(copies.m_SysCfgDNS);
     take(copies.m_SysCfgSMTP);
     take(copies.m_SysCfgFTP);
-    const std::string_view threshold = dvr ? "1052" : "1007";
-    take(CompareVersion(threshold, firmware) == 2 ? copies.m_SysCfgPPPOEOld : copies.m_SysCfgPPPOE);
+    take(HasOldPppoe(layout, firmware) ? copies.m_SysCfgPPPOEOld : copies.m_SysCfgPPPOE);
     take(copies.m_SysCfgSYSTEM);
     take(copies.m_SysCfgSNTP);
     take(copies.m_SysCfgIMG);

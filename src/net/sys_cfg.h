@@ -3,6 +3,7 @@
 // ("ALL"), which is unpacked into the section copies of the state object.
 #pragma once
 
+#include "core/helpers.h"
 #include "core/sys_cfg_copies.h"
 
 #include <array>
@@ -50,13 +51,18 @@ enum class SysCfgLayout { Dvr, Compact };
 inline constexpr size_t kSysCfgDvrFixedBytes = 2044;
 inline constexpr size_t kSysCfgCompactFixedBytes = 1136;
 
-// The layout of the logged-in product (family B, D or C: compact).
+// The layout of a product of `family` (B, C or D: compact).
+SysCfgLayout SysCfgLayoutOf(ModelFamily family);
+// The layout of the logged-in product.
 SysCfgLayout CurrentSysCfgLayout();
 
+// Whether the device's PPPOE section has the older layout (m_SysCfgPPPOEOld):
+// `firmware` older than the layout's threshold, "1052" DVR, "1007" compact.
+bool HasOldPppoe(SysCfgLayout layout, std::string_view firmware);
+
 // Unpacks a whole-configuration reply into `copies`: the sections of `layout`
-// from their offsets, PPPOE into m_SysCfgPPPOEOld when `firmware` is older than
-// the layout's threshold ("1052" DVR, "1007" compact) and into m_SysCfgPPPOE
-// otherwise; ONLINE is cleared and takes a tail of at most 240 bytes (a longer
+// from their offsets, PPPOE into m_SysCfgPPPOEOld when HasOldPppoe and into
+// m_SysCfgPPPOE otherwise; ONLINE is cleared and takes a tail of at most 240 bytes (a longer
 // tail is not copied). A reply shorter than the layout's fixed part gives false
 // and leaves `copies` untouched.
 bool UnpackSysCfgAll(std::span<const uint8_t> reply, SysCfgLayout layout, std::string_view firmware,
