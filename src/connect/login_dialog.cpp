@@ -11,6 +11,7 @@
 #include "core/trace_log.h"
 #include "core/vexlo_app.h"
 #include "net/cgi_channel.h"
+#include "net/cgi_reply.h"
 #include "platform/timings.h"
 #include "ui/dlg_get_path.h"
 #include "ui/shape.h"
@@ -25,7 +26,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
@@ -98,12 +98,6 @@ const char *const kFailureTexts[] = {"", "Login procedure failed", "Too many use
 QString Q(const std::string &s)
 {
     return QString::fromStdString(s);
-}
-
-// atoi: leading blanks, an optional sign, the leading digits (saturated, not undefined, on overflow).
-long AtoI(const std::string &text)
-{
-    return std::strtol(text.c_str(), nullptr, 10);
 }
 
 } // namespace
@@ -269,7 +263,7 @@ void LoginDialog::showEvent(QShowEvent *event)
         m_bInitDone = true;
         m_bInitComplete = OnInitDialog();
         UpdateData(false);
-        m_iPort = static_cast<int>(AtoI(m_strPort));
+        m_iPort = LeadingInt(m_strPort);
     }
     QDialog::showEvent(event);
 }
@@ -469,7 +463,7 @@ void LoginDialog::OnConnectButton()
         {
             std::lock_guard lock(DeviceAddressMutex());
             s.m_strDeviceAddress = m_strServerIP;
-            s.m_wWebPort = static_cast<uint16_t>(AtoI(m_strPort));
+            s.m_wWebPort = static_cast<uint16_t>(LeadingInt(m_strPort));
         }
         s.m_strLoginUser = m_strUserName;
         s.m_strLoginPassword = m_strPassword;
@@ -573,7 +567,7 @@ void LoginDialog::OnPortChange()
         return;
     FilterDigits(text, 1);
     if (!text.empty())
-        m_iPort = static_cast<int>(std::clamp(AtoI(text), 0L, 9999L));
+        m_iPort = std::clamp(LeadingInt(text), 0, 9999);
     m_iPort = std::clamp(m_iPort, 0, 9999);
     m_strPort = std::to_string(m_iPort);
     m_pPort->setText(Q(m_strPort));
