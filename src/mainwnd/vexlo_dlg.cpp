@@ -336,10 +336,7 @@ int CVexloDlg::LoadTurboBitmaps(uint8_t family)
 
 int CVexloDlg::ApplyLayout(uint8_t family)
 {
-    {
-        std::lock_guard lock(m_csLayout);
-        LoadTurboBitmaps(family);
-    }
+    LoadTurboBitmaps(family);
     return SetupLayout();
 }
 

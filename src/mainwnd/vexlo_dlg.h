@@ -110,8 +110,8 @@ public:
     // The panel faces of one layout family, turbo faces while turbo is on, and
     // the family's fold buttons. 1.
     int LoadTurboBitmaps(uint8_t family);
-    // The layout of a new picture size: the family's faces under m_csLayout,
-    // then SetupLayout. 1.
+    // The layout of a new picture size (UI thread): the family's faces, then
+    // SetupLayout. 1.
     int ApplyLayoutNtscVga();
     int ApplyLayoutNtscQvga();
     int ApplyLayoutPalVga();
@@ -294,9 +294,6 @@ private:
     VideoSurface *m_pVideoArea = nullptr;
     QRect m_rcWorkArea; // the desktop work area: the full-screen picture's size
     std::unique_ptr<IVideoLayoutTarget> m_pLayoutTarget;
-
-    // Held by the layout-apply operations around the panel's skin reload.
-    std::mutex m_csLayout;
 
     CAlarmAudio m_AlarmAudio;
     WindowDrag m_drag;
