@@ -306,10 +306,7 @@ bool LoginDialog::OnInitDialog()
         const skins::ButtonFaces &faces = skins::kLoginButtons[kCommandButtons[i].faces];
         m_buttons[i]->LoadButtonBitmap(faces.flat, faces.focus, faces.selected, VTXBS_PUSH_HOVER);
     }
-    m_pUser->setGeometry(93, 100, 180, 28);
-    m_pPassword->setGeometry(93, 136, 180, 28);
-    m_pServerIP->setGeometry(93, 172, 180, 28);
-    m_pPort->setGeometry(93, 208, 100, 28);
+    // The edits keep the places the constructor gave them.
     return true;
 }
 
