@@ -121,10 +121,7 @@ CAddressBookDialog::CAddressBookDialog(QWidget *parent, const std::string &progr
 CAddressBookDialog::~CAddressBookDialog()
 {
     // A dialog destroyed without ending still writes its book back.
-    if (m_bLoaded && !m_bSaved) {
-        m_bSaved = true;
-        SaveAddressBookFile(m_strPath, m_book.Entries());
-    }
+    SaveBookOnce();
 }
 
 int CAddressBookDialog::exec()
@@ -138,14 +135,18 @@ int CAddressBookDialog::exec()
 
 void CAddressBookDialog::done(int result)
 {
-    if (m_bLoaded && !m_bSaved) {
-        m_bSaved = true;
-        const FileResult saved = SaveAddressBookFile(m_strPath, m_book.Entries());
-        if (!saved.ok)
-            GetNotifier().ShowMessage("The address book was not saved; the previous IPRecord.dat is kept.\n" +
-                                      saved.error);
-    }
+    if (const FileResult saved = SaveBookOnce(); !saved.ok)
+        GetNotifier().ShowMessage("The address book was not saved; the previous IPRecord.dat is kept.\n" +
+                                  saved.error);
     QDialog::done(result);
+}
+
+FileResult CAddressBookDialog::SaveBookOnce()
+{
+    if (!m_bLoaded || m_bSaved)
+        return {};
+    m_bSaved = true;
+    return SaveAddressBookFile(m_strPath, m_book.Entries());
 }
 
 void CAddressBookDialog::reject()
@@ -337,7 +338,6 @@ void CAddressBookDialog::OnSelect()
     m_strUser = e.user;
     m_strComment = e.comment;
     m_strIPAddress = e.address;
-    m_strPortText = std::to_string(e.port);
     m_iMajorPort = e.port;
     done(kResultSelected);
 }

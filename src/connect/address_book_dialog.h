@@ -86,6 +86,9 @@ private:
     void SelectRow(int row);
     void ShowEntryRow(bool show);
     long long TypedPort() const;
+    // Writes the book back the first time it is called after a load; later
+    // calls, and a dialog whose load failed, write nothing and give ok.
+    FileResult SaveBookOnce();
 
     std::string m_strPath;
     AddressBook m_book;
@@ -101,7 +104,7 @@ private:
     QPushButton *m_pAdd = nullptr, *m_pDelete = nullptr, *m_pEdit = nullptr, *m_pSelect = nullptr,
                 *m_pCancel = nullptr, *m_pRowOk = nullptr;
 
-    std::string m_strUser, m_strIPAddress, m_strComment, m_strPortText;
+    std::string m_strUser, m_strIPAddress, m_strComment;
     int m_iMajorPort = 0;
 };
 
