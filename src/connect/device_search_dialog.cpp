@@ -454,6 +454,16 @@ void CDeviceSearchDialog::WipePassword()
     WipeText(m_strAuthPassword);
 }
 
+void CDeviceSearchDialog::StoreDetails(const DetailTexts &texts, uint16_t webPort)
+{
+    m_strIP = texts.strIP;
+    m_strMac = texts.strMac;
+    m_nWebPort = webPort;
+    m_strMask = texts.strMask;
+    m_strGateway = texts.strGateway;
+    m_strDns = texts.strDns;
+}
+
 void CDeviceSearchDialog::CopyDetailsToChosen()
 {
     m_strChosenIP = m_strIP;
@@ -494,14 +504,8 @@ void CDeviceSearchDialog::SendDeviceRequest(RequestKind kind)
         GetNotifier().ShowMessage(error);
         return;
     }
-    if (setAddress) {
-        m_strIP = texts.strIP;
-        m_strMac = texts.strMac;
-        m_nWebPort = settings.wPort;
-        m_strMask = texts.strMask;
-        m_strGateway = texts.strGateway;
-        m_strDns = texts.strDns;
-    }
+    if (setAddress)
+        StoreDetails(texts, settings.wPort);
 
     const SearchEntry *entry = SelectedEntryData();
     if (!entry) {
@@ -590,12 +594,7 @@ void CDeviceSearchDialog::accept()
             GetNotifier().ShowMessage(error);
             return;
         }
-        m_strIP = texts.strIP;
-        m_strMac = texts.strMac;
-        m_nWebPort = port;
-        m_strMask = texts.strMask;
-        m_strGateway = texts.strGateway;
-        m_strDns = texts.strDns;
+        StoreDetails(texts, port);
         CopyDetailsToChosen();
         m_bChosen = 1;
     }

@@ -146,6 +146,8 @@ private:
     bool ConfirmCredentials();
     void SendDeviceRequest(RequestKind kind);
     CDeviceDiscovery::RequestResult RunRequest(const SearchPacket &request, uint32_t waitMs);
+    // The checked detail texts, with the port already read from them.
+    void StoreDetails(const DetailTexts &texts, uint16_t webPort);
     void CopyDetailsToChosen();
     void WipePassword();
 
