@@ -7,6 +7,7 @@
 #include "mainwnd/main_layout.h"
 #include "net/cgi_channel.h"
 #include "net/cgi_command.h"
+#include "net/login_exchange.h"
 
 namespace vexlo {
 namespace {
@@ -23,6 +24,14 @@ constexpr int kScrollRightId = 8428;
 uint8_t SizeIndex()
 {
     return g_lpApp ? g_lpApp->m_bySizeIndex.load() : 0;
+}
+
+// "Selected Channel" within the product's channels. Written only when it
+// changes: the recorder thread reads it.
+void ClampSelected(std::string_view product, uint8_t &selected)
+{
+    if (const uint8_t clamped = ClampSelectedChannel(product, selected); clamped != selected)
+        selected = clamped;
 }
 
 } // namespace
@@ -54,8 +63,7 @@ int CChannelBar::Build(IChannelStripView *view)
         const ChannelStripModel *model = StripModelOf(m_state.product);
         if (!model)
             return 1;
-        if (selected > model->channelCount)
-            selected = 0;
+        ClampSelected(m_state.product, selected);
         m_state.enabled = true;
         m_state.count = static_cast<uint8_t>(model->entries.size());
         for (size_t j = 0; j < model->entries.size(); ++j) {
@@ -69,8 +77,7 @@ int CChannelBar::Build(IChannelStripView *view)
         if (view)
             view->Place(PlanStripLayout(m_state.product, SizeIndex(), m_state.firstVisible));
     } else if (family == ModelFamily::B) {
-        if (selected != 1 && selected != 2)
-            selected = 1;
+        ClampSelected(m_state.product, selected);
         m_state.enabled = true;
         m_state.count = 2;
         const auto entries = VideoServerStrip();

@@ -1,5 +1,6 @@
 #include "mainwnd/playback_search.h"
 
+#include "mainwnd/channel_strip.h"
 #include "net/cgi_command.h"
 
 #include <algorithm>
@@ -81,13 +82,7 @@ std::string DiskValueOfText(std::string_view text)
 
 int PlaybackChannelCount(std::string_view productId)
 {
-    if (productId == "K9P6")
-        return 4;
-    if (productId == "K9P4")
-        return 8;
-    if (productId == "K9P2")
-        return 16;
-    return 0;
+    return StripChannelCount(productId);
 }
 
 size_t SortedInsertPosition(const std::vector<std::string> &items, std::string_view text)
