@@ -31,11 +31,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace vexlo {
 
+class CgiRequest;
 class CUserRecord;
 class MainWindowLayoutTarget;
 struct PanelPlan;
@@ -251,6 +254,12 @@ private:
     // The tool tip and the state of the window's button `id`, when it has one.
     void SetControlToolTip(int id, const std::string &text);
     void SetControlState(int id, int state);
+    // The resolution and quality commands' common step: the setting `index`
+    // becomes `nextIndex` of it and the device is asked for that value; a
+    // refusal puts the setting back and shows `failedTextId`. The button
+    // `controlId` shows the value the setting ends with.
+    void StepPictureSetting(int32_t &index, std::optional<int32_t> (*nextIndex)(int32_t),
+        CgiRequest (*request)(std::string_view sessionId, int32_t value), int controlId, int failedTextId);
     // The fold and unfold commands' common step, and the panel area they repaint.
     void ToggleToolPanel();
     QRect ToolPanelArea() const;

@@ -82,43 +82,36 @@ void CVexloDlg::OnRecord()
     }
 }
 
+void CVexloDlg::StepPictureSetting(int32_t &index, std::optional<int32_t> (*nextIndex)(int32_t),
+    CgiRequest (*request)(std::string_view sessionId, int32_t value), int controlId, int failedTextId)
+{
+    const int32_t old = index;
+    const std::optional<int32_t> next = nextIndex(old);
+    if (!next) {
+        SetControlState(controlId, old);
+        return;
+    }
+    index = *next;
+    if (!SendSessionCommand(request(g_szSessionID.Get(), *next))) {
+        index = old;
+        SetControlState(controlId, old);
+        ShowTextId(failedTextId);
+        return;
+    }
+    SetControlState(controlId, *next);
+}
+
 void CVexloDlg::OnResol()
 {
-    int32_t &index = App().m_Setting.m_iImageResolution;
-    const int32_t old = index;
-    const std::optional<int32_t> next = NextResolutionIndex(old);
-    if (!next) {
-        SetControlState(kControlResolution, old);
-        return;
-    }
     // The layout follows when pictures of the new size arrive.
-    index = *next;
-    if (!SendSessionCommand(ResolutionRequest(g_szSessionID.Get(), *next))) {
-        index = old;
-        SetControlState(kControlResolution, old);
-        ShowTextId(kPanelMsgResolutionFailed);
-        return;
-    }
-    SetControlState(kControlResolution, *next);
+    StepPictureSetting(App().m_Setting.m_iImageResolution, NextResolutionIndex, ResolutionRequest,
+        kControlResolution, kPanelMsgResolutionFailed);
 }
 
 void CVexloDlg::OnQuility()
 {
-    int32_t &index = App().m_Setting.m_iAlarmTriggerQuality;
-    const int32_t old = index;
-    const std::optional<int32_t> next = NextQualityIndex(old);
-    if (!next) {
-        SetControlState(kControlQuality, old);
-        return;
-    }
-    index = *next;
-    if (!SendSessionCommand(QualityRequest(g_szSessionID.Get(), *next))) {
-        index = old;
-        SetControlState(kControlQuality, old);
-        ShowTextId(kPanelMsgQualityFailed);
-        return;
-    }
-    SetControlState(kControlQuality, *next);
+    StepPictureSetting(App().m_Setting.m_iAlarmTriggerQuality, NextQualityIndex, QualityRequest,
+        kControlQuality, kPanelMsgQualityFailed);
 }
 
 intptr_t CVexloDlg::OnHotPointClick()
