@@ -6,8 +6,10 @@
 #include "core/text_table.h"
 #include "core/trace_log.h"
 #include "mainwnd/color_adjust_dialog.h"
+#include "mainwnd/device_type_table.h"
 #include "mainwnd/main_commands.h"
 #include "mainwnd/main_messages.h"
+#include "mainwnd/panel_commands.h"
 #include "mainwnd/playback_search_dlg.h"
 #include "mainwnd/video_surface.h"
 #include "platform/tick.h"
@@ -695,9 +697,13 @@ void CVexloDlg::ShowStatus(int code, const std::string &, uint32_t seconds)
 
 void CVexloDlg::ResetPtzControlButton()
 {
-    // SetState queues its own repaint.
-    if (CVtxButton *ptz = FindControl(8312))
-        ptz->SetState(0);
+    // Called on the re-login thread: the button is taken from its fixed panel
+    // slot, not searched for in the widget tree, which belongs to the UI
+    // thread. Its id is set once when the window builds its buttons. SetState
+    // queues its own repaint to the UI thread.
+    CVtxButton &ptz = m_PanelButtons[kKeyPtzControl];
+    if (ptz.ControlId() == kControlPtz)
+        ptz.SetState(0);
 }
 
 void CVexloDlg::ApplyDeviceModified(std::shared_ptr<Event> done)

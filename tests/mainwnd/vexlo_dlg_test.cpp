@@ -273,6 +273,20 @@ TEST_F(MainWindow, MultiChannelDeviceHidesThePtzControl)
     EXPECT_TRUE(dlg.FindControl(8312)->isVisible());
 }
 
+TEST_F(MainWindow, ReLoginThreadPutsThePtzControlBackToItsFirstState)
+{
+    CVexloDlg &dlg = Build(0, 30, 0, true);
+    CVtxButton &ptz = *dlg.FindControl(8312);
+    const QImage first = ptz.grab().toImage();
+    ptz.SetState(1);
+    ASSERT_NE(ptz.grab().toImage(), first);
+    std::thread relogin([&] { dlg.ResetPtzControlButton(); });
+    relogin.join();
+    EXPECT_EQ(ptz.State(), 0);
+    QCoreApplication::processEvents(); // the repaint the worker queued
+    EXPECT_EQ(ptz.grab().toImage(), first);
+}
+
 TEST_F(MainWindow, LayoutApplyAndTurboFaces)
 {
     // Started in mode 6 (families B and D): no family pass until the first picture.
