@@ -107,21 +107,6 @@ int CChannelBar::Relayout()
     return 1;
 }
 
-uint8_t CChannelBar::GetPageStart(uint8_t entry) const
-{
-    return StripPageStart(Get().product, SizeIndex(), entry);
-}
-
-uint8_t CChannelBar::GetPageSize() const
-{
-    return StripPageSize(Get().product, SizeIndex());
-}
-
-uint8_t CChannelBar::GetChannelCount() const
-{
-    return StripChannelCount(Get().product);
-}
-
 int CChannelBar::Scroll(bool right)
 {
     std::lock_guard lock(m_mutex);
@@ -246,7 +231,6 @@ int CFunctionPanel::Build(const std::string &product, IFunctionPanelView *view)
     const uint8_t family = LayoutFamilyOfMode(g_lpApp->m_wLayoutMode);
     std::lock_guard lock(m_mutex);
     m_byCount = plan->count;
-    m_byMask = plan->mask;
     m_rows = plan->rows;
     m_view = view;
     for (size_t i = 0; i < m_rows.size() && view; ++i) {
@@ -267,7 +251,6 @@ void CFunctionPanel::Detach()
 {
     std::lock_guard lock(m_mutex);
     m_byCount = 0;
-    m_byMask = 0;
     m_rows.clear();
     m_view = nullptr;
 }
@@ -310,12 +293,6 @@ uint8_t CFunctionPanel::Count() const
 {
     std::lock_guard lock(m_mutex);
     return m_byCount;
-}
-
-uint8_t CFunctionPanel::Mask() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_byMask;
 }
 
 } // namespace vexlo

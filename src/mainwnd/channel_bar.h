@@ -52,9 +52,6 @@ public:
     void Detach();
 
     int Relayout();
-    uint8_t GetPageStart(uint8_t entry) const;
-    uint8_t GetPageSize() const;
-    uint8_t GetChannelCount() const;
     int ScrollLeft();
     int ScrollRight();
     // Asks the device for channel `ch` (family A multi-channel or family B,
@@ -110,7 +107,7 @@ public:
 class CFunctionPanel {
 public:
     // 1 after creating the product's buttons; 0 for a product of no known model
-    // (nothing created, count and mask unchanged).
+    // (nothing created, count unchanged).
     int Build(const std::string &product, IFunctionPanelView *view);
     // The window goes: the panel is empty and no further call reaches the view.
     void Detach();
@@ -124,12 +121,10 @@ public:
     int SetButtonStateByMask(uint32_t mask, uint8_t state);
 
     uint8_t Count() const;
-    uint8_t Mask() const;
 
 private:
     mutable std::mutex m_mutex;
     uint8_t m_byCount = 0;
-    uint8_t m_byMask = 0;
     std::vector<uint8_t> m_rows;
     IFunctionPanelView *m_view = nullptr;
 };

@@ -108,8 +108,6 @@ public:
     // reaches it any more.
     void Detach();
 
-    uint8_t RetrValue() const { return m_byRetr; }
-
 private:
     MainWindowStartLinks m_links;
     uint8_t m_byRetr = 0;

@@ -71,7 +71,6 @@ public:
     // load a panel button that was never loaded.
     bool IsLoaded() const { return m_bLoaded; }
     uint16_t State() const { return m_wState.load(); }
-    uint16_t StateCount() const { return m_wStateCount.load(); }
     bool IsUp() const { return m_bUp; }
     bool IsMouseTracking() const { return m_bMouseTracking; }
     // The face the next paint draws (state and hover faces use State()).

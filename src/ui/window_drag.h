@@ -18,7 +18,6 @@ public:
     // Moves the window while the drag lasts; true when the move was taken.
     bool Move(QWidget &window, const QMouseEvent &event);
     void Release(const QMouseEvent &event);
-    bool Dragging() const { return m_offset.has_value(); }
 
 private:
     std::optional<QPoint> m_offset; // pointer minus the window's top-left corner
