@@ -1,6 +1,5 @@
 #include "mainwnd/playback_search.h"
 
-#include "mainwnd/channel_strip.h"
 #include "net/cgi_command.h"
 
 #include <algorithm>
@@ -78,11 +77,6 @@ std::string DiskValueOfText(std::string_view text)
         }
     }
     return {};
-}
-
-int PlaybackChannelCount(std::string_view productId)
-{
-    return StripChannelCount(productId);
 }
 
 size_t SortedInsertPosition(const std::vector<std::string> &items, std::string_view text)

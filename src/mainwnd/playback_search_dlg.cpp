@@ -1,6 +1,7 @@
 #include "mainwnd/playback_search_dlg.h"
 
 #include "core/app_state.h"
+#include "mainwnd/channel_strip.h"
 #include "net/cgi_channel.h"
 #include "net/cgi_command.h"
 #include "ui/qt_text.h"
@@ -46,6 +47,12 @@ constexpr size_t kChannelCombo = 2;
 constexpr size_t kEventCombo = 3;
 
 } // namespace
+
+// The recorders' channel counts are the channel strip's.
+int PlaybackChannelCount(std::string_view productId)
+{
+    return StripChannelCount(productId);
+}
 
 CPlaybackSearchDlg::CPlaybackSearchDlg(QWidget *parent) : QDialog(parent)
 {
