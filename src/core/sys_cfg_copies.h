@@ -1,7 +1,8 @@
 // The client's copies of the device's system-configuration sections. The
 // system-config exchange fills them (one section, or all at once from the
 // whole-configuration reply); the setup pages read them, change fields and send
-// them back. The bytes are the device's; their fields belong to the setup pages.
+// them back. The bytes are the device's; their fields are read and written
+// through the section models of net/sys_cfg_sections.h.
 #pragma once
 
 #include <array>

@@ -14,6 +14,7 @@
 #include "net/cgi_channel.h"
 #include "net/device_config.h"
 #include "net/sys_cfg.h"
+#include "net/sys_cfg_sections.h"
 #include "platform/timings.h"
 
 #include <QGuiApplication>
@@ -29,15 +30,15 @@
 namespace vexlo {
 namespace {
 
-constexpr size_t kInfModelAt = 24;       // 8 bytes of model text
-constexpr size_t kSystemNameAt = 20;     // 16 bytes of device name
-constexpr size_t kSystemNameMax = 16;
-constexpr size_t kAlarmFixAt = 9;        // 0 is rewritten as 12
+constexpr size_t kInfModelAt = SysCfgINF::kModelTextAt;       // 8 bytes of model text
+constexpr size_t kSystemNameAt = SysCfgSYSTEM::kTitleAt;      // 16 bytes of device name
+constexpr size_t kSystemNameMax = SysCfgSYSTEM::kTitleBytes;
+constexpr size_t kAlarmFixAt = SysCfgALARM::kSourceBitsAt;    // 0 is rewritten as 12
 constexpr uint8_t kAlarmFixValue = 12;
-constexpr size_t kSecureCountAt = 2;
-constexpr size_t kSecureBitsAt = 3;
-constexpr size_t kSecureNamesAt = 8;
-constexpr size_t kSecureNameBytes = 16;
+constexpr size_t kSecureCountAt = SysCfgSECURE::kMaxAccountsAt;
+constexpr size_t kSecureBitsAt = SysCfgSECURE::kLoginRecordAt;
+constexpr size_t kSecureNamesAt = SysCfgSECURE::kNamesAt;
+constexpr size_t kSecureNameBytes = SysCfgSECURE::kTextBytes;
 
 constexpr int kControlResolution = 1007;
 constexpr int kControlQuality = 1008;

@@ -11,12 +11,6 @@
 namespace vexlo {
 namespace {
 
-// `firmware` ranks below `threshold` (a text that is not four characters never does).
-bool OlderThan(std::string_view firmware, std::string_view threshold)
-{
-    return CompareVersion(threshold, firmware) == 2;
-}
-
 // The copy that section `read` fills.
 std::span<uint8_t> CopyOf(AppState &app, const DeviceConfigRead &read)
 {
@@ -44,7 +38,7 @@ std::vector<DeviceConfigRead> DeviceConfigReads(ModelFamily family, std::string_
 {
     const SysCfgLayout layout = SysCfgLayoutOf(family);
     const bool compact = layout == SysCfgLayout::Compact;
-    if (!OlderThan(firmware, compact ? "0003" : "1024"))
+    if (FirmwareAtLeast(firmware, compact ? "0003" : "1024"))
         return {{kSysCfgALL, false}};
     const bool oldPppoe = HasOldPppoe(layout, firmware);
     std::vector<DeviceConfigRead> reads = {{kSysCfgIP},   {kSysCfgONLINE}, {kSysCfgALARM},

@@ -4,6 +4,7 @@
 #include "core/helpers.h"
 #include "net/cgi_channel.h"
 #include "net/cgi_request.h"
+#include "net/sys_cfg_sections.h"
 #include "platform/timings.h"
 
 #include <algorithm>
@@ -49,7 +50,29 @@ SysCfgLayout CurrentSysCfgLayout()
 bool HasOldPppoe(SysCfgLayout layout, std::string_view firmware)
 {
     const std::string_view threshold = layout == SysCfgLayout::Dvr ? "1052" : "1007";
-    return CompareVersion(threshold, firmware) == 2;
+    return !FirmwareAtLeast(firmware, threshold);
+}
+
+bool FirmwareAtLeast(std::string_view firmware, std::string_view threshold)
+{
+    return CompareVersion(threshold, firmware) != 2;
+}
+
+SysCfgRules SysCfgRulesOf(ModelFamily family, std::string_view firmware)
+{
+    const bool a = family == ModelFamily::A;
+    const bool b = family == ModelFamily::B;
+    const bool bcd = b || family == ModelFamily::C || family == ModelFamily::D;
+    SysCfgRules rules;
+    rules.family = family;
+    rules.oldPppoe = HasOldPppoe(SysCfgLayoutOf(family), firmware);
+    rules.senderInSntp = a && FirmwareAtLeast(firmware, "1027");
+    rules.senderInSystem = bcd && FirmwareAtLeast(firmware, "1003");
+    rules.titleCut8 = a;
+    rules.titleWhole = b && FirmwareAtLeast(firmware, "1010");
+    rules.channelNames = rules.titleWhole;
+    rules.bitRate = a && FirmwareAtLeast(firmware, "3000");
+    return rules;
 }
 
 bool UnpackSysCfgAll(std::span<const uint8_t> reply, SysCfgLayout layout, std::string_view firmware,
@@ -139,9 +162,7 @@ bool ReadSysCfgFeatureMask(std::stop_token stop)
         return false;
     std::lock_guard lock(g_lpApp->m_csSysCfg);
     g_lpApp->m_SysCfgINF = inf;
-    const uint8_t *mask = inf.data() + kSysCfgINFFeatureMaskAt;
-    g_lpApp->m_dwFeatureMask =
-        uint32_t{mask[0]} | uint32_t{mask[1]} << 8 | uint32_t{mask[2]} << 16 | uint32_t{mask[3]} << 24;
+    g_lpApp->m_dwFeatureMask = SysCfgINF::Unpack(inf).featureMask;
     return true;
 }
 

@@ -60,6 +60,23 @@ SysCfgLayout CurrentSysCfgLayout();
 // `firmware` older than the layout's threshold, "1052" DVR, "1007" compact.
 bool HasOldPppoe(SysCfgLayout layout, std::string_view firmware);
 
+// Whether `firmware` is `threshold` or later: CompareVersion(threshold,
+// firmware) is not 2, so a text that is not four characters counts as later.
+bool FirmwareAtLeast(std::string_view firmware, std::string_view threshold);
+
+// What a device's family and firmware decide about the fields of its sections.
+struct SysCfgRules {
+    ModelFamily family = ModelFamily::None;
+    bool oldPppoe = false;       // PPPOE in the older layout (HasOldPppoe)
+    bool senderInSntp = false;   // the mail sender continues at SNTP +8 (family A, "1027")
+    bool senderInSystem = false; // ... at SYSTEM +4 (families B, C, D, "1003")
+    bool titleCut8 = false;      // the device title: SYSTEM +20 cut to 8 characters (family A)
+    bool titleWhole = false;     // ... the whole 16 bytes (family B, "1010")
+    bool channelNames = false;   // RS485 +44/+52 hold two channel names (family B, "1010")
+    bool bitRate = false;        // IP +23 is written, IP sent on every apply (family A, "3000")
+};
+SysCfgRules SysCfgRulesOf(ModelFamily family, std::string_view firmware);
+
 // Unpacks a whole-configuration reply into `copies`: the sections of `layout`
 // from their offsets, PPPOE into m_SysCfgPPPOEOld when HasOldPppoe and into
 // m_SysCfgPPPOE otherwise; ONLINE is cleared and takes a tail of at most 240 bytes (a longer
@@ -74,9 +91,6 @@ bool UnpackSysCfgAll(std::span<const uint8_t> reply, SysCfgLayout layout, std::s
 // `destination` untouched. ALL (empty destination) unpacks into g_lpApp's copies
 // under AppState::m_csSysCfg. Time-outs: ConfigReadTimeout.
 int GetSysCfg(uint8_t section, std::span<uint8_t> destination, std::stop_token stop = {});
-
-// Where the INF section holds the device's feature bits: 32 bits, little-endian.
-inline constexpr size_t kSysCfgINFFeatureMaskAt = 20;
 
 // Reads the INF section into g_lpApp's m_SysCfgINF and sets m_dwFeatureMask
 // from it, both under AppState::m_csSysCfg. When the read fails, false and both
