@@ -1,0 +1,219 @@
+// The setup sheet's side of the sections, without widgets: the baseline that
+// the sheet takes from the section images when its window opens
+// (LoadFromSystemConfig), the time-zone table, the value mappings that the
+// baseline and the senders share, and the senders' pure steps that compare a
+// page's values with the baseline and write what changed into the images.
+// The pages and the sending itself live with the sheet.
+//
+// Plain data; the caller holds AppState::m_csSysCfg while it passes the
+// state object's images.
+#pragma once
+
+#include "core/helpers.h"
+#include "core/sys_cfg_copies.h"
+#include "net/sys_cfg.h"
+#include "net/sys_cfg_sections.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vexlo {
+
+// ---- time zones ----
+
+// One row of SntpZoneTable: the id of the text that names the zone and the
+// zone's offset (the minutes carry the sign of the hours).
+struct SntpZone {
+    uint32_t stringId;
+    int8_t hours;
+    int8_t minutes;
+    uint8_t zero[2];
+};
+inline constexpr int kSntpZoneCount = 75;
+inline constexpr uint32_t kSntpZoneFirstText = 8448;
+extern const std::array<SntpZone, kSntpZoneCount> SntpZoneTable;
+// The zone of row `index`, or null outside 0..74 (no selection, a typed text).
+const SntpZone *SntpZoneAt(int index);
+
+// ---- value mappings shared by the baseline and the senders ----
+
+// The DDNS provider choices: "custom" 0, "dyndns" 1, "statdns" 2.
+inline constexpr int kProviderUnknown = -1; // a stored text that no choice equals (no edition bit)
+inline constexpr uint32_t kFeatureEditionQuelm = 512;     // stores "tolvenmark"
+inline constexpr uint32_t kFeatureEditionHexbarrow = 128; // stores "hexbarrow"
+int ProviderIndexOf(std::string_view stored, uint32_t featureMask);
+// The text the DDNS sender stores for choice `index` (the edition's own name first).
+std::string_view ProviderTextOf(int index, uint32_t featureMask);
+
+// ALARM +6 seconds and the page's duration index, by family (A: 5, 10, 20,
+// 40; others: 3, 15, 30, 60, 1800, 0xFFFF "AUTO").
+int AlarmDurationIndexOf(ModelFamily family, uint16_t seconds);
+uint16_t AlarmDurationOfIndex(ModelFamily family, int index);
+
+// Baud rates 2400 ... 115200 and their list index 0..6 (any other: 0 / 2400).
+int BaudIndexOf(uint32_t baud);
+uint32_t BaudOfIndex(int index);
+
+// ---- the baseline ----
+
+// The device a baseline is taken for.
+struct SysCfgDevice {
+    ModelFamily family = ModelFamily::None;
+    std::string firmware;
+    uint32_t featureMask = 0;
+    SysCfgRules Rules() const { return SysCfgRulesOf(family, firmware); }
+};
+
+struct SheetBaseline {
+    // IP: addresses with the first octet most significant.
+    uint32_t ipAddress = 0;
+    uint32_t gateway = 0;
+    uint32_t netMask = 0;
+    uint16_t webPort = 0;
+    uint8_t ipType = 0;
+    int32_t bitRateIndex = 0; // IP +23 as stored, not clamped
+    // PPPOE, from the layout in use.
+    std::string pppoeUser;
+    std::string pppoePassword;
+    // DNS and DDNS.
+    uint32_t dnsServer = 0;
+    int32_t dnsAuto = 0;
+    int32_t ddnsEnable = 0;
+    std::string ddnsUser;
+    std::string ddnsPassword;
+    std::string ddnsDomain;
+    int32_t providerIndex = 0; // kProviderUnknown: the page's choice is written on apply
+    // Mail.
+    std::string mailSender; // with its continuation where the firmware has one
+    std::string mailServer;
+    std::string mailLoginUser;
+    std::string mailLoginPassword;
+    uint8_t mailAuth = 0;
+    // FTP: a stored text too long for the page's edit gives an empty text.
+    std::string ftpServer;
+    std::string ftpUser;
+    std::string ftpPassword;
+    std::string ftpDirectory;
+    uint16_t ftpPort = 0;
+    // SNTP.
+    std::string timeServer;
+    int32_t zoneIndex = 0;
+    uint8_t timeSource = 0;
+    uint8_t autoTimeServer = 0; // 1 when the time server text is empty
+    // ALARM.
+    int32_t alarmDurationIndex = 0;
+    uint8_t picturesIndex = 0; // pictures per alarm - 1
+    uint8_t alarmResolution = 0;
+    uint8_t alarmTrigger = 0;
+    uint8_t alarmSourceBits = 0;
+    // PERI.
+    int32_t peripheralId1 = 0, peripheralId2 = 0;
+    int32_t peripheralModel1 = 0, peripheralModel2 = 0; // list indices (CodeToListIndex)
+    int32_t peripheralBaud1 = 0, peripheralBaud2 = 0;   // BaudIndexOf
+    // General.
+    std::string deviceTitle;  // family A: cut to 8; family B "1010": the 16 bytes; else empty
+    std::string channelName1; // family B "1010": cut to 3; else empty
+    std::string channelName2;
+    // Timer record (family A; else zeros).
+    std::array<uint8_t, SysCfgDVRREC::kSlots> timerDays{};
+    std::array<uint16_t, SysCfgDVRREC::kSlots> timerStarts{};
+    std::array<uint16_t, SysCfgDVRREC::kSlots> timerEnds{};
+};
+
+// Takes the baseline from the images. Before the mail texts are read, the last
+// byte of SMTP's mail server, sender, login user and login password fields is
+// set to 0 in `images` itself (the device's texts are read one shorter than
+// their fields, and so sent back).
+SheetBaseline LoadFromSystemConfig(SysCfgCopies &images, const SysCfgDevice &device);
+
+// ---- the senders' pure steps ----
+
+// Which sections a step changed, in the order they are sent.
+struct SysCfgMarks {
+    bool smtp = false;
+    bool sntp = false;
+    bool system = false;
+};
+
+// Writes a changed mail sender address: family A "1027" splits it between
+// SMTP +72 (15 characters) and SNTP +8 (up to 27); families B, C, D "1003"
+// between SMTP +72 and SYSTEM +4 (clearing the title at SYSTEM +20 with it);
+// any other device keeps it at SMTP +72 alone.
+SysCfgMarks WriteMailSender(SysCfgCopies &images, const SysCfgRules &rules, std::string_view sender);
+
+// Writes zone row `index` into SNTP +2, +3 and +5; false (nothing written)
+// for an index outside the table.
+bool WriteSntpZone(std::array<uint8_t, kSysCfgSNTPBytes> &sntp, int index);
+
+// The Alarm page's values. Changed values go into the ALARM image; true when
+// ALARM is to be sent. A negative duration index leaves the duration alone.
+struct AlarmPageValues {
+    uint8_t trigger = 0;
+    uint8_t resolution = 0;
+    uint8_t picturesIndex = 0; // pictures per alarm - 1
+    uint8_t sourceBits = 0;
+    int32_t durationIndex = 0;
+};
+bool WriteAlarmChanges(const AlarmPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
+                       ModelFamily family);
+
+// The FTP page's values. A text is written only when it fits its field with a
+// zero behind it; true when FTP is to be sent.
+struct FtpPageValues {
+    std::string server;
+    std::string user;
+    std::string password;
+    std::string directory;
+    uint16_t port = 0;
+};
+bool WriteFtpChanges(const FtpPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images);
+
+// The Server Time Config page's values. The time server text follows the
+// automatic flag (set: the field is cleared); a zone index outside the table
+// leaves the zone alone. True when SNTP is to be sent.
+struct SntpPageValues {
+    uint8_t timeSource = 0;
+    int32_t zoneIndex = 0;
+    uint8_t autoTimeServer = 0;
+    std::string timeServer;
+};
+bool WriteSntpChanges(const SntpPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images);
+
+// The Network page's values as the sender reads them.
+struct NetworkPageValues {
+    uint32_t ipAddress = 0; // first octet most significant
+    uint32_t gateway = 0;
+    uint32_t netMask = 0;
+    int32_t webPort = 0;
+    uint8_t ipType = 0;
+    int32_t bitRateIndex = 0;
+    std::string pppoeUser;
+    std::string pppoePassword;
+};
+
+// Step one of the Network sender: a changed PPPoE user or password goes into
+// the PPPOE image of the layout in use. True when PPPOE is to be sent (before
+// anything of IP; when that send fails the sender ends there).
+bool WriteNetworkPppoe(const NetworkPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
+                       const SysCfgRules &rules);
+
+// What the Network sender's second step writes and sends. The pending address
+// and port are to be armed only right before the IP section goes out, and
+// dropped when that send fails.
+struct NetworkIpPlan {
+    bool sendIp = false;
+    int result = 0; // 1: the device's address settings changed (the apply pauses)
+    std::optional<std::string> pendingAddress;
+    std::optional<uint16_t> pendingPort;
+};
+
+// Step two: compares `values` with `baseline` and writes the changes into the
+// IP image. A changed port outside 1..65535 ends it with nothing to send and
+// result 0 (what was written before stays in the image).
+NetworkIpPlan PlanNetworkIp(const NetworkPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
+                            const SysCfgRules &rules);
+
+} // namespace vexlo
