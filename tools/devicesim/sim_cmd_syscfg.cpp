@@ -1,7 +1,8 @@
 // System configuration: /GetSysCfg.cgi?Option=<NAME>&Size=<bytes> answers the
 // section's bytes (ALL with Size=0: the whole configuration in the model's
 // layout; ONLINE: whatever it holds), /SetSysCfg.cgi?Option=<NAME>[&Refresh=..]
-// stores a body of exactly the section's size, /Reboot.cgi counts a reboot.
+// stores a body of exactly the section's size (unless the test made the
+// section refuse writes: then its status, nothing stored), /Reboot.cgi counts a reboot.
 // Unknown options, sections the model does not keep and mismatched sizes
 // answer 400.
 #include "sim_device.h"
@@ -55,7 +56,11 @@ HttpReply SetSysCfg(Device &device, const HttpRequest &r)
     if (!option || *option == "ALL" || *option == "ONLINE")
         return BadRequest();
     const int index = SectionIndex(*option);
-    if (!device.Sections().InLayout(index) || !device.Sections().Set(*option, r.body))
+    if (!device.Sections().InLayout(index))
+        return BadRequest();
+    if (const int status = device.Sections().RefusalOf(*option))
+        return HttpReply{status, "ERROR", "text/plain"};
+    if (!device.Sections().Set(*option, r.body))
         return BadRequest();
     if (*option == "DNS")
         device.SetLastDnsRefresh(r.Param("Refresh").value_or(std::string()));

@@ -37,6 +37,43 @@ SectionStore::SectionStore(bool compactLayout) : m_bCompact(compactLayout)
         const size_t bytes = static_cast<int>(i) == kSectionOnline ? 48 : t[i].bytes;
         m_sections.push_back(Pattern(static_cast<int>(i), bytes));
     }
+    m_refusals.assign(t.size(), 0);
+    const uint8_t loopback[4] = {127, 0, 0, 1};
+    const uint8_t mask[4] = {255, 0, 0, 0};
+    SetNetwork(loopback, mask, 80, 0);
+}
+
+void SectionStore::SetNetwork(const uint8_t (&address)[4], const uint8_t (&mask)[4], uint16_t webPort, uint8_t ipType)
+{
+    std::lock_guard lock(m_mutex);
+    std::string &ip = m_sections[static_cast<size_t>(SectionIndex("IP"))];
+    for (size_t k = 0; k < 4; ++k) {
+        ip[4 + k] = static_cast<char>(address[k]);
+        ip[8 + k] = static_cast<char>(mask[k]);
+        ip[12 + k] = static_cast<char>(address[k]); // the gateway: the device itself
+    }
+    ip[16] = static_cast<char>(webPort & 0xFF);
+    ip[17] = static_cast<char>(webPort >> 8);
+    ip[22] = static_cast<char>(ipType);
+}
+
+bool SectionStore::Refuse(std::string_view name, int status)
+{
+    const int i = SectionIndex(name);
+    if (i < 0 || status < 0 || status > 999)
+        return false;
+    std::lock_guard lock(m_mutex);
+    m_refusals[static_cast<size_t>(i)] = status;
+    return true;
+}
+
+int SectionStore::RefusalOf(std::string_view name) const
+{
+    const int i = SectionIndex(name);
+    if (i < 0)
+        return 0;
+    std::lock_guard lock(m_mutex);
+    return m_refusals[static_cast<size_t>(i)];
 }
 
 bool SectionStore::InLayout(int index) const

@@ -1,10 +1,13 @@
 // The device's system configuration: one byte store per section with the
 // device's sizes, and the whole configuration ("ALL") in the model's layout.
-// Until the setup pages give the fields a meaning, each section starts with a
-// pattern of its own, so that a byte in the wrong place shows.
+// Each section starts with a pattern of its own, so that a byte in the wrong
+// place shows; the IP section then describes where the simulator listens
+// (127.0.0.1, net mask 255.0.0.0, its web port, static). A write of a section
+// can be refused with a status of the test's choice.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -37,6 +40,14 @@ public:
     // then DVRLIVE, DVROSD, DVRREC (DVR layout) or PERI (compact), then ONLINE.
     std::string All() const;
 
+    // The IP section's address, net mask and gateway (first octet first),
+    // web port (little-endian) and IP type, as the device's layout places them.
+    void SetNetwork(const uint8_t (&address)[4], const uint8_t (&mask)[4], uint16_t webPort, uint8_t ipType);
+
+    // Writes of section `name` answer `status` and change nothing; 0 accepts them again.
+    bool Refuse(std::string_view name, int status);
+    int RefusalOf(std::string_view name) const; // 0: accepted
+
     // The pattern a section starts with.
     static std::string Pattern(int index, size_t bytes);
 
@@ -44,6 +55,7 @@ private:
     const bool m_bCompact;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_sections;
+    std::vector<int> m_refusals; // by section number
 };
 
 } // namespace devicesim

@@ -131,6 +131,11 @@ bool DeviceSim::Start(const SimOptions &options, std::string *error)
     m_hListen = OpenListener(options.port, m_wPort, error);
     if (m_hListen < 0)
         return false;
+    {
+        const uint8_t loopback[4] = {127, 0, 0, 1};
+        const uint8_t mask[4] = {255, 0, 0, 0};
+        m_device->Sections().SetNetwork(loopback, mask, m_wPort, 0);
+    }
     if (options.control) {
         m_hControl = OpenListener(options.controlPort, m_wControlPort, error);
         if (m_hControl < 0)
@@ -378,6 +383,12 @@ std::string DeviceSim::Control(std::string_view line)
         if (!FromHex(hex, bytes) || !m_device->Sections().Set(name, bytes))
             return "ERR bad section " + name;
         return "OK";
+    }
+    if (word == "refuse") {
+        std::string name;
+        int status = -1;
+        in >> name >> status;
+        return m_device->Sections().Refuse(name, status) ? "OK" : "ERR bad refusal " + name;
     }
     if (word == "get") {
         std::string name;

@@ -8,6 +8,7 @@
 //   clear [<path|*>]           -> OK   (no path: every fault)
 //   section <NAME> <hex>       -> OK   (exact size; ONLINE any length)
 //   get <NAME>                 -> the section's bytes in hex
+//   refuse <NAME> <status>     -> OK   (writes of the section answer status; 0 accepts again)
 //   reboots                    -> /Reboot.cgi requests acted on
 //   refresh                    -> the Refresh value of the last DNS write
 //   login <words...>           -> accounts, sessions, device info (see sim_login.h)
