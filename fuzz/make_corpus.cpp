@@ -14,6 +14,7 @@
 #include "net/cgi_reply.h"
 #include "net/cgi_request.h"
 #include "net/search_packet.h"
+#include "net/sys_cfg_sections.h"
 #include "recording/record_file.h"
 #include "recording/system_config.h"
 #include "sim_device.h"
@@ -273,6 +274,133 @@ bool NetSeeds()
     return true;
 }
 
+// ---- section images, written by the section models ----
+
+template <class M> std::string Packed(const M &m)
+{
+    const auto image = m.Pack();
+    return std::string(image.begin(), image.end());
+}
+
+void SysCfgSectionSeeds()
+{
+    // The selector byte is the section's number (fuzz/sys_cfg_sections.cpp);
+    // 0x80 chooses the older PPPOE layout.
+    const auto seed = [](uint8_t selector, const std::string &name, const std::string &image) {
+        Seed("sys_cfg_sections", name, Byte(selector) + image);
+    };
+    SysCfgINF inf;
+    inf.featureMask = 512;
+    inf.modelText = "LMT-816";
+    seed(0, "inf", Packed(inf));
+    SysCfgIP ip;
+    ip.address = {192, 168, 1, 20};
+    ip.mask = {255, 255, 255, 0};
+    ip.gateway = {192, 168, 1, 1};
+    ip.webPort = 8080;
+    ip.ipType = 2;
+    ip.bitRate = 4;
+    seed(1, "ip", Packed(ip));
+    SysCfgSECURE secure;
+    secure.maxAccounts = 5;
+    secure.loginRecordFlags = 0x05;
+    secure.names = {"admin", "viewer", "", "operator15chars", ""};
+    secure.passwords = {"admin", "guest", "", "p", ""};
+    secure.levels = {30, 0, 0, 20, 0};
+    secure.lifeTimes = {-1, 60, 0, 1440, 0};
+    seed(2, "secure", Packed(secure));
+    SysCfgDNS dns;
+    dns.autoDns = 1;
+    dns.server = {8, 8, 4, 4};
+    seed(3, "dns", Packed(dns));
+    SysCfgSMTP smtp;
+    smtp.auth = 2;
+    smtp.ddnsEnable = 1;
+    smtp.mailServer = "mail.example.net";
+    smtp.senderFirst = "alarms.frontdoo";
+    smtp.provider = "dyndns";
+    smtp.ddnsUser = "user";
+    smtp.ddnsPassword = "pass";
+    smtp.recipients = {"Guard <guard@example.net>", "<desk@example.net>", "", ""};
+    smtp.ddnsDomain = "cam.example.net";
+    smtp.loginUser = "mailer";
+    smtp.loginPassword = "secret";
+    seed(4, "smtp", Packed(smtp));
+    SysCfgFTP ftp;
+    ftp.server = "ftp.example.net";
+    ftp.user = "up";
+    ftp.password = "load";
+    ftp.directory = "/alarms";
+    ftp.port = 21;
+    seed(5, "ftp", Packed(ftp));
+    SysCfgPPPOE pppoe;
+    pppoe.user = "dsl-user-with-a-long-name-31chr";
+    pppoe.password = "dsl";
+    seed(6, "pppoe-new", Packed(pppoe));
+    SysCfgPPPOE old;
+    old.oldLayout = true;
+    old.user = "dsl-user";
+    old.password = "dsl";
+    seed(0x86, "pppoe-old", Packed(old));
+    SysCfgSYSTEM system;
+    system.title = "LOBBY";
+    seed(7, "system-title", Packed(system));
+    system = {};
+    system.mailContinuation = "r@example.com";
+    seed(7, "system-continuation", Packed(system));
+    SysCfgSNTP sntp;
+    sntp.zoneHours = -3;
+    sntp.zoneMinutes = -30;
+    sntp.zoneIndex = 18;
+    sntp.timeSource = 1;
+    sntp.timeServer = "pool.example.org";
+    seed(8, "sntp", Packed(sntp));
+    seed(9, "img", Packed(SysCfgIMG{}));
+    SysCfgRS485 rs485;
+    for (size_t i = 0; i < 16; ++i) {
+        rs485.ids[i] = static_cast<uint8_t>(i + 1);
+        rs485.kinds[i] = i % 2;
+        rs485.bauds[i] = 9600;
+    }
+    rs485.channelName1 = "GAT";
+    rs485.channelName2 = "YRD";
+    seed(10, "rs485", Packed(rs485));
+    SysCfgALARM alarm;
+    alarm.pictures = 3;
+    alarm.trigger = 3;
+    alarm.resolution = 1;
+    alarm.duration = 0xFFFF;
+    alarm.sourceBits = 0x0C;
+    seed(11, "alarm", Packed(alarm));
+    SysCfgONLINE online;
+    online.entries[0] = {"admin", {127, 0, 0, 1}, 30, 0, 1, 0};
+    online.entries[1] = {"viewer", {10, 0, 0, 9}, 0, 2, 2, 1};
+    seed(12, "online", Packed(online));
+    SysCfgDVRLIVE live;
+    for (size_t i = 0; i < 16; ++i) {
+        live.brightness[i] = live.contrast[i] = live.hue[i] = live.saturation[i] = 128;
+        live.titles[i] = "CAM" + std::to_string(100 + i);
+        live.motion[i] = i % 2;
+        live.masks[i].fill(0xFF);
+    }
+    seed(13, "dvrlive", Packed(live));
+    seed(14, "dvrosd", Packed(SysCfgDVROSD{}));
+    SysCfgDVRREC rec;
+    rec.record.fill(1);
+    rec.days = {10, 8, 9, 0, 1, 7, 0};
+    rec.starts[0] = 0x081E;
+    rec.ends[0] = 0x112D;
+    seed(15, "dvrrec", Packed(rec));
+    SysCfgPERI peri;
+    peri.model1 = 25;
+    peri.model2 = 3;
+    peri.baud1 = 115200;
+    peri.baud2 = 2400;
+    peri.id1 = 1;
+    peri.id2 = 2;
+    seed(16, "peri", Packed(peri));
+}
+
 // ---- files ----
 
 bool SettingsSeeds()
@@ -469,6 +597,7 @@ int main(int argc, char **argv)
     LiveSeeds();
     AddressBookSeeds();
     DiscoverySeeds();
+    SysCfgSectionSeeds();
     const bool ok = NetSeeds() && SettingsSeeds() && RecordingSeeds() && WaveSeeds() && CtrlFileSeeds();
     std::printf("make_fuzz_corpus: %d inputs in %s\n", g_written, argv[1]);
     return ok ? 0 : 1;
