@@ -371,6 +371,142 @@ bool WriteSntpChanges(const SntpPageValues &values, const SheetBaseline &baselin
     return changed;
 }
 
+bool WriteSntpHandOff(const SntpPageValues &values, SheetBaseline &baseline, SysCfgCopies &images)
+{
+    using N = SysCfgSNTP;
+    baseline.timeSource = values.timeSource;
+    baseline.zoneIndex = values.zoneIndex;
+    baseline.autoTimeServer = values.autoTimeServer;
+    baseline.timeServer = values.timeServer;
+
+    auto &sntp = images.m_SysCfgSNTP;
+    const auto server = Field(sntp, N::kTextAt, N::kTextBytes);
+    const std::string stored = GetFieldText(server);
+    bool changed = false;
+    if (values.timeSource != sntp[N::kSourceAt]) {
+        sntp[N::kSourceAt] = values.timeSource;
+        changed = true;
+    }
+    if (values.autoTimeServer ? !stored.empty() : values.timeServer != stored) {
+        PutFieldText(server, values.autoTimeServer ? std::string_view() : std::string_view(values.timeServer));
+        changed = true;
+    }
+    if (values.zoneIndex != sntp[N::kZoneAt] && WriteSntpZone(sntp, values.zoneIndex))
+        changed = true;
+    return changed;
+}
+
+DdnsMarks WriteDdnsChanges(const DdnsPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
+                           uint32_t featureMask)
+{
+    using D = SysCfgDNS;
+    using S = SysCfgSMTP;
+    DdnsMarks marks;
+    if (values.dnsServer != baseline.dnsServer) {
+        const Ipv4Octets octets = U32ToIpv4(values.dnsServer);
+        std::copy(octets.begin(), octets.end(), images.m_SysCfgDNS.begin() + D::kServerAt);
+        marks.dns = true;
+    }
+    if (values.dnsAuto != baseline.dnsAuto) {
+        images.m_SysCfgDNS[D::kAutoAt] = static_cast<uint8_t>(values.dnsAuto);
+        marks.dns = true;
+    }
+    auto &smtp = images.m_SysCfgSMTP;
+    if (values.ddnsEnable != baseline.ddnsEnable) {
+        smtp[S::kDdnsEnableAt] = static_cast<uint8_t>(values.ddnsEnable);
+        marks.smtp = true;
+    }
+    const auto text = [&](const std::string &value, const std::string &was, size_t at, size_t bytes) {
+        if (value != was) {
+            PutFieldText(Field(smtp, at, bytes), value);
+            marks.smtp = true;
+        }
+    };
+    text(values.ddnsUser, baseline.ddnsUser, S::kDdnsUserAt, S::kDdnsTextBytes);
+    text(values.ddnsPassword, baseline.ddnsPassword, S::kDdnsPasswordAt, S::kDdnsTextBytes);
+    text(values.ddnsDomain, baseline.ddnsDomain, S::kDomainAt, S::kDomainBytes);
+    if (values.providerIndex != baseline.providerIndex) {
+        PutFieldText(Field(smtp, S::kProviderAt, S::kProviderBytes), ProviderTextOf(values.providerIndex, featureMask));
+        marks.smtp = true;
+    }
+    return marks;
+}
+
+bool WritePeripheralChanges(const PeripheralPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
+                            bool &listChanged)
+{
+    using P = SysCfgPERI;
+    auto &peri = images.m_SysCfgPERI;
+    listChanged = false;
+    bool changed = false;
+    const auto byte = [&](int32_t value, int32_t was, size_t at, uint8_t stored) {
+        if (value != was) {
+            peri[at] = stored;
+            changed = listChanged = true;
+        }
+    };
+    byte(values.id1, baseline.peripheralId1, P::kId1At, static_cast<uint8_t>(values.id1));
+    byte(values.id2, baseline.peripheralId2, P::kId2At, static_cast<uint8_t>(values.id2));
+    const auto code = [](int32_t index) {
+        return index >= 0 && index <= 255 ? ListIndexToCode(static_cast<uint8_t>(index)) : uint8_t{0};
+    };
+    byte(values.model1, baseline.peripheralModel1, P::kModel1At, code(values.model1));
+    byte(values.model2, baseline.peripheralModel2, P::kModel2At, code(values.model2));
+    if (values.baud1 != baseline.peripheralBaud1) {
+        PutLe32(peri.data() + P::kBaud1At, BaudOfIndex(values.baud1));
+        changed = true;
+    }
+    if (values.baud2 != baseline.peripheralBaud2) {
+        PutLe32(peri.data() + P::kBaud2At, BaudOfIndex(values.baud2));
+        changed = true;
+    }
+    return changed;
+}
+
+GeneralMarks WriteGeneralChanges(const GeneralPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
+                                 const SysCfgRules &rules)
+{
+    using Y = SysCfgSYSTEM;
+    using R = SysCfgRS485;
+    GeneralMarks marks;
+    if (values.deviceTitle != baseline.deviceTitle) {
+        PutFieldText(Field(images.m_SysCfgSYSTEM, Y::kTitleAt, Y::kTitleBytes), values.deviceTitle);
+        marks.system = true;
+    }
+    if (rules.channelNames &&
+        (values.channelName1 != baseline.channelName1 || values.channelName2 != baseline.channelName2)) {
+        PutFieldText(Field(images.m_SysCfgRS485, R::kName1At, 2 * R::kNameBytes), {});
+        if (values.channelName1.size() < 4)
+            PutFieldText(Field(images.m_SysCfgRS485, R::kName1At, R::kNameBytes), values.channelName1);
+        if (values.channelName2.size() < 4)
+            PutFieldText(Field(images.m_SysCfgRS485, R::kName2At, R::kNameBytes), values.channelName2);
+        marks.rs485 = true;
+    }
+    return marks;
+}
+
+bool WriteTimerRecordChanges(const std::array<TimerSlot, SysCfgDVRREC::kSlots> &slots, const SheetBaseline &baseline,
+                             SysCfgCopies &images)
+{
+    using T = SysCfgDVRREC;
+    std::array<uint8_t, T::kSlots> days{};
+    std::array<uint16_t, T::kSlots> starts{}, ends{};
+    for (size_t i = 0; i < T::kSlots; ++i) {
+        days[i] = slots[i].day;
+        starts[i] = static_cast<uint16_t>(slots[i].startHour << 8 | slots[i].startMinute);
+        ends[i] = static_cast<uint16_t>(slots[i].endHour << 8 | slots[i].endMinute);
+    }
+    if (days == baseline.timerDays && starts == baseline.timerStarts && ends == baseline.timerEnds)
+        return false;
+    auto &rec = images.m_SysCfgDVRREC;
+    for (size_t i = 0; i < T::kSlots; ++i) {
+        rec[T::kDaysAt + i] = days[i];
+        PutLe16(rec.data() + T::kStartsAt + 2 * i, starts[i]);
+        PutLe16(rec.data() + T::kEndsAt + 2 * i, ends[i]);
+    }
+    return true;
+}
+
 bool WriteNetworkPppoe(const NetworkPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
                        const SysCfgRules &rules)
 {

@@ -182,6 +182,66 @@ struct SntpPageValues {
 };
 bool WriteSntpChanges(const SntpPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images);
 
+// The immediate time-server send: the page's values become the baseline (a
+// later apply sees no change) and are compared with the SNTP image itself.
+// True when SNTP is to be sent.
+bool WriteSntpHandOff(const SntpPageValues &values, SheetBaseline &baseline, SysCfgCopies &images);
+
+// The DDNS page's values. Changed DNS values go into the DNS image, changed
+// DDNS values into SMTP (a changed provider choice stores the edition's own
+// name where the device has one).
+struct DdnsPageValues {
+    uint32_t dnsServer = 0; // first octet most significant
+    int32_t dnsAuto = 0;
+    int32_t ddnsEnable = 0;
+    std::string ddnsUser;
+    std::string ddnsPassword;
+    std::string ddnsDomain;
+    int32_t providerIndex = 0;
+};
+struct DdnsMarks {
+    bool dns = false;  // sent first, with "Refresh" = "False"
+    bool smtp = false;
+};
+DdnsMarks WriteDdnsChanges(const DdnsPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
+                           uint32_t featureMask);
+
+// The Peripheral page's values. True when PERI is to be sent; `listChanged`
+// says whether a device ID or model changed (the attached-device list is
+// rebuilt then).
+struct PeripheralPageValues {
+    int32_t id1 = 0, id2 = 0;
+    int32_t model1 = 0, model2 = 0; // list indices
+    int32_t baud1 = 0, baud2 = 0;   // list indices
+};
+bool WritePeripheralChanges(const PeripheralPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
+                            bool &listChanged);
+
+// The General page's title and channel names. The title goes to SYSTEM +20;
+// on devices with channel names (SysCfgRules::channelNames) a changed name
+// clears RS485 +44..+59 and writes each name shorter than 4 characters.
+struct GeneralPageValues {
+    std::string deviceTitle;
+    std::string channelName1;
+    std::string channelName2;
+};
+struct GeneralMarks {
+    bool system = false;
+    bool rs485 = false;
+};
+GeneralMarks WriteGeneralChanges(const GeneralPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
+                                 const SysCfgRules &rules);
+
+// The Timer Record page's seven slots; when any value differs from the
+// baseline all 21 are written to DVRREC. True when DVRREC is to be sent.
+struct TimerSlot {
+    uint8_t day = 0;
+    uint8_t startHour = 0, startMinute = 0;
+    uint8_t endHour = 0, endMinute = 0;
+};
+bool WriteTimerRecordChanges(const std::array<TimerSlot, SysCfgDVRREC::kSlots> &slots, const SheetBaseline &baseline,
+                             SysCfgCopies &images);
+
 // The Network page's values as the sender reads them.
 struct NetworkPageValues {
     uint32_t ipAddress = 0; // first octet most significant

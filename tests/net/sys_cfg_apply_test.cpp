@@ -541,3 +541,73 @@ TEST(PageSenders, AlarmFtpSntpWriteOnlyWhatChanged)
     EXPECT_EQ(At(images.m_SysCfgSNTP, 8, 16), "ntp.example.com" + std::string(1, '\0'));
     EXPECT_EQ(At(images.m_SysCfgSNTP, 2, 4), std::string("\x05\x2D", 2) + At(before.m_SysCfgSNTP, 4, 1) + "\x31");
 }
+
+TEST(PageSenders, DdnsPeripheralGeneralTimerAndTheTimeHandOff)
+{
+    SysCfgCopies images;
+    images.m_SysCfgSMTP.fill(0);
+    Put(images.m_SysCfgSMTP, 88, "noip\0");
+    images.m_SysCfgSMTP[5] = 1;
+    Put32(images.m_SysCfgPERI, 4, 9600);
+    Put(images.m_SysCfgRS485, 44, "GATE\0\0\0\0YARD\0\0\0\0");
+    Put(images.m_SysCfgSYSTEM, 20, "LOBBY\0");
+    const SysCfgDevice device = Device(ModelFamily::B, "1010");
+    SheetBaseline b = LoadFromSystemConfig(images, device);
+    const SysCfgCopies before = images;
+
+    // DDNS: an unknown stored provider is replaced by the page's choice, even unchanged on the page.
+    DdnsPageValues ddns{b.dnsServer, b.dnsAuto, b.ddnsEnable, b.ddnsUser, b.ddnsPassword, b.ddnsDomain, 0};
+    DdnsMarks dm = WriteDdnsChanges(ddns, b, images, 0);
+    EXPECT_FALSE(dm.dns);
+    EXPECT_TRUE(dm.smtp);
+    EXPECT_EQ(At(images.m_SysCfgSMTP, 88, 16), "custom" + std::string(10, '\0'));
+    images = before;
+    ddns.providerIndex = b.providerIndex;
+    ddns.dnsServer = 0x08080808;
+    dm = WriteDdnsChanges(ddns, b, images, 0);
+    EXPECT_TRUE(dm.dns);
+    EXPECT_FALSE(dm.smtp);
+    EXPECT_EQ(At(images.m_SysCfgDNS, 4, 4), "\x08\x08\x08\x08");
+
+    // Peripheral: a model index writes its code and marks the list; a baud index only PERI.
+    images = before;
+    bool listChanged = true;
+    PeripheralPageValues peri{b.peripheralId1, b.peripheralId2, b.peripheralModel1, b.peripheralModel2,
+                              b.peripheralBaud1, 6};
+    EXPECT_TRUE(WritePeripheralChanges(peri, b, images, listChanged));
+    EXPECT_FALSE(listChanged);
+    EXPECT_EQ(At(images.m_SysCfgPERI, 8, 4), std::string("\x00\xC2\x01\x00", 4));
+    peri.model2 = 10;
+    EXPECT_TRUE(WritePeripheralChanges(peri, b, images, listChanged));
+    EXPECT_TRUE(listChanged);
+    EXPECT_EQ(images.m_SysCfgPERI[3], 25);
+
+    // General on family B "1010": both names rewritten, a name of 4 characters left out.
+    images = before;
+    const GeneralMarks gm =
+        WriteGeneralChanges({b.deviceTitle, "NORT", "SO"}, b, images, device.Rules());
+    EXPECT_FALSE(gm.system);
+    EXPECT_TRUE(gm.rs485);
+    EXPECT_EQ(At(images.m_SysCfgRS485, 44, 16), std::string(8, '\0') + "SO" + std::string(6, '\0'));
+
+    // Timer record: 08:30 to 17:45 in slot 1.
+    images = before;
+    std::array<TimerSlot, 7> slots{};
+    EXPECT_FALSE(WriteTimerRecordChanges(slots, b, images));
+    slots[0] = {10, 8, 30, 17, 45};
+    EXPECT_TRUE(WriteTimerRecordChanges(slots, b, images));
+    EXPECT_EQ(images.m_SysCfgDVRREC[87], 10);
+    EXPECT_EQ(At(images.m_SysCfgDVRREC, 94, 2), "\x1E\x08");
+    EXPECT_EQ(At(images.m_SysCfgDVRREC, 108, 2), "\x2D\x11");
+
+    // The time hand-off: the baseline takes the page's values; the image is compared itself.
+    images = before;
+    const SntpPageValues sntp{1, 49, 0, "ntp.example.com"};
+    EXPECT_TRUE(WriteSntpHandOff(sntp, b, images));
+    EXPECT_EQ(b.zoneIndex, 49);
+    EXPECT_EQ(b.timeServer, "ntp.example.com");
+    EXPECT_EQ(images.m_SysCfgSNTP[5], 49);
+    EXPECT_EQ(images.m_SysCfgSNTP[6], 1);
+    EXPECT_FALSE(WriteSntpHandOff(sntp, b, images));                 // the image holds them now
+    EXPECT_FALSE(WriteSntpChanges(sntp, b, images));                 // nor does a later apply send
+}
