@@ -24,10 +24,11 @@ QString ConnectWord()
 
 } // namespace
 
-CConnectProgressDialog::CConnectProgressDialog(QWidget *parent, LoginTarget target, ILoginWorker *worker)
+CConnectProgressDialog::CConnectProgressDialog(QWidget *parent, LoginTarget target, LoginRoutine login)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint)
     , m_target(std::move(target))
-    , m_pWorker(worker ? worker : &DefaultLoginWorker())
+    , m_login(login ? std::move(login) : LoginRoutine(LoginThreadProc))
+    , m_worker(this, Timing::LoginThreadStopWait, [this](int result) { OnConnectResult(result); })
 {
     setModal(true);
     setFixedSize(kWidth, kHeight);
@@ -43,8 +44,7 @@ CConnectProgressDialog::CConnectProgressDialog(QWidget *parent, LoginTarget targ
 
 CConnectProgressDialog::~CConnectProgressDialog()
 {
-    // The worker posts to this pop-up: it is joined before the pop-up goes.
-    StopWorker();
+    m_worker.Stop();
     WipeText(m_target.password);
 }
 
@@ -52,9 +52,13 @@ int CConnectProgressDialog::exec()
 {
     m_pText->setText(m_strText);
     m_pTimer->start(static_cast<int>(Ms(Timing::ConnectAnimateInterval)));
-    m_bWorkerStarted = m_pWorker->Start(m_target, this);
+    // The worker takes the password over; the pop-up keeps no copy.
+    const bool started = m_worker.Start("Login", [login = m_login, target = m_target](std::stop_token stop,
+                                                                                     const auto &) mutable {
+        return login(std::move(stop), std::move(target));
+    });
     WipeText(m_target.password);
-    if (!m_bWorkerStarted) {
+    if (!started) {
         m_pTimer->stop();
         setResult(-1);
         return -1;
@@ -65,7 +69,7 @@ int CConnectProgressDialog::exec()
 void CConnectProgressDialog::reject()
 {
     // No cancel control: Escape or closing ends the attempt the user gave up.
-    StopWorker();
+    m_worker.Stop();
     m_pTimer->stop();
     done(-1);
 }
@@ -84,23 +88,10 @@ bool CConnectProgressDialog::Animating() const
     return m_pTimer->isActive();
 }
 
-bool CConnectProgressDialog::event(QEvent *e)
+void CConnectProgressDialog::OnConnectResult(int result)
 {
-    if (e->type() == ConnectResultEvent::EventType()) {
-        // The animation stops before the pop-up closes.
-        m_pTimer->stop();
-        done(static_cast<int>(static_cast<ConnectResultEvent *>(e)->LParam()));
-        return true;
-    }
-    return QDialog::event(e);
-}
-
-void CConnectProgressDialog::StopWorker()
-{
-    if (m_bWorkerStarted) {
-        m_pWorker->Stop();
-        m_bWorkerStarted = false;
-    }
+    m_pTimer->stop();
+    done(result);
 }
 
 } // namespace vexlo

@@ -4,9 +4,9 @@
 // info, and ends with the worker's result: exec() gives 1 (logged in, device
 // info read) or -1 (failed; the worker has shown "Login error !!").
 //
-// Escape or a close request stops the worker (its waits end at once) and ends
-// the pop-up with -1 without a failure message; the destructor does the same,
-// so the worker never posts to a pop-up that is gone.
+// The login runs on the pop-up's dialog worker. Escape or a close request
+// stops it (its waits end at once) and ends the pop-up with -1 without a
+// failure message; the destructor stops and joins it too.
 //
 // Use from the login window:
 //   CConnectProgressDialog popup(nullptr, {ip, user, password, port});
@@ -15,9 +15,13 @@
 #pragma once
 
 #include "net/login_worker.h"
+#include "ui/dialog_worker.h"
 
 #include <QDialog>
 #include <QString>
+
+#include <functional>
+#include <stop_token>
 
 class QLabel;
 class QTimer;
@@ -30,8 +34,11 @@ class CConnectProgressDialog : public QDialog {
 public:
     static constexpr int IDC_CONNECT_TEXT = 1393;
 
-    // `worker` defaults to the real one (g_pLogin); not owned.
-    CConnectProgressDialog(QWidget *parent, LoginTarget target, ILoginWorker *worker = nullptr);
+    // The login the worker runs (worker thread): 1 or -1, as LoginThreadProc.
+    using LoginRoutine = std::function<int(std::stop_token, LoginTarget)>;
+
+    // `login` empty: LoginThreadProc.
+    CConnectProgressDialog(QWidget *parent, LoginTarget target, LoginRoutine login = {});
     ~CConnectProgressDialog() override;
 
     // Starts the worker and the animation, then runs modally.
@@ -46,18 +53,17 @@ public:
 
     QLabel *TextLabel() const { return m_pText; }
     bool Animating() const;
-
-protected:
-    bool event(QEvent *e) override;
+    bool WorkerRunning() const { return m_worker.Running(); }
 
 private:
-    void StopWorker();
+    // The worker's result (UI thread): the animation stops, then the pop-up ends.
+    void OnConnectResult(int result);
 
     LoginTarget m_target;
-    ILoginWorker *m_pWorker;
+    LoginRoutine m_login;
     QLabel *m_pText = nullptr;
     QTimer *m_pTimer = nullptr;
-    bool m_bWorkerStarted = false;
+    DialogWorker<int> m_worker;
 };
 
 } // namespace vexlo

@@ -2,7 +2,6 @@
 
 #include "core/notifier.h"
 #include "core/settings.h"
-#include "core/vexlo_app.h"
 #include "platform/ini.h"
 #include "platform/timings.h"
 #include "ui/skin_manifest.h"
@@ -141,7 +140,10 @@ std::string CopyProgramFailureText(const CopyProgramReport &report)
 CCopyProgramDlg::CCopyProgramDlg(QWidget *parent, std::string sourceFolder, std::string destFolder,
                                  std::vector<std::string> table)
     : QDialog(parent), m_strSourceFolder(std::move(sourceFolder)), m_strDestFolder(std::move(destFolder)),
-      m_table(std::move(table))
+      m_table(std::move(table)),
+      m_copy(this, Timing::CopyProgramStopWait,
+             [this](CopyProgramReport report) { OnCopyFinished(std::move(report)); },
+             [this](int percent) { SetPercent(percent); })
 {
     setWindowTitle(QStringLiteral("Copy Program"));
     m_pProgress = new QProgressBar(this);
@@ -165,7 +167,7 @@ CCopyProgramDlg::CCopyProgramDlg(QWidget *parent, std::string sourceFolder, std:
 
 CCopyProgramDlg::~CCopyProgramDlg()
 {
-    StopThread(m_thread, Ms(Timing::CopyProgramStopWait));
+    m_copy.Stop();
 }
 
 void CCopyProgramDlg::reject()
@@ -182,23 +184,18 @@ void CCopyProgramDlg::SetPercent(int percent)
 
 void CCopyProgramDlg::StartCopy()
 {
-    // The copy runs on its own thread; the percentage reaches the window as a
-    // queued call each time it changes. The destructor joins the thread before
-    // the window goes, and calls still queued for a window that is gone are dropped.
-    m_thread = NamedThread("CopyProgram", [this, src = m_strSourceFolder, dst = m_strDestFolder,
-                                           table = m_table](std::stop_token stop) {
-        int shown = 0;
-        auto progress = [&](int percent) {
-            if (percent == shown)
-                return;
-            shown = percent;
-            QMetaObject::invokeMethod(this, [this, percent] { SetPercent(percent); }, Qt::QueuedConnection);
-        };
-        CopyProgramReport report = CopyProgramFiles(src, dst, table, progress, stop);
-        QMetaObject::invokeMethod(
-            this, [this, report = std::move(report)]() mutable { OnCopyFinished(std::move(report)); },
-            Qt::QueuedConnection);
+    // The copy works on copies of the folders and the table.
+    const bool started = m_copy.Start("CopyProgram", [src = m_strSourceFolder, dst = m_strDestFolder,
+                                                      table = m_table](std::stop_token stop, const auto &report) {
+        return CopyProgramFiles(src, dst, table, [&](int percent) { report(percent); }, stop);
     });
+    if (!started) {
+        // No thread: nothing was copied, which is a failure, not a completion.
+        CopyProgramReport report;
+        report.total = m_table.size();
+        report.failures.push_back("(not started)");
+        OnCopyFinished(std::move(report));
+    }
 }
 
 void CCopyProgramDlg::OnCopyFinished(CopyProgramReport report)

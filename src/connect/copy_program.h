@@ -6,7 +6,7 @@
 // OK when done. A failed copy is reported as a failure, never as completion.
 #pragma once
 
-#include "platform/thread.h"
+#include "ui/dialog_worker.h"
 
 #include <QDialog>
 
@@ -75,7 +75,8 @@ private:
     QPushButton *m_pOk = nullptr;
     bool m_bDone = false;
     CopyProgramReport m_report;
-    NamedThread m_thread;
+    // The copy (last: its handlers use the members above); percentages arrive throttled.
+    DialogWorker<CopyProgramReport, int> m_copy;
 };
 
 } // namespace vexlo

@@ -4,7 +4,6 @@
 #include "core/helpers.h"
 #include "core/notifier.h"
 #include "core/text_table.h"
-#include "core/vexlo_app.h"
 #include "net/blocking_socket.h"
 #include "net/cgi_channel.h"
 #include "platform/timings.h"
@@ -24,7 +23,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <system_error>
 
 namespace vexlo {
 namespace {
@@ -139,7 +137,10 @@ void CConfirmAuthorityDialog::accept()
 CDeviceSearchDialog::CDeviceSearchDialog(QWidget *parent, std::shared_ptr<IDiscoveryTransport> transport)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_transport(transport ? std::move(transport) : std::shared_ptr<IDiscoveryTransport>(MakeUdpDiscoveryTransport())),
-      m_credentialsPrompt(RunConfirmAuthority)
+      m_credentialsPrompt(RunConfirmAuthority),
+      m_search(this, Timing::DiscoverySearchStopWait,
+               [this](CDeviceDiscovery::SearchEnd end) { OnSearchEnded(end); },
+               [this](std::vector<SearchPacket> answers) { OnSearchAnswers(answers); })
 {
     setWindowTitle(QStringLiteral("SEARCH"));
 
@@ -300,39 +301,37 @@ void CDeviceSearchDialog::StartSearch()
     m_pTitleTimer->start(static_cast<int>(Ms(Timing::DiscoveryTitleTick)));
     m_bSearching = true;
 
-    const unsigned generation = ++m_uSearchGeneration;
     const std::string localAddress = g_strLocalAddress.Get();
-    std::shared_ptr<IDiscoveryTransport> transport = m_transport;
-    CDeviceSearchDialog *self = this;
-    auto body = [self, transport, localAddress, generation](std::stop_token stop) {
+    const bool started = m_search.Start("DeviceSearch", [transport = m_transport, localAddress](
+                                                            std::stop_token stop, const auto &report) {
         CDeviceDiscovery engine(transport);
-        // Runs on this thread; every answer is queued to the dialog, which the
-        // dialog's destructor keeps alive until this thread has been joined.
-        const CDeviceDiscovery::SearchEnd end = engine.Search(localAddress, stop, [&](const SearchPacket &answer) {
-            QMetaObject::invokeMethod(
-                self, [self, generation, answer] { self->OnSearchAnswer(generation, answer); }, Qt::QueuedConnection);
+        // The answers so far go to the dialog as one value; it lists the new ones.
+        std::vector<SearchPacket> answers;
+        return engine.Search(localAddress, stop, [&](const SearchPacket &answer) {
+            answers.push_back(answer);
+            report(answers);
         });
-        QMetaObject::invokeMethod(
-            self, [self, generation, end] { self->OnSearchEnded(generation, end); }, Qt::QueuedConnection);
-    };
-    try {
-        m_hReceiveThread = NamedThread("DeviceSearch", std::move(body));
-    } catch (const std::system_error &) {
+    });
+    if (!started) {
         // No thread: the search ends at once, as after a failed bind, so that
         // the dialog can still be left through OK.
-        OnSearchEnded(generation, CDeviceDiscovery::SearchEnd::BindFailed);
+        OnSearchEnded(CDeviceDiscovery::SearchEnd::BindFailed);
     }
 }
 
 void CDeviceSearchDialog::StopSearch()
 {
-    StopThread(m_hReceiveThread, Ms(Timing::DiscoverySearchStopWait));
+    m_search.Stop();
 }
 
-void CDeviceSearchDialog::OnSearchAnswer(unsigned generation, const SearchPacket &answer)
+void CDeviceSearchDialog::OnSearchAnswers(const std::vector<SearchPacket> &answers)
 {
-    if (generation != m_uSearchGeneration)
-        return;
+    for (size_t i = m_pEntries.size(); i < answers.size(); ++i)
+        OnSearchAnswer(answers[i]);
+}
+
+void CDeviceSearchDialog::OnSearchAnswer(const SearchPacket &answer)
+{
     const uint16_t mac1 = g_lpApp ? g_lpApp->m_Setting.m_wLastMac1 : 255;
     const uint16_t mac2 = g_lpApp ? g_lpApp->m_Setting.m_wLastMac2 : 255;
     const SearchEntry entry = MakeSearchEntry(answer, static_cast<int>(m_pEntries.size()), mac1, mac2);
@@ -349,12 +348,8 @@ void CDeviceSearchDialog::OnSearchAnswer(unsigned generation, const SearchPacket
     m_pEntries.push_back(entry);
 }
 
-void CDeviceSearchDialog::OnSearchEnded(unsigned generation, CDeviceDiscovery::SearchEnd end)
+void CDeviceSearchDialog::OnSearchEnded(CDeviceDiscovery::SearchEnd end)
 {
-    if (generation != m_uSearchGeneration)
-        return;
-    // The thread has queued its last call: joining it takes no time.
-    m_hReceiveThread.Join();
     m_bSearching = false;
     m_pTitleTimer->stop();
     setWindowTitle(Q(SearchTitleWord(true)));
@@ -565,21 +560,22 @@ CDeviceDiscovery::RequestResult CDeviceSearchDialog::RunRequest(const SearchPack
 {
     CDeviceDiscovery::RequestResult result;
     QEventLoop loop;
-    const std::string localAddress = g_strLocalAddress.Get();
-    std::shared_ptr<IDiscoveryTransport> transport = m_transport;
-    // The dialog stays disabled (but painted) while the worker waits for the
-    // answer; the worker's last act is to queue the loop's end.
+    // The worker ends before this function returns, so its body may read
+    // `request` where it is.
+    DialogWorker<CDeviceDiscovery::RequestResult> worker(this, Timing::DiscoverySearchStopWait,
+                                                         [&](CDeviceDiscovery::RequestResult answer) {
+                                                             result = answer;
+                                                             loop.quit();
+                                                         });
+    // The dialog stays disabled (but painted) while the worker waits for the answer.
     setEnabled(false);
-    try {
-        NamedThread worker("DeviceRequest", [&](std::stop_token stop) {
-            result = CDeviceDiscovery(transport).SendRequest(request, localAddress, waitMs, stop);
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
+    if (worker.Start("DeviceRequest", [&request, transport = m_transport, localAddress = g_strLocalAddress.Get(),
+                                       waitMs](std::stop_token stop, const auto &) {
+            return CDeviceDiscovery(transport).SendRequest(request, localAddress, waitMs, stop);
+        }))
         loop.exec();
-        worker.Join();
-    } catch (const std::system_error &) {
+    else
         result.end = CDeviceDiscovery::RequestEnd::SocketFailed; // nothing was sent
-    }
     setEnabled(true);
     return result;
 }

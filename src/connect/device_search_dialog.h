@@ -6,16 +6,17 @@
 // factory settings, both with the device account confirmed in
 // CConfirmAuthorityDialog.
 //
-// Threads: the search runs on the thread DeviceSearch, which queues every answer
-// and its end to the dialog; a SEARCH AGAIN or the destructor stops and joins it
-// first. APPLY and RESET DEFAULT wait for their answer on a worker thread while
-// the dialog is disabled and a local event loop keeps it painting.
+// Threads: the search runs on the dialog worker DeviceSearch, which hands the
+// answers so far (as progress) and its end to the dialog; a SEARCH AGAIN or the
+// destructor stops and joins it first. APPLY and RESET DEFAULT wait for their
+// answer on the dialog worker DeviceRequest while the dialog is disabled and a
+// local event loop keeps it painting.
 //
 // Escape does nothing and there is no close box: the dialog ends through OK.
 #pragma once
 
 #include "net/device_discovery.h"
-#include "platform/thread.h"
+#include "ui/dialog_worker.h"
 
 #include <QDialog>
 
@@ -135,8 +136,10 @@ private:
 
     void StartSearch();
     void StopSearch();
-    void OnSearchAnswer(unsigned generation, const SearchPacket &answer);
-    void OnSearchEnded(unsigned generation, CDeviceDiscovery::SearchEnd end);
+    // The search's answers so far, in the order of arrival; lists the new ones.
+    void OnSearchAnswers(const std::vector<SearchPacket> &answers);
+    void OnSearchAnswer(const SearchPacket &answer);
+    void OnSearchEnded(CDeviceDiscovery::SearchEnd end);
     void OnTitleTimer();
     void OnListSelectionChanged();
     void SetSearchControlsEnabled(bool enabled);
@@ -153,8 +156,6 @@ private:
 
     std::shared_ptr<IDiscoveryTransport> m_transport;
     CredentialsPrompt m_credentialsPrompt;
-    NamedThread m_hReceiveThread;
-    unsigned m_uSearchGeneration = 0; // answers of an earlier search are dropped
     bool m_bSearching = false;
     bool m_bInitialised = false;
     int m_nTitleStep = 0;
@@ -171,6 +172,10 @@ private:
               *m_pDns = nullptr;
     QPushButton *m_pSearchAgain = nullptr, *m_pApply = nullptr, *m_pResetDefault = nullptr, *m_pOk = nullptr;
     QTimer *m_pTitleTimer = nullptr;
+
+    // The search (last: its handlers use the members above). Answers and the
+    // end of an earlier search are dropped.
+    DialogWorker<CDeviceDiscovery::SearchEnd, std::vector<SearchPacket>> m_search;
 };
 
 // Runs the search dialog modally over `parent` (the login window's search

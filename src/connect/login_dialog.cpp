@@ -34,19 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The worker's result, posted to the window with the attempt's number.
-class LoginAttemptEvent final : public QEvent {
-public:
-    LoginAttemptEvent(uint64_t generation, LoginResult result)
-        : QEvent(static_cast<QEvent::Type>(result.outcome == LoginOutcome::LoggedIn ? LoginDialog::WM_LOGIN_SUCCEEDED
-                                                                                   : LoginDialog::WM_LOGIN_FAILED)),
-          m_generation(generation), m_result(std::move(result))
-    {
-    }
-    uint64_t m_generation;
-    LoginResult m_result;
-};
-
 // Command buttons in creation order: id, rectangle (left, top, right, bottom)
 // and their faces in the skin table.
 struct ButtonRow {
@@ -206,7 +193,8 @@ std::string UpgradeGateRefusal(uint16_t userLevel, ModelFamily family, const std
 
 LoginDialog::LoginDialog(QWidget *parent, LoginDialogServices *services)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
-      m_services(services ? services : &DefaultLoginDialogServices())
+      m_services(services ? services : &DefaultLoginDialogServices()),
+      m_login(this, Timing::LoginThreadStopWait, [this](LoginResult result) { OnLoginFinished(std::move(result)); })
 {
     setWindowTitle(QStringLiteral("LOGIN"));
     // The edits of the window's template.
@@ -231,7 +219,7 @@ LoginDialog::LoginDialog(QWidget *parent, LoginDialogServices *services)
 
 LoginDialog::~LoginDialog()
 {
-    StopLoginThread();
+    m_login.Stop();
 }
 
 QLineEdit *LoginDialog::Edit(int id) const
@@ -396,12 +384,6 @@ bool LoginDialog::event(QEvent *event)
     case WM_LOGIN_CONNECT:
         OnConnectButton();
         return true;
-    case WM_LOGIN_FAILED:
-    case WM_LOGIN_SUCCEEDED: {
-        auto *attempt = static_cast<LoginAttemptEvent *>(event);
-        OnLoginFinished(attempt->m_generation, std::move(attempt->m_result));
-        return true;
-    }
     default:
         return QDialog::event(event);
     }
@@ -434,12 +416,6 @@ void LoginDialog::OnCommand(int id)
     }
 }
 
-void LoginDialog::StopLoginThread()
-{
-    // A stop we asked for ends quietly: the worker posts nothing after it.
-    StopThread(m_loginThread, Ms(Timing::LoginThreadStopWait));
-}
-
 void LoginDialog::OnConnectButton()
 {
     UpdateData(true);
@@ -452,7 +428,7 @@ void LoginDialog::OnConnectButton()
     m_byRunPos = 0;
     // Connect again restarts the attempt.
     m_pAnimateTimer->stop();
-    StopLoginThread();
+    m_login.Stop();
 
     // From now on every request of the program goes to this address and port.
     if (g_lpApp) {
@@ -466,18 +442,11 @@ void LoginDialog::OnConnectButton()
         s.m_strLoginPassword = m_strPassword;
     }
 
-    const uint64_t generation = ++m_uGeneration;
-    try {
-        m_loginThread = NamedThread("LoginWindow", [this, generation, user = m_strUserName,
-                                                    password = m_strPassword](std::stop_token stop) {
-            LoginResult result = m_services->Login(user, password, stop);
-            if (stop.stop_requested())
-                return;
-            QCoreApplication::postEvent(this, new LoginAttemptEvent(generation, std::move(result)));
-        });
-    } catch (const std::system_error &) {
+    if (!m_login.Start("LoginWindow", [services = m_services, user = m_strUserName,
+                                       password = m_strPassword](std::stop_token stop, const auto &) {
+            return services->Login(user, password, stop);
+        }))
         return; // no thread: the window stays idle
-    }
     // The bar advances at once and then every 350 ms.
     OnAnimate();
     m_pAnimateTimer->start(static_cast<int>(Ms(Timing::LoginAnimateInterval)));
@@ -491,12 +460,8 @@ void LoginDialog::OnAnimate()
     update(QRect(kBarX, kBarY, kWidth - kBarX, kHeight - kBarY));
 }
 
-void LoginDialog::OnLoginFinished(uint64_t generation, LoginResult result)
+void LoginDialog::OnLoginFinished(LoginResult result)
 {
-    // The result of an attempt that Connect has since restarted is dropped.
-    if (generation != m_uGeneration)
-        return;
-    m_loginThread.Join();
     if (result.outcome == LoginOutcome::ExchangeFailed) {
         OnLoginFailed(result.status == 202 ? 2 : 1);
         return;
@@ -549,8 +514,7 @@ void LoginDialog::OnCancelButton()
 void LoginDialog::done(int result)
 {
     if (result != Accepted) {
-        ++m_uGeneration; // a result still queued is dropped
-        StopLoginThread();
+        m_login.Stop(); // a result still queued is dropped
         m_pAnimateTimer->stop();
     }
     QDialog::done(result);

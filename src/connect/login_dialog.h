@@ -10,14 +10,15 @@
 // password starts empty.
 //
 // Threads: the window and everything it shows live on the UI thread. The login
-// worker only runs the exchange and hands its result back as an event that
-// carries the attempt's number; the UI thread commits the result to the
-// settings and the state object only when it belongs to the current attempt.
+// runs on the window's dialog worker, which only runs the exchange and hands
+// its result back by value; the UI thread commits it to the settings and the
+// state object. A result of an attempt that Connect again or an end of the
+// window has stopped is dropped.
 #pragma once
 
 #include "net/login_exchange.h"
 #include "platform/process.h"
-#include "platform/thread.h"
+#include "ui/dialog_worker.h"
 #include "ui/window_drag.h"
 
 #include <QDialog>
@@ -100,12 +101,9 @@ class LoginDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // Private messages of the window, as custom event types. The login worker
-    // posts WM_LOGIN_SUCCEEDED or WM_LOGIN_FAILED with its whole result; the
-    // running bar is driven by a timer of the window.
-    static constexpr int WM_LOGIN_FAILED = QEvent::User + 0x0F;
+    // The window's private message, as a custom event type: Enter in an edit
+    // posts it. The running bar is driven by a timer of the window.
     static constexpr int WM_LOGIN_CONNECT = QEvent::User + 0x21;
-    static constexpr int WM_LOGIN_SUCCEEDED = QEvent::User + 0x22;
 
     // Control ids.
     enum : int {
@@ -159,7 +157,7 @@ public:
     bool IsShowingFailure() const { return m_bShowFailure; }
     const std::string &FailureText() const { return m_strFailure; }
     bool InitComplete() const { return m_bInitComplete; }
-    bool LoginRunning() const { return m_loginThread.Started() && !m_loginThread.Finished(); }
+    bool LoginRunning() const { return m_login.Running(); }
     QLineEdit *Edit(int id) const;
     CVtxButton *Button(int id) const; // null when the skins could not be loaded
 
@@ -178,9 +176,8 @@ private:
     bool OnInitDialog();
     void UpdateData(bool fromEdits);
     void OnAnimate();
-    void OnLoginFinished(uint64_t generation, LoginResult result);
+    void OnLoginFinished(LoginResult result);
     void OnLoginFailed(int code);
-    void StopLoginThread();
 
     LoginDialogServices *m_services;
     // Frame pieces in load order (spacer ... running) and the version digits
@@ -202,11 +199,10 @@ private:
     bool m_bInitDone = false;
     bool m_bInitComplete = false;
 
-    // The login attempt: its number and its worker.
-    uint64_t m_uGeneration = 0;
-    NamedThread m_loginThread;
-
     WindowDrag m_drag;
+
+    // The login attempt (last: its result handler uses the members above).
+    DialogWorker<LoginResult> m_login;
 };
 
 } // namespace vexlo

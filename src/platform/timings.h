@@ -40,6 +40,8 @@ namespace vexlo {
     X(CopyProgramStopWait, 1000)                                                                   \
     /* connect pop-up: the animation step */                                                       \
     X(ConnectAnimateInterval, 300)                                                                 \
+    /* dialog workers: the least time between two progress reports a window shows */              \
+    X(DialogProgressInterval, 100)                                                                 \
     /* re-login after a failed attempt: the busy device's extra pause, the first pause, the */     \
     /* backoff step and its cap, the pause before the next attempt; the pause before the */        \
     /* session's start events */                                                                   \

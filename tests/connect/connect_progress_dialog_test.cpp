@@ -4,6 +4,7 @@
 
 #include "core/app_state.h"
 #include "net/cgi_channel.h"
+#include "platform/sync.h"
 
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
@@ -21,6 +22,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,21 +32,32 @@ using namespace vexlo::test;
 
 namespace {
 
-class FakeWorker final : public ILoginWorker {
+// Stands in for the login: records what it was given and ends with 1 once
+// the test releases it.
+class FakeLogin {
 public:
-    bool Start(const LoginTarget &target, QObject *notify) override
+    CConnectProgressDialog::LoginRoutine Routine()
     {
-        m_target = target;
-        m_notify = notify;
-        ++m_starts;
-        return true;
+        return [this](std::stop_token stop, LoginTarget target) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_target = std::move(target);
+            }
+            m_release.Wait(kInfinite, stop);
+            return 1;
+        };
     }
-    void Stop() override { ++m_stops; }
+    std::optional<LoginTarget> Target()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_target;
+    }
 
+    Event m_release {Event::Reset::Manual};
+
+private:
+    std::mutex m_mutex;
     std::optional<LoginTarget> m_target;
-    QObject *m_notify = nullptr;
-    int m_starts = 0;
-    int m_stops = 0;
 };
 
 // A TCP socket on 127.0.0.1: listening (connects succeed, nothing is ever
@@ -89,8 +102,6 @@ protected:
     }
     void TearDown() override
     {
-        if (g_pLogin)
-            g_pLogin->StopThread();
         g_lpApp = nullptr;
         g_szSessionID.Clear();
     }
@@ -104,8 +115,8 @@ protected:
 TEST_F(ConnectProgressDialogTest, AnimatesAndEndsWithTheWorkersSuccess)
 {
     ScopedTimeScale fast(0.1);
-    FakeWorker worker;
-    CConnectProgressDialog popup(nullptr, {"10.0.0.7", "upg", "secret", "80"}, &worker);
+    FakeLogin login;
+    CConnectProgressDialog popup(nullptr, {"10.0.0.7", "upg", "secret", "80"}, login.Routine());
     popup.m_strText = QStringLiteral("Connect 10.0.0.7");
     EXPECT_FALSE(popup.windowFlags().testFlag(Qt::WindowTitleHint));
 
@@ -119,7 +130,7 @@ TEST_F(ConnectProgressDialogTest, AnimatesAndEndsWithTheWorkersSuccess)
         // The 300 ms timer (scaled) moves the text by itself too.
         const QString before = popup.TextLabel()->text();
         EXPECT_TRUE(QTest::qWaitFor([&] { return popup.TextLabel()->text() != before; }, 5000));
-        QCoreApplication::postEvent(worker.m_notify, new ConnectResultEvent(0, 1));
+        login.m_release.Set();
     });
     EXPECT_EQ(popup.exec(), 1);
 
@@ -128,12 +139,13 @@ TEST_F(ConnectProgressDialogTest, AnimatesAndEndsWithTheWorkersSuccess)
             QStringLiteral("Connect 10.0.0.7 .."), QStringLiteral("Connect 10.0.0.7 ..."),
             QStringLiteral("Connect 10.0.0.7 ...."), QStringLiteral("Connect 10.0.0.7 .")}));
     EXPECT_FALSE(popup.Animating());
-    ASSERT_TRUE(worker.m_target);
-    EXPECT_EQ(worker.m_target->host, "10.0.0.7");
-    EXPECT_EQ(worker.m_target->user, "upg");
-    EXPECT_EQ(worker.m_target->password, "secret");
-    EXPECT_EQ(worker.m_target->port, "80");
-    EXPECT_EQ(worker.m_notify, &popup);
+    EXPECT_FALSE(popup.WorkerRunning());
+    const std::optional<LoginTarget> target = login.Target();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->host, "10.0.0.7");
+    EXPECT_EQ(target->user, "upg");
+    EXPECT_EQ(target->password, "secret");
+    EXPECT_EQ(target->port, "80");
 }
 
 TEST_F(ConnectProgressDialogTest, FailureOfTheRealWorkerShowsTheLoginErrorAndEndsWithMinusOne)
@@ -167,13 +179,12 @@ TEST_F(ConnectProgressDialogTest, ClosingWhileTheWorkerWaitsStopsIt)
     const LoopbackPort silent(true); // the worker's 15 s waits are not scaled here
     CConnectProgressDialog popup(nullptr, {"127.0.0.1", "upg", "secret", silent.Port()});
     QTimer::singleShot(0, &popup, [&] {
-        EXPECT_TRUE(QTest::qWaitFor([] { return g_pLogin && g_pLogin->IsRunning(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return popup.WorkerRunning(); }, 2000));
         QTest::qWait(100);
         popup.close();
     });
     EXPECT_EQ(popup.exec(), -1);
-    ASSERT_TRUE(g_pLogin);
-    EXPECT_FALSE(g_pLogin->IsRunning());
+    EXPECT_FALSE(popup.WorkerRunning());
     EXPECT_TRUE(m_notifier.Shown().empty()); // a stop we asked for shows nothing
     QCoreApplication::sendPostedEvents(&popup);
     EXPECT_EQ(popup.result(), -1);

@@ -1,9 +1,11 @@
-// The connect pop-up's worker against the simulated device: its result event,
-// its message box, what it stores and what it leaves alone.
+// The connect pop-up's login against the simulated device: its result, its
+// message box, what it stores and what it leaves alone.
 #include "net/login_worker.h"
 
 #include "core/app_state.h"
 #include "net/cgi_channel.h"
+#include "platform/sync.h"
+#include "platform/thread.h"
 
 #include "net/sim_fixture.h"
 #include "sim_login.h"
@@ -12,41 +14,18 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vexlo;
 using namespace vexlo::test;
 
 namespace {
-
-// The posted results of the worker, delivered on the test thread.
-class ResultReceiver final : public QObject {
-public:
-    std::vector<qintptr> m_results;
-
-protected:
-    void customEvent(QEvent *e) override
-    {
-        if (e->type() == ConnectResultEvent::EventType())
-            m_results.push_back(static_cast<ConnectResultEvent *>(e)->LParam());
-    }
-};
-
-// Posted events need an application object; one for the whole program.
-void EnsureCoreApp()
-{
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "test_net";
-    static char *argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv); // kept until the program ends
-}
 
 class LoginWorkerTest : public SimFixture {
 public:
@@ -56,7 +35,6 @@ public:
 
     void SetUp() override
     {
-        EnsureCoreApp();
         SimFixture::SetUp();
         m_sim.GetDevice().Login().SetAccount({"upg", "upg-pass", 30, 45});
         {
@@ -72,14 +50,8 @@ public:
         return LoginTarget {"127.0.0.1", std::move(user), std::move(password), std::to_string(m_sim.Port())};
     }
 
-    // Runs the worker on the test thread; the results it posted.
-    std::vector<qintptr> Run(LoginTarget target)
-    {
-        ResultReceiver receiver;
-        LoginThreadProc({}, &receiver, std::move(target));
-        QCoreApplication::sendPostedEvents(&receiver);
-        return receiver.m_results;
-    }
+    // Runs the login on the test thread; its result.
+    int Run(LoginTarget target) { return LoginThreadProc({}, std::move(target)); }
 
     ScopedTimeScale m_scale {0.01};
     RecordingNotifier m_notifier;
@@ -89,7 +61,7 @@ public:
 
 TEST_F(LoginWorkerTest, LoginAndDeviceInfoFillTheUpgradeGate)
 {
-    EXPECT_EQ(Run(Target()), std::vector<qintptr> {1});
+    EXPECT_EQ(Run(Target()), 1);
     EXPECT_TRUE(m_notifier.Shown().empty());
 
     const std::string sid = g_szSessionID.Get();
@@ -148,7 +120,7 @@ TEST_F(LoginWorkerTest, EveryFailureEndsWithMinusOneAndTheLoginError)
         m_notifier.Clear();
         m_app->w_UserLevel = 10;
         c.setup(*this);
-        EXPECT_EQ(Run(c.target), std::vector<qintptr> {-1});
+        EXPECT_EQ(Run(c.target), -1);
         EXPECT_EQ(m_notifier.Shown(), std::vector<std::string> {c.message});
         EXPECT_EQ(m_sim.Log().Entries().size(), c.requests);
         EXPECT_EQ(m_app->w_LoginResult.load(), 7);
@@ -156,28 +128,18 @@ TEST_F(LoginWorkerTest, EveryFailureEndsWithMinusOneAndTheLoginError)
     }
 }
 
-// The pop-up's Login instance: the password is handed to the worker and
-// wiped at once; a stop ends the worker quietly.
-TEST_F(LoginWorkerTest, StoppedWorkerPostsNothingAndShowsNothing)
+// A stop ends the login quietly: -1 and no message (the pop-up's worker posts
+// nothing after a stop).
+TEST_F(LoginWorkerTest, StoppedLoginShowsNothing)
 {
     Fault("/Login.cgi", "action=silent");
     ScopedTimeScale longWaits(10.0);
-    ResultReceiver receiver;
-    CreateLogin();
-    g_pLogin->m_pNotifyWnd = &receiver;
-    const LoginTarget t = Target();
-    g_pLogin->m_strHost = t.host;
-    g_pLogin->m_strUser = t.user;
-    g_pLogin->m_strPassword = t.password;
-    g_pLogin->m_strPort = t.port;
-    ASSERT_EQ(g_pLogin->CreateThread(), 1);
-    EXPECT_TRUE(g_pLogin->m_strPassword.empty());
+    std::atomic<int> result {0};
+    NamedThread login("Login", [&](std::stop_token stop) { result = LoginThreadProc(stop, Target()); });
     while (m_sim.Log().Entries().empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(g_pLogin->IsRunning());
-    RunBounded([](std::stop_token) { g_pLogin->StopThread(); }, 5000);
-    EXPECT_FALSE(g_pLogin->IsRunning());
-    QCoreApplication::sendPostedEvents(&receiver);
-    EXPECT_TRUE(receiver.m_results.empty());
+    EXPECT_FALSE(login.Finished());
+    RunBounded([&](std::stop_token) { login.Stop(kInfinite); }, 5000);
+    EXPECT_EQ(result.load(), -1);
     EXPECT_TRUE(m_notifier.Shown().empty());
 }

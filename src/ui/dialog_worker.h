@@ -1,0 +1,256 @@
+// DialogWorker: the one way a window runs work off the UI thread. A named
+// thread that the window owns, progress reports that reach the window
+// coalesced and throttled, the result handed to the window by value, and the
+// results of an older run dropped. Login, program copy, device search,
+// firmware upgrade, server log, event search, backup download and CD writer
+// all run on it.
+//
+// Use (a member of the window, declared after everything its handlers use):
+//
+//   DialogWorker<CopyReport, int> m_copy {this, Timing::CopyProgramStopWait,
+//       [this](CopyReport report) { OnCopyFinished(std::move(report)); },   // UI thread
+//       [this](int percent) { SetPercent(percent); }};                       // UI thread
+//
+//   m_copy.Start("CopyProgram", [src, dst](std::stop_token stop, const auto &report) {
+//       return CopyFiles(src, dst, stop, [&](int percent) { report(percent); }); // worker thread
+//   });
+//
+// The body runs on the new thread with copies of what it needs (never
+// pointers into the window), watches `stop` in every wait, may call
+// `report(value)` as often as it likes, and returns the result.
+//
+// Threads: the constructor, Start, Stop, Running and the destructor are called
+// on the owner's thread (the UI thread), and both handlers run there. The body
+// and the reporter run on the worker thread and never wait for the UI thread.
+//
+// Progress: `report` keeps only the latest value and wakes the window once
+// while a wake is pending; the window shows a value at most once per
+// Timing::DialogProgressInterval. Values replaced before they were shown are
+// counted (ProgressDropped). The last value a run reported is shown before its
+// result.
+//
+// Runs: Start first stops a run still going (Connect again, SEARCH AGAIN). A
+// run's result and progress reach the handlers only while it is the current
+// run: once Stop, a new Start or the destructor has retired it, whatever it
+// still had queued is dropped. A body that sees its stop posts nothing.
+//
+// Stop: request the stop (which ends every wait made with the token), wait
+// the stop wait from the timings table, then write the delay to the debug
+// trace if the thread is still running, and join. The destructor does the
+// same, so the window never outlives its thread's access to what it handed
+// over; the owner's destructor stops the worker first when its body reads
+// anything the owner frees before its members.
+#pragma once
+
+#include "platform/thread.h"
+#include "platform/timings.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <utility>
+
+namespace vexlo {
+
+// The progress type of a worker that reports none.
+struct NoProgress {};
+
+template <typename Result, typename Progress> class DialogWorker;
+
+namespace detail {
+
+// The latest progress value of one run, shared by the worker thread (which
+// writes it) and the UI thread (which takes it).
+template <typename Progress> struct ProgressSlot {
+    std::mutex mutex;
+    std::optional<Progress> latest; // guarded by mutex
+    bool wakePending = false;       // guarded by mutex: a wake is queued or its timer runs
+    uint64_t dropped = 0;           // guarded by mutex: values replaced before they were shown
+};
+
+} // namespace detail
+
+// What a body reports its progress through. Worker thread; never blocks on
+// the UI thread. Copyable (it refers to the run it belongs to).
+template <typename Progress> class ProgressReporter {
+public:
+    void operator()(Progress value) const
+    {
+        bool wake = false;
+        {
+            std::lock_guard lock(m_slot->mutex);
+            if (m_slot->latest)
+                ++m_slot->dropped;
+            m_slot->latest = std::move(value);
+            wake = !m_slot->wakePending;
+            m_slot->wakePending = true;
+        }
+        if (wake)
+            m_wake();
+    }
+
+private:
+    template <typename, typename> friend class DialogWorker; // the only maker
+    ProgressReporter(std::shared_ptr<detail::ProgressSlot<Progress>> slot, std::function<void()> wake)
+        : m_slot(std::move(slot)), m_wake(std::move(wake))
+    {
+    }
+
+    std::shared_ptr<detail::ProgressSlot<Progress>> m_slot;
+    std::function<void()> m_wake;
+};
+
+// The parts that do not depend on the result and progress types.
+class DialogWorkerBase {
+public:
+    DialogWorkerBase(const DialogWorkerBase &) = delete;
+    DialogWorkerBase &operator=(const DialogWorkerBase &) = delete;
+
+    // True while a started body has not returned.
+    bool Running() const { return m_thread.Started() && !m_thread.Finished(); }
+    // Progress values that were replaced by a later one before the window showed them.
+    uint64_t ProgressDropped() const { return m_uProgressDropped; }
+
+protected:
+    DialogWorkerBase(QObject *owner, Timing stopWait) : m_pOwner(owner), m_stopWait(stopWait) {}
+    ~DialogWorkerBase() = default;
+
+    // Starts `body` on a thread named `name`; false when no thread can be started.
+    bool Launch(std::string name, std::function<void(std::stop_token)> body);
+    // Request, wait the stop wait, write a late stop to the debug trace, join.
+    void StopAndJoin();
+    // Joins a thread whose body has posted its result (its last act).
+    void JoinFinished() { m_thread.Join(); }
+    // How long a progress value must wait to keep to the interval; 0: show it now.
+    uint32_t ProgressDelayMs() const;
+    void NoteProgressShown(uint64_t dropped);
+
+    QObject *const m_pOwner;
+
+private:
+    const Timing m_stopWait;
+    NamedThread m_thread;
+    std::optional<std::chrono::steady_clock::time_point> m_lastProgress;
+    uint64_t m_uProgressDropped = 0;
+};
+
+template <typename Result, typename Progress = NoProgress> class DialogWorker : public DialogWorkerBase {
+public:
+    using Reporter = ProgressReporter<Progress>;
+    using Body = std::function<Result(std::stop_token, const Reporter &)>;
+    using ResultHandler = std::function<void(Result)>;
+    using ProgressHandler = std::function<void(Progress)>;
+
+    // `owner` is the window the handlers belong to; it outlives this worker
+    // (the worker is its member). `stopWait` is the wait before a late stop is
+    // written to the debug trace.
+    DialogWorker(QObject *owner, Timing stopWait, ResultHandler onResult, ProgressHandler onProgress = {})
+        : DialogWorkerBase(owner, stopWait), m_onResult(std::move(onResult)), m_onProgress(std::move(onProgress))
+    {
+    }
+    ~DialogWorker() { Stop(); }
+
+    // Stops a run still going, then starts `body` as the current run on a
+    // thread named `name`. False when no thread could be started (nothing runs
+    // then and no handler is called).
+    bool Start(std::string name, Body body)
+    {
+        Stop();
+        auto run = std::make_shared<Run>();
+        run->worker = this;
+        QObject *owner = m_pOwner;
+        const bool started = Launch(std::move(name), [run, owner, body = std::move(body)](std::stop_token stop) {
+            const Reporter report(run, [run, owner] {
+                QMetaObject::invokeMethod(
+                    owner, [run] { if (run->worker) run->worker->OnProgressWake(run); }, Qt::QueuedConnection);
+            });
+            Result result = body(stop, report);
+            if (stop.stop_requested())
+                return; // a stop we asked for ends quietly
+            QMetaObject::invokeMethod(
+                owner,
+                [run, result = std::move(result)]() mutable {
+                    if (run->worker)
+                        run->worker->OnFinished(run, std::move(result));
+                },
+                Qt::QueuedConnection);
+        });
+        if (!started)
+            return false;
+        m_run = std::move(run);
+        return true;
+    }
+
+    // Retires the current run (what it has queued is dropped), then requests
+    // its stop and joins it. Nothing when none runs.
+    void Stop()
+    {
+        if (m_run) {
+            m_run->worker = nullptr;
+            m_run.reset();
+        }
+        StopAndJoin();
+    }
+
+private:
+    struct Run : detail::ProgressSlot<Progress> {
+        // UI thread only: this worker while the run is its current one, else null.
+        DialogWorker *worker = nullptr;
+    };
+
+    void OnProgressWake(const std::shared_ptr<Run> &run)
+    {
+        if (const uint32_t delayMs = ProgressDelayMs(); delayMs > 0) {
+            QTimer::singleShot(std::chrono::milliseconds(delayMs), m_pOwner, [run] {
+                if (run->worker)
+                    run->worker->ShowProgress(*run);
+            });
+            return;
+        }
+        ShowProgress(*run);
+    }
+
+    void ShowProgress(Run &run)
+    {
+        std::optional<Progress> value;
+        uint64_t dropped = 0;
+        {
+            std::lock_guard lock(run.mutex);
+            value.swap(run.latest);
+            run.wakePending = false;
+            dropped = std::exchange(run.dropped, 0);
+        }
+        if (!value)
+            return; // already shown before the result
+        NoteProgressShown(dropped);
+        if (m_onProgress)
+            m_onProgress(std::move(*value));
+    }
+
+    void OnFinished(const std::shared_ptr<Run> &run, Result result)
+    {
+        ShowProgress(*run); // the run's last progress goes before its result
+        if (run->worker != this)
+            return; // the progress handler stopped or restarted the worker
+        run->worker = nullptr;
+        m_run.reset();
+        JoinFinished();
+        if (m_onResult)
+            m_onResult(std::move(result));
+    }
+
+    ResultHandler m_onResult;
+    ProgressHandler m_onProgress;
+    std::shared_ptr<Run> m_run; // the current run
+};
+
+} // namespace vexlo
