@@ -28,7 +28,7 @@ CConnectProgressDialog::CConnectProgressDialog(QWidget *parent, LoginTarget targ
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint)
     , m_target(std::move(target))
     , m_login(login ? std::move(login) : LoginRoutine(LoginThreadProc))
-    , m_worker(this, Timing::LoginThreadStopWait, [this](int result) { OnConnectResult(result); })
+    , m_worker(Timing::LoginThreadStopWait, [this](int result) { OnConnectResult(result); })
 {
     setModal(true);
     setFixedSize(kWidth, kHeight);

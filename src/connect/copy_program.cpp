@@ -141,7 +141,7 @@ CCopyProgramDlg::CCopyProgramDlg(QWidget *parent, std::string sourceFolder, std:
                                  std::vector<std::string> table)
     : QDialog(parent), m_strSourceFolder(std::move(sourceFolder)), m_strDestFolder(std::move(destFolder)),
       m_table(std::move(table)),
-      m_copy(this, Timing::CopyProgramStopWait,
+      m_copy(Timing::CopyProgramStopWait,
              [this](CopyProgramReport report) { OnCopyFinished(std::move(report)); },
              [this](int percent) { SetPercent(percent); })
 {

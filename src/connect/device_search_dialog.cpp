@@ -138,7 +138,7 @@ CDeviceSearchDialog::CDeviceSearchDialog(QWidget *parent, std::shared_ptr<IDisco
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       m_transport(transport ? std::move(transport) : std::shared_ptr<IDiscoveryTransport>(MakeUdpDiscoveryTransport())),
       m_credentialsPrompt(RunConfirmAuthority),
-      m_search(this, Timing::DiscoverySearchStopWait,
+      m_search(Timing::DiscoverySearchStopWait,
                [this](CDeviceDiscovery::SearchEnd end) { OnSearchEnded(end); },
                [this](std::vector<SearchPacket> answers) { OnSearchAnswers(answers); })
 {
@@ -562,7 +562,7 @@ CDeviceDiscovery::RequestResult CDeviceSearchDialog::RunRequest(const SearchPack
     QEventLoop loop;
     // The worker ends before this function returns, so its body may read
     // `request` where it is.
-    DialogWorker<CDeviceDiscovery::RequestResult> worker(this, Timing::DiscoverySearchStopWait,
+    DialogWorker<CDeviceDiscovery::RequestResult> worker(Timing::DiscoverySearchStopWait,
                                                          [&](CDeviceDiscovery::RequestResult answer) {
                                                              result = answer;
                                                              loop.quit();

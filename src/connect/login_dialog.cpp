@@ -194,7 +194,7 @@ std::string UpgradeGateRefusal(uint16_t userLevel, ModelFamily family, const std
 LoginDialog::LoginDialog(QWidget *parent, LoginDialogServices *services)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
       m_services(services ? services : &DefaultLoginDialogServices()),
-      m_login(this, Timing::LoginThreadStopWait, [this](LoginResult result) { OnLoginFinished(std::move(result)); })
+      m_login(Timing::LoginThreadStopWait, [this](LoginResult result) { OnLoginFinished(std::move(result)); })
 {
     setWindowTitle(QStringLiteral("LOGIN"));
     // The edits of the window's template.

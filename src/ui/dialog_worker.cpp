@@ -2,9 +2,28 @@
 
 #include "core/vexlo_app.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <system_error>
 
 namespace vexlo {
+namespace {
+
+const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+} // namespace
+
+DialogWorkerBase::DialogWorkerBase(Timing stopWait) : m_stopWait(stopWait), m_mailbox(*this)
+{
+    m_intervalTimer.setSingleShot(true);
+    QObject::connect(&m_intervalTimer, &QTimer::timeout, &m_mailbox, [this] { OnWake(); });
+}
+
+void DialogWorkerBase::PostWake()
+{
+    QCoreApplication::postEvent(&m_mailbox, new QEvent(kWakeEvent));
+}
 
 bool DialogWorkerBase::Launch(std::string name, std::function<void(std::stop_token)> body)
 {
@@ -18,6 +37,7 @@ bool DialogWorkerBase::Launch(std::string name, std::function<void(std::stop_tok
 
 void DialogWorkerBase::StopAndJoin()
 {
+    m_intervalTimer.stop();
     StopThread(m_thread, Ms(m_stopWait));
 }
 
@@ -29,6 +49,12 @@ uint32_t DialogWorkerBase::ProgressDelayMs() const
     const auto since = duration_cast<milliseconds>(steady_clock::now() - *m_lastProgress).count();
     const auto interval = static_cast<long long>(Ms(Timing::DialogProgressInterval));
     return since >= interval ? 0 : static_cast<uint32_t>(interval - since);
+}
+
+void DialogWorkerBase::WakeAfter(uint32_t delayMs)
+{
+    if (!m_intervalTimer.isActive())
+        m_intervalTimer.start(std::chrono::milliseconds(delayMs));
 }
 
 void DialogWorkerBase::NoteProgressShown(uint64_t dropped)

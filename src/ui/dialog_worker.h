@@ -5,9 +5,10 @@
 // firmware upgrade, server log, event search, backup download and CD writer
 // all run on it.
 //
-// Use (a member of the window, declared after everything its handlers use):
+// Use (a member of the window, made on the UI thread and declared after
+// everything its handlers use):
 //
-//   DialogWorker<CopyReport, int> m_copy {this, Timing::CopyProgramStopWait,
+//   DialogWorker<CopyReport, int> m_copy {Timing::CopyProgramStopWait,
 //       [this](CopyReport report) { OnCopyFinished(std::move(report)); },   // UI thread
 //       [this](int percent) { SetPercent(percent); }};                       // UI thread
 //
@@ -20,8 +21,10 @@
 // `report(value)` as often as it likes, and returns the result.
 //
 // Threads: the constructor, Start, Stop, Running and the destructor are called
-// on the owner's thread (the UI thread), and both handlers run there. The body
-// and the reporter run on the worker thread and never wait for the UI thread.
+// on the UI thread, and both handlers run there. The body and the reporter run
+// on the worker thread and never wait for the UI thread. Values cross in the
+// run's slot under its lock; the thread only posts a bare wake-up, and the UI
+// thread takes the slot's contents under the same lock.
 //
 // Progress: `report` keeps only the latest value and wakes the window once
 // while a wake is pending; the window shows a value at most once per
@@ -45,7 +48,6 @@
 #include "platform/thread.h"
 #include "platform/timings.h"
 
-#include <QMetaObject>
 #include <QObject>
 #include <QTimer>
 
@@ -73,7 +75,7 @@ namespace detail {
 template <typename Progress> struct ProgressSlot {
     std::mutex mutex;
     std::optional<Progress> latest; // guarded by mutex
-    bool wakePending = false;       // guarded by mutex: a wake is queued or its timer runs
+    bool wakePending = false;       // guarded by mutex: a wake is queued or the interval timer runs
     uint64_t dropped = 0;           // guarded by mutex: values replaced before they were shown
 };
 
@@ -85,17 +87,14 @@ template <typename Progress> class ProgressReporter {
 public:
     void operator()(Progress value) const
     {
-        bool wake = false;
-        {
-            std::lock_guard lock(m_slot->mutex);
-            if (m_slot->latest)
-                ++m_slot->dropped;
-            m_slot->latest = std::move(value);
-            wake = !m_slot->wakePending;
+        std::lock_guard lock(m_slot->mutex);
+        if (m_slot->latest)
+            ++m_slot->dropped;
+        m_slot->latest = std::move(value);
+        if (!m_slot->wakePending) {
             m_slot->wakePending = true;
-        }
-        if (wake)
             m_wake();
+        }
     }
 
 private:
@@ -121,40 +120,61 @@ public:
     uint64_t ProgressDropped() const { return m_uProgressDropped; }
 
 protected:
-    DialogWorkerBase(QObject *owner, Timing stopWait) : m_pOwner(owner), m_stopWait(stopWait) {}
+    explicit DialogWorkerBase(Timing stopWait);
     ~DialogWorkerBase() = default;
 
+    // UI thread: a wake posted by the thread, or the interval timer.
+    virtual void OnWake() = 0;
+    // Worker thread, with the run's lock held: queues a bare wake-up to the
+    // UI thread. The lock, not Qt's event queue, orders the hand-over: OnWake
+    // takes it before it reads anything (which also keeps ThreadSanitizer,
+    // blind to Qt's own locks, able to check it).
+    void PostWake();
     // Starts `body` on a thread named `name`; false when no thread can be started.
     bool Launch(std::string name, std::function<void(std::stop_token)> body);
     // Request, wait the stop wait, write a late stop to the debug trace, join.
     void StopAndJoin();
-    // Joins a thread whose body has posted its result (its last act).
+    // Joins a thread whose body has handed over its result (its last act).
     void JoinFinished() { m_thread.Join(); }
     // How long a progress value must wait to keep to the interval; 0: show it now.
     uint32_t ProgressDelayMs() const;
+    void WakeAfter(uint32_t delayMs);
     void NoteProgressShown(uint64_t dropped);
 
-    QObject *const m_pOwner;
-
 private:
+    // Receives the thread's wake-ups on the UI thread; it reads nothing of
+    // the event, which the thread made.
+    class Mailbox final : public QObject {
+    public:
+        explicit Mailbox(DialogWorkerBase &worker) : m_worker(worker) {}
+
+    protected:
+        void customEvent(QEvent *) override { m_worker.OnWake(); }
+
+    private:
+        DialogWorkerBase &m_worker;
+    };
+
     const Timing m_stopWait;
-    NamedThread m_thread;
     std::optional<std::chrono::steady_clock::time_point> m_lastProgress;
     uint64_t m_uProgressDropped = 0;
+    // Destroyed in reverse: the thread is joined before the mailbox and the
+    // timer go, and the wakes still queued go with the mailbox.
+    Mailbox m_mailbox;
+    QTimer m_intervalTimer;
+    NamedThread m_thread;
 };
 
-template <typename Result, typename Progress = NoProgress> class DialogWorker : public DialogWorkerBase {
+template <typename Result, typename Progress = NoProgress> class DialogWorker final : public DialogWorkerBase {
 public:
     using Reporter = ProgressReporter<Progress>;
     using Body = std::function<Result(std::stop_token, const Reporter &)>;
     using ResultHandler = std::function<void(Result)>;
     using ProgressHandler = std::function<void(Progress)>;
 
-    // `owner` is the window the handlers belong to; it outlives this worker
-    // (the worker is its member). `stopWait` is the wait before a late stop is
-    // written to the debug trace.
-    DialogWorker(QObject *owner, Timing stopWait, ResultHandler onResult, ProgressHandler onProgress = {})
-        : DialogWorkerBase(owner, stopWait), m_onResult(std::move(onResult)), m_onProgress(std::move(onProgress))
+    // `stopWait` is the wait before a late stop is written to the debug trace.
+    DialogWorker(Timing stopWait, ResultHandler onResult, ProgressHandler onProgress = {})
+        : DialogWorkerBase(stopWait), m_onResult(std::move(onResult)), m_onProgress(std::move(onProgress))
     {
     }
     ~DialogWorker() { Stop(); }
@@ -166,23 +186,15 @@ public:
     {
         Stop();
         auto run = std::make_shared<Run>();
-        run->worker = this;
-        QObject *owner = m_pOwner;
-        const bool started = Launch(std::move(name), [run, owner, body = std::move(body)](std::stop_token stop) {
-            const Reporter report(run, [run, owner] {
-                QMetaObject::invokeMethod(
-                    owner, [run] { if (run->worker) run->worker->OnProgressWake(run); }, Qt::QueuedConnection);
-            });
+        DialogWorker *self = this; // outlives the thread: the destructor joins it
+        const bool started = Launch(std::move(name), [run, self, body = std::move(body)](std::stop_token stop) {
+            const Reporter report(run, [self] { self->PostWake(); });
             Result result = body(stop, report);
             if (stop.stop_requested())
                 return; // a stop we asked for ends quietly
-            QMetaObject::invokeMethod(
-                owner,
-                [run, result = std::move(result)]() mutable {
-                    if (run->worker)
-                        run->worker->OnFinished(run, std::move(result));
-                },
-                Qt::QueuedConnection);
+            std::lock_guard lock(run->mutex);
+            run->result = std::move(result);
+            self->PostWake(); // not held back by the interval
         });
         if (!started)
             return false;
@@ -194,58 +206,51 @@ public:
     // its stop and joins it. Nothing when none runs.
     void Stop()
     {
-        if (m_run) {
-            m_run->worker = nullptr;
-            m_run.reset();
-        }
+        m_run.reset();
         StopAndJoin();
     }
 
 private:
     struct Run : detail::ProgressSlot<Progress> {
-        // UI thread only: this worker while the run is its current one, else null.
-        DialogWorker *worker = nullptr;
+        std::optional<Result> result; // guarded by mutex
     };
 
-    void OnProgressWake(const std::shared_ptr<Run> &run)
+    void OnWake() override
     {
-        if (const uint32_t delayMs = ProgressDelayMs(); delayMs > 0) {
-            QTimer::singleShot(std::chrono::milliseconds(delayMs), m_pOwner, [run] {
-                if (run->worker)
-                    run->worker->ShowProgress(*run);
-            });
+        if (!m_run)
+            return; // the wake of a run that has been stopped or has ended
+        const std::shared_ptr<Run> run = m_run;
+        std::optional<Progress> progress;
+        std::optional<Result> result;
+        uint64_t dropped = 0;
+        uint32_t delayMs = 0;
+        {
+            std::lock_guard lock(run->mutex);
+            if (!run->result)
+                delayMs = ProgressDelayMs();
+            if (delayMs == 0) {
+                progress.swap(run->latest);
+                run->wakePending = false;
+                dropped = std::exchange(run->dropped, 0);
+                result.swap(run->result);
+            }
+        }
+        if (delayMs > 0) {
+            WakeAfter(delayMs); // the value waits; later ones replace it
             return;
         }
-        ShowProgress(*run);
-    }
-
-    void ShowProgress(Run &run)
-    {
-        std::optional<Progress> value;
-        uint64_t dropped = 0;
-        {
-            std::lock_guard lock(run.mutex);
-            value.swap(run.latest);
-            run.wakePending = false;
-            dropped = std::exchange(run.dropped, 0);
+        // The run's last progress goes before its result.
+        if (progress) {
+            NoteProgressShown(dropped);
+            if (m_onProgress)
+                m_onProgress(std::move(*progress));
         }
-        if (!value)
-            return; // already shown before the result
-        NoteProgressShown(dropped);
-        if (m_onProgress)
-            m_onProgress(std::move(*value));
-    }
-
-    void OnFinished(const std::shared_ptr<Run> &run, Result result)
-    {
-        ShowProgress(*run); // the run's last progress goes before its result
-        if (run->worker != this)
-            return; // the progress handler stopped or restarted the worker
-        run->worker = nullptr;
+        if (!result || m_run != run)
+            return; // no result yet, or the progress handler stopped or restarted the worker
         m_run.reset();
         JoinFinished();
         if (m_onResult)
-            m_onResult(std::move(result));
+            m_onResult(std::move(*result));
     }
 
     ResultHandler m_onResult;

@@ -32,7 +32,7 @@ namespace {
 class Window final : public QObject {
 public:
     std::vector<std::string> m_log;
-    DialogWorker<int, int> m_worker {this, Timing::LoginThreadStopWait,
+    DialogWorker<int, int> m_worker {Timing::LoginThreadStopWait,
         [this](int result) { m_log.push_back("result " + std::to_string(result)); },
         [this](int progress) { m_log.push_back("progress " + std::to_string(progress)); }};
 };
@@ -158,7 +158,7 @@ TEST(DialogWorker, ALateResultOfAnOlderRunOrOfAWorkerThatIsGoneIsDropped)
 {
     Event go;
     Window w;
-    // The first run reports and ends; its progress and result wait in the queue.
+    // The first run reports and ends; its progress and result wait for the window.
     ASSERT_TRUE(w.m_worker.Start("OldRun", [](std::stop_token, const auto &report) {
         report(11);
         return 1;
@@ -176,9 +176,9 @@ TEST(DialogWorker, ALateResultOfAnOlderRunOrOfAWorkerThatIsGoneIsDropped)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.m_log.size() == 2; }, 5000));
     EXPECT_EQ(w.m_log, (Log {"progress 22", "result 2"}));
 
-    // A worker destroyed while its result is queued to a window that stays.
+    // A worker destroyed while its wake is queued, in a window that stays.
     std::vector<int> results;
-    auto worker = std::make_unique<DialogWorker<int>>(&w, Timing::LoginThreadStopWait,
+    auto worker = std::make_unique<DialogWorker<int>>(Timing::LoginThreadStopWait,
                                                       [&](int r) { results.push_back(r); });
     ASSERT_TRUE(worker->Start("GoneRun", [](std::stop_token, const auto &) { return 3; }));
     WaitBodyReturned(*worker);
