@@ -30,12 +30,16 @@
 // while a wake is pending; the window shows a value at most once per
 // Timing::DialogProgressInterval. Values replaced before they were shown are
 // counted (ProgressDropped). The last value a run reported is shown before its
-// result.
+// result. Progress is a state, not a queue: a body that finds items one by one
+// reports all it has so far, and the window adds those it has not shown yet
+// (the device search's answers). A worker without progress is
+// DialogWorker<Result>, and its body leaves the reporter alone.
 //
 // Runs: Start first stops a run still going (Connect again, SEARCH AGAIN). A
 // run's result and progress reach the handlers only while it is the current
 // run: once Stop, a new Start or the destructor has retired it, whatever it
-// still had queued is dropped. A body that sees its stop posts nothing.
+// still had queued is dropped. A body that sees its stop posts nothing. The
+// handlers may Stop or Start the worker again.
 //
 // Stop: request the stop (which ends every wait made with the token), wait
 // the stop wait from the timings table, then write the delay to the debug
