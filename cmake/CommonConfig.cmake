@@ -5,7 +5,14 @@ target_compile_features(vexlo_common INTERFACE cxx_std_20)
 set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
-target_compile_options(vexlo_common INTERFACE -Wall -Wextra -Werror)
+# Warnings are on in every build; they stop the build only where we ask for it
+# (our presets and CI), so that a build with another compiler release, another
+# optimisation level or a distribution's own flags still completes.
+option(VEXLO_WARNINGS_AS_ERRORS "Treat compiler warnings as errors (on in the presets and CI)" OFF)
+target_compile_options(vexlo_common INTERFACE -Wall -Wextra)
+if(VEXLO_WARNINGS_AS_ERRORS)
+    target_compile_options(vexlo_common INTERFACE -Werror)
+endif()
 target_compile_definitions(vexlo_common INTERFACE
     QT_NO_CAST_FROM_ASCII
     QT_NO_NARROWING_CONVERSIONS_IN_CONNECT

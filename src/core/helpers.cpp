@@ -172,7 +172,9 @@ int MacTextToBytes(std::string_view text, std::span<uint8_t, 6> bytes)
 std::string TwoDigitText(int n)
 {
     const int r = n % 100;
-    return r > 9 ? std::to_string(r) : "0" + std::to_string(r);
+    std::string text = r > 9 ? "" : "0";
+    text += std::to_string(r);
+    return text;
 }
 
 int FilterDigits(std::string &text, int mode)

@@ -1,6 +1,7 @@
 #include "platform/ini.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace vexlo {
 namespace {
@@ -29,6 +30,18 @@ std::string_view Body(const std::string &line)
     if (!s.empty() && s.back() == '\n')
         s.remove_suffix(1);
     return Trim(s);
+}
+
+// One line of the file: the parts one after another, then the terminator.
+// (Appending, rather than prefixing a literal to a string, also keeps GCC 12 at
+// -O3 from reporting a false overlap in the inlined insert.)
+std::string Line(std::initializer_list<std::string_view> parts)
+{
+    std::string line;
+    for (std::string_view part : parts)
+        line += part;
+    line += "\r\n";
+    return line;
 }
 
 bool IsHeader(std::string_view body)
@@ -159,16 +172,15 @@ void IniFile::SetString(std::string_view section, std::string_view key, std::str
     if (f.line != npos) {
         std::string_view name, old;
         SplitKey(Body(m_lines[f.line]), name, old);
-        m_lines[f.line] = std::string(name) + "=" + std::string(value) + "\r\n";
+        m_lines[f.line] = Line({name, "=", value});
     } else if (f.end != npos) {
         terminate(f.end - 1);
-        m_lines.insert(
-            m_lines.begin() + ptrdiff_t(f.end), std::string(key) + "=" + std::string(value) + "\r\n");
+        m_lines.insert(m_lines.begin() + ptrdiff_t(f.end), Line({key, "=", value}));
     } else {
         if (!m_lines.empty())
             terminate(m_lines.size() - 1);
-        m_lines.push_back("[" + std::string(section) + "]\r\n");
-        m_lines.push_back(std::string(key) + "=" + std::string(value) + "\r\n");
+        m_lines.push_back(Line({"[", section, "]"}));
+        m_lines.push_back(Line({key, "=", value}));
     }
 }
 

@@ -109,8 +109,10 @@ bool CRecordFile::Create(const std::string &folder, const std::string &baseName)
     Close();
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         std::string path = folder + baseName;
-        if (attempt > 0)
-            path += "_" + std::to_string(attempt);
+        if (attempt > 0) {
+            path += '_';
+            path += std::to_string(attempt);
+        }
         path += ".qzr";
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {

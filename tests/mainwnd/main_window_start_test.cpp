@@ -20,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace vexlo;
@@ -49,9 +51,14 @@ TEST(MainWindowStartRules, SelectedChannelByProduct)
 std::string Entries(const std::vector<AttachedDeviceEntry> &entries)
 {
     std::string s;
-    for (const AttachedDeviceEntry &e : entries)
-        s += (s.empty() ? "" : " ") + std::to_string(e.byDeviceType) + "@" + std::to_string(e.byAddress) +
-             ((e.wKindFlags & ADF_CHANNEL_DEVICE) ? "c" : "r");
+    for (const AttachedDeviceEntry &e : entries) {
+        if (!s.empty())
+            s += ' ';
+        s += std::to_string(e.byDeviceType);
+        s += '@';
+        s += std::to_string(e.byAddress);
+        s += (e.wKindFlags & ADF_CHANNEL_DEVICE) ? 'c' : 'r';
+    }
     return s;
 }
 
@@ -125,7 +132,12 @@ TEST(MainWindowStartRules, CurrentEntryUserClassAndSections)
 TEST(MainWindowStartRules, SecureUserList)
 {
     std::array<uint8_t, kSysCfgSECUREBytes> secure{};
-    auto name = [&](int i, const char *n) { std::strncpy(reinterpret_cast<char *>(secure.data()) + 8 + 16 * i, n, 16); };
+    // Each name field is 16 bytes, zero-padded, without a terminator when full.
+    auto name = [&](int i, std::string_view n) {
+        char *field = reinterpret_cast<char *>(secure.data()) + 8 + 16 * i;
+        std::memset(field, 0, 16);
+        n.copy(field, 16);
+    };
     name(0, "guest");
     name(1, "admin");
     name(8, "ninth");

@@ -136,8 +136,8 @@ protected:
         uint8_t address;
         uint16_t kind;
     };
-    void Setup(const char *product, uint8_t multi, uint8_t userClass, const char *session,
-               const std::vector<Device> &devices, uint16_t currentKind, uint8_t currentN)
+    void Arrange(const char *product, uint8_t multi, uint8_t userClass, const char *session,
+                 const std::vector<Device> &devices, uint16_t currentKind, uint8_t currentN)
     {
         m_app->m_strProductID = product;
         m_app->m_bMultiChannel = multi;
@@ -212,7 +212,7 @@ TEST_F(SendDeviceKeyTest, KeysReachTheDeviceAsTheirTypesFrames)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Setup(c.product, c.multi, c.userClass, c.session, c.devices, c.kind, c.n);
+        Arrange(c.product, c.multi, c.userClass, c.session, c.devices, c.kind, c.n);
         m_app->m_bPresetMode = c.preset;
         SendDeviceKey(c.turbo, c.key);
         EXPECT_TRUE(m_notifier.Shown().empty());
@@ -233,12 +233,12 @@ TEST_F(SendDeviceKeyTest, RefusedKeysSendNothing)
     test::WriteFileBytes(dir / "CtrlFile.ini", "[DEVICE NUMBER]\n1\n[DEVICE NAME]\nPTZ\n");
     ASSERT_EQ(LoadControlFile(dir / "CtrlFile.ini"), 1);
     BindControlProtocols();
-    Setup("K3T1", 0, 0, "", {{14, 0, CH}}, CH, 0);
+    Arrange("K3T1", 0, 0, "", {{14, 0, CH}}, CH, 0);
     SendDeviceKey(0, 20);
     EXPECT_EQ(m_notifier.Shown(), std::vector<std::string>{"It couldn't find this device command protocol"});
     // A key the record leaves undefined.
     m_notifier.Clear();
-    Setup("K3T1", 0, 0, "", {{8, 0, CH}}, CH, 0);
+    Arrange("K3T1", 0, 0, "", {{8, 0, CH}}, CH, 0);
     SendDeviceKey(0, 20);
     EXPECT_EQ(m_notifier.Shown(), std::vector<std::string>{"Web Server don't support this command!"});
     EXPECT_EQ(LastKey().first, "");
@@ -247,7 +247,7 @@ TEST_F(SendDeviceKeyTest, RefusedKeysSendNothing)
 TEST_F(SendDeviceKeyTest, FailedExchangeShowsItsMessage)
 {
     Fault("/RS485Cmd.cgi", "status=500");
-    Setup("K3T1", 0, 0, "", {{14, 0, CH}}, CH, 0);
+    Arrange("K3T1", 0, 0, "", {{14, 0, CH}}, CH, 0);
     EXPECT_EQ(BuildRs485Command(DeviceTypeInfoOf(14)->pBoundRecord->aKeyTemplate[20], 1, 0), 0);
     EXPECT_EQ(m_notifier.Shown(), std::vector<std::string>{"Send command to device is failed !!"});
 }

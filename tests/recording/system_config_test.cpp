@@ -96,7 +96,7 @@ TEST_F(AlarmDB, TheCapKeepsTheNewest1024)
         SCOPED_TRACE(before);
         std::vector<AlarmDBItem_Struct> items;
         for (int i = 0; i < before; ++i)
-            items.push_back(Item("f" + std::to_string(i)));
+            items.push_back(Item(std::string("f").append(std::to_string(i))));
         WriteFileBytes(Path(), Db(before, items));
         Append("new", 9);
         const std::string bytes = ReadFileBytes(Path());
@@ -213,7 +213,7 @@ TEST_F(AlarmDB, InterruptedWritesLeaveTheOldFile)
 {
     std::vector<AlarmDBItem_Struct> items;
     for (int i = 0; i < 1024; ++i)
-        items.push_back(Item("f" + std::to_string(i)));
+        items.push_back(Item(std::string("f").append(std::to_string(i))));
     const std::string full = Db(1024, items);
     WriteFileBytes(Path(), full);
     WriteFileBytes(Path() + ".tmp999-0", full.substr(0, 1000)); // what a crash left behind
