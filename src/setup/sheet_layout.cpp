@@ -7,32 +7,9 @@ namespace {
 
 using P = SetupPageId;
 
-// The same captions under the same parents in every layout; only the DVR's
-// has frame captions of its own.
-constexpr std::array<PageTreeRow, 20> kPlainRows = {{
-    {"Network", nullptr, nullptr},
-    {"DDNS", "Network", nullptr},
-    {"Mail", "Network", nullptr},
-    {"FTP", "Network", nullptr},
-    {"Server Time Config", "Network", nullptr},
-    {"DVR", nullptr, nullptr},
-    {"Device", "DVR", nullptr},
-    {"Detection", "DVR", nullptr},
-    {"Network Backup", "DVR", nullptr},
-    {"Search List", "DVR", nullptr},
-    {"Timer Record", "DVR", nullptr},
-    {"Date", "DVR", nullptr},
-    {"Record Setting", "DVR", nullptr},
-    {"Alarm", nullptr, nullptr},
-    {"Alarm List", "Alarm", nullptr},
-    {"General", nullptr, nullptr},
-    {"Account", "General", nullptr},
-    {"Peripheral", "General", nullptr},
-    {"Online User Info", "General", nullptr},
-    {"File Path", "General", nullptr},
-}};
-
-constexpr std::array<PageTreeRow, 20> kDvrRows = {{
+// Every layout holds the same captions under the same parents; the frame
+// captions are the DVR layout's alone.
+constexpr std::array<PageTreeRow, 20> kRows = {{
     {"Network", nullptr, nullptr},
     {"DDNS", "Network", nullptr},
     {"Mail", "Network", nullptr},
@@ -99,17 +76,9 @@ PageTreeLayoutKind PageTreeLayoutOf(std::string_view productId)
 
 std::span<const PageTreeRow> PageTreeRows(PageTreeLayoutKind kind)
 {
-    switch (kind) {
-    case PageTreeLayoutKind::Dvr:
-        return kDvrRows;
-    case PageTreeLayoutKind::VideoServer:
-    case PageTreeLayoutKind::FamilyD:
-    case PageTreeLayoutKind::FamilyC:
-        return kPlainRows;
-    case PageTreeLayoutKind::None:
-        break;
-    }
-    return {};
+    if (kind == PageTreeLayoutKind::None)
+        return {};
+    return kRows;
 }
 
 const PageTreeRow *FindPageTreeRow(PageTreeLayoutKind kind, std::string_view caption)
@@ -118,6 +87,14 @@ const PageTreeRow *FindPageTreeRow(PageTreeLayoutKind kind, std::string_view cap
         if (caption == row.caption)
             return &row;
     return nullptr;
+}
+
+std::string FrameCaptionOf(PageTreeLayoutKind kind, std::string_view itemText)
+{
+    const PageTreeRow *row = FindPageTreeRow(kind, itemText);
+    if (kind == PageTreeLayoutKind::Dvr && row && row->frameCaption)
+        return row->frameCaption;
+    return std::string(itemText);
 }
 
 std::string SplitPathHead(std::string &path)

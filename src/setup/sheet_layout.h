@@ -35,12 +35,16 @@ PageTreeLayoutKind PageTreeLayoutOf(std::string_view productId);
 struct PageTreeRow {
     const char *caption;
     const char *parentCaption;  // null for a top item
-    const char *frameCaption;   // the caption bar's text instead of the item's; null for none
+    const char *frameCaption;   // the DVR layout's caption bar text instead of the item's; null for none
 };
 // The 20 rows of a layout; none for PageTreeLayoutKind::None.
 std::span<const PageTreeRow> PageTreeRows(PageTreeLayoutKind kind);
 // The row of `caption` (exact, case-sensitive), or null.
 const PageTreeRow *FindPageTreeRow(PageTreeLayoutKind kind, std::string_view caption);
+
+// What the frame's caption bar shows for the item `itemText`: the DVR layout's
+// own caption for its DVR pages, else the item's text.
+std::string FrameCaptionOf(PageTreeLayoutKind kind, std::string_view itemText);
 
 // Takes the first component off a page path: the separator is "::" preceded by
 // an even number of backslashes; in the head "\::" becomes "::", then "\\"

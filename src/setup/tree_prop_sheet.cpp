@@ -83,7 +83,8 @@ std::unique_ptr<SheetPageFrame> CTreePropSheet::NewPageFrame()
 bool CTreePropSheet::OnInitDialog()
 {
     // The page area: the largest page under a caption bar as high as a tab row.
-    const int captionHeight = QTabBar().sizeHint().height() > 0 ? QTabBar().sizeHint().height() : 22;
+    const int tabRowHeight = QTabBar().sizeHint().height();
+    const int captionHeight = tabRowHeight > 0 ? tabRowHeight : 22;
     const PixelRect pageArea = {kMargin, kMargin, kMargin + kDefaultPageWidth,
                                 kMargin + captionHeight + 1 + kDefaultPageHeight};
     const int plainWidth = pageArea.right + kMargin;
@@ -257,10 +258,8 @@ void CTreePropSheet::UpdateFrameCaption()
     if (!item)
         return;
     const std::string text = item->text(0).toStdString();
-    std::string caption = text;
-    if (item->data(0, Qt::UserRole).toInt() >= 0)
-        if (const PageTreeRow *row = FindPageTreeRow(m_Layout, text); row && row->frameCaption)
-            caption = row->frameCaption;
+    const std::string caption =
+        item->data(0, Qt::UserRole).toInt() >= 0 ? FrameCaptionOf(m_Layout, text) : text;
     if (!pageVisible)
         m_pFrame->SetMessageText(ToQString(FormatEmptyPageText(m_strEmptyPageText, caption)));
     if (m_pFrame->IsCaptionVisible())

@@ -58,6 +58,20 @@ TEST(SheetLayout, CaptionPanelNamesTheDeviceKind)
         EXPECT_EQ(CaptionPanelText(product), text) << product;
 }
 
+TEST(SheetLayout, OnlyTheDvrLayoutHasFrameCaptionsOfItsOwn)
+{
+    EXPECT_EQ(PageTreeLayoutOf("K9P4"), PageTreeLayoutKind::Dvr);
+    EXPECT_EQ(PageTreeLayoutOf("K3T1"), PageTreeLayoutKind::VideoServer);
+    EXPECT_EQ(PageTreeLayoutOf("K7Z7"), PageTreeLayoutKind::FamilyD);
+    EXPECT_EQ(PageTreeLayoutOf("K5L1"), PageTreeLayoutKind::FamilyC);
+    EXPECT_EQ(PageTreeLayoutOf("K9P8"), PageTreeLayoutKind::None);
+    EXPECT_EQ(FrameCaptionOf(PageTreeLayoutKind::Dvr, "Record Setting"), "DVR-Record");
+    EXPECT_EQ(FrameCaptionOf(PageTreeLayoutKind::Dvr, "Network"), "Network");
+    EXPECT_EQ(FrameCaptionOf(PageTreeLayoutKind::FamilyD, "DVR"), "DVR");
+    EXPECT_EQ(FindPageTreeRow(PageTreeLayoutKind::FamilyC, "file path"), nullptr); // exact captions
+    EXPECT_TRUE(PageTreeRows(PageTreeLayoutKind::None).empty());
+}
+
 TEST(SheetLayout, ButtonsByFamilyAndScale)
 {
     using B = std::vector<SheetButton>;
