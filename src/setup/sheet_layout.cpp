@@ -5,8 +5,6 @@
 namespace vexlo {
 namespace {
 
-using P = SetupPageId;
-
 // Every layout holds the same captions under the same parents; the frame
 // captions are the DVR layout's alone.
 constexpr std::array<PageTreeRow, 20> kRows = {{
@@ -33,33 +31,6 @@ constexpr std::array<PageTreeRow, 20> kRows = {{
 }};
 
 } // namespace
-
-std::vector<SetupPageId> PageSetOf(ModelFamily family, bool hasPeripheralDvr)
-{
-    switch (family) {
-    case ModelFamily::A: {
-        std::vector<SetupPageId> pages = {P::Network,    P::DDNS,        P::Mail,        P::FTP,
-                                          P::Camera,     P::Device,      P::Detection,   P::NetworkBackup,
-                                          P::SearchList, P::TimerRecord, P::Date,        P::RecordSetting,
-                                          P::Alarm};
-        if (hasPeripheralDvr)
-            pages.push_back(P::AlarmList);
-        pages.insert(pages.end(), {P::General, P::Account, P::OnlineUser, P::FilePath});
-        return pages;
-    }
-    case ModelFamily::B:
-        return {P::Network, P::DDNS,    P::Mail,       P::FTP,        P::ServerTime, P::Alarm,
-                P::AlarmList, P::General, P::Account, P::Peripheral, P::OnlineUser, P::FilePath};
-    case ModelFamily::C:
-        return {P::Network,   P::DDNS,    P::Mail,    P::FTP,        P::ServerTime, P::Alarm,
-                P::AlarmList, P::General, P::Account, P::OnlineUser, P::FilePath};
-    case ModelFamily::D:
-        return {P::Network, P::Mail, P::FTP, P::Alarm, P::General, P::Account, P::OnlineUser, P::FilePath};
-    case ModelFamily::None:
-        break;
-    }
-    return {};
-}
 
 PageTreeLayoutKind PageTreeLayoutOf(std::string_view productId)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/helpers.h"
+#include "core/setup_page_set.h"
 #include "core/sheet_progress.h"
 
 #include <cstdint>
@@ -13,18 +14,6 @@
 #include <vector>
 
 namespace vexlo {
-
-// The sheet's 24 pages, in the order the sheet builds them.
-enum class SetupPageId {
-    Network, Mail, FTP, Account, Peripheral, General, FilePath, Alarm, K7ZPeripheral, AlarmTrigger,
-    OnlineUser, ScheduleRecord, AlarmList, VideoSetting, ServerTime, DDNS, Device, Detection, Camera,
-    NetworkBackup, SearchList, TimerRecord, Date, RecordSetting,
-};
-inline constexpr int kSetupPageCount = 24;
-
-// The pages of `family` in the order they are added; family A has "Alarm List"
-// only with a peripheral DVR attached. No family: no page.
-std::vector<SetupPageId> PageSetOf(ModelFamily family, bool hasPeripheralDvr);
 
 // ---- Page tree ----
 

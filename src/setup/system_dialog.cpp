@@ -38,7 +38,7 @@ namespace {
 
 constexpr int kTextSendCommandTimeout = 4064; // "Send command timeout"
 
-size_t Slot(SetupPageId id)
+size_t Slot(SetupPage id)
 {
     return static_cast<size_t>(id);
 }
@@ -60,27 +60,27 @@ MySystemDialog::MySystemDialog(const QString &caption, QWidget *parent, int sele
 {
     // No close box: the sheet ends through its buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    using P = SetupPageId;
+    using P = SetupPage;
     const PageContext &c = m_Context;
     m_Pages[Slot(P::Network)] = std::make_unique<NetworkConfigPage>(c);
     m_Pages[Slot(P::Mail)] = std::make_unique<MailPropertyPage>(c);
-    m_Pages[Slot(P::FTP)] = std::make_unique<FTPPropertyPage>(c);
+    m_Pages[Slot(P::Ftp)] = std::make_unique<FTPPropertyPage>(c);
     m_Pages[Slot(P::Account)] = std::make_unique<AccountPropertyPage>(c);
     m_Pages[Slot(P::Peripheral)] = std::make_unique<CPeripheralPage>(c);
     m_Pages[Slot(P::General)] = std::make_unique<ToolBoxPropertyPage>(c);
     m_Pages[Slot(P::FilePath)] = std::make_unique<RecordPage>(c);
     m_Pages[Slot(P::Alarm)] = std::make_unique<AlarmPropertyPage>(c);
-    m_Pages[Slot(P::K7ZPeripheral)] = std::make_unique<CK7ZPeripheral>(c);
+    m_Pages[Slot(P::K7zPeripheral)] = std::make_unique<CK7ZPeripheral>(c);
     m_Pages[Slot(P::AlarmTrigger)] = std::make_unique<CAlarmTriggerPage>(c);
     m_Pages[Slot(P::OnlineUser)] = std::make_unique<COnlineUserPage>(c);
     m_Pages[Slot(P::ScheduleRecord)] = std::make_unique<CScheduleRecordPage>(c);
     m_Pages[Slot(P::AlarmList)] = std::make_unique<AlarmDataPage>(c);
     m_Pages[Slot(P::VideoSetting)] = std::make_unique<CSetTruneCmdPage>(c);
     m_Pages[Slot(P::ServerTime)] = std::make_unique<CSNTPPage>(c);
-    m_Pages[Slot(P::DDNS)] = std::make_unique<CDNSPage>(c);
+    m_Pages[Slot(P::Ddns)] = std::make_unique<CDNSPage>(c);
     m_Pages[Slot(P::Device)] = std::make_unique<DevicePage>(c);
     m_Pages[Slot(P::Detection)] = std::make_unique<DetectionPage>(c);
-    m_Pages[Slot(P::Camera)] = std::make_unique<CameraPage>(c);
+    m_Pages[Slot(P::Dvr)] = std::make_unique<CameraPage>(c);
     m_Pages[Slot(P::NetworkBackup)] = std::make_unique<DownloadFilePage>(c);
     m_Pages[Slot(P::SearchList)] = std::make_unique<CEventPage>(c);
     m_Pages[Slot(P::TimerRecord)] = std::make_unique<TimerRecordPage>(c);
@@ -106,7 +106,7 @@ MySystemDialog::~MySystemDialog()
 
 void MySystemDialog::AddPagesByDeviceKind()
 {
-    for (SetupPageId id : PageSetOf(m_Context.session.Family(), m_Context.session.hasPeripheralDvr))
+    for (SetupPage id : SetupPageSet(m_Context.session.Family(), m_Context.session.hasPeripheralDvr))
         AddPage(Page(id));
     m_dwDeviceListChanged = 0;
     m_dwPeripheralChanged = 0;
@@ -209,7 +209,7 @@ void MySystemDialog::OnClickReboot()
 
 void MySystemDialog::OnShowNetworkBackup()
 {
-    SetActivePage(Page(SetupPageId::NetworkBackup));
+    SetActivePage(Page(SetupPage::NetworkBackup));
 }
 
 int MySystemDialog::DisableSheetButtons()
@@ -228,34 +228,34 @@ int MySystemDialog::EnableSheetButtons()
     return 1;
 }
 
-SetupPage *MySystemDialog::Page(SetupPageId id) const
+SetupSheetPage *MySystemDialog::Page(SetupPage id) const
 {
     return m_Pages[Slot(id)].get();
 }
 
 RecordPage &MySystemDialog::FilePathPage() const
 {
-    return static_cast<RecordPage &>(*Page(SetupPageId::FilePath));
+    return static_cast<RecordPage &>(*Page(SetupPage::FilePath));
 }
 
 ToolBoxPropertyPage &MySystemDialog::GeneralPage() const
 {
-    return static_cast<ToolBoxPropertyPage &>(*Page(SetupPageId::General));
+    return static_cast<ToolBoxPropertyPage &>(*Page(SetupPage::General));
 }
 
 AlarmPropertyPage &MySystemDialog::AlarmPage() const
 {
-    return static_cast<AlarmPropertyPage &>(*Page(SetupPageId::Alarm));
+    return static_cast<AlarmPropertyPage &>(*Page(SetupPage::Alarm));
 }
 
 DownloadFilePage &MySystemDialog::NetworkBackupPage() const
 {
-    return static_cast<DownloadFilePage &>(*Page(SetupPageId::NetworkBackup));
+    return static_cast<DownloadFilePage &>(*Page(SetupPage::NetworkBackup));
 }
 
 CEventPage &MySystemDialog::SearchListPage() const
 {
-    return static_cast<CEventPage &>(*Page(SetupPageId::SearchList));
+    return static_cast<CEventPage &>(*Page(SetupPage::SearchList));
 }
 
 QPushButton *MySystemDialog::Button(int id) const

@@ -28,7 +28,7 @@ class QPushButton;
 
 namespace vexlo {
 
-class SetupPage;
+class SetupSheetPage;
 class RecordPage;
 class ToolBoxPropertyPage;
 class AlarmPropertyPage;
@@ -57,7 +57,7 @@ public:
     int DisableSheetButtons();
     int EnableSheetButtons();
 
-    SetupPage *Page(SetupPageId id) const;
+    SetupSheetPage *Page(SetupPage id) const;
     RecordPage &FilePathPage() const;
     ToolBoxPropertyPage &GeneralPage() const;
     AlarmPropertyPage &AlarmPage() const;
@@ -86,7 +86,7 @@ private:
 
     PageContext m_Context; // before the pages, which keep a reference to it
     std::atomic<int32_t> &m_lOpenFlag;
-    std::array<std::unique_ptr<SetupPage>, kSetupPageCount> m_Pages;
+    std::array<std::unique_ptr<SetupSheetPage>, kSetupPageCount> m_Pages;
 };
 
 } // namespace vexlo

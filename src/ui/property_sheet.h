@@ -3,9 +3,9 @@
 //
 // How a page is written (one class per page, in its own file):
 //
-//   class MailPropertyPage final : public SetupPage {       // or PropertyPage
+//   class MailPropertyPage final : public SetupSheetPage {       // or PropertyPage
 //   public:
-//       explicit MailPropertyPage(const PageContext &context) : SetupPage("Mail", context) {}
+//       explicit MailPropertyPage(const PageContext &context) : SetupSheetPage("Mail", context) {}
 //       std::string m_strServer;                            // the page's values
 //       int32_t m_iPort = 25;
 //   protected:

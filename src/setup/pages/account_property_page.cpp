@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-AccountPropertyPage::AccountPropertyPage(const PageContext &context) : SetupPage("Account", context)
+AccountPropertyPage::AccountPropertyPage(const PageContext &context) : SetupSheetPage("Account", context)
 {
 }
 

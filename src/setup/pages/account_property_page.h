@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-class AccountPropertyPage final : public SetupPage {
+class AccountPropertyPage final : public SetupSheetPage {
 public:
     explicit AccountPropertyPage(const PageContext &context);
 };

@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-AlarmDataPage::AlarmDataPage(const PageContext &context) : SetupPage("Alarm List", context)
+AlarmDataPage::AlarmDataPage(const PageContext &context) : SetupSheetPage("Alarm List", context)
 {
 }
 

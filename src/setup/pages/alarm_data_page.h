@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-class AlarmDataPage final : public SetupPage {
+class AlarmDataPage final : public SetupSheetPage {
 public:
     explicit AlarmDataPage(const PageContext &context);
 };

@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-AlarmPropertyPage::AlarmPropertyPage(const PageContext &context) : SetupPage("Alarm", context)
+AlarmPropertyPage::AlarmPropertyPage(const PageContext &context) : SetupSheetPage("Alarm", context)
 {
 }
 

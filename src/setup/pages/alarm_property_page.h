@@ -7,7 +7,7 @@
 
 namespace vexlo {
 
-class AlarmPropertyPage final : public SetupPage {
+class AlarmPropertyPage final : public SetupSheetPage {
 public:
     explicit AlarmPropertyPage(const PageContext &context);
 

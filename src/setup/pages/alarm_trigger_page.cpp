@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-CAlarmTriggerPage::CAlarmTriggerPage(const PageContext &context) : SetupPage("R.E.T.R.", context)
+CAlarmTriggerPage::CAlarmTriggerPage(const PageContext &context) : SetupSheetPage("R.E.T.R.", context)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-class CAlarmTriggerPage final : public SetupPage {
+class CAlarmTriggerPage final : public SetupSheetPage {
 public:
     explicit CAlarmTriggerPage(const PageContext &context);
 };

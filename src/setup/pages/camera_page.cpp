@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-CameraPage::CameraPage(const PageContext &context) : SetupPage("DVR", context)
+CameraPage::CameraPage(const PageContext &context) : SetupSheetPage("DVR", context)
 {
 }
 

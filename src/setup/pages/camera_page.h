@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-class CameraPage final : public SetupPage {
+class CameraPage final : public SetupSheetPage {
 public:
     explicit CameraPage(const PageContext &context);
 };

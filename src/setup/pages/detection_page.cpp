@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-DetectionPage::DetectionPage(const PageContext &context) : SetupPage("Detection", context)
+DetectionPage::DetectionPage(const PageContext &context) : SetupSheetPage("Detection", context)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-class DetectionPage final : public SetupPage {
+class DetectionPage final : public SetupSheetPage {
 public:
     explicit DetectionPage(const PageContext &context);
 };

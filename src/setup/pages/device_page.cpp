@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-DevicePage::DevicePage(const PageContext &context) : SetupPage("Device", context)
+DevicePage::DevicePage(const PageContext &context) : SetupSheetPage("Device", context)
 {
 }
 

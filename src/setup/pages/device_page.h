@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-class DevicePage final : public SetupPage {
+class DevicePage final : public SetupSheetPage {
 public:
     explicit DevicePage(const PageContext &context);
 };

@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-CDNSPage::CDNSPage(const PageContext &context) : SetupPage("DDNS", context)
+CDNSPage::CDNSPage(const PageContext &context) : SetupSheetPage("DDNS", context)
 {
 }
 

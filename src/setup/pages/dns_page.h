@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-class CDNSPage final : public SetupPage {
+class CDNSPage final : public SetupSheetPage {
 public:
     explicit CDNSPage(const PageContext &context);
 };

@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-DownloadFilePage::DownloadFilePage(const PageContext &context) : SetupPage("Network Backup", context)
+DownloadFilePage::DownloadFilePage(const PageContext &context) : SetupSheetPage("Network Backup", context)
 {
 }
 

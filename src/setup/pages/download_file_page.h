@@ -8,7 +8,7 @@
 
 namespace vexlo {
 
-class DownloadFilePage final : public SetupPage {
+class DownloadFilePage final : public SetupSheetPage {
 public:
     explicit DownloadFilePage(const PageContext &context);
 

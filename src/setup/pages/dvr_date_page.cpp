@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-DVRDatePage::DVRDatePage(const PageContext &context) : SetupPage("Date", context)
+DVRDatePage::DVRDatePage(const PageContext &context) : SetupSheetPage("Date", context)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-class DVRDatePage final : public SetupPage {
+class DVRDatePage final : public SetupSheetPage {
 public:
     explicit DVRDatePage(const PageContext &context);
 };

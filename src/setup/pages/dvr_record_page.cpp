@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-DVRRecordPage::DVRRecordPage(const PageContext &context) : SetupPage("Record Setting", context)
+DVRRecordPage::DVRRecordPage(const PageContext &context) : SetupSheetPage("Record Setting", context)
 {
 }
 

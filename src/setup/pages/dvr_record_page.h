@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-class DVRRecordPage final : public SetupPage {
+class DVRRecordPage final : public SetupSheetPage {
 public:
     explicit DVRRecordPage(const PageContext &context);
 };

@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-CEventPage::CEventPage(const PageContext &context) : SetupPage("Search List", context)
+CEventPage::CEventPage(const PageContext &context) : SetupSheetPage("Search List", context)
 {
     m_abyDiskOfCombo.fill(255);
 }

@@ -8,7 +8,7 @@
 
 namespace vexlo {
 
-class CEventPage final : public SetupPage {
+class CEventPage final : public SetupSheetPage {
 public:
     explicit CEventPage(const PageContext &context);
 

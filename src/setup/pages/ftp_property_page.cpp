@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-FTPPropertyPage::FTPPropertyPage(const PageContext &context) : SetupPage("FTP", context)
+FTPPropertyPage::FTPPropertyPage(const PageContext &context) : SetupSheetPage("FTP", context)
 {
 }
 

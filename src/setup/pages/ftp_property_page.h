@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-class FTPPropertyPage final : public SetupPage {
+class FTPPropertyPage final : public SetupSheetPage {
 public:
     explicit FTPPropertyPage(const PageContext &context);
 };

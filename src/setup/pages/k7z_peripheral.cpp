@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-CK7ZPeripheral::CK7ZPeripheral(const PageContext &context) : SetupPage("Peripheral", context)
+CK7ZPeripheral::CK7ZPeripheral(const PageContext &context) : SetupSheetPage("Peripheral", context)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-class CK7ZPeripheral final : public SetupPage {
+class CK7ZPeripheral final : public SetupSheetPage {
 public:
     explicit CK7ZPeripheral(const PageContext &context);
 };

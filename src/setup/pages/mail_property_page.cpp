@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-MailPropertyPage::MailPropertyPage(const PageContext &context) : SetupPage("Mail", context)
+MailPropertyPage::MailPropertyPage(const PageContext &context) : SetupSheetPage("Mail", context)
 {
 }
 

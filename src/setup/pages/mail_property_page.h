@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-class MailPropertyPage final : public SetupPage {
+class MailPropertyPage final : public SetupSheetPage {
 public:
     explicit MailPropertyPage(const PageContext &context);
 };

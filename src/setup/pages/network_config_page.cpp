@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-NetworkConfigPage::NetworkConfigPage(const PageContext &context) : SetupPage("Network", context)
+NetworkConfigPage::NetworkConfigPage(const PageContext &context) : SetupSheetPage("Network", context)
 {
 }
 

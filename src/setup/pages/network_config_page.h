@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-class NetworkConfigPage final : public SetupPage {
+class NetworkConfigPage final : public SetupSheetPage {
 public:
     explicit NetworkConfigPage(const PageContext &context);
 };

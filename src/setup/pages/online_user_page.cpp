@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-COnlineUserPage::COnlineUserPage(const PageContext &context) : SetupPage("Online User Info", context)
+COnlineUserPage::COnlineUserPage(const PageContext &context) : SetupSheetPage("Online User Info", context)
 {
 }
 

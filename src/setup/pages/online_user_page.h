@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-class COnlineUserPage final : public SetupPage {
+class COnlineUserPage final : public SetupSheetPage {
 public:
     explicit COnlineUserPage(const PageContext &context);
 };

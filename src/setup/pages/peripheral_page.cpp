@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-CPeripheralPage::CPeripheralPage(const PageContext &context) : SetupPage("Peripheral", context)
+CPeripheralPage::CPeripheralPage(const PageContext &context) : SetupSheetPage("Peripheral", context)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-class CPeripheralPage final : public SetupPage {
+class CPeripheralPage final : public SetupSheetPage {
 public:
     explicit CPeripheralPage(const PageContext &context);
 };

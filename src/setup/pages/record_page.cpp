@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-RecordPage::RecordPage(const PageContext &context) : SetupPage("File Path", context)
+RecordPage::RecordPage(const PageContext &context) : SetupSheetPage("File Path", context)
 {
 }
 

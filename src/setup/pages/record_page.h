@@ -7,7 +7,7 @@
 
 namespace vexlo {
 
-class RecordPage final : public SetupPage {
+class RecordPage final : public SetupSheetPage {
 public:
     explicit RecordPage(const PageContext &context);
 

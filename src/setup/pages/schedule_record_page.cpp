@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-CScheduleRecordPage::CScheduleRecordPage(const PageContext &context) : SetupPage("Schedule Record", context)
+CScheduleRecordPage::CScheduleRecordPage(const PageContext &context) : SetupSheetPage("Schedule Record", context)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-class CScheduleRecordPage final : public SetupPage {
+class CScheduleRecordPage final : public SetupSheetPage {
 public:
     explicit CScheduleRecordPage(const PageContext &context);
 };

@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-CSetTruneCmdPage::CSetTruneCmdPage(const PageContext &context) : SetupPage("Video Setting", context)
+CSetTruneCmdPage::CSetTruneCmdPage(const PageContext &context) : SetupSheetPage("Video Setting", context)
 {
 }
 

@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-class CSetTruneCmdPage final : public SetupPage {
+class CSetTruneCmdPage final : public SetupSheetPage {
 public:
     explicit CSetTruneCmdPage(const PageContext &context);
 };

@@ -4,7 +4,7 @@
 
 namespace vexlo {
 
-void SetupPage::ShowText(int id) const
+void SetupSheetPage::ShowText(int id) const
 {
     m_Context.notifier.ShowMessage(std::string(LoadText(id)));
 }

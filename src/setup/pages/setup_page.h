@@ -10,9 +10,9 @@
 
 namespace vexlo {
 
-class SetupPage : public PropertyPage {
+class SetupSheetPage : public PropertyPage {
 public:
-    SetupPage(std::string caption, const PageContext &context)
+    SetupSheetPage(std::string caption, const PageContext &context)
         : PropertyPage(std::move(caption), context.notifier), m_Context(context)
     {
     }

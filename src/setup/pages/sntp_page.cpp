@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-CSNTPPage::CSNTPPage(const PageContext &context) : SetupPage("Server Time Config", context)
+CSNTPPage::CSNTPPage(const PageContext &context) : SetupSheetPage("Server Time Config", context)
 {
 }
 

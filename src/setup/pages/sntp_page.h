@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-class CSNTPPage final : public SetupPage {
+class CSNTPPage final : public SetupSheetPage {
 public:
     explicit CSNTPPage(const PageContext &context);
 };

@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-TimerRecordPage::TimerRecordPage(const PageContext &context) : SetupPage("Timer Record", context)
+TimerRecordPage::TimerRecordPage(const PageContext &context) : SetupSheetPage("Timer Record", context)
 {
 }
 

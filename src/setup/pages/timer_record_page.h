@@ -5,7 +5,7 @@
 
 namespace vexlo {
 
-class TimerRecordPage final : public SetupPage {
+class TimerRecordPage final : public SetupSheetPage {
 public:
     explicit TimerRecordPage(const PageContext &context);
 };

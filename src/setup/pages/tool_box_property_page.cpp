@@ -2,7 +2,7 @@
 
 namespace vexlo {
 
-ToolBoxPropertyPage::ToolBoxPropertyPage(const PageContext &context) : SetupPage("General", context)
+ToolBoxPropertyPage::ToolBoxPropertyPage(const PageContext &context) : SetupSheetPage("General", context)
 {
 }
 

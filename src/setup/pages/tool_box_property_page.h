@@ -7,7 +7,7 @@
 
 namespace vexlo {
 
-class ToolBoxPropertyPage final : public SetupPage {
+class ToolBoxPropertyPage final : public SetupSheetPage {
 public:
     explicit ToolBoxPropertyPage(const PageContext &context);
 
