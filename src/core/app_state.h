@@ -20,7 +20,6 @@
 namespace vexlo {
 
 class IMainWindow;
-class MySystemDialog;
 
 // Sizes of the buffers that start-up allocates once.
 inline constexpr size_t kSocketSlotBytes = 102400;    // one receive slot; two slots
@@ -176,12 +175,6 @@ struct AppState : SysCfgCopies {
     // Guards the SysCfgCopies members: the system-config exchange writes them on
     // the calling thread (login, main window, setup pages); readers take it too.
     std::mutex m_csSysCfg;
-
-    // Device setup sheet: the sheet object, built, shown and deleted by the
-    // main window on the UI thread (at most one), and its open flag, set by the
-    // main window and cleared by the sheet when its window closes.
-    MySystemDialog *m_pSystemDialog = nullptr;
-    std::atomic<int32_t> m_lSystemDialogOpen{0};
 };
 
 // The one state object; null before start-up creates it and after exit deletes it.

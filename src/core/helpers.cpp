@@ -10,13 +10,6 @@
 namespace vexlo {
 namespace {
 
-bool ProductIdIsOneOf(std::initializer_list<std::string_view> ids)
-{
-    if (!g_lpApp || g_lpApp->m_strProductID.empty())
-        return false;
-    return std::find(ids.begin(), ids.end(), g_lpApp->m_strProductID) != ids.end();
-}
-
 char Upper(char c)
 {
     return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
@@ -62,35 +55,43 @@ constexpr std::array<uint8_t, 11> kCodeList = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 25}
 
 bool IsModelFamilyA()
 {
-    return ProductIdIsOneOf({"K9P2", "K9P4", "K9P6"});
+    return g_lpApp && ModelFamilyOf(g_lpApp->m_strProductID) == ModelFamily::A;
 }
 
 bool IsModelFamilyB()
 {
-    return ProductIdIsOneOf({"K3T1"});
+    return g_lpApp && ModelFamilyOf(g_lpApp->m_strProductID) == ModelFamily::B;
 }
 
 bool IsModelFamilyC()
 {
-    return ProductIdIsOneOf({"K5L1"});
+    return g_lpApp && ModelFamilyOf(g_lpApp->m_strProductID) == ModelFamily::C;
 }
 
 bool IsModelFamilyD()
 {
-    return ProductIdIsOneOf({"K7Z3", "K7Z5", "K7Z7"});
+    return g_lpApp && ModelFamilyOf(g_lpApp->m_strProductID) == ModelFamily::D;
+}
+
+ModelFamily ModelFamilyOf(std::string_view productId)
+{
+    const auto isOneOf = [&](std::initializer_list<std::string_view> ids) {
+        return std::find(ids.begin(), ids.end(), productId) != ids.end();
+    };
+    if (isOneOf({"K9P2", "K9P4", "K9P6"}))
+        return ModelFamily::A;
+    if (isOneOf({"K3T1"}))
+        return ModelFamily::B;
+    if (isOneOf({"K5L1"}))
+        return ModelFamily::C;
+    if (isOneOf({"K7Z3", "K7Z5", "K7Z7"}))
+        return ModelFamily::D;
+    return ModelFamily::None;
 }
 
 ModelFamily CurrentModelFamily()
 {
-    if (IsModelFamilyA())
-        return ModelFamily::A;
-    if (IsModelFamilyB())
-        return ModelFamily::B;
-    if (IsModelFamilyC())
-        return ModelFamily::C;
-    if (IsModelFamilyD())
-        return ModelFamily::D;
-    return ModelFamily::None;
+    return g_lpApp ? ModelFamilyOf(g_lpApp->m_strProductID) : ModelFamily::None;
 }
 
 uint8_t IsMultiChannelDevice()

@@ -20,6 +20,8 @@ bool IsModelFamilyD(); // "K7Z3", "K7Z5", "K7Z7"
 // The same four tests as one value, for decisions written over plain data.
 enum class ModelFamily { None, A, B, C, D };
 ModelFamily CurrentModelFamily();
+// The family of a product id (exact, case-sensitive); None for any other text.
+ModelFamily ModelFamilyOf(std::string_view productId);
 
 // g_lpApp->m_bMultiChannel as stored (0 without a state object).
 uint8_t IsMultiChannelDevice();

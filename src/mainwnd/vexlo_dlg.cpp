@@ -14,6 +14,7 @@
 #include "mainwnd/video_surface.h"
 #include "platform/tick.h"
 #include "platform/timings.h"
+#include "setup/system_dialog.h"
 #include "ui/shape.h"
 #include "ui/skin.h"
 

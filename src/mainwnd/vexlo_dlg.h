@@ -17,6 +17,7 @@
 #include "liveview/video_size_mode.h"
 #include "mainwnd/button_descriptor.h"
 #include "mainwnd/main_layout.h"
+#include "net/page_context.h"
 #include "net/relogin.h"
 #include "ui/modal_runner.h"
 #include "ui/vtx_button.h"
@@ -41,6 +42,7 @@ namespace vexlo {
 class CgiRequest;
 class CUserRecord;
 class MainWindowLayoutTarget;
+class MySystemDialog;
 struct PanelPlan;
 class VideoSurface;
 
@@ -85,6 +87,10 @@ public:
     // threads, placed at the screen origin in its first layout, skinned, its
     // buttons built and laid out for the user's class. 1.
     int OnInitDialog();
+
+    // The setup sheet: null when none; its window may have ended (flag 0).
+    MySystemDialog *SystemDialog() const { return m_pSystemDialog.get(); }
+    int32_t SystemDialogOpen() const { return m_lSystemDialogOpen.load(); }
 
     // Creates the title-bar buttons 8200-8202, the 68 control-panel buttons of
     // the current device type (hidden, at their places for the current layout
@@ -274,6 +280,13 @@ private:
     void ApplyPanelPlan(const PanelPlan &plan, uint64_t sequence);
 
     MainWindowLinks m_Links;
+
+    // The setup sheet (none, open, or its window ended and the object kept),
+    // built and deleted here on the UI thread, and its open flag: 1 while its
+    // window is up, cleared by the sheet when the window ends.
+    std::unique_ptr<MySystemDialog> m_pSystemDialog;
+    std::atomic<int32_t> m_lSystemDialogOpen{0};
+    ChannelCommandExchange m_SetupCommands;
 
     std::atomic<bool> m_bFullScreen{false};
     std::atomic<bool> m_bFullScreenPending{false};

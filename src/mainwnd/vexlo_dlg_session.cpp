@@ -32,26 +32,25 @@ void CVexloDlg::OnLogin()
         ConnectSession(*this); // nothing is shown when no re-login could start
         return;
     }
-    if (app.m_lSystemDialogOpen.load())
+    if (m_lSystemDialogOpen.load())
         DeleteSystemDialog();
     DisconnectSession(*this);
 }
 
 void CVexloDlg::DeleteSystemDialog()
 {
-    AppState &app = *g_lpApp;
-    delete std::exchange(app.m_pSystemDialog, nullptr);
-    app.m_lSystemDialogOpen.exchange(0);
+    m_pSystemDialog.reset();
+    m_lSystemDialogOpen.exchange(0);
 }
 
 void CVexloDlg::OnSystemSetup()
 {
     AppState &app = *g_lpApp;
-    if (app.m_lSystemDialogOpen.load()) {
+    if (m_lSystemDialogOpen.load()) {
         DeleteSystemDialog(); // the command closes an open sheet
         return;
     }
-    DeleteSystemDialog(); // a sheet whose window the user closed
+    DeleteSystemDialog(); // a sheet whose window ended
     if (!app.m_bStreamRunning.load()) {
         ShowTextId(kPanelMsgConnectFirst);
         return;
@@ -60,18 +59,22 @@ void CVexloDlg::OnSystemSetup()
         ShowTextId(kStartMsgConfigFailed);
         return;
     }
+    // The sheet and its pages reach the process state only through this context.
+    DeviceSession session;
+    session.productId = app.m_strProductID;
+    session.firmware = app.str_FWVersion;
+    session.multiChannel = app.m_bMultiChannel;
+    session.featureMask = app.m_dwFeatureMask;
+    session.userLevel = app.w_UserLevel.load();
+    session.hasPeripheralDvr = app.C_ControlD.HasPeripheralDvr();
+    const PageContext context{std::move(session), app, app.m_csSysCfg, app.m_Setting, app.m_byTurboStep,
+                              GetNotifier(), m_SetupCommands, app.m_fDpiScale > 0 ? app.m_fDpiScale : 1.0f};
     const std::string_view title = LoadText(kTextSetupSheetTitle);
-    auto *sheet = new MySystemDialog(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), this, 0);
-    app.m_pSystemDialog = sheet;
-    const CSettingINI &settings = app.m_Setting;
-    sheet->m_strRecordPath = settings.m_strRecordPath;
-    sheet->m_strSnapshotPath = settings.m_strSnapshotPath;
-    sheet->m_strTriggerWavPath = settings.m_strTriggerWavPath;
-    sheet->m_iTurboStep = static_cast<int32_t>(app.m_byTurboStep) - 1;
-    sheet->m_byAlarmTriggerRecord = settings.m_byAlarmTriggerRecord;
-    sheet->m_iRetrAlarmRecord = settings.m_byRetrAlarmRecord;
-    sheet->Create(this);
-    app.m_lSystemDialogOpen.exchange(1);
+    m_pSystemDialog = std::make_unique<MySystemDialog>(
+        QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), this, 0, context, m_lSystemDialogOpen);
+    m_pSystemDialog->TakeLocalSettings();
+    m_pSystemDialog->CreateModeless(this);
+    m_lSystemDialogOpen.exchange(1);
 }
 
 int CVexloDlg::DestroyWindow()

@@ -1,48 +1,288 @@
 #include "setup/system_dialog.h"
 
-#include "core/app_state.h"
+#include "core/text_table.h"
+#include "net/cgi_command.h"
+#include "setup/pages/account_property_page.h"
+#include "setup/pages/alarm_data_page.h"
+#include "setup/pages/alarm_property_page.h"
+#include "setup/pages/alarm_trigger_page.h"
+#include "setup/pages/camera_page.h"
+#include "setup/pages/detection_page.h"
+#include "setup/pages/device_page.h"
+#include "setup/pages/dns_page.h"
+#include "setup/pages/download_file_page.h"
+#include "setup/pages/dvr_date_page.h"
+#include "setup/pages/dvr_record_page.h"
+#include "setup/pages/event_page.h"
+#include "setup/pages/ftp_property_page.h"
+#include "setup/pages/k7z_peripheral.h"
+#include "setup/pages/mail_property_page.h"
+#include "setup/pages/network_config_page.h"
+#include "setup/pages/online_user_page.h"
+#include "setup/pages/peripheral_page.h"
+#include "setup/pages/record_page.h"
+#include "setup/pages/schedule_record_page.h"
+#include "setup/pages/set_trune_cmd_page.h"
+#include "setup/pages/sntp_page.h"
+#include "setup/pages/timer_record_page.h"
+#include "setup/pages/tool_box_property_page.h"
 
 #include <QCloseEvent>
+#include <QPushButton>
+
+#include <filesystem>
+#include <system_error>
 
 namespace vexlo {
+namespace {
 
-MySystemDialog::MySystemDialog(const QString &title, QWidget *parent, int selectPage)
-    : QDialog(parent), m_iSelectPage(selectPage)
+constexpr int kTextSendCommandTimeout = 4064; // "Send command timeout"
+
+size_t Slot(SetupPage id)
 {
-    setWindowTitle(title);
-    setModal(false);
+    return static_cast<size_t>(id);
+}
+
+// Creates the folder; one that exists is fine and a failure is ignored.
+void CreateFolder(const std::string &path)
+{
+    std::error_code ec;
+    if (!path.empty())
+        std::filesystem::create_directory(path, ec);
+}
+
+} // namespace
+
+MySystemDialog::MySystemDialog(const QString &caption, QWidget *parent, int selectPage, const PageContext &context,
+                               std::atomic<int32_t> &openFlag)
+    : CTreePropSheet(caption, parent, selectPage, context.session.productId, context.uiScale), m_Context(context),
+      m_lOpenFlag(openFlag)
+{
+    // No close box: the sheet ends through its buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    using P = SetupPage;
+    const PageContext &c = m_Context;
+    m_Pages[Slot(P::Network)] = std::make_unique<NetworkConfigPage>(c);
+    m_Pages[Slot(P::Mail)] = std::make_unique<MailPropertyPage>(c);
+    m_Pages[Slot(P::Ftp)] = std::make_unique<FTPPropertyPage>(c);
+    m_Pages[Slot(P::Account)] = std::make_unique<AccountPropertyPage>(c);
+    m_Pages[Slot(P::Peripheral)] = std::make_unique<CPeripheralPage>(c);
+    m_Pages[Slot(P::General)] = std::make_unique<ToolBoxPropertyPage>(c);
+    m_Pages[Slot(P::FilePath)] = std::make_unique<RecordPage>(c);
+    m_Pages[Slot(P::Alarm)] = std::make_unique<AlarmPropertyPage>(c);
+    m_Pages[Slot(P::K7zPeripheral)] = std::make_unique<CK7ZPeripheral>(c);
+    m_Pages[Slot(P::AlarmTrigger)] = std::make_unique<CAlarmTriggerPage>(c);
+    m_Pages[Slot(P::OnlineUser)] = std::make_unique<COnlineUserPage>(c);
+    m_Pages[Slot(P::ScheduleRecord)] = std::make_unique<CScheduleRecordPage>(c);
+    m_Pages[Slot(P::AlarmList)] = std::make_unique<AlarmDataPage>(c);
+    m_Pages[Slot(P::VideoSetting)] = std::make_unique<CSetTruneCmdPage>(c);
+    m_Pages[Slot(P::ServerTime)] = std::make_unique<CSNTPPage>(c);
+    m_Pages[Slot(P::Ddns)] = std::make_unique<CDNSPage>(c);
+    m_Pages[Slot(P::Device)] = std::make_unique<DevicePage>(c);
+    m_Pages[Slot(P::Detection)] = std::make_unique<DetectionPage>(c);
+    m_Pages[Slot(P::Dvr)] = std::make_unique<CameraPage>(c);
+    m_Pages[Slot(P::NetworkBackup)] = std::make_unique<DownloadFilePage>(c);
+    m_Pages[Slot(P::SearchList)] = std::make_unique<CEventPage>(c);
+    m_Pages[Slot(P::TimerRecord)] = std::make_unique<TimerRecordPage>(c);
+    m_Pages[Slot(P::Date)] = std::make_unique<DVRDatePage>(c);
+    m_Pages[Slot(P::RecordSetting)] = std::make_unique<DVRRecordPage>(c);
+    AddPagesByDeviceKind();
+    AlarmPage().m_byAutoSwitch = c.settings.m_byAlarmAutoSwitch;
+    NetworkBackupPage().m_iDynamicDownload = c.settings.m_iDynamicDownload;
 }
 
 MySystemDialog::~MySystemDialog()
 {
-    ClearOpenFlag();
+    // Order: workers find no sheet, then the pages go (their workers stop and
+    // join with them), then the base stops the painter.
+    m_lOpenFlag.exchange(0);
+    if (ProgressBlock())
+        SheetProgressHandle::Clear(ProgressBlock().get());
+    for (int i = PageCount() - 1; i >= 0; --i)
+        RemovePage(GetPage(i));
+    for (auto it = m_Pages.rbegin(); it != m_Pages.rend(); ++it)
+        it->reset();
 }
 
-int MySystemDialog::Create(QWidget *parent)
+void MySystemDialog::AddPagesByDeviceKind()
 {
-    if (parent != parentWidget())
-        setParent(parent, windowFlags());
-    show();
+    for (SetupPage id : SetupPageSet(m_Context.session.Family(), m_Context.session.hasPeripheralDvr))
+        AddPage(Page(id));
+    m_dwDeviceListChanged = 0;
+    m_dwPeripheralChanged = 0;
+}
+
+void MySystemDialog::TakeLocalSettings()
+{
+    const CSettingINI &s = m_Context.settings;
+    FilePathPage().m_strRecordPath = s.m_strRecordPath;
+    FilePathPage().m_strSnapshotPath = s.m_strSnapshotPath;
+    FilePathPage().m_strAlarmAudioPath = s.m_strTriggerWavPath;
+    GeneralPage().m_iTurboStep = static_cast<int32_t>(m_Context.turboStep) - 1;
+    AlarmPage().m_byAlarmRecord = s.m_byAlarmTriggerRecord;
+}
+
+bool MySystemDialog::OnInitDialog()
+{
+    const bool result = CTreePropSheet::OnInitDialog();
+    SheetProgressHandle::Set(ProgressBlock());
+    LoadFromSystemConfig();
+    for (const SheetButton &b : SheetButtonsOf(m_Context.session.Family(), width(), height(), m_Context.uiScale)) {
+        auto *button = new QPushButton(QString::fromUtf8(b.text.data(), static_cast<qsizetype>(b.text.size())), this);
+        button->setObjectName(QString::fromUtf8(b.text.data(), static_cast<qsizetype>(b.text.size())));
+        button->setProperty("controlId", b.id);
+        button->setGeometry(b.rect.left, b.rect.top, b.rect.right - b.rect.left, b.rect.bottom - b.rect.top);
+        button->setAutoDefault(false);
+        const int id = b.id;
+        QObject::connect(button, &QPushButton::clicked, this, [this, id] {
+            if (id == kButtonExit)
+                OnClickOK();
+            else if (id == kButtonApply)
+                OnClickApply();
+            else
+                OnClickReboot();
+        });
+        button->show();
+    }
+    return result;
+}
+
+int MySystemDialog::LoadFromSystemConfig()
+{
+    // The baseline of the section values comes with the settings' apply.
     return 1;
 }
 
-void MySystemDialog::ClearOpenFlag()
+bool MySystemDialog::ApplySettings()
 {
-    if (g_lpApp)
-        g_lpApp->m_lSystemDialogOpen.exchange(0);
+    // The senders of the changed sections come with the settings' apply.
+    return true;
+}
+
+void MySystemDialog::OnClickOK()
+{
+    EndWindow();
+}
+
+void MySystemDialog::OnClickApply()
+{
+    if (!ApplySettings())
+        return;
+    ReturnLocalSettings();
+    EndWindow();
+}
+
+void MySystemDialog::ReturnLocalSettings()
+{
+    // Every family, shown or not: a page never shown hands back what it was given.
+    CSettingINI &s = m_Context.settings;
+    const RecordPage &files = FilePathPage();
+    s.m_strRecordPath = files.m_strRecordPath;
+    CreateFolder(s.m_strRecordPath);
+    s.m_strSnapshotPath = files.m_strSnapshotPath;
+    CreateFolder(s.m_strSnapshotPath);
+    s.m_strTriggerWavPath = files.m_strAlarmAudioPath;
+    m_Context.turboStep = static_cast<uint8_t>(GeneralPage().m_iTurboStep + 1);
+    s.m_byAlarmTriggerRecord = AlarmPage().m_byAlarmRecord;
+    s.m_byAlarmAutoSwitch = AlarmPage().m_byAutoSwitch;
+    const DownloadFilePage &backup = NetworkBackupPage();
+    s.m_iDynamicDownload = backup.m_iDynamicDownload;
+    if (backup.m_bFolderChanged)
+        s.m_strNetworkFileDir = backup.m_strFolder;
+    const CEventPage &list = SearchListPage();
+    if (list.m_bTypeChanged)
+        s.m_bySearchListType = static_cast<uint8_t>(list.m_iListType);
+    // A disk position outside the list names no disk: the stored one stays.
+    if (list.m_bHddChanged && list.m_iHddIndex >= 0 &&
+        static_cast<size_t>(list.m_iHddIndex) < list.m_abyDiskOfCombo.size())
+        s.m_wSearchListHdd = list.m_abyDiskOfCombo[static_cast<size_t>(list.m_iHddIndex)];
+    if (list.m_bMaxChanged)
+        s.m_wSearchListMax = static_cast<uint16_t>(list.m_dwMaxListNumber & 0xFFFFu);
+}
+
+void MySystemDialog::OnClickReboot()
+{
+    const CgiRequest request = SessionCgiRequest(kCgiReboot, m_Context.commands.SessionId());
+    if (!m_Context.commands.Send(request))
+        m_Context.notifier.ShowMessage(std::string(LoadText(kTextSendCommandTimeout)));
+}
+
+void MySystemDialog::OnShowNetworkBackup()
+{
+    SetActivePage(Page(SetupPage::NetworkBackup));
+}
+
+int MySystemDialog::DisableSheetButtons()
+{
+    for (int id : {kButtonExit, kButtonApply, kButtonReboot})
+        if (QPushButton *b = Button(id))
+            b->setEnabled(false);
+    return 1;
+}
+
+int MySystemDialog::EnableSheetButtons()
+{
+    for (int id : {kButtonExit, kButtonApply, kButtonReboot})
+        if (QPushButton *b = Button(id))
+            b->setEnabled(true);
+    return 1;
+}
+
+SetupSheetPage *MySystemDialog::Page(SetupPage id) const
+{
+    return m_Pages[Slot(id)].get();
+}
+
+RecordPage &MySystemDialog::FilePathPage() const
+{
+    return static_cast<RecordPage &>(*Page(SetupPage::FilePath));
+}
+
+ToolBoxPropertyPage &MySystemDialog::GeneralPage() const
+{
+    return static_cast<ToolBoxPropertyPage &>(*Page(SetupPage::General));
+}
+
+AlarmPropertyPage &MySystemDialog::AlarmPage() const
+{
+    return static_cast<AlarmPropertyPage &>(*Page(SetupPage::Alarm));
+}
+
+DownloadFilePage &MySystemDialog::NetworkBackupPage() const
+{
+    return static_cast<DownloadFilePage &>(*Page(SetupPage::NetworkBackup));
+}
+
+CEventPage &MySystemDialog::SearchListPage() const
+{
+    return static_cast<CEventPage &>(*Page(SetupPage::SearchList));
+}
+
+QPushButton *MySystemDialog::Button(int id) const
+{
+    for (QPushButton *b : findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly))
+        if (b->property("controlId").toInt() == id)
+            return b;
+    return nullptr;
+}
+
+void MySystemDialog::EndWindow()
+{
+    hide();
+    m_lOpenFlag.exchange(0);
 }
 
 void MySystemDialog::closeEvent(QCloseEvent *event)
 {
-    ClearOpenFlag();
-    QDialog::closeEvent(event);
+    m_lOpenFlag.exchange(0);
+    CTreePropSheet::closeEvent(event);
 }
 
 void MySystemDialog::reject()
 {
-    // Escape hides the window as its close does.
-    ClearOpenFlag();
-    QDialog::reject();
+    // Escape ends the window as its close does.
+    m_lOpenFlag.exchange(0);
+    CTreePropSheet::reject();
 }
 
 } // namespace vexlo

@@ -1,57 +1,92 @@
-// MySystemDialog: the device setup sheet, a modeless window of the main window.
-// The main window builds it when its setup command has read the device's
-// configuration, fills the fields below, creates its window, and deletes it
-// at the next setup command, at disconnect or when it goes itself. The sheet
-// clears the open flag (AppState::m_lSystemDialogOpen) when its window closes
-// or is destroyed; the object itself stays until the main window deletes it.
+// MySystemDialog: the device setup sheet, a modeless window owned by the main
+// window. Its page set follows the device's model family (sheet_layout.h); its
+// buttons are EXIT (closes, sends nothing), APPLY (writes the changes back and
+// closes) and REBOOT (restarts the device; families B and C).
 //
-// UI thread only.
+// Lifecycle: the main window builds it after reading the device's whole
+// configuration, hands it the local settings (TakeLocalSettings) and shows it
+// (CreateModeless); the open flag is then 1. EXIT, APPLY and the window's close
+// end the window: it hides and the flag becomes 0, while the object with its
+// page values stays until the main window deletes it (next setup command,
+// connect or disconnect, its own end). The destructor clears the flag and the
+// progress handle first, then destroys the pages in reverse order, whose
+// workers stop and join with them.
+//
+// UI thread only; workers reach the sheet only through SheetProgressHandle.
 #pragma once
 
-#include <QDialog>
+#include "net/page_context.h"
+#include "setup/tree_prop_sheet.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
-#include <string>
+#include <memory>
 
 class QCloseEvent;
+class QPushButton;
 
 namespace vexlo {
 
-class MySystemDialog : public QDialog {
-    Q_OBJECT
+class SetupSheetPage;
+class RecordPage;
+class ToolBoxPropertyPage;
+class AlarmPropertyPage;
+class DownloadFilePage;
+class CEventPage;
 
+class MySystemDialog final : public CTreePropSheet {
 public:
-    // `title` (the main window passes text 3027), the parent window, and the
-    // page shown first. No window is shown until Create.
-    MySystemDialog(const QString &title, QWidget *parent, int selectPage = 0);
-    // Destroys the window and its pages; the open flag becomes 0.
+    // `caption` (the main window passes text 3027), the owner, the first page,
+    // the page context and the open flag the sheet clears when its window ends.
+    MySystemDialog(const QString &caption, QWidget *parent, int selectPage, const PageContext &context,
+                   std::atomic<int32_t> &openFlag);
     ~MySystemDialog() override;
 
-    // Shows the sheet modeless, owned by `parent`. 1.
-    int Create(QWidget *parent);
+    // Local settings into their pages: "Record Path", "Snapshot Path", "Trigger
+    // Wav Path" (File Path), "Turbo repeat step" minus 1 (General), "Alarm
+    // Trigger Record" (Alarm). Called by the main window before the window shows.
+    void TakeLocalSettings();
 
-    int SelectedPage() const { return m_iSelectPage; }
+    bool OnInitDialog() override;
 
-    // Filled by the main window before Create: the "Record Path", "Snapshot
-    // Path" and "Trigger Wav Path" settings, "Turbo repeat step" minus 1, the
-    // alarm-record flag in effect ("Alarm Trigger Record") and the stored
-    // setting it is recomputed from ("RETR Alarm Record").
-    std::string m_strRecordPath;
-    std::string m_strSnapshotPath;
-    std::string m_strTriggerWavPath;
-    int32_t m_iTurboStep = 0;
-    uint8_t m_byAlarmTriggerRecord = 0;
-    int32_t m_iRetrAlarmRecord = 0;
+    void OnClickOK();     // EXIT: the window ends, nothing is sent
+    void OnClickApply();  // APPLY: the changes go to the device, the local settings back, the window ends
+    void OnClickReboot(); // REBOOT: /Reboot.cgi; 4064 when it cannot be sent; the sheet stays
+    void OnShowNetworkBackup();
+    int DisableSheetButtons();
+    int EnableSheetButtons();
+
+    SetupSheetPage *Page(SetupPage id) const;
+    RecordPage &FilePathPage() const;
+    ToolBoxPropertyPage &GeneralPage() const;
+    AlarmPropertyPage &AlarmPage() const;
+    DownloadFilePage &NetworkBackupPage() const;
+    CEventPage &SearchListPage() const;
+    // The button of control `id` (8000 EXIT, 8001 APPLY, 8002 REBOOT); null when absent.
+    QPushButton *Button(int id) const;
+
+    // Set by the Device and Peripheral senders; cleared when the pages are added.
+    uint32_t m_dwDeviceListChanged = 0;
+    uint32_t m_dwPeripheralChanged = 0;
 
 protected:
-    // OnClose: the window closed by the user (its close, or Escape).
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
 
 private:
-    static void ClearOpenFlag();
+    void AddPagesByDeviceKind();
+    // The baseline of the device's settings, taken before the user changes anything.
+    int LoadFromSystemConfig();
+    // Sends what changed to the device; false when the apply is refused (the sheet stays).
+    bool ApplySettings();
+    void ReturnLocalSettings();
+    // The window ends (the object stays): hidden, the open flag 0.
+    void EndWindow();
 
-    int m_iSelectPage = 0;
+    PageContext m_Context; // before the pages, which keep a reference to it
+    std::atomic<int32_t> &m_lOpenFlag;
+    std::array<std::unique_ptr<SetupSheetPage>, kSetupPageCount> m_Pages;
 };
 
 } // namespace vexlo

@@ -8,6 +8,7 @@
 #include "platform/timings.h"
 
 #include "support/devicesim_process.h"
+#include "support/sim_request_log.h"
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
 
@@ -21,28 +22,6 @@ using namespace vexlo;
 using namespace vexlo::test;
 
 namespace {
-
-std::string FromHex(const std::string &hex)
-{
-    std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return out;
-}
-
-// The "bytes" of every line of the simulator's request log, in order.
-std::vector<std::string> LoggedRequests(const std::string &path)
-{
-    std::vector<std::string> requests;
-    std::istringstream lines(ReadFileBytes(path));
-    const std::regex bytes("\"bytes\":\"([0-9a-f]*)\"");
-    std::string line;
-    std::smatch m;
-    while (std::getline(lines, line))
-        if (std::regex_search(line, m, bytes))
-            requests.push_back(FromHex(m[1]));
-    return requests;
-}
 
 class DevicesimProgram : public testing::Test {
 protected:
@@ -88,7 +67,7 @@ TEST_F(DevicesimProgram, RecordsTheExactRequestBytes)
                                "Host: 192.0.2.77\r\n"
                                "Connection: Keep-Alive\r\n"
                                "\r\n";
-    const auto requests = LoggedRequests(m_log);
+    const auto requests = LoggedRequestBytes(m_log);
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0], "GET /GetVersion.cgi HTTP/1.1\r\n"
                            "Accept: */* \r\n"

@@ -258,7 +258,7 @@ private:
             m_phase = Phase::Picture;
             break;
         case kSetup:
-            if (g_lpApp->m_lSystemDialogOpen.load()) {
+            if (window->SystemDialogOpen()) {
                 m_log.push_back("close the setup sheet");
                 window->OnCommand(kSetup);
             }

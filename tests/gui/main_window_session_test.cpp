@@ -20,6 +20,8 @@
 #include "net/cgi_channel.h"
 #include "recording/recorders.h"
 #include "recording/system_config.h"
+#include "setup/pages/record_page.h"
+#include "setup/pages/tool_box_property_page.h"
 #include "setup/system_dialog.h"
 
 #include "core/app_stand_ins.h"
@@ -33,6 +35,7 @@
 #include "support/time_scale.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QThreadPool>
 #include <QTest>
 
@@ -165,75 +168,113 @@ TEST_F(MainWindowSession, DisconnectStopsThePictureAndConnectBringsItBack)
     EXPECT_EQ(CountPrefix(again, "/Getvideo.cgi"), 2u);
 }
 
-TEST_F(MainWindowSession, SetupCommandRefusesOrOpensAndClosesTheSheet)
+TEST_F(MainWindowSession, SetupCommandRefusesOrOpensTogglesAndReopensTheSheet)
 {
     AppState &app = *g_lpApp;
-    m_window->OnCommand(1006);
+    CVexloDlg &window = *m_window;
+    window.OnCommand(1006);
     EXPECT_EQ(m_notifier.Shown(), std::vector<std::string>{"You should connect the video server first"});
-    EXPECT_EQ(app.m_pSystemDialog, nullptr);
+    EXPECT_EQ(window.SystemDialog(), nullptr);
     m_notifier.Clear();
 
     ASSERT_TRUE(Connect());
     ASSERT_EQ(m_sim.Control("fault /GetSysCfg.cgi status=500"), "OK");
-    m_window->OnCommand(1006);
+    window.OnCommand(1006);
     EXPECT_EQ(m_notifier.Shown(), std::vector<std::string>{"Get config Error!! Please Try again!!"});
-    EXPECT_EQ(app.m_pSystemDialog, nullptr);
-    EXPECT_EQ(app.m_lSystemDialogOpen.load(), 0);
+    EXPECT_EQ(window.SystemDialog(), nullptr);
+    EXPECT_EQ(window.SystemDialogOpen(), 0);
     ASSERT_EQ(m_sim.Control("clear /GetSysCfg.cgi"), "OK");
     m_notifier.Clear();
 
     // The video server with firmware "0002" is read section by section.
-    const size_t before = Targets().size();
-    m_window->OnCommand(1006);
+    const auto sectionReads = [&](size_t from) {
+        std::vector<std::string> reads;
+        const auto targets = Targets();
+        for (size_t i = from; i < targets.size(); ++i)
+            if (targets[i].rfind("/GetSysCfg.cgi", 0) == 0)
+                reads.push_back(targets[i]);
+        return reads;
+    };
+    const std::vector<std::pair<const char *, int>> sections = {
+        {"IP", 24},  {"ONLINE", 240}, {"ALARM", 24}, {"SECURE", 196}, {"SMTP", 440}, {"FTP", 104},
+        {"RS485", 124}, {"PERI", 16}, {"SNTP", 36},  {"PPPOE", 68},   {"DNS", 12}};
+    size_t before = Targets().size();
+    window.OnCommand(1006);
     EXPECT_TRUE(m_notifier.Shown().empty());
-    QPointer<MySystemDialog> sheet = app.m_pSystemDialog;
+    QPointer<MySystemDialog> sheet = window.SystemDialog();
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_FALSE(sheet->isModal());
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("System setting"));
     EXPECT_EQ(sheet->parentWidget(), m_window.get());
-    EXPECT_EQ(app.m_lSystemDialogOpen.load(), 1);
-    EXPECT_EQ(sheet->m_strRecordPath, app.m_Setting.m_strRecordPath);
-    EXPECT_EQ(sheet->m_strTriggerWavPath, app.m_Setting.m_strTriggerWavPath);
-    EXPECT_EQ(sheet->m_iTurboStep, app.m_byTurboStep - 1);
+    EXPECT_EQ(window.SystemDialogOpen(), 1);
+    EXPECT_EQ(sheet->PageCount(), 12); // family B
+    EXPECT_EQ(sheet->ActiveIndex(), 0);
+    EXPECT_EQ(sheet->FilePathPage().m_strRecordPath, app.m_Setting.m_strRecordPath);
+    EXPECT_EQ(sheet->FilePathPage().m_strAlarmAudioPath, app.m_Setting.m_strTriggerWavPath);
+    EXPECT_EQ(sheet->GeneralPage().m_iTurboStep, app.m_byTurboStep - 1);
     const std::string session = g_szSessionID.Get();
-    std::vector<std::string> reads;
-    const auto targets = Targets();
-    for (size_t i = before; i < targets.size(); ++i)
-        if (targets[i].rfind("/GetSysCfg.cgi", 0) == 0)
-            reads.push_back(targets[i]);
-    const std::vector<std::pair<const char *, int>> sections = {
-        {"IP", 24},  {"ONLINE", 240}, {"ALARM", 24}, {"SECURE", 196}, {"SMTP", 440}, {"FTP", 104},
-        {"RS485", 124}, {"PERI", 16}, {"SNTP", 36},  {"PPPOE", 68},   {"DNS", 12}};
+    auto reads = sectionReads(before);
     ASSERT_EQ(reads.size(), sections.size());
     for (size_t i = 0; i < sections.size(); ++i)
         EXPECT_EQ(reads[i], std::string("/GetSysCfg.cgi?Option=") + sections[i].first +
                                 "&Size=" + std::to_string(sections[i].second) + "&Cookie=" + session);
 
     // Pressed again: the sheet closes and goes.
-    m_window->OnCommand(1006);
+    window.OnCommand(1006);
     EXPECT_FALSE(sheet);
-    EXPECT_EQ(app.m_pSystemDialog, nullptr);
-    EXPECT_EQ(app.m_lSystemDialogOpen.load(), 0);
+    EXPECT_EQ(window.SystemDialog(), nullptr);
+    EXPECT_EQ(window.SystemDialogOpen(), 0);
 
-    // A sheet the user closed (Escape) stays until the next command, which opens a new one.
-    m_window->OnCommand(1006);
-    sheet = app.m_pSystemDialog;
+    // Pressed again: a new sheet on a configuration read again. EXIT ends its
+    // window and sends nothing; the object stays until the next command, which
+    // deletes it and opens a new one.
+    before = Targets().size();
+    window.OnCommand(1006);
+    EXPECT_EQ(sectionReads(before).size(), sections.size());
+    sheet = window.SystemDialog();
     ASSERT_TRUE(sheet);
-    QTest::keyClick(sheet.data(), Qt::Key_Escape);
-    EXPECT_EQ(app.m_lSystemDialogOpen.load(), 0);
+    ASSERT_NE(sheet->Button(8000), nullptr);
+    const size_t beforeExit = Targets().size();
+    QTest::mouseClick(sheet->Button(8000), Qt::LeftButton);
+    EXPECT_EQ(window.SystemDialogOpen(), 0);
     EXPECT_TRUE(sheet);
-    m_window->OnCommand(1006);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(Targets().size(), beforeExit);
+    before = Targets().size();
+    window.OnCommand(1006);
     EXPECT_FALSE(sheet);
-    ASSERT_NE(app.m_pSystemDialog, nullptr);
-    EXPECT_EQ(app.m_lSystemDialogOpen.load(), 1);
+    EXPECT_EQ(sectionReads(before).size(), sections.size());
+    ASSERT_NE(window.SystemDialog(), nullptr);
+    EXPECT_EQ(window.SystemDialogOpen(), 1);
+
+    // The window's close (Escape) does the same.
+    sheet = window.SystemDialog();
+    QTest::keyClick(sheet.data(), Qt::Key_Escape);
+    EXPECT_EQ(window.SystemDialogOpen(), 0);
+    EXPECT_TRUE(sheet);
+    window.OnCommand(1006);
+    EXPECT_FALSE(sheet);
+    EXPECT_EQ(window.SystemDialogOpen(), 1);
+
+    // REBOOT: the request as the device gets it; the sheet stays.
+    sheet = window.SystemDialog();
+    ASSERT_NE(sheet->Button(8002), nullptr);
+    const int rebootsBefore = std::stoi(m_sim.Control("reboots"));
+    QTest::mouseClick(sheet->Button(8002), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::stoi(m_sim.Control("reboots")) == rebootsBefore + 1; }, 10000));
+    const std::vector<std::string> raw = LoggedRequestBytes(m_log);
+    ASSERT_FALSE(raw.empty());
+    EXPECT_EQ(raw.back().substr(0, raw.back().find("\r\n")), "GET /Reboot.cgi?Cookie=" + session + " HTTP/1.1");
+    EXPECT_EQ(raw.back(), BuildRequestHeader("/Reboot.cgi?Cookie=" + session, std::nullopt, "127.0.0.1"));
+    EXPECT_TRUE(m_notifier.Shown().empty());
+    EXPECT_EQ(window.SystemDialogOpen(), 1);
 
     // Disconnect deletes an open sheet first.
-    sheet = app.m_pSystemDialog;
     m_window->OnCommand(1002);
     EXPECT_FALSE(sheet);
-    EXPECT_EQ(app.m_pSystemDialog, nullptr);
-    EXPECT_EQ(app.m_lSystemDialogOpen.load(), 0);
+    EXPECT_EQ(window.SystemDialog(), nullptr);
+    EXPECT_EQ(window.SystemDialogOpen(), 0);
 }
 
 // The client as its program runs it: logged in through its login window, the

@@ -1,5 +1,5 @@
-// The request targets of the simulator program's log file (its --log option),
-// in the order the device read them.
+// The simulator program's log file (its --log option): the request targets
+// and the exact request bytes, in the order the device read them.
 #pragma once
 
 #include "support/temp_dir.h"
@@ -21,6 +21,25 @@ inline std::vector<std::string> LoggedTargets(const std::string &path)
         if (std::regex_search(line, m, target))
             targets.push_back(m[1]);
     return targets;
+}
+
+// The exact bytes of every request of the simulator program's log file, in order.
+inline std::vector<std::string> LoggedRequestBytes(const std::string &path)
+{
+    std::vector<std::string> requests;
+    std::istringstream lines(ReadFileBytes(path));
+    const std::regex bytes("\"bytes\":\"([0-9a-f]*)\"");
+    std::smatch m;
+    for (std::string line; std::getline(lines, line);) {
+        if (!std::regex_search(line, m, bytes))
+            continue;
+        const std::string hex = m[1];
+        std::string request;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
+            request += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        requests.push_back(std::move(request));
+    }
+    return requests;
 }
 
 } // namespace vexlo::test

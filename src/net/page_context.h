@@ -1,0 +1,70 @@
+// What a setup page, list or download works with: the device session, the
+// section copies and their lock, the local settings, the notifier and the
+// command exchange. The main window builds one for its setup sheet from the
+// process state; tests build one over their own objects. Code of the setup
+// sheet and the backup reaches process state only through it.
+//
+// The references outlive the sheet: the main window deletes the sheet before
+// the state object goes.
+#pragma once
+
+#include "core/helpers.h"
+#include "core/notifier.h"
+#include "core/settings.h"
+#include "core/sys_cfg_copies.h"
+#include "net/cgi_request.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <stop_token>
+#include <string>
+
+namespace vexlo {
+
+// Sends commands to the device of the session.
+class CommandExchange {
+public:
+    virtual ~CommandExchange() = default;
+    // The session id of the current login ("Cookie"); empty without one.
+    virtual std::string SessionId() const = 0;
+    // Sends `request` with `body` (empty: no body) with the command channel's
+    // usual time-outs. The body of a 200 reply goes to `reply` and its length to
+    // `*replyLength`. 1 when the device answered 200 (command 13: once sent).
+    virtual int Send(const CgiRequest &request, std::span<const uint8_t> body = {}, std::span<uint8_t> reply = {},
+                     size_t *replyLength = nullptr, std::stop_token stop = {}) = 0;
+};
+
+// The device's command channel (TruneSendCommand) with the session id of the login.
+class ChannelCommandExchange final : public CommandExchange {
+public:
+    std::string SessionId() const override;
+    int Send(const CgiRequest &request, std::span<const uint8_t> body, std::span<uint8_t> reply,
+             size_t *replyLength, std::stop_token stop) override;
+};
+
+// The device of the session as the sheet was opened on it.
+struct DeviceSession {
+    std::string productId;  // "K9P2", ...
+    std::string firmware;   // four characters
+    uint8_t multiChannel = 0;
+    uint32_t featureMask = 0;
+    uint16_t userLevel = 0;
+    bool hasPeripheralDvr = false; // an attached DVR of type 19, 22 or 23
+
+    ModelFamily Family() const { return ModelFamilyOf(productId); }
+};
+
+struct PageContext {
+    DeviceSession session;
+    SysCfgCopies &sections;
+    std::mutex &sectionsLock; // guards `sections`
+    CSettingINI &settings;     // UI thread only while the sheet is open
+    uint8_t &turboStep;        // "Turbo repeat step", kept beside the settings
+    Notifier &notifier;
+    CommandExchange &commands;
+    float uiScale = 1.0f;      // screen DPI / 96
+};
+
+} // namespace vexlo

@@ -1,0 +1,385 @@
+#include "setup/tree_prop_sheet.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTreeWidget>
+
+#include <cassert>
+#include <cstdio>
+#include <map>
+
+namespace vexlo {
+namespace {
+
+constexpr int kMargin = 7;
+constexpr int kDefaultPageWidth = 420;
+constexpr int kDefaultPageHeight = 330;
+constexpr int kButtonRowHeight = 33; // the row a plain sheet keeps for its buttons
+
+QRect ToQRect(const PixelRect &r)
+{
+    return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+
+QString ToQString(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Two 3-D borders: on `r` and on `r` shrunk by one.
+void DrawBorder3d(QPainter &painter, QRect r, const QColor &topLeft, const QColor &bottomRight)
+{
+    for (int i = 0; i < 2; ++i) {
+        painter.setPen(topLeft);
+        painter.drawLine(r.topLeft(), r.topRight());
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+        painter.setPen(bottomRight);
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.drawLine(r.topRight(), r.bottomRight());
+        r.adjust(1, 1, -1, -1);
+    }
+}
+
+} // namespace
+
+CTreePropSheet::CTreePropSheet(const QString &caption, QWidget *parent, int startPage, std::string productId,
+                               float uiScale)
+    : PropertySheet(caption, parent, startPage), m_strProductID(std::move(productId)), m_fUIScale(uiScale)
+{
+}
+
+CTreePropSheet::~CTreePropSheet()
+{
+    // The painter asks this window to repaint: it ends first.
+    if (m_pProgress)
+        m_pProgress->Stop();
+}
+
+std::string CTreePropSheet::FormatEmptyPageText(const std::string &format, const std::string &caption) const
+{
+    // The format takes the caption where it says "%s"; an empty format shows nothing.
+    std::string text = format;
+    if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, caption);
+    return text;
+}
+
+QTreeWidget *CTreePropSheet::NewPageTreeCtrl()
+{
+    return new QTreeWidget(this);
+}
+
+std::unique_ptr<SheetPageFrame> CTreePropSheet::NewPageFrame()
+{
+    return std::make_unique<SheetPageFrameWnd>();
+}
+
+bool CTreePropSheet::OnInitDialog()
+{
+    // The page area: the largest page under a caption bar as high as a tab row.
+    const int tabRowHeight = QTabBar().sizeHint().height();
+    const int captionHeight = tabRowHeight > 0 ? tabRowHeight : 22;
+    const PixelRect pageArea = {kMargin, kMargin, kMargin + kDefaultPageWidth,
+                                kMargin + captionHeight + 1 + kDefaultPageHeight};
+    const int plainWidth = pageArea.right + kMargin;
+    const int plainHeight = pageArea.bottom + kMargin + kButtonRowHeight;
+    const int width = plainWidth + kPageTreeWidth;
+    const int height = plainHeight + kSheetExtraHeight;
+    setFixedSize(width, height);
+    PlaceBesideOwner(width, height);
+
+    // Frame and pages stand right of the tree; the pages above the frame.
+    const QRect frameRect = ToQRect({pageArea.left + kPageTreeWidth, pageArea.top,
+                                     pageArea.right + kPageTreeWidth, pageArea.bottom});
+    m_pFrame = NewPageFrame();
+    m_pFrame->CreateFrameWindow(frameRect, this);
+    m_pFrame->SetCaptionBarHeight(captionHeight);
+    m_pFrame->SetCaptionVisible(true);
+    PageArea()->setGeometry(frameRect.adjusted(0, captionHeight + 1, 0, 0));
+    PageArea()->raise();
+
+    m_Areas = SheetAreasOf(pageArea, width, height, m_fUIScale);
+    m_pTree = NewPageTreeCtrl();
+    m_pTree->setObjectName(QStringLiteral("PageTree"));
+    m_pTree->setHeaderHidden(true);
+    m_pTree->setColumnCount(1);
+    m_pTree->setRootIsDecorated(true);
+    m_pTree->setItemsExpandable(true);
+    m_pTree->setGeometry(ToQRect(m_Areas.tree));
+    QObject::connect(m_pTree, &QTreeWidget::currentItemChanged, this,
+                     [this](QTreeWidgetItem *current, QTreeWidgetItem *previous) {
+                         OnPageTreeCurrentChanged(current, previous);
+                     });
+
+    // The painter posts repaints to this window; it is stopped before the window goes.
+    m_pProgress = std::make_shared<SheetProgressBlock>([this](bool wholeSheet) {
+        const QRect area = wholeSheet ? QRect() : ToQRect(m_Areas.progress);
+        QMetaObject::invokeMethod(
+            this, [this, area] { area.isNull() ? update() : update(area); }, Qt::QueuedConnection);
+    });
+
+    const bool result = PropertySheet::OnInitDialog();
+    RebuildPageTree();
+    SyncTreeSelection();
+    UpdateFrameCaption();
+    return result;
+}
+
+void CTreePropSheet::PlaceBesideOwner(int width, int height)
+{
+    QWidget *owner = parentWidget();
+    const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!owner || !screen)
+        return;
+    const QRect main = owner->frameGeometry();
+    const QSize work = screen->availableGeometry().size();
+    const SheetPlacement p =
+        PlaceSheet(main.x(), main.y(), main.width(), main.height(), width, height, work.width(), work.height());
+    if (p.mainX != main.x() || p.mainY != main.y())
+        owner->move(p.mainX, p.mainY);
+    move(p.sheetX, p.sheetY);
+}
+
+void CTreePropSheet::RebuildPageTree()
+{
+    if (!m_pTree)
+        return;
+    const bool guard = m_bSelectionGuard;
+    m_bSelectionGuard = true;
+    m_pTree->clear();
+    m_Layout = PageTreeLayoutOf(m_strProductID);
+    std::map<std::string, QTreeWidgetItem *> itemOfCaption;
+    for (int i = 0; i < PageCount(); ++i) {
+        const std::string caption = PageCaption(i).substr(0, 259);
+        const PageTreeRow *row = FindPageTreeRow(m_Layout, caption);
+        // The page sets of this sheet always have a row for every caption.
+        assert(row || m_Layout == PageTreeLayoutKind::None);
+        if (!row)
+            break; // this page and every later one stay out of the tree
+        QTreeWidgetItem *parent = nullptr;
+        if (row->parentCaption) {
+            const auto it = itemOfCaption.find(row->parentCaption);
+            parent = it == itemOfCaption.end() ? nullptr : it->second;
+        }
+        QTreeWidgetItem *item = InsertPagePath(caption, parent);
+        item->setData(0, Qt::UserRole, i);
+        itemOfCaption[caption] = item;
+    }
+    m_pTree->expandAll();
+    m_bSelectionGuard = guard;
+}
+
+QTreeWidgetItem *CTreePropSheet::InsertPagePath(const std::string &path, QTreeWidgetItem *parent)
+{
+    std::string rest = path;
+    const QString head = ToQString(SplitPathHead(rest));
+    QTreeWidgetItem *item = nullptr;
+    const int count = parent ? parent->childCount() : m_pTree->topLevelItemCount();
+    for (int i = 0; i < count && !item; ++i) {
+        QTreeWidgetItem *child = parent ? parent->child(i) : m_pTree->topLevelItem(i);
+        if (child->text(0) == head)
+            item = child;
+    }
+    if (!item) {
+        item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_pTree);
+        item->setText(0, head);
+        item->setData(0, Qt::UserRole, -1);
+    }
+    return rest.empty() ? item : InsertPagePath(rest, item);
+}
+
+QTreeWidgetItem *CTreePropSheet::FindPageItem(int index) const
+{
+    if (!m_pTree || index < 0 || index >= PageCount())
+        return nullptr;
+    for (QTreeWidgetItemIterator it(m_pTree); *it; ++it)
+        if ((*it)->data(0, Qt::UserRole).toInt() == index)
+            return *it;
+    return nullptr;
+}
+
+void CTreePropSheet::SelectTreeItem(QTreeWidgetItem *item)
+{
+    if (item && m_pTree)
+        m_pTree->setCurrentItem(item);
+}
+
+void CTreePropSheet::SyncTreeSelection()
+{
+    QTreeWidgetItem *item = FindPageItem(ActiveIndex());
+    if (!item)
+        return;
+    const bool guard = m_bSelectionGuard;
+    m_bSelectionGuard = true;
+    SelectTreeItem(item);
+    m_bSelectionGuard = guard;
+    UpdateFrameCaption();
+}
+
+void CTreePropSheet::OnPageTreeCurrentChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous)
+{
+    if (m_bSelectionGuard || !current)
+        return;
+    m_bSelectionGuard = true;
+    const int index = current->data(0, Qt::UserRole).toInt();
+    const bool done = index < 0 ? HideActivePage() : SetActivePage(index);
+    if (!done && previous)
+        m_pTree->setCurrentItem(previous); // the old page stays: so does its item
+    m_pTree->setFocus();
+    m_bSelectionGuard = false;
+    UpdateFrameCaption();
+}
+
+void CTreePropSheet::OnPagesChanged()
+{
+    RebuildPageTree();
+    SyncTreeSelection();
+}
+
+void CTreePropSheet::OnActivePageChanged()
+{
+    SyncTreeSelection();
+    UpdateFrameCaption();
+}
+
+void CTreePropSheet::UpdateFrameCaption()
+{
+    if (!m_pTree || !m_pFrame)
+        return;
+    const QWidget *window = ActivePageWindow();
+    const bool pageVisible = window && !window->isHidden();
+    const QTreeWidgetItem *item = m_pTree->currentItem();
+    if (!item)
+        return;
+    const std::string text = item->text(0).toStdString();
+    const std::string caption =
+        item->data(0, Qt::UserRole).toInt() >= 0 ? FrameCaptionOf(m_Layout, text) : text;
+    if (!pageVisible)
+        m_pFrame->SetMessageText(ToQString(FormatEmptyPageText(m_strEmptyPageText, caption)));
+    if (m_pFrame->IsCaptionVisible())
+        m_pFrame->SetCaptionText(ToQString(caption));
+}
+
+void CTreePropSheet::SelectNextTreeItem()
+{
+    QTreeWidgetItem *item = m_pTree ? m_pTree->currentItem() : nullptr;
+    if (!item)
+        return;
+    QTreeWidgetItem *next = nullptr;
+    if (item->childCount() > 0) {
+        next = item->child(0);
+    } else {
+        for (QTreeWidgetItem *at = item; at && !next; at = at->parent()) {
+            QTreeWidgetItem *parent = at->parent();
+            const int i = parent ? parent->indexOfChild(at) : m_pTree->indexOfTopLevelItem(at);
+            const int count = parent ? parent->childCount() : m_pTree->topLevelItemCount();
+            if (i + 1 < count)
+                next = parent ? parent->child(i + 1) : m_pTree->topLevelItem(i + 1);
+        }
+        if (!next)
+            next = m_pTree->topLevelItem(0);
+    }
+    SelectTreeItem(next);
+}
+
+void CTreePropSheet::SelectPrevTreeItem()
+{
+    QTreeWidgetItem *item = m_pTree ? m_pTree->currentItem() : nullptr;
+    if (!item)
+        return;
+    const auto lastDescendant = [](QTreeWidgetItem *at) {
+        while (at->childCount() > 0)
+            at = at->child(at->childCount() - 1);
+        return at;
+    };
+    QTreeWidgetItem *parent = item->parent();
+    const int i = parent ? parent->indexOfChild(item) : m_pTree->indexOfTopLevelItem(item);
+    QTreeWidgetItem *prev = nullptr;
+    if (i > 0)
+        prev = lastDescendant(parent ? parent->child(i - 1) : m_pTree->topLevelItem(i - 1));
+    else if (parent)
+        prev = parent;
+    else
+        prev = lastDescendant(m_pTree->topLevelItem(m_pTree->topLevelItemCount() - 1));
+    SelectTreeItem(prev);
+}
+
+void CTreePropSheet::keyPressEvent(QKeyEvent *event)
+{
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    if (ctrl && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+        if (event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier))
+            SelectPrevTreeItem();
+        else
+            SelectNextTreeItem();
+        event->accept();
+        return;
+    }
+    PropertySheet::keyPressEvent(event);
+}
+
+void CTreePropSheet::paintEvent(QPaintEvent *event)
+{
+    PropertySheet::paintEvent(event);
+    if (!m_pTree)
+        return;
+    QPainter painter(this);
+    PaintCaptionPanel(painter);
+    PaintProgress(painter);
+}
+
+void CTreePropSheet::PaintCaptionPanel(QPainter &painter) const
+{
+    const QRect panel = ToQRect(m_Areas.captionPanel);
+    if (panel.isEmpty())
+        return;
+    painter.fillRect(panel, QColor(0, 50, 128));
+    DrawBorder3d(painter, panel, QColor(0, 100, 230), QColor(0, 25, 64));
+    const std::string text = CaptionPanelText(m_strProductID);
+    if (text.empty())
+        return;
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setItalic(true);
+    font.setWeight(QFont::Normal);
+    font.setStyleHint(QFont::Serif);
+    font.setPixelSize(std::max(1, (m_Areas.captionPanel.bottom - m_Areas.captionPanel.top) * 7 / 10));
+    painter.setFont(font);
+    painter.setPen(QColor(255, 255, 0));
+    const QRect textRect(panel.left(), panel.top() + 3, panel.width(), panel.height() - 3);
+    painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, ToQString(text));
+}
+
+void CTreePropSheet::PaintProgress(QPainter &painter) const
+{
+    if (!m_pProgress)
+        return;
+    const SheetProgressState state = m_pProgress->State();
+    if (!state.shown)
+        return;
+    const PixelRect area = m_Areas.progress;
+    painter.fillRect(ToQRect(area), QColor(0, 100, 255));
+    DrawBorder3d(painter, ToQRect(area), QColor(0, 100, 255), QColor(0, 25, 64));
+    const ProgressPaint paint = PlanProgressPaint(area, state.range, state.pos);
+    if (paint.bar) {
+        const QRect bar = ToQRect(paint.barRect);
+        painter.fillRect(bar, QColor(196, 255, 0));
+        painter.setPen(QColor(100, 128, 0));
+        painter.drawLine(bar.topLeft(), bar.topRight());
+        painter.drawLine(bar.topLeft(), bar.bottomLeft());
+        painter.setPen(QColor(255, 255, 0));
+        painter.drawLine(bar.bottomLeft(), bar.bottomRight());
+        painter.drawLine(bar.topRight(), bar.bottomRight());
+    }
+    painter.setPen(paint.textInBar ? QColor(0, 100, 255) : QColor(196, 255, 0));
+    painter.setFont(font());
+    painter.drawText(QRect(paint.textX, paint.textY, 60, area.bottom - paint.textY), Qt::AlignLeft | Qt::AlignTop,
+                     ToQString(paint.text));
+}
+
+} // namespace vexlo

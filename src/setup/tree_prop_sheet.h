@@ -1,0 +1,82 @@
+// CTreePropSheet: the property sheet of the device setup, with a page tree
+// ("PageTree") on the left instead of tabs, a page frame with a caption bar
+// over the page area, a caption panel naming the device kind under the tree and
+// the progress area under the page area. It places itself beside the main window.
+//
+// The tree: one item per page (item data = the page's index), hung under its
+// parent page by the layout of the device's model (sheet_layout.h); group items
+// carry -1. Choosing an item activates its page; a page that refuses to be left
+// keeps the tree on it. Ctrl+Tab and Ctrl+Shift+Tab walk all items in pre-order.
+//
+// UI thread only, except the progress block, whose painter thread only asks
+// this window to repaint (core/sheet_progress.h).
+#pragma once
+
+#include "core/sheet_progress.h"
+#include "setup/sheet_layout.h"
+#include "ui/property_sheet.h"
+#include "ui/sheet_page_frame.h"
+
+#include <memory>
+#include <string>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vexlo {
+
+class CTreePropSheet : public PropertySheet {
+public:
+    // `productId` chooses the tree layout and the caption panel's text; `uiScale`
+    // the tree's extra height.
+    CTreePropSheet(const QString &caption, QWidget *parent, int startPage, std::string productId, float uiScale);
+    ~CTreePropSheet() override;
+
+    bool OnInitDialog() override;
+
+    QTreeWidget *PageTree() const { return m_pTree; }
+    SheetPageFrame *PageFrame() const { return m_pFrame.get(); }
+    const std::shared_ptr<SheetProgressBlock> &ProgressBlock() const { return m_pProgress; }
+    const SheetAreas &Areas() const { return m_Areas; }
+
+    void RebuildPageTree();
+    void UpdateFrameCaption();
+    // The whole item path under `parent` (null: the root), split at "::".
+    QTreeWidgetItem *InsertPagePath(const std::string &path, QTreeWidgetItem *parent);
+    void SelectNextTreeItem();
+    void SelectPrevTreeItem();
+
+protected:
+    virtual std::string FormatEmptyPageText(const std::string &format, const std::string &caption) const;
+    virtual QTreeWidget *NewPageTreeCtrl();
+    virtual std::unique_ptr<SheetPageFrame> NewPageFrame();
+
+    void OnPagesChanged() override;
+    void OnActivePageChanged() override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+    // The main window beside which the sheet goes (its parent by default).
+    float UiScale() const { return m_fUIScale; }
+
+private:
+    void OnPageTreeCurrentChanged(QTreeWidgetItem *current, QTreeWidgetItem *previous);
+    void SyncTreeSelection();
+    void SelectTreeItem(QTreeWidgetItem *item);
+    QTreeWidgetItem *FindPageItem(int index) const;
+    void PlaceBesideOwner(int width, int height);
+    void PaintCaptionPanel(QPainter &painter) const;
+    void PaintProgress(QPainter &painter) const;
+
+    std::string m_strProductID;
+    float m_fUIScale;
+    PageTreeLayoutKind m_Layout = PageTreeLayoutKind::None;
+    QTreeWidget *m_pTree = nullptr;
+    std::unique_ptr<SheetPageFrame> m_pFrame;
+    SheetAreas m_Areas;
+    bool m_bSelectionGuard = false;
+    std::string m_strEmptyPageText;
+    std::shared_ptr<SheetProgressBlock> m_pProgress;
+};
+
+} // namespace vexlo
