@@ -147,15 +147,52 @@ bool MySystemDialog::OnInitDialog()
     return result;
 }
 
+SysCfgDevice MySystemDialog::Device() const
+{
+    return SysCfgDevice{m_Context.session.Family(), m_Context.session.firmware, m_Context.session.featureMask};
+}
+
 int MySystemDialog::LoadFromSystemConfig()
 {
-    // The baseline of the section values comes with the settings' apply.
+    std::lock_guard lock(m_Context.sectionsLock);
+    m_Baseline = vexlo::LoadFromSystemConfig(m_Context.sections, Device());
     return 1;
 }
 
 bool MySystemDialog::ApplySettings()
 {
-    // The senders of the changed sections come with the settings' apply.
+    // The senders in their fixed order, each where its family condition holds;
+    // a failure in one does not stop the others.
+    const ModelFamily family = m_Context.session.Family();
+    const bool a = family == ModelFamily::A;
+    const bool b = family == ModelFamily::B;
+    const bool c = family == ModelFamily::C;
+    const bool d = family == ModelFamily::D;
+    auto page = [this](SetupPage id) -> auto & { return *Page(id); };
+    ApplyAccountPage(static_cast<AccountPropertyPage &>(page(SetupPage::Account)));
+    ApplyAlarmPage(static_cast<AlarmPropertyPage &>(page(SetupPage::Alarm)));
+    ApplyMailPage(static_cast<MailPropertyPage &>(page(SetupPage::Mail)));
+    ApplyFtpPage(static_cast<FTPPropertyPage &>(page(SetupPage::Ftp)));
+    ApplyDevicePage(static_cast<DevicePage &>(page(SetupPage::Device)));
+    ApplyDetectionPage(static_cast<DetectionPage &>(page(SetupPage::Detection)));
+    ApplyCameraPage(static_cast<CameraPage &>(page(SetupPage::Dvr)));
+    ApplyDdnsPage(static_cast<CDNSPage &>(page(SetupPage::Ddns)));
+    if (b || c) {
+        ApplyPeripheralPage(static_cast<CPeripheralPage &>(page(SetupPage::Peripheral)));
+        ApplySntpPage(static_cast<CSNTPPage &>(page(SetupPage::ServerTime)));
+    }
+    ToolBoxPropertyPage &general = GeneralPage();
+    if (general.WindowExists())
+        general.UpdateData(true);
+    if (a || b)
+        ApplyGeneralPage(general);
+    if (a) {
+        ApplyTimerRecordPage(static_cast<TimerRecordPage &>(page(SetupPage::TimerRecord)));
+        ApplyDatePage(static_cast<DVRDatePage &>(page(SetupPage::Date)));
+        ApplyRecordSettingPage(static_cast<DVRRecordPage &>(page(SetupPage::RecordSetting)));
+    }
+    if (!d)
+        ApplyNetworkPage(static_cast<NetworkConfigPage &>(page(SetupPage::Network)));
     return true;
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "net/page_context.h"
+#include "net/sys_cfg_apply.h"
 #include "setup/tree_prop_sheet.h"
 
 #include <array>
@@ -29,6 +30,19 @@ class QPushButton;
 namespace vexlo {
 
 class SetupSheetPage;
+class AccountPropertyPage;
+class MailPropertyPage;
+class FTPPropertyPage;
+class DevicePage;
+class DetectionPage;
+class CameraPage;
+class CDNSPage;
+class CPeripheralPage;
+class CSNTPPage;
+class TimerRecordPage;
+class DVRDatePage;
+class DVRRecordPage;
+class NetworkConfigPage;
 class RecordPage;
 class ToolBoxPropertyPage;
 class AlarmPropertyPage;
@@ -70,6 +84,33 @@ public:
     uint32_t m_dwDeviceListChanged = 0;
     uint32_t m_dwPeripheralChanged = 0;
 
+    // The senders of APPLY, one per page, each defined beside its page (pages/).
+    // A sender whose page has no window (never shown) writes and sends nothing.
+    // They compare the page with the baseline, write what changed into the
+    // section copies (under the context's lock) and send each changed section.
+    int ApplyAccountPage(AccountPropertyPage &page);
+    int ApplyAlarmPage(AlarmPropertyPage &page);
+    int ApplyMailPage(MailPropertyPage &page);
+    int ApplyFtpPage(FTPPropertyPage &page);
+    int ApplyDevicePage(DevicePage &page);
+    int ApplyDetectionPage(DetectionPage &page);
+    int ApplyCameraPage(CameraPage &page);
+    int ApplyDdnsPage(CDNSPage &page);
+    int ApplyPeripheralPage(CPeripheralPage &page);
+    int ApplySntpPage(CSNTPPage &page);
+    int ApplyGeneralPage(ToolBoxPropertyPage &page);
+    int ApplyTimerRecordPage(TimerRecordPage &page);
+    int ApplyDatePage(DVRDatePage &page);
+    int ApplyRecordSettingPage(DVRRecordPage &page);
+    int ApplyNetworkPage(NetworkConfigPage &page);
+
+    // The values the senders compare with, taken when the window was made.
+    const SheetBaseline &Baseline() const { return m_Baseline; }
+    SheetBaseline &Baseline() { return m_Baseline; }
+    const PageContext &Context() const { return m_Context; }
+    // The device as the section models read it (family, firmware, features).
+    SysCfgDevice Device() const;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override;
@@ -85,6 +126,7 @@ private:
     void EndWindow();
 
     PageContext m_Context; // before the pages, which keep a reference to it
+    SheetBaseline m_Baseline;
     std::atomic<int32_t> &m_lOpenFlag;
     std::array<std::unique_ptr<SetupSheetPage>, kSetupPageCount> m_Pages;
 };
