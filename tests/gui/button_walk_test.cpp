@@ -228,10 +228,18 @@ private:
     {
         CVtxButton *button = NextButton(window);
         if (!button) {
+            // A command or a connect may still be laying the panel out (a busy
+            // machine runs the session's threads late): the walk ends only
+            // when nothing is left for a while.
+            if (m_idleSince == Clock::time_point{})
+                m_idleSince = Clock::now();
+            if (Clock::now() - m_idleSince < std::chrono::seconds(2))
+                return;
             m_phase = Phase::End;
             m_frameMark = m_frames;
             return;
         }
+        m_idleSince = {};
         Press(button);
     }
 
@@ -287,6 +295,7 @@ private:
     uint64_t m_frameMark = 0;
     uint32_t m_lastShown = 0;
     Clock::time_point m_deadline = Clock::now() + std::chrono::minutes(3);
+    Clock::time_point m_idleSince{};
 };
 
 // The names of this process's threads, sorted, without Qt's pooled threads
