@@ -9,8 +9,9 @@
 
 // libisoburn's header needs the other two first.
 #include <libburn/libburn.h>
-#include <libisoburn/libisoburn.h>
 #include <libisofs/libisofs.h>
+
+#include <libisoburn/libisoburn.h>
 
 #include <chrono>
 #include <sys/stat.h>
@@ -38,14 +39,12 @@ void ShowText(const std::string &text)
     GetNotifier().ShowMessage(text);
 }
 
-// The libraries are process-wide: started by the first burner, ended with the last.
-std::mutex g_libraryMutex;
-int g_libraryUsers = 0;
-
+// The libraries are process-wide and stay open until the program ends, as the
+// burner's session does: finishing them while a worker thread of libburn still
+// winds down after a burn would free what that thread reads.
 bool OpenLibraries()
 {
-    std::lock_guard lock(g_libraryMutex);
-    if (g_libraryUsers == 0) {
+    static const bool opened = [] {
         char message[1024] = {};
         if (isoburn_initialize(message, 0) != 1) {
             DebugTraceLine(std::string("Disc writer: the libraries did not start: ") + message);
@@ -54,16 +53,9 @@ bool OpenLibraries()
         // Their messages go to our trace, not to the terminal.
         char queue[] = "ALL", print[] = "NEVER", prefix[] = "disc: ";
         burn_msgs_set_severities(queue, print, prefix);
-    }
-    ++g_libraryUsers;
-    return true;
-}
-
-void CloseLibraries()
-{
-    std::lock_guard lock(g_libraryMutex);
-    if (--g_libraryUsers == 0)
-        isoburn_finish();
+        return true;
+    }();
+    return opened;
 }
 
 // Moves the libraries' queued messages into the debug trace.
@@ -144,6 +136,37 @@ ImageOwner ReadLastSession(BurnDrive *drive, int &failure)
     return image;
 }
 
+int MediaKindOfDrive(BurnDrive *drive)
+{
+    int profile = 0;
+    char profileName[80] = {};
+    burn_disc_get_profile(drive, &profile, profileName);
+    return MediaKindOf(StatusOf(isoburn_disc_get_status(Iso(drive))), profile);
+}
+
+// After a cancel the drive is idle before the image producer behind it has
+// stopped: revoke the producer and wait until the buffer between them no longer
+// takes input, so that nothing runs on into the freed disc.
+void EndCancelledWrite(BurnDrive *drive)
+{
+    isoburn_cancel_prepared_write(Iso(drive), nullptr, 0);
+    bool lateReported = false;
+    const auto since = std::chrono::steady_clock::now();
+    for (;;) {
+        int size = 0, freeBytes = 0;
+        char *text = nullptr;
+        const int status = isoburn_get_fifo_status(Iso(drive), &size, &freeBytes, &text);
+        if (status < 0 || (status & 3) != 1)
+            return;
+        if (!lateReported &&
+            std::chrono::steady_clock::now() - since > std::chrono::milliseconds(Ms(Timing::DiscCancelWait))) {
+            DebugTraceLine("Disc writer: the image producer still runs after the cancel; waiting on");
+            lateReported = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(Ms(Timing::DiscStatusPoll)));
+    }
+}
+
 std::vector<IsoNode *> RootChildren(IsoImage *image)
 {
     std::vector<IsoNode *> out;
@@ -178,10 +201,8 @@ CCdBurner::CCdBurner()
 
 CCdBurner::~CCdBurner()
 {
-    if (m_bApiOpen) {
+    if (m_bApiOpen)
         DrainMessages();
-        CloseLibraries();
-    }
 }
 
 int CCdBurner::Init(const std::string &fileName, IBurnProgress *progress,
@@ -240,16 +261,23 @@ void CCdBurner::SetPlayerProgram(const std::string &path, const std::string &nam
     m_strPlayerName = nameOnDisc;
 }
 
+// Grabs the chosen drive; shows "Device could not be opened: " and its name when it cannot.
 bool CCdBurner::OpenDrive(Drive &d)
 {
-    if (m_iDriveIndex < 0 || m_iDriveIndex >= static_cast<int>(m_drives.size()))
-        return false;
-    std::string address = m_drives[static_cast<size_t>(m_iDriveIndex)].address;
+    const bool known = m_iDriveIndex >= 0 && m_iDriveIndex < static_cast<int>(m_drives.size());
     Info *info = nullptr;
-    if (isoburn_drive_scan_and_grab(reinterpret_cast<::burn_drive_info **>(&info), address.data(), 1) != 1
-        || !info) {
-        if (info)
+    if (known) {
+        std::string address = m_drives[static_cast<size_t>(m_iDriveIndex)].address;
+        if (isoburn_drive_scan_and_grab(reinterpret_cast<::burn_drive_info **>(&info), address.data(), 1) != 1
+            && info) {
             burn_drive_info_free(info);
+            info = nullptr;
+        }
+    }
+    if (!info) {
+        DrainMessages();
+        ShowText("Device could not be opened: "
+            + (known ? m_drives[static_cast<size_t>(m_iDriveIndex)].name : ""));
         return false;
     }
     d.info.Reset(info);
@@ -272,14 +300,8 @@ int CCdBurner::CheckDisc()
         break;
     }
     Drive d;
-    if (!OpenDrive(d)) {
-        DrainMessages();
-        ShowText("Device could not be opened: "
-            + (m_iDriveIndex >= 0 && m_iDriveIndex < static_cast<int>(m_drives.size())
-                    ? m_drives[static_cast<size_t>(m_iDriveIndex)].name
-                    : std::string()));
+    if (!OpenDrive(d))
         return 0;
-    }
     if (d.real) {
         // A disc in a system drive: room for the file (and the player), and a
         // medium that takes a session. Image files take what they are given.
@@ -292,10 +314,7 @@ int CCdBurner::CheckDisc()
             ShowText("No available space for writing CD.");
             return 0;
         }
-        int profile = 0;
-        char profileName[80] = {};
-        burn_disc_get_profile(d.drive, &profile, profileName);
-        m_iMediaKind = MediaKindOf(StatusOf(isoburn_disc_get_status(Iso(d.drive))), profile);
+        m_iMediaKind = MediaKindOfDrive(d.drive);
         if (m_iMediaKind == kMediaNone) {
             ShowText("NO DISC");
             return 0;
@@ -336,19 +355,10 @@ int CCdBurner::Burn()
             m_pProgress->BurnProgress(kind, value);
     };
     Drive d;
-    if (!OpenDrive(d)) {
-        DrainMessages();
-        ShowText("Device could not be opened: "
-            + (m_iDriveIndex >= 0 && m_iDriveIndex < static_cast<int>(m_drives.size())
-                    ? m_drives[static_cast<size_t>(m_iDriveIndex)].name
-                    : std::string()));
+    if (!OpenDrive(d))
         return 1;
-    }
     if (d.real) {
-        int profile = 0;
-        char profileName[80] = {};
-        burn_disc_get_profile(d.drive, &profile, profileName);
-        m_iMediaKind = MediaKindOf(StatusOf(isoburn_disc_get_status(Iso(d.drive))), profile);
+        m_iMediaKind = MediaKindOfDrive(d.drive);
         if (m_iMediaKind == kMediaNone) {
             ShowText("NO DISC");
             progress(2, 0);
@@ -471,6 +481,8 @@ int CCdBurner::Burn()
                 else
                     progress(1, 100);
             }
+            if (result == static_cast<int>(BurnResult::UserAborted))
+                EndCancelledWrite(d.drive);
             isoburn_sync_after_write(Iso(d.drive), nullptr, 0);
         }
     }

@@ -28,17 +28,28 @@ public:
     virtual void BurnProgress(int kind, int value) = 0;
 };
 
+// What the backup download calls after a finished download (download thread)
+// and its Cancel (UI thread). The real form is CCdBurner.
+class IDiscWriter {
+public:
+    virtual ~IDiscWriter() = default;
+    // Writes the disc; 0 when nothing was attempted, 1 otherwise.
+    virtual int Burn() = 0;
+    // Asks a running burn to stop.
+    virtual void Abort() = 0;
+};
+
 struct DiscDrive {
     std::string address; // libburn's address ("stdio:/path" for an image file)
     std::string name; // shown in the settings dialog
 };
 
-class CCdBurner {
+class CCdBurner final : public IDiscWriter {
 public:
     CCdBurner();
     CCdBurner(const CCdBurner &) = delete;
     CCdBurner &operator=(const CCdBurner &) = delete;
-    ~CCdBurner(); // shuts the libraries down when this burner opened them
+    ~CCdBurner() override; // shuts the libraries down when this burner opened them
 
     // Starts the libraries (once), renews the drive list: the system's drives
     // (when `scanSystemDrives`) and the configured image-file drives
@@ -60,10 +71,10 @@ public:
     int CheckDisc();
     // Writes the session; 0 when nothing was attempted, 1 otherwise. The last
     // result (BurnResult) is kept for the caller.
-    int Burn();
+    int Burn() override;
     int LastResult() const { return m_iLastResult; }
     // Cancel: the running burn asks its drive to cancel.
-    void Abort() { m_bAbort = true; }
+    void Abort() override { m_bAbort = true; }
     int MediaKind() const { return m_iMediaKind; }
 
 private:

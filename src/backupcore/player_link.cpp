@@ -54,15 +54,24 @@ bool CPlayerLink::EnsureFolder()
     return !m_strFolder.empty();
 }
 
-bool CPlayerLink::NewLockFile()
+// Removes the file `path` names, if any, and gives a fresh random name in the
+// private folder ("" on failure).
+std::string CPlayerLink::FreshPath(std::string &path, const char *prefix, const char *suffix)
 {
-    if (!m_strLockPath.empty())
-        ::unlink(m_strLockPath.c_str());
-    m_strLockPath.clear();
+    if (!path.empty())
+        ::unlink(path.c_str());
+    path.clear();
     const std::string name = RandomHex(8);
     if (!EnsureFolder() || name.empty())
+        return {};
+    return m_strFolder + "/" + prefix + name + suffix;
+}
+
+bool CPlayerLink::NewLockFile()
+{
+    const std::string path = FreshPath(m_strLockPath, "NETWORKBK_", ".lock");
+    if (path.empty())
         return false;
-    const std::string path = m_strFolder + "/NETWORKBK_" + name + ".lock";
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd)
         return false;
@@ -73,15 +82,9 @@ bool CPlayerLink::NewLockFile()
 bool CPlayerLink::Listen()
 {
     m_listenFd.Reset();
-    if (!m_strSocketPath.empty())
-        ::unlink(m_strSocketPath.c_str());
-    m_strSocketPath.clear();
-    const std::string name = RandomHex(8);
-    if (!EnsureFolder() || name.empty())
-        return false;
-    const std::string path = m_strFolder + "/link-" + name + ".sock";
+    const std::string path = FreshPath(m_strSocketPath, "link-", ".sock");
     sockaddr_un address {};
-    if (path.size() >= sizeof address.sun_path)
+    if (path.empty() || path.size() >= sizeof address.sun_path)
         return false;
     address.sun_family = AF_UNIX;
     path.copy(address.sun_path, path.size());

@@ -97,6 +97,7 @@ public:
 
 private:
     bool EnsureFolder();
+    std::string FreshPath(std::string &path, const char *prefix, const char *suffix);
     bool NewLockFile();
     bool Listen();
     PlayerLinkStart AcceptPlayer(int pid, std::stop_token stop);

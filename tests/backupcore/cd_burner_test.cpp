@@ -30,8 +30,8 @@ struct ImageListing {
 
 ImageListing ReadImage(const std::string &path)
 {
+    // libisofs is open: the burner started it for the process.
     ImageListing out;
-    iso_init();
     IsoDataSource *src = nullptr;
     IsoReadOpts *opts = nullptr;
     IsoImage *image = nullptr;
@@ -60,7 +60,6 @@ ImageListing ReadImage(const std::string &path)
         iso_read_opts_free(opts);
     if (src)
         iso_data_source_unref(src);
-    iso_finish();
     return out;
 }
 
