@@ -11,9 +11,11 @@
 // download thread calls LockForAppend and the Notify... functions; the link's
 // reader thread ("PlayerLink") takes the player's ACK and ERROR records. The
 // flags those threads share are atomics. Every wait on the player is bounded by
-// the timings table and ends on a stop; a player that hangs or dies never
-// blocks the caller: a send that times out, or a lock that cannot be had in
-// time, ends the notices for the download.
+// the timings table; the waits for the hello and the lock also end on a stop.
+// A send is bounded only (a cancelled download still tells the player that it
+// ended). A player that hangs or dies never blocks the caller: a send that
+// times out drops the link, a lock that cannot be had in time ends the notices
+// and the download appends without it.
 #pragma once
 
 #include "platform/file_lock.h"
