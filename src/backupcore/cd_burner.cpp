@@ -167,16 +167,21 @@ void EndCancelledWrite(BurnDrive *drive)
     }
 }
 
+void FreeDirIter(IsoDirIter *iter)
+{
+    iso_dir_iter_free(iter);
+}
+using DirIterOwner = UniqueHandle<IsoDirIter *, FreeDirIter>;
+
 std::vector<IsoNode *> RootChildren(IsoImage *image)
 {
     std::vector<IsoNode *> out;
-    IsoDirIter *iter = nullptr;
-    if (iso_dir_get_children(iso_image_get_root(image), &iter) < 0)
+    DirIterOwner iter;
+    if (iso_dir_get_children(iso_image_get_root(image), iter.Out()) < 0)
         return out;
     IsoNode *node = nullptr;
-    while (iso_dir_iter_next(iter, &node) == 1)
+    while (iso_dir_iter_next(iter.Get(), &node) == 1)
         out.push_back(node);
-    iso_dir_iter_free(iter);
     return out;
 }
 
