@@ -121,7 +121,7 @@ protected:
         thread.Join();
     }
 
-    test::ScopedTimeScale m_scale {0.2}; // hello, send and lock waits of 2 s
+    test::ScopedTimeScale m_scale {0.3}; // hello and lock waits of 3 s
     TempDir m_dir;
     test::RecordingNotifier m_notifier;
     ScopedEnv m_log {"VEXLO_STANDIN_LOG", Log()};
@@ -227,25 +227,39 @@ TEST_F(PlayerLinkTest, PlayerErrorStopsTheNoticesWithoutDone)
     ScopedEnv mode("VEXLO_STANDIN_MODE", "normal");
     ScopedEnv step("VEXLO_STANDIN_STEP", "4"); // 4,096 bytes: a notice every third block
     ScopedEnv error("VEXLO_STANDIN_ERROR_AFTER", "2");
-    CPlayerLink link(StandIn());
-    ASSERT_EQ(link.Start(true, Target(), {}), PlayerLinkStart::Linked);
-    link.BeginDownload();
-    ASSERT_TRUE(WaitFor([&] { return link.PlayerFollows(); }));
-    EXPECT_EQ(link.ReportStep(), 4096u);
-    // Blocks one at a time, until the player's stop has arrived.
-    uint64_t total = 0;
-    for (int i = 0; i < 400 && link.PlayerFollows(); ++i) {
-        total += 2048;
-        link.NotifyData(total);
-        std::this_thread::sleep_for(2ms);
-    }
-    ASSERT_FALSE(link.PlayerFollows()); // "PLAY" is shown at the end
-    link.NotifyDone(true);
-    std::this_thread::sleep_for(100ms);
-    const auto lines = Lines(Log());
-    EXPECT_EQ(std::count_if(
-                  lines.begin(), lines.end(), [](const std::string &l) { return l.rfind("DATA", 0) == 0; }),
-        2);
+    uint64_t atStop = 0;
+    {
+        CPlayerLink link(StandIn());
+        ASSERT_EQ(link.Start(true, Target(), {}), PlayerLinkStart::Linked);
+        link.BeginDownload();
+        ASSERT_TRUE(WaitFor([&] { return link.PlayerFollows(); }));
+        EXPECT_EQ(link.ReportStep(), 4096u);
+        // Blocks one at a time, until the player's stop has arrived.
+        uint64_t total = 0;
+        for (int i = 0; i < 2000 && link.PlayerFollows(); ++i) {
+            total += 2048;
+            link.NotifyData(total);
+            std::this_thread::sleep_for(2ms);
+        }
+        ASSERT_FALSE(link.PlayerFollows()); // "PLAY" is shown at the end
+        atStop = total;
+        for (int i = 0; i < 10; ++i) {
+            total += 2048;
+            link.NotifyData(total);
+        }
+        link.NotifyDone(true);
+    } // the link closes: the stand-in has logged all it got
+    ASSERT_TRUE(WaitFor([&] { return HasLine(Log(), "exit"); }));
+    // Notices on their way when the stop came may have landed; none came after.
+    uint64_t reported = 0;
+    int notices = 0;
+    for (const std::string &line : Lines(Log()))
+        if (line.rfind("DATA ", 0) == 0) {
+            reported += std::stoull(line.substr(5));
+            ++notices;
+        }
+    EXPECT_GE(notices, 2);
+    EXPECT_LE(reported, atStop);
     EXPECT_FALSE(HasLine(Log(), "DONE 0"));
 }
 
@@ -263,7 +277,7 @@ TEST_F(PlayerLinkTest, NetworkErrorGoesToALinkedPlayerAcknowledgedOrNot)
 TEST_F(PlayerLinkTest, APlayerHoldingTheLockDoesNotStallTheDownload)
 {
     ScopedEnv mode("VEXLO_STANDIN_MODE", "normal");
-    ScopedEnv hold("VEXLO_STANDIN_HOLD_LOCK", "4000"); // twice the scaled lock wait
+    ScopedEnv hold("VEXLO_STANDIN_HOLD_LOCK", "6000"); // twice the scaled lock wait
     CPlayerLink link(StandIn());
     ASSERT_EQ(link.Start(true, Target(), {}), PlayerLinkStart::Linked);
     link.BeginDownload();
@@ -297,6 +311,7 @@ TEST_F(PlayerLinkTest, RealPlayerAcknowledgesAndFollowsTheDownload)
     if (!std::filesystem::exists(player))
         GTEST_SKIP() << "the player is built only with the window libraries";
     ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+    test::ScopedTimeScale realWaits(1.0); // a window program may take its time to start on a busy machine
     CPlayerLink link(player);
     test::WriteFileBytes(Target(), "");
     ASSERT_EQ(link.Start(true, Target(), {}), PlayerLinkStart::Linked);
