@@ -5,6 +5,7 @@
 // file data/CtrlFile.ini, and replies of the device simulator, which
 // runs in this process on 127.0.0.1. Each input starts with the bytes its
 // target reads as options (see the target's file).
+#include "backupcore/player_link_message.h"
 #include "core/address_book_file.h"
 #include "core/settings.h"
 #include "core/sys_cfg_copies.h"
@@ -19,6 +20,7 @@
 #include "recording/system_config.h"
 #include "sim_device.h"
 #include "sim_server.h"
+#include "support/media_files.h"
 #include "support/temp_dir.h"
 
 #include <QString>
@@ -584,6 +586,27 @@ bool CtrlFileSeeds()
     return true;
 }
 
+// The player link's records, one of each type and a stream of a download; the
+// player's files: a recording and backup data of both header forms (the first
+// byte is the target's piece size).
+bool PlayerSeeds()
+{
+    Seed("player_link", "hello", BuildLinkRecord(LinkType::Hello, 4242));
+    Seed("player_link", "lock", BuildLinkPath(LinkType::Lock, "/run/user/1000/vexlo-player-x/NETWORKBK_0a1b.lock"));
+    Seed("player_link", "download",
+         Cat({BuildLinkPath(LinkType::Path, "/home/user/CH01_0001.dvr"), BuildLinkRecord(LinkType::Start),
+              BuildLinkRecord(LinkType::Ack, 64), BuildLinkRecord(LinkType::Data, 104448),
+              BuildLinkRecord(LinkType::Done, 0), BuildLinkRecord(LinkType::Error, kLinkNetworkError)}));
+    const test::TempDir folder;
+    const std::string recording = test::ReadFileBytes(test::WriteRecording(folder.Path(), 2));
+    if (recording.empty())
+        return false;
+    Seed("media_scanner", "recording", Byte(7) + recording);
+    Seed("media_scanner", "backup-new", Byte(13) + test::BackupBytes(2, true));
+    Seed("media_scanner", "backup-flag", Byte(63) + test::BackupBytes(2, false));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -598,7 +621,8 @@ int main(int argc, char **argv)
     AddressBookSeeds();
     DiscoverySeeds();
     SysCfgSectionSeeds();
-    const bool ok = NetSeeds() && SettingsSeeds() && RecordingSeeds() && WaveSeeds() && CtrlFileSeeds();
+    const bool ok =
+        NetSeeds() && SettingsSeeds() && RecordingSeeds() && WaveSeeds() && CtrlFileSeeds() && PlayerSeeds();
     std::printf("make_fuzz_corpus: %d inputs in %s\n", g_written, argv[1]);
     return ok ? 0 : 1;
 }

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <poll.h>
 #include <spawn.h>
+#include <string_view>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char **environ;
 
@@ -28,7 +32,14 @@ void ReapLocked()
 
 SpawnResult SpawnProgram(const std::string &program, const std::vector<std::string> &args)
 {
-    SpawnResult out;
+    return SpawnProgramWatched(program, args, {}).result;
+}
+
+WatchedProcess SpawnProgramWatched(const std::string &program, const std::vector<std::string> &args,
+    const std::vector<std::string> &environment)
+{
+    WatchedProcess watched;
+    SpawnResult &out = watched.result;
     std::vector<std::string> argvText;
     argvText.reserve(args.size() + 1);
     argvText.push_back(program);
@@ -48,20 +59,49 @@ SpawnResult SpawnProgram(const std::string &program, const std::vector<std::stri
     ::posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     ::posix_spawnattr_setpgroup(&attr, 0);
 
+    std::vector<std::string> envText;
+    std::vector<char *> envp;
+    if (!environment.empty()) {
+        // An added name replaces the inherited entry of that name.
+        auto added = [&](std::string_view entry) {
+            const std::string_view name = entry.substr(0, entry.find('='));
+            return std::any_of(environment.begin(), environment.end(),
+                [&](const std::string &e) { return std::string_view(e).substr(0, e.find('=')) == name; });
+        };
+        for (char **e = environ; e && *e; ++e)
+            if (!added(*e))
+                envText.emplace_back(*e);
+        envText.insert(envText.end(), environment.begin(), environment.end());
+        for (auto &e : envText)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+    }
+
     std::lock_guard lock(g_childrenMutex);
     ReapLocked();
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+    const int rc = ::posix_spawn(
+        &pid, program.c_str(), &actions, &attr, argv.data(), envp.empty() ? environ : envp.data());
     ::posix_spawnattr_destroy(&attr);
     ::posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         out.error = program + ": " + std::strerror(rc);
-        return out;
+        return watched;
     }
+    // Under the lock: the child cannot have been reaped yet.
+    watched.processFd.Reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
     g_children.push_back(pid);
     out.ok = true;
     out.pid = pid;
-    return out;
+    return watched;
+}
+
+bool ProcessEnded(int processFd)
+{
+    if (processFd < 0)
+        return true;
+    pollfd p {processFd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
 }
 
 } // namespace vexlo

@@ -1,6 +1,8 @@
 // Starting another program of ours (the player) without a shell.
 #pragma once
 
+#include "platform/handle.h"
+
 #include <string>
 #include <vector>
 
@@ -17,5 +19,20 @@ struct SpawnResult {
 // descriptor of ours beyond 0, 1 and 2, runs in a process group of its own and
 // is not waited for; children that have ended are reaped by later calls.
 SpawnResult SpawnProgram(const std::string &program, const std::vector<std::string> &args);
+
+// A started program together with a process descriptor (pidfd) that tells
+// when it ends, opened before the child can be reaped, so it never names
+// another process.
+struct WatchedProcess {
+    SpawnResult result;
+    UniqueFd processFd; // readable once the process has ended
+};
+
+// As SpawnProgram, with `environment` ("NAME=value") added to ours.
+WatchedProcess SpawnProgramWatched(const std::string &program, const std::vector<std::string> &args,
+    const std::vector<std::string> &environment);
+
+// True once the process of `processFd` has ended (or the descriptor is empty).
+bool ProcessEnded(int processFd);
 
 } // namespace vexlo

@@ -82,7 +82,19 @@ namespace vexlo {
     X(LifeTimeStartPause, 1000)                                                                    \
     X(LifeTimeTick, 1000)                                                                          \
     X(LifeTimeLeftWait, 5000)                                                                      \
-    X(LifeTimeClosePause, 1000)
+    X(LifeTimeClosePause, 1000)                                                                    \
+    /* play while downloading: the wait for the started player's hello (its first idle */          \
+    /* window), each send to the player, the wait for the shared lock file, the reader's */        \
+    /* stop wait; the player's poll of a growing file */                                          \
+    X(PlayerHelloWait, 10000)                                                                      \
+    X(PlayerSendTimeout, 2000)                                                                     \
+    X(PlayerLockWait, 10000)                                                                       \
+    X(PlayerLinkStopWait, 100)                                                                     \
+    X(PlayerFollowPoll, 250)                                                                       \
+    /* disc writing: the drive status poll, the wait for a cancelled drive before the delay */     \
+    /* goes to the debug trace */                                                                 \
+    X(DiscStatusPoll, 100)                                                                         \
+    X(DiscCancelWait, 2000)
 
 enum class Timing {
 #define VEXLO_TIMING_ENUM(name, ms) name,

@@ -1,0 +1,164 @@
+#include "backup/disc_write_setting_dialog.h"
+
+#include "backupcore/disc_write_rules.h"
+#include "core/notifier.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace vexlo {
+namespace {
+
+constexpr int kLaunchBurnerFailedText = 4119;
+
+QString Text(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+bool FillDeviceList(DiscWriteSettings &s, const std::string &sourceFile, const std::vector<DiscDrive> &drives,
+    int mediaKind, uint64_t expectedSize, bool closeOption)
+{
+    s.sourceFile = sourceFile;
+    s.mediaKind = mediaKind;
+    const SplitPath split = SplitFilePath(sourceFile);
+    s.folder = split.folder;
+    s.fileName = split.name;
+    s.expectedSize = expectedSize;
+    s.closeDisc = closeOption;
+    s.appendPlayer = false;
+    s.driveIndex = 0;
+    s.driveNames.clear();
+    for (const DiscDrive &d : drives)
+        s.driveNames.push_back(d.name);
+    return !s.driveNames.empty();
+}
+
+CDiscWriteSettingDialog::CDiscWriteSettingDialog(
+    DiscWriteSettings settings, std::function<void(bool)> storeCloseOption, QWidget *parent)
+    : QDialog(parent)
+    , m_settings(std::move(settings))
+    , m_storeCloseOption(std::move(storeCloseOption))
+{
+    setWindowTitle(QStringLiteral("Write CD Setting"));
+    auto *grid = new QGridLayout;
+    auto *source = new QLineEdit(Text(m_settings.sourceFile), this);
+    source->setReadOnly(true);
+    source->setObjectName(QString::number(IDC_SOURCE_FILE));
+    m_fileName = new QLineEdit(Text(m_settings.fileName), this);
+    m_fileName->setObjectName(QString::number(IDC_FILE_NAME));
+    m_drives = new QComboBox(this);
+    m_drives->setObjectName(QString::number(IDC_DRIVES));
+    for (const std::string &name : m_settings.driveNames)
+        m_drives->addItem(Text(name));
+    m_drives->setCurrentIndex(0);
+    grid->addWidget(new QLabel(QStringLiteral("SOURCE FILE :"), this), 0, 0);
+    grid->addWidget(source, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("FILE NAME :"), this), 1, 0);
+    grid->addWidget(m_fileName, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Available Device :"), this), 2, 0);
+    grid->addWidget(m_drives, 2, 1);
+
+    m_closeDisc = new QCheckBox(QStringLiteral("Close Disc"), this);
+    m_closeDisc->setObjectName(QString::number(IDC_CLOSE_DISC));
+    m_closeDisc->setChecked(m_settings.closeDisc);
+    m_appendPlayer = new QCheckBox(QStringLiteral("Append Player "), this);
+    m_appendPlayer->setObjectName(QString::number(IDC_APPEND_PLAYER));
+    m_appendPlayer->setChecked(m_settings.appendPlayer);
+    // Shown on no screen: the last session is always taken over, the media kind comes from the disc.
+    auto *importLast = new QCheckBox(QStringLiteral("Import Last Session"), this);
+    importLast->setObjectName(QString::number(IDC_IMPORT_LAST_SESSION));
+    auto *cd = new QRadioButton(QStringLiteral("CD"), this);
+    cd->setObjectName(QString::number(IDC_MEDIA_CD));
+    auto *dvd = new QRadioButton(QStringLiteral("DVD"), this);
+    dvd->setObjectName(QString::number(IDC_MEDIA_DVD));
+    (m_settings.mediaKind == kMediaCd ? cd : dvd)->setChecked(true);
+    for (QWidget *hidden :
+        {static_cast<QWidget *>(importLast), static_cast<QWidget *>(cd), static_cast<QWidget *>(dvd)}) {
+        hidden->setEnabled(false);
+        hidden->hide();
+    }
+    auto *options = new QHBoxLayout;
+    options->addWidget(m_closeDisc);
+    options->addWidget(m_appendPlayer);
+    options->addStretch(1);
+
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setDefault(true);
+    auto *cancelWriting = new QPushButton(QStringLiteral("CANCEL WRITING CD"), this);
+    cancelWriting->setObjectName(QString::number(IDC_CANCEL_WRITING));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancelWriting);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(options);
+    layout->addLayout(buttons);
+
+    connect(m_drives, &QComboBox::currentIndexChanged, this,
+        [this](int index) { m_settings.driveIndex = index; });
+    connect(m_closeDisc, &QCheckBox::toggled, this, [this](bool on) {
+        m_settings.closeDisc = on;
+        if (m_storeCloseOption)
+            m_storeCloseOption(on);
+    });
+    connect(m_appendPlayer, &QCheckBox::toggled, this, [this](bool on) { m_settings.appendPlayer = on; });
+    connect(ok, &QPushButton::clicked, this, [this] {
+        ReadControls();
+        accept();
+    });
+    connect(cancelWriting, &QPushButton::clicked, this, &QDialog::reject);
+    resize(520, sizeHint().height());
+}
+
+void CDiscWriteSettingDialog::ReadControls()
+{
+    m_settings.fileName = m_fileName->text().toStdString();
+    m_settings.driveIndex = m_drives->currentIndex();
+    m_settings.closeDisc = m_closeDisc->isChecked();
+    m_settings.appendPlayer = m_appendPlayer->isChecked();
+}
+
+QWidget *CDiscWriteSettingDialog::Control(int id) const
+{
+    return findChild<QWidget *>(QString::number(id));
+}
+
+bool PrepareDiscWrite(CCdBurner &burner, IBurnProgress *progress, const std::string &targetFile,
+    uint64_t backupSizeMb, const std::vector<std::string> &imageDrives, bool &closeOption,
+    IModalRunner &runner, QWidget *parent, bool scanSystemDrives)
+{
+    if (burner.Init(targetFile, progress, imageDrives, scanSystemDrives) != 1) {
+        ShowTextId(kLaunchBurnerFailedText);
+        return false;
+    }
+    for (;;) {
+        DiscWriteSettings settings;
+        if (!FillDeviceList(settings, targetFile, burner.Drives(), burner.MediaKind(), backupSizeMb * 1048576,
+                closeOption))
+            return false;
+        CDiscWriteSettingDialog dialog(
+            settings, [&closeOption](bool on) { closeOption = on; }, parent);
+        if (runner.Run(dialog) != QDialog::Accepted)
+            return false;
+        const DiscWriteSettings &chosen = dialog.Settings();
+        burner.SetChoice(
+            chosen.driveIndex, chosen.closeDisc, chosen.folder + chosen.fileName, chosen.appendPlayer);
+        burner.SetExpectedSize(chosen.expectedSize);
+        if (burner.CheckDisc() == 1)
+            return true;
+    }
+}
+
+} // namespace vexlo

@@ -1,0 +1,86 @@
+// CDiscWriteSettingDialog ("Write CD Setting"): the drive, "Close Disc",
+// "Append Player " and the name the download gets on the disc, asked at Start
+// before the download. A thin dialog over DiscWriteSettings; the checks run in
+// CCdBurner::CheckDisc. PrepareDiscWrite is the Start's preparation loop:
+// Init, the dialog, the check, the dialog again while the check refuses.
+//
+// UI thread only.
+#pragma once
+
+#include "backupcore/cd_burner.h"
+#include "ui/modal_runner.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+
+namespace vexlo {
+
+// The dialog's values.
+struct DiscWriteSettings {
+    std::vector<std::string> driveNames;
+    int driveIndex = 0;
+    bool closeDisc = false;
+    bool appendPlayer = false;
+    int mediaKind = 1;
+    std::string sourceFile; // full path of the download
+    std::string folder; // its folder, with the trailing "/"
+    std::string fileName; // the name on the disc (initially the download's name)
+    uint64_t expectedSize = 0;
+};
+
+// Fills the values from the download and the burner's drives; false when there
+// is no drive.
+bool FillDeviceList(DiscWriteSettings &s, const std::string &sourceFile, const std::vector<DiscDrive> &drives,
+    int mediaKind, uint64_t expectedSize, bool closeOption);
+
+class CDiscWriteSettingDialog final : public QDialog {
+    Q_OBJECT
+
+public:
+    enum : int {
+        IDC_SOURCE_FILE = 1040,
+        IDC_FILE_NAME = 1041,
+        IDC_CANCEL_WRITING = 1068,
+        IDC_DRIVES = 1195,
+        IDC_CLOSE_DISC = 1506,
+        IDC_IMPORT_LAST_SESSION = 1507,
+        IDC_MEDIA_CD = 1508,
+        IDC_MEDIA_DVD = 1509,
+        IDC_APPEND_PLAYER = 1510,
+    };
+
+    // `storeCloseOption` keeps "Close Disc" in "Write CD Close Option" each time it is toggled.
+    CDiscWriteSettingDialog(
+        DiscWriteSettings settings, std::function<void(bool)> storeCloseOption, QWidget *parent = nullptr);
+
+    // The values as the controls hold them (after OK).
+    const DiscWriteSettings &Settings() const { return m_settings; }
+    QWidget *Control(int id) const;
+
+private:
+    void ReadControls();
+
+    DiscWriteSettings m_settings;
+    std::function<void(bool)> m_storeCloseOption;
+    QComboBox *m_drives = nullptr;
+    QCheckBox *m_closeDisc = nullptr;
+    QCheckBox *m_appendPlayer = nullptr;
+    QLineEdit *m_fileName = nullptr;
+};
+
+// The preparation at Start for "Copy to CD": true when the disc is to be
+// written after the download (the burner then holds the choice). Shows 4119
+// when the burner cannot start.
+bool PrepareDiscWrite(CCdBurner &burner, IBurnProgress *progress, const std::string &targetFile,
+    uint64_t backupSizeMb, const std::vector<std::string> &imageDrives, bool &closeOption,
+    IModalRunner &runner, QWidget *parent, bool scanSystemDrives);
+
+} // namespace vexlo

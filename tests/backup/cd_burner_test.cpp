@@ -1,0 +1,273 @@
+// The disc writer on an image-file drive (stdio:): what a burn leaves in the
+// image, read back with libisofs; the name checks, the space boundary, the
+// merge of a second session, cancel.
+#include "backupcore/cd_burner.h"
+#include "backupcore/disc_write_rules.h"
+#include "support/recording_notifier.h"
+#include "support/temp_dir.h"
+#include "support/time_scale.h"
+
+#include <libisofs/libisofs.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace vexlo {
+namespace {
+
+using test::TempDir;
+
+// The root of the newest session of an image file: name -> size.
+struct ImageListing {
+    bool ok = false;
+    std::string volume;
+    std::map<std::string, uint64_t> files;
+};
+
+ImageListing ReadImage(const std::string &path)
+{
+    // libisofs is open: the burner started it for the process.
+    ImageListing out;
+    IsoDataSource *src = nullptr;
+    IsoReadOpts *opts = nullptr;
+    IsoImage *image = nullptr;
+    if (iso_data_source_new_from_file(path.c_str(), &src) == 1 && iso_read_opts_new(&opts, 0) == 1
+        && iso_image_new("read", &image) == 1) {
+        IsoReadImageFeatures *features = nullptr;
+        if (iso_image_import(image, src, opts, &features) == 1) {
+            out.ok = true;
+            out.volume = iso_image_get_volume_id(image);
+            IsoDirIter *iter = nullptr;
+            iso_dir_get_children(iso_image_get_root(image), &iter);
+            IsoNode *node = nullptr;
+            while (iso_dir_iter_next(iter, &node) == 1) {
+                uint64_t size = 0;
+                if (iso_node_get_type(node) == LIBISO_FILE)
+                    size = iso_stream_get_size(iso_file_get_stream(reinterpret_cast<IsoFile *>(node)));
+                out.files[iso_node_get_name(node)] = size;
+            }
+            iso_dir_iter_free(iter);
+            iso_read_image_features_destroy(features);
+        }
+    }
+    if (image)
+        iso_image_unref(image);
+    if (opts)
+        iso_read_opts_free(opts);
+    if (src)
+        iso_data_source_unref(src);
+    return out;
+}
+
+class Progress final : public IBurnProgress {
+public:
+    void BurnProgress(int kind, int value) override
+    {
+        kinds.push_back(kind);
+        if (kind == 1)
+            last = value;
+        if (onPercent && kind == 1)
+            onPercent();
+    }
+    std::vector<int> kinds;
+    int last = -1;
+    std::function<void()> onPercent;
+};
+
+TEST(DiscWriteRules, NamesSpaceClashesAndTexts)
+{
+    struct NameCase {
+        const char *name;
+        DiscNameCheck result;
+    } const names[] = {
+        {"holiday.avi", DiscNameCheck::Extension},
+        {"holiday.DVR", DiscNameCheck::Ok},
+        {"ch01_0001.dvr", DiscNameCheck::Ok},
+        {".dvr", DiscNameCheck::Ok},
+        {"dvr", DiscNameCheck::Extension},
+        {"", DiscNameCheck::Invalid},
+        {"a/b.dvr", DiscNameCheck::Invalid},
+    };
+    for (const NameCase &c : names) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CheckDiscFileName(c.name), c.result);
+    }
+    // 1,000 free blocks of 2,048 bytes.
+    EXPECT_TRUE(FitsOnDisc(2043904, 2048000));
+    EXPECT_FALSE(FitsOnDisc(2043905, 2048000));
+    EXPECT_FALSE(FitsOnDisc(5000000, 2048000));
+
+    EXPECT_EQ(ClashingName("ch01_0001.dvr", {"VideoPlayer", "CH01_0001.dvr"}), "CH01_0001.dvr");
+    EXPECT_EQ(ClashingName("CH01_0001.dvr", {"CH01_0001.dvr.old"}), "CH01_0001.dvr.old");
+    EXPECT_EQ(ClashingName("CH01_0002.dvr", {"CH01_0001.dvr", "CH01_0002.dv"}), std::nullopt);
+
+    EXPECT_EQ(MediaKindOf(DiscStatus::Empty, 0x09), kMediaNone);
+    EXPECT_EQ(MediaKindOf(DiscStatus::Blank, 0x09), kMediaCd);
+    EXPECT_EQ(MediaKindOf(DiscStatus::Appendable, 0x1B), kMediaDvd);
+    EXPECT_EQ(MediaKindOf(DiscStatus::Full, 0x09), kMediaNotWritable);
+
+    EXPECT_EQ(BurnResultText(6), "Write CD Error : user aborted");
+    EXPECT_EQ(BurnResultText(42), "Write CD Error : unknown error");
+    EXPECT_EQ(ImportFailureText(3), "There was a read error while importing the track!");
+    EXPECT_EQ(ImportFailureText(9), "There was an unknown error while importing the track!");
+    EXPECT_EQ(SplitFilePath("/data/backup/CH01_0001.dvr").folder, "/data/backup/");
+    EXPECT_EQ(SplitFilePath("/data/backup/CH01_0001.dvr").name, "CH01_0001.dvr");
+}
+
+class CdBurnerTest : public ::testing::Test {
+protected:
+    CdBurnerTest()
+    {
+        test::WriteFileBytes(m_download, std::string(300000, 'v'));
+        test::WriteFileBytes(m_player, std::string(5000, 'p'));
+    }
+
+    // Init, the dialog's choice and the check, as the page does at Start.
+    bool Prepare(CCdBurner &burner, const std::string &nameOnDisc, bool closeDisc, bool appendPlayer)
+    {
+        if (burner.Init(m_download, &m_progress, {m_image}, false) != 1)
+            return false;
+        burner.SetPlayerProgram(m_player, "VideoPlayer");
+        burner.SetChoice(0, closeDisc, m_dir.Path() + "/" + nameOnDisc, appendPlayer);
+        burner.SetExpectedSize(1048576);
+        return burner.CheckDisc() == 1;
+    }
+
+    test::ScopedTimeScale m_scale {0.1};
+    TempDir m_dir;
+    test::RecordingNotifier m_notifier;
+    Progress m_progress;
+    const std::string m_download = m_dir / "CH01_0001.dvr";
+    const std::string m_player = m_dir / "VideoPlayer";
+    const std::string m_image = m_dir / "disc.iso";
+};
+
+TEST_F(CdBurnerTest, BurnsTheFileAndThePlayerAndAppendsASecondSession)
+{
+    {
+        CCdBurner burner;
+        ASSERT_TRUE(Prepare(burner, "Holiday.DVR", false, true))
+            << ::testing::PrintToString(m_notifier.Shown());
+        EXPECT_EQ(burner.Drives()[0].address, "stdio:" + m_image);
+        EXPECT_EQ(burner.Burn(), 1);
+        EXPECT_EQ(burner.LastResult(), 0);
+    }
+    EXPECT_TRUE(m_notifier.Shown().empty()) << ::testing::PrintToString(m_notifier.Shown());
+    ASSERT_FALSE(m_progress.kinds.empty());
+    EXPECT_EQ(m_progress.kinds.front(), 0);
+    EXPECT_EQ(m_progress.kinds.back(), 2);
+    EXPECT_EQ(m_progress.last, 100);
+    ImageListing first = ReadImage(m_image);
+    ASSERT_TRUE(first.ok);
+    EXPECT_EQ(first.volume, "QZBackup");
+    EXPECT_EQ(
+        first.files, (std::map<std::string, uint64_t> {{"Holiday.DVR", 300000}, {"VideoPlayer", 5000}}));
+
+    // The disc was left open: a second burn takes over its session.
+    test::WriteFileBytes(m_download, std::string(1000, 'w'));
+    {
+        CCdBurner burner;
+        // The name of the first session is refused, whatever its case.
+        ASSERT_FALSE(Prepare(burner, "HOLIDAY.dvr", false, false));
+        EXPECT_EQ(m_notifier.Shown(),
+            std::vector<std::string> {"FileName is tha same as other existed file,please modify it"});
+        m_notifier.Clear();
+        ASSERT_TRUE(Prepare(burner, "CH01_0002.dvr", true, false));
+        EXPECT_EQ(burner.Burn(), 1);
+        EXPECT_EQ(burner.LastResult(), 0);
+    }
+    const ImageListing second = ReadImage(m_image);
+    ASSERT_TRUE(second.ok);
+    EXPECT_EQ(second.files,
+        (std::map<std::string, uint64_t> {
+            {"Holiday.DVR", 300000}, {"VideoPlayer", 5000}, {"CH01_0002.dvr", 1000}}));
+}
+
+TEST_F(CdBurnerTest, MergeKeepsTheLaterOfTwoFilesOfOneName)
+{
+    // The player goes on the disc; then an older file of its name must not replace it.
+    {
+        CCdBurner burner;
+        ASSERT_TRUE(Prepare(burner, "a.dvr", false, true));
+        burner.Burn();
+    }
+    test::WriteFileBytes(m_player, std::string(7000, 'o'));
+    const utimbuf old {1000000000, 1000000000}; // 2001: older than the session
+    ASSERT_EQ(::utime(m_player.c_str(), &old), 0);
+    {
+        CCdBurner burner;
+        ASSERT_TRUE(Prepare(burner, "b.dvr", false, true));
+        burner.Burn();
+    }
+    EXPECT_EQ(ReadImage(m_image).files.at("VideoPlayer"), 5000u);
+    // A newer one does.
+    test::WriteFileBytes(m_player, std::string(9000, 'n'));
+    {
+        CCdBurner burner;
+        ASSERT_TRUE(Prepare(burner, "c.dvr", false, true));
+        burner.Burn();
+    }
+    const ImageListing listing = ReadImage(m_image);
+    EXPECT_EQ(listing.files.at("VideoPlayer"), 9000u);
+    EXPECT_EQ(listing.files.size(), 4u);
+}
+
+TEST_F(CdBurnerTest, RefusesBadNamesBeforeTheDrive)
+{
+    CCdBurner burner;
+    struct Case {
+        const char *name;
+        const char *text;
+    } const cases[] = {
+        {"holiday.avi", "The extension of file name should be (dvr)"},
+        {"", "File name is not valid"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_notifier.Clear();
+        EXPECT_FALSE(Prepare(burner, c.name, false, false));
+        EXPECT_EQ(m_notifier.Shown(), std::vector<std::string> {c.text});
+    }
+    // A name with a folder in it.
+    m_notifier.Clear();
+    burner.SetChoice(0, false, m_dir.Path() + "/", false);
+    EXPECT_EQ(burner.CheckDisc(), 0);
+    EXPECT_EQ(m_notifier.Shown(), std::vector<std::string> {"File name is not valid"});
+    // Nothing was written.
+    struct stat st { };
+    EXPECT_NE(::stat(m_image.c_str(), &st), 0);
+    // No drive at all, and an empty file name.
+    m_notifier.Clear();
+    CCdBurner none;
+    EXPECT_EQ(none.Init(m_download, &m_progress, {}, false), 0);
+    EXPECT_EQ(none.Init("", &m_progress, {m_image}, false), 0);
+    EXPECT_EQ(m_notifier.Shown(),
+        (std::vector<std::string> {"The number of available devices is 0.", "File name is not valid"}));
+}
+
+TEST_F(CdBurnerTest, CancelAsksTheDriveAndWaitsForItToBeIdle)
+{
+    test::WriteFileBytes(m_download, std::string(16u << 20, 'c'));
+    CCdBurner burner;
+    ASSERT_TRUE(Prepare(burner, "big.dvr", false, false));
+    // Cancel while the drive writes (the abort flag is what the dialog's Cancel sets).
+    m_progress.onPercent = [&] { burner.Abort(); };
+    EXPECT_EQ(burner.Burn(), 1); // returns only once the drive is idle
+    m_progress.onPercent = nullptr;
+    EXPECT_EQ(burner.LastResult(), static_cast<int>(BurnResult::UserAborted));
+    EXPECT_EQ(m_notifier.Shown(), std::vector<std::string> {"Write CD Error : user aborted"});
+    EXPECT_EQ(m_progress.kinds.back(), 2);
+    // The drive is free again: the next burn works.
+    m_notifier.Clear();
+    test::WriteFileBytes(m_download, "small");
+    ASSERT_TRUE(Prepare(burner, "small.dvr", false, false));
+    EXPECT_EQ(burner.Burn(), 1);
+    EXPECT_EQ(burner.LastResult(), 0);
+}
+
+} // namespace
+} // namespace vexlo

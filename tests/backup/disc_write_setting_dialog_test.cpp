@@ -1,0 +1,107 @@
+// The disc settings dialog offscreen (screenshot in the build's artifacts) and
+// the Start's preparation loop around it: a refused name brings the dialog
+// back, "CANCEL WRITING CD" switches disc writing off.
+#include "backup/disc_write_setting_dialog.h"
+
+#include "support/qt_app.h"
+#include "support/recording_notifier.h"
+#include "support/scripted_modal_runner.h"
+#include "support/temp_dir.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vexlo {
+namespace {
+
+QPushButton *Button(QDialog &dialog, const QString &text)
+{
+    for (QPushButton *b : dialog.findChildren<QPushButton *>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+TEST(DiscWriteSettingDialog, ShowsTheDownloadAndStoresCloseDisc)
+{
+    DiscWriteSettings s;
+    ASSERT_TRUE(FillDeviceList(s, "/home/user/backup/CH01_0001.dvr",
+        {{"stdio:/tmp/disc.iso", "stdio:/tmp/disc.iso"}, {"/dev/sr0", "VENDOR DVD-RW"}}, 1, 5 * 1048576,
+        true));
+    EXPECT_EQ(s.folder, "/home/user/backup/");
+    EXPECT_EQ(s.fileName, "CH01_0001.dvr");
+    EXPECT_EQ(s.expectedSize, 5u * 1048576);
+    EXPECT_FALSE(FillDeviceList(s, "/x/a.dvr", {}, 1, 0, false));
+    ASSERT_TRUE(FillDeviceList(s, "/home/user/backup/CH01_0001.dvr",
+        {{"stdio:/tmp/disc.iso", "stdio:/tmp/disc.iso"}, {"/dev/sr0", "VENDOR DVD-RW"}}, 1, 5 * 1048576,
+        true));
+
+    std::vector<bool> stored;
+    CDiscWriteSettingDialog dialog(s, [&](bool on) { stored.push_back(on); });
+    dialog.show();
+    QCoreApplication::processEvents();
+    auto *close = static_cast<QCheckBox *>(dialog.Control(CDiscWriteSettingDialog::IDC_CLOSE_DISC));
+    EXPECT_TRUE(close->isChecked()); // from "Write CD Close Option"
+    EXPECT_FALSE(dialog.Control(CDiscWriteSettingDialog::IDC_IMPORT_LAST_SESSION)->isVisible());
+    EXPECT_FALSE(dialog.Control(CDiscWriteSettingDialog::IDC_MEDIA_CD)->isVisible());
+    EXPECT_TRUE(
+        static_cast<QLineEdit *>(dialog.Control(CDiscWriteSettingDialog::IDC_SOURCE_FILE))->isReadOnly());
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(dialog.grab().save(folder + QStringLiteral("/disc_write_setting.png")));
+
+    close->click();
+    static_cast<QCheckBox *>(dialog.Control(CDiscWriteSettingDialog::IDC_APPEND_PLAYER))->click();
+    static_cast<QComboBox *>(dialog.Control(CDiscWriteSettingDialog::IDC_DRIVES))->setCurrentIndex(1);
+    static_cast<QLineEdit *>(dialog.Control(CDiscWriteSettingDialog::IDC_FILE_NAME))
+        ->setText(QStringLiteral("Trip.DVR"));
+    Button(dialog, QStringLiteral("OK"))->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(stored, std::vector<bool> {false});
+    EXPECT_FALSE(dialog.Settings().closeDisc);
+    EXPECT_TRUE(dialog.Settings().appendPlayer);
+    EXPECT_EQ(dialog.Settings().driveIndex, 1);
+    EXPECT_EQ(dialog.Settings().fileName, "Trip.DVR");
+}
+
+TEST(DiscWriteSettingDialog, PreparationAsksAgainUntilTheNameFitsOrWritingIsCancelled)
+{
+    test::TempDir dir;
+    test::RecordingNotifier notifier;
+    const std::string target = dir / "CH01_0001.dvr";
+    const std::vector<std::string> drives {dir / "disc.iso"};
+    const std::vector<std::string> names {"holiday.avi", "holiday.DVR"};
+    size_t run = 0;
+    test::ScriptedModalRunner runner([&](QDialog &d) {
+        auto &dialog = static_cast<CDiscWriteSettingDialog &>(d);
+        static_cast<QLineEdit *>(dialog.Control(CDiscWriteSettingDialog::IDC_FILE_NAME))
+            ->setText(QString::fromStdString(names[run++]));
+        Button(dialog, QStringLiteral("OK"))->click();
+    });
+    CCdBurner burner;
+    bool closeOption = false;
+    EXPECT_TRUE(PrepareDiscWrite(burner, nullptr, target, 1, drives, closeOption, runner, nullptr, false));
+    EXPECT_EQ(runner.Runs(), 2);
+    EXPECT_EQ(notifier.Shown(), std::vector<std::string> {"The extension of file name should be (dvr)"});
+
+    test::ScriptedModalRunner cancel(
+        [](QDialog &d) { Button(d, QStringLiteral("CANCEL WRITING CD"))->click(); });
+    EXPECT_FALSE(PrepareDiscWrite(burner, nullptr, target, 1, drives, closeOption, cancel, nullptr, false));
+    // No drive: "Copy to CD" goes off with the burner's text and 4119.
+    notifier.Clear();
+    CCdBurner none;
+    EXPECT_FALSE(PrepareDiscWrite(none, nullptr, target, 1, {}, closeOption, cancel, nullptr, false));
+    EXPECT_EQ(notifier.Shown(),
+        (std::vector<std::string> {
+            "The number of available devices is 0.", "Launch burning tool is failed"}));
+}
+
+} // namespace
+} // namespace vexlo

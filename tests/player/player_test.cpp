@@ -1,0 +1,187 @@
+// The player: its reader of recordings and backup files, the window playing
+// both offscreen (screenshots kept in the build's artifacts), a growing file
+// followed, and the program refusing what it cannot read.
+#include "media_scanner.h"
+#include "player_window.h"
+
+#include "platform/paths.h"
+#include "support/media_files.h"
+#include "support/qt_app.h"
+#include "support/temp_dir.h"
+#include "support/time_scale.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace vexlo {
+namespace {
+
+using player::CMediaScanner;
+using player::CPlayerWindow;
+using player::MediaKind;
+using player::PlayerOptions;
+
+void ScanAll(CMediaScanner &s, const std::string &bytes, size_t piece)
+{
+    for (size_t at = 0; at < bytes.size(); at += piece)
+        s.Feed(bytes.data() + at, std::min(piece, bytes.size() - at));
+}
+
+void SaveArtifact(QWidget &w, const char *name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(w.grab().save(folder + QStringLiteral("/") + QString::fromLatin1(name)));
+}
+
+TEST(MediaScanner, FindsEveryPictureOfEachFormWhateverTheReadSizes)
+{
+    test::TempDir dir;
+    const std::string recording = test::ReadFileBytes(test::WriteRecording(dir.Path(), 12));
+    const std::string newForm = test::BackupBytes(10, true);
+    const std::string flagForm = test::BackupBytes(10, false);
+    struct Case {
+        const char *name;
+        const std::string &bytes;
+        MediaKind kind;
+        size_t frames;
+        uint32_t firstTime, secondTime;
+    } const cases[] = {
+        {"recording", recording, MediaKind::Recording, 12, 1000, 1040},
+        {"backup, new form", newForm, MediaKind::Backup, 10, 0, 40},
+        {"backup, flag form", flagForm, MediaKind::Backup, 10, 0, 40},
+    };
+    for (const Case &c : cases) {
+        for (const size_t piece : {size_t {1}, size_t {7}, size_t {4096}, c.bytes.size()}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            CMediaScanner s;
+            ScanAll(s, c.bytes, piece);
+            EXPECT_EQ(s.Kind(), c.kind);
+            EXPECT_FALSE(s.Unreadable());
+            ASSERT_EQ(s.Frames().size(), c.frames);
+            EXPECT_EQ(s.Frames()[0].timeMs, c.firstTime);
+            EXPECT_EQ(s.Frames()[1].timeMs, c.secondTime);
+            for (const player::MediaFrame &f : s.Frames()) {
+                ASSERT_LE(f.offset + f.size, c.bytes.size());
+                EXPECT_EQ(c.bytes.substr(f.offset, 2), "\xFF\xD8");
+                EXPECT_EQ(c.bytes.substr(f.offset + f.size - 2, 2), "\xFF\xD9");
+            }
+        }
+    }
+    // A backup cut inside its last frame holds the frames before the cut; the
+    // rest comes when the file grows.
+    CMediaScanner growing;
+    ScanAll(growing, newForm.substr(0, newForm.size() - 100), 4096);
+    EXPECT_EQ(growing.Frames().size(), 9u);
+    EXPECT_FALSE(growing.Ended());
+    growing.Feed(newForm.data() + newForm.size() - 100, 100);
+    EXPECT_EQ(growing.Frames().size(), 10u);
+    // What is no form of ours.
+    for (const std::string &junk :
+        {std::string(200, 'x'), std::string("RIFF....AVI LIST") + std::string(100, '\0')}) {
+        CMediaScanner s;
+        ScanAll(s, junk, 64);
+        EXPECT_TRUE(s.Unreadable());
+        EXPECT_TRUE(s.Frames().empty());
+    }
+}
+
+class PlayerWindowTest : public ::testing::Test {
+protected:
+    test::TempDir m_dir;
+};
+
+TEST_F(PlayerWindowTest, PlaysARecordingOfTheClientToItsEnd)
+{
+    PlayerOptions options;
+    options.file = test::WriteRecording(m_dir.Path(), 15);
+    CPlayerWindow window(options);
+    std::string error;
+    ASSERT_TRUE(window.Open(error)) << error;
+    window.show();
+    EXPECT_EQ(window.FrameCount(), 15);
+    window.Play();
+    EXPECT_TRUE(window.IsPlaying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.CurrentFrame() == 7; }, 10000));
+    EXPECT_EQ(window.Picture().size(), QSize(320, 240));
+    SaveArtifact(window, "player_recording.png");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsPlaying(); }, 10000));
+    EXPECT_EQ(window.CurrentFrame(), 14); // stopped at the last picture
+}
+
+TEST_F(PlayerWindowTest, PlaysABackupFilePausesAndSeeks)
+{
+    PlayerOptions options;
+    options.file = m_dir / "CH01_0001.dvr";
+    test::WriteFileBytes(options.file, test::BackupBytes(20, false));
+    CPlayerWindow window(options);
+    std::string error;
+    ASSERT_TRUE(window.Open(error)) << error;
+    window.show();
+    window.Play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.CurrentFrame() >= 3; }, 10000));
+    window.Pause();
+    const int paused = window.CurrentFrame();
+    QTest::qWait(150);
+    EXPECT_EQ(window.CurrentFrame(), paused);
+    window.SeekTo(17);
+    EXPECT_EQ(window.CurrentFrame(), 17);
+    EXPECT_FALSE(window.Picture().isNull());
+    SaveArtifact(window, "player_backup.png");
+    window.SeekTo(99); // past the end: the last picture
+    EXPECT_EQ(window.CurrentFrame(), 19);
+}
+
+TEST_F(PlayerWindowTest, FollowsAGrowingBackupFile)
+{
+    test::ScopedTimeScale scale(0.1);
+    PlayerOptions options;
+    options.file = m_dir / "CH02_0001.dvr";
+    options.dynamicLoad = true; // no link: the window polls the file
+    test::WriteFileBytes(options.file, "");
+    CPlayerWindow window(options);
+    std::string error;
+    ASSERT_TRUE(window.Open(error)) << error;
+    EXPECT_EQ(window.FrameCount(), 0);
+    const std::string bytes = test::BackupBytes(8, true);
+    test::WriteFileBytes(options.file, bytes.substr(0, bytes.size() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.FrameCount() > 0; }, 10000));
+    test::WriteFileBytes(options.file, bytes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.FrameCount() == 8; }, 10000));
+    EXPECT_TRUE(window.IsPlaying()); // it began with the first picture
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.CurrentFrame() == 7; }, 10000));
+}
+
+// The program itself: what it cannot read it says, and it ends with status 1.
+TEST(PlayerProgram, RefusesFilesItCannotRead)
+{
+    test::TempDir dir;
+    test::WriteFileBytes(dir / "holiday.avi", std::string(300, 'v'));
+    struct Case {
+        std::vector<std::string> args;
+        const char *said;
+    } const cases[] = {
+        {{dir / "holiday.avi", "CONVERT=0"}, "not a recording or backup file"},
+        {{dir / "missing.qzr"}, "No such file"},
+        {{}, "No file to play"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.said);
+        QProcess p;
+        QStringList args;
+        for (const std::string &a : c.args)
+            args << QString::fromStdString(a);
+        p.start(QString::fromStdString(ProgramFolder() + "VideoPlayer"), args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_TRUE(p.readAllStandardError().contains(c.said));
+    }
+}
+
+} // namespace
+} // namespace vexlo
