@@ -259,7 +259,11 @@ long long CAddressBookDialog::TypedPort() const
 void CAddressBookDialog::OnAdd()
 {
     m_fAddMode = 1;
-    ShowEntryRow(true); // the row keeps the texts typed last
+    // Every new entry starts from empty edits: texts left from an earlier entry
+    // would run into what the user types now.
+    for (QLineEdit *edit : {m_pUser, m_pIP, m_pPort, m_pComment})
+        edit->clear();
+    ShowEntryRow(true);
     m_bRowShown = true;
     m_pUser->setFocus();
 }
@@ -291,12 +295,13 @@ void CAddressBookDialog::OnOKButton()
     if (m_fAddMode == 1) {
         if (!m_bRowShown)
             return;
-        ShowEntryRow(false);
-        m_bRowShown = false;
+        // A refused entry keeps the row open with what was typed, to be mended.
         if (const int refusal = m_book.Add(user, ip, TypedPort(), comment)) {
             ShowTextId(refusal);
             return;
         }
+        ShowEntryRow(false);
+        m_bRowShown = false;
         RefreshLists();
     } else if (m_fAddMode == 2) {
         // An edited entry passes the same checks as a new one; on a refusal the
