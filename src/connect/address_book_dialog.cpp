@@ -32,6 +32,8 @@ QListWidget *MakeList(QWidget *parent, int columnWidth)
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setGridSize(QSize(columnWidth, list->fontMetrics().height() + 4));
+    // At least one whole column shows, so no text is cut at the list's edge.
+    list->setMinimumWidth(columnWidth + 2 * list->frameWidth());
     return list;
 }
 
