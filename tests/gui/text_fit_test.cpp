@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -244,12 +245,20 @@ protected:
     }
 
     // Shows `window`, lets `prepare` put it in the state to walk, and walks it.
-    void Expect(const char *name, QWidget &window, const std::function<void()> &prepare = {})
+    // At scale 1 a window with a `shot` name leaves its picture in the build's
+    // artifacts.
+    void Expect(const char *name, QWidget &window, const std::function<void()> &prepare = {},
+                const char *shot = nullptr)
     {
         window.show();
         if (prepare)
             prepare();
         QApplication::processEvents();
+        if (shot && qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")) == QStringLiteral("1")) {
+            const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts");
+            QDir().mkpath(folder);
+            EXPECT_TRUE(window.grab().save(folder + QLatin1Char('/') + QLatin1String(shot) + QStringLiteral(".png")));
+        }
         TextFitWalk walk(QString::fromLatin1(name));
         walk.Walk(&window);
         EXPECT_GT(walk.Checked(), 0) << name;
@@ -279,7 +288,7 @@ TEST_F(TextFit, EveryTextOfTheConnectWindowsFitsItsBox)
             entries.push_back({"administrator", "192.168.100.200", "reception desk", 9999});
         WriteFileAtomic(m_dir.Path() + "/IPRecord.dat", EncodeIPRecords(entries));
         CAddressBookDialog book(nullptr, m_dir.Path() + "/");
-        Expect("address book", book);
+        Expect("address book", book, {}, "address-book");
         Expect("address book, entry row", book, [&] { book.Button(CAddressBookDialog::IDC_ADD)->click(); });
     }
     {
@@ -312,7 +321,7 @@ TEST_F(TextFit, EveryTextOfTheMainWindowsPopUpsFitsItsBox)
     SCOPED_TRACE("scale " + qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toStdString());
     {
         CColorAdjustDialog colour;
-        Expect("colour pop-up", colour);
+        Expect("colour pop-up", colour, {}, "colour-popup");
     }
     {
         CSelectPtzDialog ptz;
@@ -320,7 +329,12 @@ TEST_F(TextFit, EveryTextOfTheMainWindowsPopUpsFitsItsBox)
     }
     {
         CPlaybackSearchDlg search;
-        Expect("playback search", search);
+        Expect("playback search", search, [&] {
+            // Each combo box shows its first item, as after the dialog's start.
+            for (QComboBox *combo : search.findChildren<QComboBox *>())
+                if (combo->count() > 0)
+                    combo->setCurrentIndex(0);
+        }, "playback-search");
     }
     {
         CAboutDialog about;
