@@ -16,6 +16,7 @@ int main(int argc, char *argv[])
     // start-up steps run.
     QApplication qtApp(argc, argv);
     ApplyClientFont();
+    ApplyClientIcon();
     MessageBoxNotifier notifier;
     SetNotifier(&notifier);
 

@@ -1,6 +1,10 @@
 #include "ui/client_font.h"
 
+#include "ui/skin.h"
+#include "ui/skin_manifest.h"
+
 #include <QApplication>
+#include <QIcon>
 
 namespace vexlo {
 
@@ -15,6 +19,13 @@ QFont ClientFont()
 void ApplyClientFont()
 {
     QApplication::setFont(ClientFont());
+}
+
+void ApplyClientIcon()
+{
+    const QPixmap icon = LoadSkinPixmap(skins::kAppIcon);
+    if (!icon.isNull())
+        QApplication::setWindowIcon(QIcon(icon));
 }
 
 } // namespace vexlo

@@ -12,5 +12,8 @@ namespace vexlo {
 QFont ClientFont();
 // Makes ClientFont the application's font (after the QApplication exists).
 void ApplyClientFont();
+// Gives every window the program's own icon (skins::kAppIcon), so that a
+// desktop's task bar shows it; nothing when the bitmap cannot be read.
+void ApplyClientIcon();
 
 } // namespace vexlo

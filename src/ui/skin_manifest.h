@@ -25,6 +25,7 @@ enum class Draw : uint8_t {
     Radio,      // a radio mark; motif "on" or "off"
     Window,     // a main-window background; motif: the control panel's top line, or empty
     StatusField, // a status-bar field
+    AppIcon,     // the program's window icon
 };
 
 // The colour that a skin leaves out: where a button's plate does not reach, the
@@ -306,7 +307,12 @@ inline constexpr ButtonFaces kCameraMirrorButtons[2] = {
     {"BMP/CMOS/CMOS_VR_UP.bmp", "BMP/CMOS/CMOS_VR_DOWN.bmp", "BMP/CMOS/CMOS_VR_DOWN.bmp"},
 };
 
+// ---- The program's window icon, for every window and the desktop's task bar ----
+inline constexpr const char *kAppIcon = "BMP/vexlo_icon.bmp";
+
 inline constexpr Entry kSkinTable[] = {
+    {kAppIcon, 64, 64, Draw::AppIcon, Face::Normal, ""},
+
     // Login window frame: natural sizes of the rectangles the pieces are stretched into.
     {kLoginFrame[0], 304, 341, Draw::Background, Face::Normal, ""},
     {kLoginFrame[1], 21, 34, Draw::FrameBand, Face::Normal, "top-left"},

@@ -4,10 +4,12 @@
 // one. (Labels too small to read fail the build: skingen refuses them.)
 #include "platform/paths.h"
 #include "support/qt_app.h"
+#include "ui/client_font.h"
 #include "ui/skin.h"
 #include "ui/skin_manifest.h"
 
 #include <QImage>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -122,4 +124,17 @@ TEST(SkinTable, ChosenChannelStandsApartAndPlatesAreCutOut)
     ASSERT_FALSE(mask.isNull());
     EXPECT_EQ(mask.pixelIndex(0, 0), 0);                                  // the corner is left out
     EXPECT_EQ(mask.pixelIndex(loaded.width() / 2, loaded.height() / 2), 1); // the plate is drawn
+}
+
+// Every window carries the program's own icon, drawn by skingen.
+TEST(SkinTable, WindowsCarryTheProgramsIcon)
+{
+    const QIcon before = QApplication::windowIcon();
+    ApplyClientIcon();
+    QWidget window;
+    const QImage icon = window.windowIcon().pixmap(64, 64).toImage();
+    const QImage drawn(QString::fromStdString(SkinPath(kAppIcon)));
+    ASSERT_FALSE(drawn.isNull()) << kAppIcon;
+    EXPECT_EQ(icon.convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
+    QApplication::setWindowIcon(before);
 }

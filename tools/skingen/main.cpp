@@ -18,6 +18,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 #include <QStringList>
 
 #include <algorithm>
@@ -608,6 +609,28 @@ void DrawBar(QPainter &p, const Entry &skin)
     p.drawRoundedRect(QRectF(1, 1, skin.width - 2, skin.height - 2), 3, 3);
 }
 
+// The window icon: a camera's lens on the frame's blue, with the light of a
+// picture in it.
+void DrawAppIcon(QPainter &p, const Entry &skin)
+{
+    const qreal s = skin.width;
+    QLinearGradient band(0, 0, 0, s);
+    band.setColorAt(0, kFrameLight);
+    band.setColorAt(1, kFrameDark);
+    p.fillRect(QRectF(0, 0, s, skin.height), band);
+    p.setPen(QPen(kDigit, s / 14));
+    p.setBrush(kFrameDark);
+    p.drawEllipse(QRectF(s * 0.14, s * 0.14, s * 0.72, s * 0.72));
+    QRadialGradient lens(QPointF(s * 0.42, s * 0.42), s * 0.3);
+    lens.setColorAt(0, QColor(150, 220, 255));
+    lens.setColorAt(1, QColor(20, 80, 170));
+    p.setPen(Qt::NoPen);
+    p.setBrush(lens);
+    p.drawEllipse(QRectF(s * 0.28, s * 0.28, s * 0.44, s * 0.44));
+    p.setBrush(QColor(255, 255, 255, 220));
+    p.drawEllipse(QRectF(s * 0.36, s * 0.34, s * 0.1, s * 0.1));
+}
+
 // A button drawn on a transparent ground, flattened to 24 bits: what its plate
 // leaves uncovered takes the key colour (the windows leave it out, so the
 // window under the button shows there); the plate's soft edge is laid on the
@@ -684,6 +707,9 @@ QImage Render(const Entry &skin)
     case Draw::StatusField:
         p.setRenderHint(QPainter::Antialiasing, false);
         DrawStatusField(p, skin);
+        break;
+    case Draw::AppIcon:
+        DrawAppIcon(p, skin);
         break;
     }
     p.end();
