@@ -311,6 +311,7 @@ TEST_F(TextFit, EveryTextOfTheConnectWindowsFitsItsBox)
     {
         CDlgGetPath::Sources sources;
         sources.volumes = {{"/", CDlgGetPath::VolumeKind::Fixed}, {"/media/usb", CDlgGetPath::VolumeKind::Removable}};
+        sources.home = QDir::homePath().toStdString();
         CDlgGetPath picker(nullptr, sources);
         Expect("folder picker", picker);
     }
