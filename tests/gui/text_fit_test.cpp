@@ -114,18 +114,15 @@ private:
                 Fits(w, text, Widest(fm, text), room.width(), "width");
                 Fits(w, text, fm.height() * int(text.count(QLatin1Char('\n')) + 1), room.height(), "height");
             }
-        } else if (auto *box = qobject_cast<QCheckBox *>(w)) {
+        } else if (qobject_cast<QCheckBox *>(w) || qobject_cast<QRadioButton *>(w)) {
+            auto *box = static_cast<QAbstractButton *>(w);
             QStyleOptionButton option;
             option.initFrom(box);
             option.text = box->text();
-            const QRect room = st->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+            const QRect room = st->subElementRect(qobject_cast<QCheckBox *>(w) ? QStyle::SE_CheckBoxContents
+                                                                                : QStyle::SE_RadioButtonContents,
+                                                  &option, box);
             Fits(w, Plain(box->text()), fm.horizontalAdvance(Plain(box->text())), room.width(), "width");
-        } else if (auto *radio = qobject_cast<QRadioButton *>(w)) {
-            QStyleOptionButton option;
-            option.initFrom(radio);
-            option.text = radio->text();
-            const QRect room = st->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
-            Fits(w, Plain(radio->text()), fm.horizontalAdvance(Plain(radio->text())), room.width(), "width");
         } else if (auto *button = qobject_cast<QPushButton *>(w)) {
             const QString text = Plain(button->text());
             if (text.isEmpty())
