@@ -18,6 +18,7 @@
 #include "mainwnd/vexlo_dlg.h"
 #include "mainwnd/video_surface.h"
 #include "net/relogin.h"
+#include "platform/timings.h"
 #include "recording/recording_parts.h"
 #include "recording/recorders.h"
 #include "recording/system_config.h"
@@ -25,7 +26,9 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -105,6 +108,11 @@ AppParts MakeClientParts(CLocalRecording &recording)
         CMainWindowStart start(std::move(startLinks));
         CVexloDlg window(std::move(links));
         drawer.SetHost(&window);
+        // Without pictures the drawer does not run: the status clock shows the
+        // stall as a rate of 0 once a status period passed without a picture.
+        QTimer statusClock;
+        QObject::connect(&statusClock, &QTimer::timeout, [&drawer] { drawer.StatusClock(); });
+        statusClock.start(std::max(1, static_cast<int>(Ms(Timing::StatusInterval) / 4)));
         drawer.SetVideoSink(dynamic_cast<VideoSurface *>(window.VideoArea()));
         // The frame headers' effects on this window; installed before the
         // stream starts.

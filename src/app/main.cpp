@@ -3,6 +3,7 @@
 #include "core/vexlo_app.h"
 #include "recording/recorders.h"
 #include "recording/system_config.h"
+#include "ui/client_font.h"
 #include "ui/message_box_notifier.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@ int main(int argc, char *argv[])
     // The application object comes first: message boxes can appear while the
     // start-up steps run.
     QApplication qtApp(argc, argv);
+    ApplyClientFont();
+    ApplyClientIcon();
     MessageBoxNotifier notifier;
     SetNotifier(&notifier);
 

@@ -32,6 +32,8 @@ QListWidget *MakeList(QWidget *parent, int columnWidth)
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setGridSize(QSize(columnWidth, list->fontMetrics().height() + 4));
+    // At least one whole column shows, so no text is cut at the list's edge.
+    list->setMinimumWidth(columnWidth + 2 * list->frameWidth());
     return list;
 }
 
@@ -259,7 +261,11 @@ long long CAddressBookDialog::TypedPort() const
 void CAddressBookDialog::OnAdd()
 {
     m_fAddMode = 1;
-    ShowEntryRow(true); // the row keeps the texts typed last
+    // Every new entry starts from empty edits: texts left from an earlier entry
+    // would run into what the user types now.
+    for (QLineEdit *edit : {m_pUser, m_pIP, m_pPort, m_pComment})
+        edit->clear();
+    ShowEntryRow(true);
     m_bRowShown = true;
     m_pUser->setFocus();
 }
@@ -291,12 +297,13 @@ void CAddressBookDialog::OnOKButton()
     if (m_fAddMode == 1) {
         if (!m_bRowShown)
             return;
-        ShowEntryRow(false);
-        m_bRowShown = false;
+        // A refused entry keeps the row open with what was typed, to be mended.
         if (const int refusal = m_book.Add(user, ip, TypedPort(), comment)) {
             ShowTextId(refusal);
             return;
         }
+        ShowEntryRow(false);
+        m_bRowShown = false;
         RefreshLists();
     } else if (m_fAddMode == 2) {
         // An edited entry passes the same checks as a new one; on a refusal the

@@ -4,9 +4,12 @@
 #include "core/text_table.h"
 #include "platform/timings.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vexlo {
 namespace {
@@ -35,8 +38,13 @@ CConnectProgressDialog::CConnectProgressDialog(QWidget *parent, LoginTarget targ
     m_pText = new QLabel(this);
     m_pText->setObjectName(QStringLiteral("IDC_CONNECT_TEXT"));
     m_pText->setTextFormat(Qt::PlainText); // the host text is the user's
+    // "Connect", a dotted address and the dots fit the 150-pixel pop-up in
+    // letters one pixel smaller than the client's.
+    QFont font = m_pText->font();
+    font.setPixelSize(std::max(1, QFontInfo(font).pixelSize() - 1));
+    m_pText->setFont(font);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 2, 4, 2);
+    layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(m_pText);
     m_pTimer = new QTimer(this);
     connect(m_pTimer, &QTimer::timeout, this, &CConnectProgressDialog::OnTimer);

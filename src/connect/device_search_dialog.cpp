@@ -271,18 +271,13 @@ void CDeviceSearchDialog::showEvent(QShowEvent *event)
     StartSearch();
 }
 
-void CDeviceSearchDialog::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
 void CDeviceSearchDialog::reject()
 {
-    // No cancel: the dialog ends through OK.
+    // Escape and the window's close button leave the search without a choice;
+    // a search still running is stopped first.
+    StopSearch();
+    m_bChosen = 0;
+    QDialog::reject();
 }
 
 void CDeviceSearchDialog::SetSearchControlsEnabled(bool enabled)

@@ -107,7 +107,8 @@ public:
     void OnResetDefault();
     // OK: validates the port of a chosen entry, then ends the dialog.
     void accept() override;
-    // Escape and the window's close request do nothing.
+    // Escape and the window's close button: the search stops and the dialog
+    // ends without a chosen device.
     void reject() override;
 
     // Results read by the login window.
@@ -129,7 +130,6 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     enum class RequestKind { SetAddress, Reset };

@@ -367,8 +367,9 @@ void LoginDialog::mouseReleaseEvent(QMouseEvent *event)
 
 bool LoginDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    // Enter anywhere in the window starts the login, like the Connect button.
-    if (event->type() == QEvent::KeyPress) {
+    // Enter starts the login, like the Connect button, except on a button that
+    // has the keyboard focus: that button takes it.
+    if (event->type() == QEvent::KeyPress && !qobject_cast<CVtxButton *>(watched)) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(WM_LOGIN_CONNECT)));

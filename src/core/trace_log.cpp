@@ -15,9 +15,8 @@ std::mutex g_traceMutex;
 int g_traceLimit = 30;
 std::string g_tracePath;
 
-// The open DebugTrace.log that DebugTraceLine writes to (-1: none).
+// Serialises our diagnostic lines on standard error.
 std::mutex g_debugMutex;
-int g_debugFd = -1;
 
 } // namespace
 
@@ -67,8 +66,6 @@ bool CDebugTrace::Open(const std::string &folder)
         if (m_fd < 0)
             return false;
     }
-    std::lock_guard lock(g_debugMutex);
-    g_debugFd = m_fd;
     return true;
 }
 
@@ -76,24 +73,17 @@ void CDebugTrace::Close()
 {
     if (m_fd < 0)
         return;
-    {
-        std::lock_guard lock(g_debugMutex);
-        if (g_debugFd == m_fd)
-            g_debugFd = -1;
-    }
     ::close(m_fd);
     m_fd = -1;
 }
 
 void DebugTraceLine(std::string_view text)
 {
-    std::string line(text);
-    line += "\r\n";
+    std::string line = "vexlo: ";
+    line.append(text).append("\n");
     std::lock_guard lock(g_debugMutex);
-    if (g_debugFd < 0)
-        return;
     for (size_t done = 0; done < line.size();) {
-        const ssize_t n = ::write(g_debugFd, line.data() + done, line.size() - done);
+        const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -1,7 +1,8 @@
 // The three diagnostic outlets: the connection log trace.log (network events of
 // the live session, newest lines kept), the debug log DebugTrace.log (emptied at
-// every start) and the TraceOut sink (writes nothing). None of them ever receives
-// a password, a session id or a request line.
+// every start, never written) and the TraceOut sink (writes nothing). Our own
+// diagnostics go to standard error through DebugTraceLine. None of them ever
+// receives a password, a session id or a request line.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +27,8 @@ bool AppendTraceLog(std::string_view line);
 void CloseTraceLog();
 
 // DebugTrace.log in the program folder: created anew, empty, at every start and
-// held open until exit. The system writes nothing to it; our own diagnostics
-// (a thread still running after its stop wait, a failed settings save) go there
-// through DebugTraceLine.
+// held open until exit. Nothing is written to it: our own diagnostics go to
+// standard error (DebugTraceLine), as the libraries' messages do.
 class CDebugTrace {
 public:
     CDebugTrace() = default;
@@ -37,8 +37,7 @@ public:
     ~CDebugTrace() { Close(); }
 
     // Sets the path to `folder` + "DebugTrace.log" and, if no file is open,
-    // creates it anew (truncated to 0 bytes). false when that fails. The open
-    // file becomes the one DebugTraceLine writes to.
+    // creates it anew (truncated to 0 bytes). false when that fails.
     bool Open(const std::string &folder);
     // Closes the file if open.
     void Close();
@@ -50,8 +49,10 @@ private:
     std::string m_strPath;
 };
 
-// Writes `text` + CR LF to the open DebugTrace.log; nothing when none is open.
-// Thread-safe. Never pass it a password, a session id or a request line.
+// Our own diagnostics (a thread still running after its stop wait, a failed
+// settings save): writes "vexlo: " + `text` + LF to standard error, whole lines
+// from several threads never mixed. Never pass it a password, a session id or a
+// request line.
 void DebugTraceLine(std::string_view text);
 
 // The routines' diagnostic sink ("Class::Method: message"): it writes nothing.

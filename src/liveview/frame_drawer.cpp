@@ -102,6 +102,35 @@ std::string DataRateText(uint64_t receivedBytes, uint32_t elapsedMs)
     return text;
 }
 
+std::optional<StatusPeriod> ClaimStatusPeriod(AppState &app, uint32_t now)
+{
+    uint32_t last = app.m_dwStatusTick.load();
+    int32_t elapsed = static_cast<int32_t>(now - last);
+    if (elapsed < 0 || static_cast<uint32_t>(elapsed) < Ms(Timing::StatusInterval))
+        return std::nullopt;
+    // Whoever moves the tick on owns the period: the drawer after a picture, or
+    // the status clock when none came.
+    if (!app.m_dwStatusTick.compare_exchange_strong(last, now))
+        return std::nullopt;
+    const uint32_t shown = app.m_dwShownFrames.load();
+    StatusPeriod period;
+    period.frameRate = FrameRateText(shown, app.m_dwStatusFrames.exchange(shown), static_cast<uint32_t>(elapsed));
+    // Read and cleared in one step, so no byte the receive thread adds in
+    // between is lost.
+    period.dataRate = DataRateText(app.m_dwReceivedBytes.exchange(0), static_cast<uint32_t>(elapsed));
+    return period;
+}
+
+void CFrameDrawer::StatusClock()
+{
+    AppState &app = *g_lpApp;
+    if (!app.m_bStreamRunning.load() || !m_pHost)
+        return;
+    if (std::optional<StatusPeriod> period = ClaimStatusPeriod(app, m_Tick()))
+        m_pHost->SetStatusText(app.m_bVideoLoss.load() ? std::string("Video Loss!")
+                                                       : period->frameRate + period->dataRate);
+}
+
 bool DrawsFieldDoubled(int width, int height, bool familyC)
 {
     return width >= 640 && !familyC &&
@@ -213,17 +242,9 @@ int CFrameDrawer::DrawVideoFrame()
 
     // Status every 2 seconds. The tick of the last update is also set by the
     // receive thread at stream start, so a negative difference means "not yet".
-    const uint32_t now = m_Tick();
-    const int32_t elapsed = static_cast<int32_t>(now - app.m_dwStatusTick.load());
-    if (elapsed >= 0 && static_cast<uint32_t>(elapsed) >= Ms(Timing::StatusInterval)) {
-        const uint32_t shown = app.m_dwShownFrames.load();
-        m_strFrameRateText = FrameRateText(shown, app.m_dwStatusFrames.load(), static_cast<uint32_t>(elapsed));
-        app.m_dwStatusFrames.store(shown);
-        // Read and cleared in one step, so no byte the receive thread adds in
-        // between is lost.
-        const uint32_t received = app.m_dwReceivedBytes.exchange(0);
-        m_strDataRateText = DataRateText(received, static_cast<uint32_t>(elapsed));
-        app.m_dwStatusTick.store(now);
+    if (std::optional<StatusPeriod> period = ClaimStatusPeriod(app, m_Tick())) {
+        m_strFrameRateText = std::move(period->frameRate);
+        m_strDataRateText = std::move(period->dataRate);
         if (host) {
             if (IsModelFamilyA())
                 host->PostShowInfoArea();

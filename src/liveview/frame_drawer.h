@@ -19,11 +19,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vexlo {
 
 class CFrameHeaderParser;
+struct AppState;
 
 // Windowed pictures are clipped to this size (the video area's largest layout).
 inline constexpr int kVideoClipWidth = 720;
@@ -79,6 +81,16 @@ std::string FrameRateText(uint32_t shownFrames, uint32_t statusFrames, uint32_t 
 // "DR:%lu kbps " of (bytes x 1000 / elapsedMs) x 8 / 1024, in 64 bits.
 std::string DataRateText(uint64_t receivedBytes, uint32_t elapsedMs);
 
+// The frame-rate and data-rate texts of one status period.
+struct StatusPeriod {
+    std::string frameRate;
+    std::string dataRate;
+};
+// Once a status period has passed since m_dwStatusTick, takes it (moves the
+// tick to `now`, the frame count and the received bytes on) and gives its
+// texts; nothing while the period lasts or when another thread took it first.
+std::optional<StatusPeriod> ClaimStatusPeriod(AppState &app, uint32_t now);
+
 // Whether a w x h picture is drawn field-doubled: 640 columns or more, not a
 // family-C device, and the doubled picture fits the field-double buffer
 // (a picture that does not is drawn undoubled).
@@ -101,6 +113,10 @@ public:
     // g_lpApp->m_pShowImage at m_wShowWidth by m_wShowHeight. Returns 0 at once (nothing drawn, no finish event)
     // while the stream is not running, else 1.
     int DrawVideoFrame();
+    // The main window's status clock (UI thread, several times a status
+    // period): when no picture came for a whole status period, the status line
+    // shows that period's rates, a frame rate of 0.
+    void StatusClock();
 
 private:
     // A back buffer of the given size that the surface no longer holds.

@@ -9,13 +9,17 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QTimeEdit>
 
+#include <algorithm>
 #include <vector>
 
 namespace vexlo {
@@ -45,6 +49,26 @@ constexpr size_t kSearchTypeCombo = 0;
 constexpr size_t kDiskCombo = 1;
 constexpr size_t kChannelCombo = 2;
 constexpr size_t kEventCombo = 3;
+
+// The locale's long date format, with the names of day and month shortened
+// when the longest date of that form would not fit the picker's field.
+QString FittingLongDateFormat(QDateEdit &picker)
+{
+    const QString longFormat = QLocale().dateFormat(QLocale::LongFormat);
+    QStyleOptionSpinBox option;
+    option.initFrom(&picker);
+    option.subControls = QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    option.frame = picker.hasFrame();
+    const int room = picker.style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxEditField, &picker)
+                         .width() -
+                     4; // the field's own text margins
+    const QDate widest(2028, 9, 27); // a Wednesday in September
+    if (picker.fontMetrics().horizontalAdvance(QLocale().toString(widest, longFormat)) <= room)
+        return longFormat;
+    QString shorter = longFormat;
+    shorter.replace(QStringLiteral("dddd"), QStringLiteral("ddd")).replace(QStringLiteral("MMMM"), QStringLiteral("MMM"));
+    return shorter;
+}
 
 } // namespace
 
@@ -80,6 +104,12 @@ CPlaybackSearchDlg::CPlaybackSearchDlg(QWidget *parent) : QDialog(parent)
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setGeometry(Dlu(83, row.y, 49, 12));
+        // The 49-unit fields hold "EVENT SEARCH" in letters two pixels smaller
+        // than the dialog's, set a little closer.
+        QFont small = combo->font();
+        small.setPixelSize(std::max(1, QFontInfo(small).pixelSize() - 2));
+        small.setLetterSpacing(QFont::AbsoluteSpacing, -0.25);
+        combo->setFont(small);
         m_combos[i] = combo;
     }
     for (const char *item : {"TIME SEARCH", "EVENT SEARCH"})
@@ -94,9 +124,9 @@ CPlaybackSearchDlg::CPlaybackSearchDlg(QWidget *parent) : QDialog(parent)
     const QDateTime now = QDateTime::currentDateTime();
     m_pDate = new QDateEdit(now.date(), this);
     m_pDate->setObjectName(QString::number(IDC_DATE));
-    m_pDate->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
     m_pDate->setAlignment(Qt::AlignRight);
     m_pDate->setGeometry(Dlu(31, 101, 74, 13));
+    m_pDate->setDisplayFormat(FittingLongDateFormat(*m_pDate));
     m_pTime = new QTimeEdit(now.time(), this);
     m_pTime->setObjectName(QString::number(IDC_TIME));
     m_pTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));

@@ -1,8 +1,7 @@
 #include "ui/dlg_get_path.h"
 
-#include "platform/files.h"
-
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QStorageInfo>
@@ -20,7 +19,7 @@ namespace {
 // Item data: the folder path (ending with "/") and the item's kind.
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kKindRole = Qt::UserRole + 1;
-enum ItemKind { kFolder = 0, kVolume = 1, kNetworkRoot = 2, kNetworkMount = 3 };
+enum ItemKind { kFolder = 0, kVolume = 1, kHome = 2 };
 
 std::string DecodeMountField(std::string_view field)
 {
@@ -116,9 +115,7 @@ CDlgGetPath::Sources CDlgGetPath::SystemSources()
     }
     if (!haveRoot)
         sources.volumes.insert(sources.volumes.begin(), Volume{"/", VolumeKind::Fixed});
-    std::string table;
-    if (ReadWholeFile("/proc/self/mounts", table).ok)
-        sources.mountTable = std::move(table);
+    sources.home = QDir::homePath().toStdString();
     return sources;
 }
 
@@ -162,19 +159,15 @@ CDlgGetPath::CDlgGetPath(QWidget *parent, Sources sources) : QDialog(parent), m_
         }
         InsertItem(nullptr, volume.rootPath, WithSlash(volume.rootPath), kVolume, st->standardIcon(icon));
     }
-    // "Network Neighborhood" sorts among the volumes by its label.
-    m_hNetworkRoot = new QTreeWidgetItem(QStringList{QStringLiteral("Network Neighborhood")});
-    m_hNetworkRoot->setIcon(0, st->standardIcon(QStyle::SP_ComputerIcon));
-    m_hNetworkRoot->setData(0, kKindRole, kNetworkRoot);
-    m_hNetworkRoot->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
-    int at = 0;
-    while (at < m_pTree->topLevelItemCount() &&
-           m_pTree->topLevelItem(at)->text(0).compare(m_hNetworkRoot->text(0), Qt::CaseInsensitive) < 0)
-        ++at;
-    m_pTree->insertTopLevelItem(at, m_hNetworkRoot);
+    // The home folder first, above the root and the other volumes.
+    std::error_code ec;
+    if (!m_sources.home.empty() && std::filesystem::is_directory(m_sources.home, ec)) {
+        QTreeWidgetItem *home = InsertItem(nullptr, m_sources.home, WithSlash(m_sources.home), kHome,
+                                           st->standardIcon(QStyle::SP_DirHomeIcon));
+        m_pTree->insertTopLevelItem(0, m_pTree->takeTopLevelItem(m_pTree->indexOfTopLevelItem(home)));
+    }
 
     connect(m_pTree, &QTreeWidget::itemExpanded, this, &CDlgGetPath::OnItemExpanded);
-    connect(m_pTree, &QTreeWidget::itemSelectionChanged, this, &CDlgGetPath::OnSelectionChanged);
 }
 
 CDlgGetPath::~CDlgGetPath() = default;
@@ -217,47 +210,28 @@ void CDlgGetPath::PopulateTree(QTreeWidgetItem *item)
     QIcon folder;
     folder.addPixmap(style()->standardPixmap(QStyle::SP_DirClosedIcon), QIcon::Normal);
     folder.addPixmap(style()->standardPixmap(QStyle::SP_DirOpenIcon), QIcon::Selected);
-    if (item == m_hNetworkRoot) {
-        std::vector<MountEntry> mounts;
-        for (MountEntry &m : ParseMountTable(m_sources.mountTable))
-            if (IsNetworkFileSystem(m.type))
-                mounts.push_back(std::move(m));
-        std::sort(mounts.begin(), mounts.end(),
-                  [](const MountEntry &a, const MountEntry &b) { return LabelLess(a.source, b.source); });
-        for (const MountEntry &m : mounts)
-            InsertItem(item, m.source, WithSlash(m.mountPoint), kNetworkMount,
-                       style()->standardIcon(QStyle::SP_DriveNetIcon));
-    } else {
-        // Directories only, symbolic links to directories included; a folder
-        // that cannot be listed simply shows none.
-        namespace fs = std::filesystem;
-        const std::string path = GetItemPath(item);
-        std::vector<std::string> names;
-        std::error_code ec;
-        fs::directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
-        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            std::error_code typeEc;
-            if (it->is_directory(typeEc))
-                names.push_back(it->path().filename().string());
-        }
-        std::sort(names.begin(), names.end(), LabelLess);
-        for (const std::string &name : names)
-            InsertItem(item, name, path + name + "/", kFolder, folder);
+    // Directories only, symbolic links to directories included; a folder
+    // that cannot be listed simply shows none.
+    namespace fs = std::filesystem;
+    const std::string path = GetItemPath(item);
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(path, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code typeEc;
+        if (it->is_directory(typeEc))
+            names.push_back(it->path().filename().string());
     }
+    std::sort(names.begin(), names.end(), LabelLess);
+    for (const std::string &name : names)
+        InsertItem(item, name, path + name + "/", kFolder, folder);
     if (item->childCount() == 0)
         item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
 }
 
-void CDlgGetPath::OnSelectionChanged()
-{
-    // The network root names no folder: it cannot be confirmed.
-    const QTreeWidgetItem *selected = m_pTree->selectedItems().value(0);
-    m_pOk->setEnabled(selected != m_hNetworkRoot);
-}
-
 void CDlgGetPath::done(int result)
 {
-    if (const QTreeWidgetItem *selected = m_pTree->selectedItems().value(0); selected && selected != m_hNetworkRoot)
+    if (const QTreeWidgetItem *selected = m_pTree->selectedItems().value(0); selected)
         m_strPath = GetItemPath(selected);
     QDialog::done(result);
 }

@@ -1,6 +1,6 @@
-// CDlgGetPath, the folder picker ("Destination Path"): a modal tree of the
-// mounted volumes and, under "Network Neighborhood", the network file systems
-// of the mount table, filled lazily as the user expands nodes. After OK,
+// CDlgGetPath, the folder picker ("Destination Path"): a modal tree of what a
+// Linux user has, the home folder, the root and the mounted volumes (network
+// file systems among them), filled lazily as the user expands nodes. After OK,
 // GetPath gives the selected folder's path ending with "/" (the SetPath seed
 // when nothing was selected).
 //
@@ -50,7 +50,7 @@ public:
     // Where the tree comes from; the default is the running system.
     struct Sources {
         std::vector<Volume> volumes;
-        std::string mountTable; // the text of /proc/self/mounts
+        std::string home; // the user's home folder, shown first
     };
     static Sources SystemSources();
 
@@ -65,16 +65,13 @@ public:
     static std::string GetItemPath(const QTreeWidgetItem *item);
 
     QTreeWidget *Tree() const { return m_pTree; }
-    QTreeWidgetItem *NetworkRoot() const { return m_hNetworkRoot; }
     QPushButton *OkButton() const { return m_pOk; }
 
     void done(int result) override;
 
 private:
     void OnItemExpanded(QTreeWidgetItem *item);
-    void OnSelectionChanged();
-    // Fills `item` with its folders (or the network root with the network file
-    // systems); an item that gets none loses its expand mark.
+    // Fills `item` with its folders; an item that gets none loses its expand mark.
     void PopulateTree(QTreeWidgetItem *item);
     QTreeWidgetItem *InsertItem(QTreeWidgetItem *parent, const std::string &name, const std::string &path,
                                 int kind, const QIcon &icon);
@@ -82,7 +79,6 @@ private:
     Sources m_sources;
     QTreeWidget *m_pTree = nullptr;
     QPushButton *m_pOk = nullptr;
-    QTreeWidgetItem *m_hNetworkRoot = nullptr;
     std::string m_strPath;
 };
 

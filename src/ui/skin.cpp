@@ -1,7 +1,9 @@
 #include "ui/skin.h"
 
 #include "platform/paths.h"
+#include "ui/skin_manifest.h"
 
+#include <QBitmap>
 #include <QImage>
 #include <QPixmapCache>
 
@@ -28,6 +30,11 @@ QPixmap LoadSkinPixmap(std::string_view name)
     if (image.isNull())
         return {};
     pixmap = QPixmap::fromImage(image);
+    // A button drawn on the key colour leaves it out: the window under the
+    // button shows there (our skins key the corners round a button's plate).
+    const QRgb key = 0xFF000000u | skins::kTransparentKey;
+    if (image.pixel(0, 0) == key || image.pixel(image.width() - 1, image.height() - 1) == key)
+        pixmap.setMask(QBitmap::fromImage(image.createMaskFromColor(key, Qt::MaskInColor)));
     QPixmapCache::insert(path, pixmap);
     return pixmap;
 }

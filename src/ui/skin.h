@@ -14,6 +14,8 @@ namespace vexlo {
 std::string SkinPath(std::string_view name);
 
 // The bitmap `name` at its own size; a null pixmap when it cannot be read.
+// A bitmap whose corner has the key colour (skins::kTransparentKey) comes with
+// a mask that leaves every pixel of that colour out.
 // A file read once is served from memory afterwards. UI thread only.
 QPixmap LoadSkinPixmap(std::string_view name);
 

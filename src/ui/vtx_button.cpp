@@ -3,6 +3,8 @@
 #include "ui/skin.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
@@ -220,6 +222,45 @@ void CVtxButton::paintEvent(QPaintEvent *)
         QPainter painter(this);
         painter.drawPixmap(0, 0, *face); // 1:1, clipped to the button
     }
+    if (m_bKeyboardFocus && hasFocus() && width() > 4 && height() > 4) {
+        // White under black dots: seen on light and dark faces alike.
+        QPainter painter(this);
+        const QRect mark = rect().adjusted(1, 1, -2, -2);
+        painter.setPen(QPen(Qt::white, 1));
+        painter.drawRect(mark);
+        painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        painter.drawRect(mark);
+    }
+}
+
+void CVtxButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_bKeyboardFocus) {
+        m_bKeyboardFocus = true;
+        update();
+    }
+    if (!event->isAutoRepeat() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void CVtxButton::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    m_bKeyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                       reason == Qt::ShortcutFocusReason;
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void CVtxButton::focusOutEvent(QFocusEvent *event)
+{
+    m_bKeyboardFocus = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
 }
 
 void CVtxButton::showEvent(QShowEvent *event)

@@ -1,6 +1,7 @@
 // CVtxButton: the owner-drawn skinned button of every skinned window. Its whole
-// face is a bitmap file drawn 1:1 at its top-left corner; it never draws text,
-// a border or a focus mark. The owner loads its images once with one of the
+// face is a bitmap file drawn 1:1 at its top-left corner; it draws no text and
+// no border, and a dotted focus mark only while it has the keyboard focus from
+// the keyboard (Tab, or a key pressed on it). Enter and Space click it. The owner loads its images once with one of the
 // three LoadButtonBitmap forms and a style, and the button changes its own face
 // on pointer entry and exit, press and release; owners that use it as a state
 // indicator switch its face with SetState (also from worker threads).
@@ -87,6 +88,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void OnMouseMove(int x, int y);
@@ -115,6 +119,7 @@ private:
     std::vector<QPixmap> m_phStateBitmaps; // one entry in the single-image form
     std::vector<QPixmap> m_phHoverBitmaps;
     Face m_shownFace = Face::None;
+    bool m_bKeyboardFocus = false; // the focus mark is shown
 };
 
 } // namespace vexlo

@@ -126,6 +126,38 @@ TEST_F(AddressBookDialogTest, RefusalsShowTheirTexts)
     EXPECT_EQ(d.result(), 0); // still open
 }
 
+// A refused port keeps the row open with the typed texts; the retry mends the
+// port alone and stores the user name once. The next ADD starts from empty edits.
+TEST_F(AddressBookDialogTest, RetryAfterARefusedAddKeepsTheTypedTextsAndTheNextAddStartsEmpty)
+{
+    Dlg d(nullptr, Folder());
+    ASSERT_TRUE(d.Loaded());
+    d.show();
+    d.Button(Dlg::IDC_ADD)->click();
+    for (const auto &[id, text] : {std::pair{Dlg::IDC_USER, "admin"}, std::pair{Dlg::IDC_IP, "10.1.1.1"},
+                                   std::pair{Dlg::IDC_PORT, "65000"}, std::pair{Dlg::IDC_COMMENT, "hall"}})
+        QTest::keyClicks(d.Edit(id), QString::fromUtf8(text));
+    d.Button(Dlg::IDC_ROW_OK)->click();
+    EXPECT_EQ(m_notes.Shown(), std::vector<std::string>{Text(4053)});
+    EXPECT_EQ(d.Book().Count(), 0);
+    EXPECT_TRUE(d.Edit(Dlg::IDC_USER)->isVisible());
+    EXPECT_EQ(d.Edit(Dlg::IDC_USER)->text(), QStringLiteral("admin"));
+    EXPECT_EQ(d.Edit(Dlg::IDC_COMMENT)->text(), QStringLiteral("hall"));
+
+    d.Edit(Dlg::IDC_PORT)->clear();
+    QTest::keyClicks(d.Edit(Dlg::IDC_PORT), QStringLiteral("8080"));
+    d.Button(Dlg::IDC_ROW_OK)->click();
+    ASSERT_EQ(d.Book().Count(), 1);
+    EXPECT_EQ(d.Book().Entries()[0], (IPRecord{"admin", "10.1.1.1", "hall", 8080}));
+    EXPECT_FALSE(d.Edit(Dlg::IDC_USER)->isVisible());
+
+    d.Button(Dlg::IDC_ADD)->click();
+    for (int id : {Dlg::IDC_USER, Dlg::IDC_IP, Dlg::IDC_PORT, Dlg::IDC_COMMENT})
+        EXPECT_TRUE(d.Edit(id)->text().isEmpty()) << id;
+    QTest::keyClicks(d.Edit(Dlg::IDC_USER), QStringLiteral("admin"));
+    EXPECT_EQ(d.Edit(Dlg::IDC_USER)->text(), QStringLiteral("admin"));
+}
+
 TEST_F(AddressBookDialogTest, EndingsGiveTheirResultsAndRewriteTheBook)
 {
     const struct {

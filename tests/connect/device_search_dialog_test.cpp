@@ -183,9 +183,7 @@ TEST_F(DeviceSearchDialogTest, ListFillsNewestFirstAndTheChosenEntryGoesToTheLog
     EXPECT_EQ(Text(dlg->Edit(CDeviceSearchDialog::IDC_DNS)->text()), "10.254.0.2");
     EXPECT_TRUE(dlg->Edit(CDeviceSearchDialog::IDC_IP)->isEnabled());
 
-    // Escape does not end the dialog; OK does and hands the entry over.
-    QTest::keyClick(dlg.get(), Qt::Key_Escape);
-    EXPECT_TRUE(dlg->isVisible());
+    // OK ends the dialog and hands the entry over.
     dlg->Button(CDeviceSearchDialog::IDC_OK)->click();
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
     const auto chosen = dlg->ChosenDevice();
@@ -271,6 +269,35 @@ TEST_F(DeviceSearchDialogTest, SearchingStateAndItsStop)
     // Closing the dialog while the thread waits stops and joins it.
     dlg.reset();
     EXPECT_EQ(m_transport->Calls().back(), "close");
+}
+
+// Escape and the window's close button end the dialog as a cancel: during the
+// search (which is stopped) and after an entry was selected, with no device
+// handed over either way.
+TEST_F(DeviceSearchDialogTest, EscapeAndTheCloseButtonEndTheSearchWithoutAChoice)
+{
+    const std::function<void(CDeviceSearchDialog &)> ways[] = {
+        [](CDeviceSearchDialog &d) { QTest::keyClick(&d, Qt::Key_Escape); },
+        [](CDeviceSearchDialog &d) { d.close(); },
+    };
+    for (const auto &end : ways) {
+        m_transport->BlockWhenIdle(true);
+        auto searching = Open();
+        searching->show();
+        QTRY_VERIFY_WITH_TIMEOUT(searching->Searching() && !m_transport->Calls().empty(), 5000);
+        end(*searching);
+        EXPECT_FALSE(searching->isVisible());
+        EXPECT_EQ(searching->result(), QDialog::Rejected);
+        EXPECT_FALSE(searching->ChosenDevice());
+        EXPECT_EQ(m_transport->Calls().back(), "close"); // the search thread was stopped and joined
+
+        m_transport->BlockWhenIdle(false);
+        auto listed = OpenAndSearch();
+        SelectRow(*listed, 1);
+        end(*listed);
+        EXPECT_EQ(listed->result(), QDialog::Rejected);
+        EXPECT_FALSE(listed->ChosenDevice());
+    }
 }
 
 TEST_F(DeviceSearchDialogTest, SearchAgainStartsOverAndAFailedBindLeavesOnlyOk)

@@ -352,16 +352,49 @@ TEST_F(LoginDialogTest, ConnectAgainRestartsTheAttemptAndTheBarRuns)
     EXPECT_EQ(m_services.Logins().size(), 2u);
 }
 
+// Enter clicks the skinned button that has the keyboard focus (the login
+// starts only from the edits or Connect), and that button shows a focus mark
+// while the focus came from the keyboard.
+TEST_F(LoginDialogTest, EnterClicksTheFocusedButtonWhichShowsItsFocus)
+{
+    auto dlg = Open();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    CVtxButton *player = dlg->Button(LoginDialog::IDC_PLAYER);
+    ASSERT_NE(player, nullptr);
+    dlg->Edit(LoginDialog::IDC_USER)->setFocus();
+    const QImage plain = player->grab().toImage();
+    player->setFocus(Qt::TabFocusReason);
+    const QImage marked = player->grab().toImage();
+    EXPECT_NE(plain, marked);
+    dlg->Edit(LoginDialog::IDC_USER)->setFocus();
+    player->setFocus(Qt::MouseFocusReason); // a click gives the focus without the mark
+    EXPECT_EQ(player->grab().toImage(), plain);
+
+    QTest::keyClick(player, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_services.m_spawned.empty()); // the player program, not a login
+    EXPECT_TRUE(m_services.Logins().empty());
+
+    CVtxButton *cancel = dlg->Button(LoginDialog::IDC_CANCEL);
+    ASSERT_NE(cancel, nullptr);
+    cancel->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(cancel, Qt::Key_Enter);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_TRUE(m_services.Logins().empty());
+}
+
 TEST_F(LoginDialogTest, CancelDuringAnAttemptStopsItAndCommitsNothing)
 {
     m_services.m_holdFirst = true;
     auto dlg = Open();
     Type(*dlg, LoginDialog::IDC_PASSWORD, "pw");
-    // Enter on a focused button starts the login too.
-    CVtxButton *player = dlg->Button(LoginDialog::IDC_PLAYER);
-    ASSERT_NE(player, nullptr);
-    player->setFocus();
-    QTest::keyClick(player, Qt::Key_Return);
+    // Enter on the focused Connect button starts the login.
+    CVtxButton *connectButton = dlg->Button(LoginDialog::IDC_CONNECT);
+    ASSERT_NE(connectButton, nullptr);
+    connectButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(connectButton, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_services.Logins().size() == 1; }, 5000));
     EXPECT_TRUE(m_services.m_spawned.empty());
     QTest::keyClick(dlg.get(), Qt::Key_Escape);

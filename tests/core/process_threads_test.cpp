@@ -226,9 +226,9 @@ protected:
     ThreadStops() : AppFixture(5.0) {}
 };
 
-// Every thread blocked in its longest wait ends within its stop wait: nothing
-// goes to the debug trace. A thread that ignores its stop for a while is
-// waited for, and its delay is written there.
+// Every thread blocked in its longest wait ends within its stop wait: no
+// diagnostic line. A thread that ignores its stop for a while is waited for,
+// and its delay goes to standard error; DebugTrace.log stays empty.
 TEST_F(ThreadStops, EveryThreadEndsWithinItsWaitAndALateOneIsWaitedFor)
 {
     struct Case {
@@ -247,6 +247,7 @@ TEST_F(ThreadStops, EveryThreadEndsWithinItsWaitAndALateOneIsWaitedFor)
             };
         CVexloApp app(std::move(parts));
         StartSession(app);
+        ::testing::internal::CaptureStderr();
         AppState &state = *g_lpApp;
         state.h_PlayAudioWavThread = NamedThread("AlarmSound", WaitForStop);
         state.h_UpgradeFirmwareThread = NamedThread("UpgradeFW", WaitForStop);
@@ -258,12 +259,14 @@ TEST_F(ThreadStops, EveryThreadEndsWithinItsWaitAndALateOneIsWaitedFor)
         EXPECT_EQ(app.ExitLoginResource(), 1);
         EXPECT_EQ(app.ExitProcessResource(), 1);
         EXPECT_EQ(ThreadCountSettlesAt(m_baselineThreads), m_baselineThreads);
-        const std::string trace = DebugTrace();
+        const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(DebugTrace(), "");
         if (c.composeIgnoresStop) {
             EXPECT_TRUE(composeDone);
-            EXPECT_EQ(trace, "Thread ComposeImage still running 150 ms after its stop; waiting for it\r\n");
+            EXPECT_NE(diagnostics.find("vexlo: Thread ComposeImage still running 150 ms after its stop; waiting for it\n"),
+                      std::string::npos);
         } else {
-            EXPECT_EQ(trace, "");
+            EXPECT_EQ(diagnostics.find("vexlo: "), std::string::npos);
         }
         app.ExitInstance();
     }

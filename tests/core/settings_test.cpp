@@ -296,10 +296,11 @@ TEST_F(SettingsTest, ServerNameIsTheTypedHostUntilCleared)
     EXPECT_NE(ReadFileBytes(IniPath()).find("Server Name=10.1.2.3\r\n"), std::string::npos);
 }
 
-TEST_F(SettingsTest, FailedSaveKeepsTheOldFileAndWritesTheDebugTrace)
+TEST_F(SettingsTest, FailedSaveKeepsTheOldFileAndSaysSoOnStandardError)
 {
     CDebugTrace trace;
     ASSERT_TRUE(trace.Open(m_dir / ""));
+    ::testing::internal::CaptureStderr();
     Load().m_Setting.m_strLoginPassword = "s3cret-pw";
 
     // Setting.ini is a folder that holds a file: it can be neither read nor replaced.
@@ -312,9 +313,10 @@ TEST_F(SettingsTest, FailedSaveKeepsTheOldFileAndWritesTheDebugTrace)
     m_app->m_Setting.m_strProgramFolder = m_dir / "missing/";
     EXPECT_FALSE(Save());
 
-    const std::vector<std::string> log = Lines(ReadFileBytes(trace.Path()));
+    const std::vector<std::string> log = Lines(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(ReadFileBytes(trace.Path()), "");
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].rfind("CSettingINI::Save: ", 0), 0u);
+    EXPECT_EQ(log[0].rfind("vexlo: CSettingINI::Save: ", 0), 0u);
     EXPECT_NE(log[0].find(IniPath()), std::string::npos);
     EXPECT_NE(log[1].find(m_dir / "missing/Setting.ini"), std::string::npos);
     for (const std::string &line : log)

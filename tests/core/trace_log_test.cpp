@@ -136,12 +136,14 @@ TEST_F(TraceLogTest, ConcurrentAppendsLoseAndTearNothing)
     EXPECT_NE(lines.back().find(" line " + std::to_string(kAppends - 1)), std::string::npos);
 }
 
-TEST(DebugTrace, EveryOpenEmptiesTheFileAndLinesGoToTheOpenOne)
+// DebugTrace.log is emptied by every start and stays empty; our diagnostic
+// lines go to standard error, whether the file is open or not.
+TEST(DebugTrace, EveryOpenEmptiesTheFileAndDiagnosticsGoToStandardError)
 {
     TempDir dir;
     const std::string path = dir / "DebugTrace.log";
     WriteFileBytes(path, "from the last run\r\n");
-    DebugTraceLine("before open"); // nowhere
+    ::testing::internal::CaptureStderr();
     {
         CDebugTrace trace;
         ASSERT_TRUE(trace.Open(dir / ""));
@@ -149,22 +151,15 @@ TEST(DebugTrace, EveryOpenEmptiesTheFileAndLinesGoToTheOpenOne)
         EXPECT_EQ(ReadFileBytes(path), "");
         EXPECT_TRUE(trace.Open(dir / "")); // already open: kept
         DebugTraceLine("thread X not stopped within 1000 ms");
-        EXPECT_EQ(ReadFileBytes(path), "thread X not stopped within 1000 ms\r\n");
+        EXPECT_EQ(ReadFileBytes(path), "");
     }
-    DebugTraceLine("after close"); // nowhere
-    EXPECT_EQ(ReadFileBytes(path), "thread X not stopped within 1000 ms\r\n");
+    DebugTraceLine("after close");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "vexlo: thread X not stopped within 1000 ms\nvexlo: after close\n");
+    EXPECT_EQ(ReadFileBytes(path), "");
 
     CDebugTrace again;
-    ASSERT_TRUE(again.Open(dir / ""));
-    EXPECT_EQ(ReadFileBytes(path), "");
-}
-
-TEST(DebugTrace, OpenFailsInAMissingFolder)
-{
-    TempDir dir;
-    CDebugTrace trace;
-    EXPECT_FALSE(trace.Open(dir / "missing/"));
-    DebugTraceLine("x"); // no file open: nothing happens
+    EXPECT_FALSE(again.Open(dir / "missing/")); // a missing folder: no file
 }
 
 TEST(DebugTrace, TraceOutAcceptsAnyArgumentsAndWritesNothing)

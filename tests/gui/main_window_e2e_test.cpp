@@ -19,7 +19,9 @@
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
+#include "ui/client_font.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -96,6 +98,12 @@ TEST_P(MainWindowAgainstSimulator, LogsInStartsInOrderAndShowsTheMovingPicture)
     };
     parts.showThread = Jpeg_Show_Image_Data_Thread;
     CVexloApp client(parts);
+    const QFont oldFont = QApplication::font();
+    ApplyClientFont();
+    struct FontBack {
+        QFont font;
+        ~FontBack() { QApplication::setFont(font); }
+    } fontBack{oldFont};
     ASSERT_EQ(client.CreateAppState(), 1);
     AppState &app = *g_lpApp;
     ASSERT_EQ(client.AllocateSystemBuffer(), 1);
@@ -168,6 +176,18 @@ TEST_P(MainWindowAgainstSimulator, LogsInStartsInOrderAndShowsTheMovingPicture)
             const std::vector<std::string> after = LoggedRequests(m_log);
             EXPECT_NE(std::find(after.begin() + expected.size(), after.end(), "/SetChannel.cgi"), after.end());
         }
+
+        // The control panel unfolded, as the user sees it, with the client's
+        // font: a picture of it in the build's artifacts.
+        if (CVtxButton *unfold = window.FindControl(8192); unfold && unfold->isVisible()) {
+            const QSize folded = window.size();
+            QTest::mouseClick(unfold, Qt::LeftButton);
+            EXPECT_TRUE(ProcessEventsUntil([&] { return window.size() != folded; }));
+        }
+        const QString artifacts = QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts");
+        QDir().mkpath(artifacts);
+        EXPECT_TRUE(window.grab().save(artifacts + QStringLiteral("/control-panel-%1.png")
+                                                       .arg(QString::fromLatin1(GetParam().model))));
 
         // The session's threads stop while the window still stands.
         start.Detach();

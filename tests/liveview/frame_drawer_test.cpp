@@ -322,6 +322,50 @@ TEST_F(FrameDrawerTest, StatusEveryIntervalWithFrameAndDataRateOrVideoLoss)
     EXPECT_EQ(m_host.infoAreaPosts, 1); // family A
 }
 
+// A stall: the drawer runs only for pictures, so the status clock reports the
+// periods without one. The period that still had pictures shows their rate, the
+// next one a rate of 0; a period is reported once, by the clock or the drawer.
+TEST_F(FrameDrawerTest, StalledStreamShowsARateOfZeroAfterAStatusPeriodWithoutPictures)
+{
+    ScopedTimeScale fast(0.01); // the 2-second period becomes 20 ms
+    m_state.ShowPicture(RandomPicture(320, 240), 320, 240);
+    const uint32_t start = m_now;
+
+    m_now = start + 10;
+    App().m_dwShownFrames = 4;
+    m_drawer.StatusClock(); // within the period: nothing
+    EXPECT_TRUE(m_host.statusTexts.empty());
+
+    // The period ends without a picture to draw: the clock reports its 4 frames.
+    m_now = start + 20;
+    App().m_dwReceivedBytes = 2560;
+    m_drawer.StatusClock();
+    ASSERT_EQ(m_host.statusTexts.size(), 1u);
+    EXPECT_EQ(m_host.statusTexts[0], "FR:200.00 fps DR:1000 kbps ");
+    m_drawer.StatusClock(); // the same period again: nothing
+    Draw();                 // nor does the drawer report it a second time
+    EXPECT_EQ(m_host.statusTexts.size(), 1u);
+
+    // A whole period without a picture: a rate of 0.
+    m_now = start + 45;
+    m_drawer.StatusClock();
+    ASSERT_EQ(m_host.statusTexts.size(), 2u);
+    EXPECT_EQ(m_host.statusTexts[1], "FR:0.00 fps DR:0 kbps ");
+
+    // Pictures again: the drawer reports the period as before.
+    App().m_dwShownFrames = 6;
+    m_now = start + 70;
+    Draw();
+    ASSERT_EQ(m_host.statusTexts.size(), 3u);
+    EXPECT_EQ(m_host.statusTexts[2], "FR:80.00 fps DR:0 kbps ");
+
+    // Not streaming: the clock says nothing.
+    App().m_bStreamRunning = 0;
+    m_now = start + 200;
+    m_drawer.StatusClock();
+    EXPECT_EQ(m_host.statusTexts.size(), 3u);
+}
+
 TEST(FrameDrawerStatus, RatesAreComputedWithoutOverflow)
 {
     const struct {

@@ -14,6 +14,7 @@
 #include "net/cgi_channel.h"
 #include "net/sim_fixture.h"
 #include "platform/paths.h"
+#include "ui/skin_manifest.h"
 #include "support/hex_text.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
@@ -267,7 +268,14 @@ TEST_F(PanelCommands, TurboPresetAndHotPointSwitches)
         const QImage skin =
             QImage(QString::fromStdString(ProgramFolder() + name)).convertToFormat(QImage::Format_RGB32);
         const QImage shown = m_dlg->PanelButton(descriptor).grab().toImage().convertToFormat(QImage::Format_RGB32);
-        return !skin.isNull() && shown.copy(QRect(QPoint(0, 0), skin.size())) == skin;
+        if (skin.isNull() || shown.width() < skin.width() || shown.height() < skin.height())
+            return false;
+        // The key colour is left out: the panel shows there.
+        for (int y = 0; y < skin.height(); ++y)
+            for (int x = 0; x < skin.width(); ++x)
+                if (skin.pixel(x, y) != (0xFF000000u | skins::kTransparentKey) && shown.pixel(x, y) != skin.pixel(x, y))
+                    return false;
+        return true;
     };
 
     // A PELCO camera behind a video server carries the turbo, PTZ and

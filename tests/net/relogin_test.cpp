@@ -429,20 +429,17 @@ TEST_F(ReLoginTest, TypedHostNameIsRestoredForEachAttempt)
     EXPECT_EQ(m_app->m_Setting.m_szTypedHost, "localhost");
 }
 
-// The session is not given up when the rebuild is slow; its delay is written
-// to the debug trace.
+// The session is not given up when the rebuild is slow; its delay is said on
+// standard error.
 TEST_F(ReLoginTest, SlowInitReplyIsAwaitedAndLogged)
 {
-    CDebugTrace debug;
-    ASSERT_TRUE(debug.Open(m_dir.Path() + "/"));
     m_initDelayMs = Ms(Timing::InitReplyWait) * 3;
+    ::testing::internal::CaptureStderr();
     RunReLogin();
+    const std::string text = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(m_app->h_StartToGetJpegImageEvent->IsSet());
     EXPECT_TRUE(m_app->h_StartLifeTimeEvent->IsSet());
-    debug.Close();
-    std::ifstream in(m_dir / "DebugTrace.log", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(text.find("no init reply"), std::string::npos);
+    EXPECT_NE(text.find("vexlo: ReLoginThreadProc: no init reply"), std::string::npos);
 }
 
 // The main window found through the state object; a resumed manual recording

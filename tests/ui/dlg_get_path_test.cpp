@@ -56,7 +56,6 @@ protected:
         fs::create_directory_symlink(m_dir / "DATA", m_dir / "linked");
         ::chmod((m_dir / "closed").c_str(), 0);
         m_sources.volumes = {{m_dir.Path(), CDlgGetPath::VolumeKind::Fixed}};
-        m_sources.mountTable = "/dev/sda1 / ext4 rw 0 0\n//nas/share " + (m_dir / "mnt-share") + " cifs rw 0 0\n";
     }
     void TearDown() override { ::chmod((m_dir / "closed").c_str(), 0755); }
 
@@ -76,10 +75,7 @@ protected:
     }
     QTreeWidgetItem *Volume(CDlgGetPath &dlg)
     {
-        for (int i = 0; i < dlg.Tree()->topLevelItemCount(); ++i)
-            if (dlg.Tree()->topLevelItem(i) != dlg.NetworkRoot())
-                return dlg.Tree()->topLevelItem(i);
-        return nullptr;
+        return dlg.Tree()->topLevelItem(0);
     }
 
     test::TempDir m_dir;
@@ -137,33 +133,32 @@ TEST_F(FolderPickerTest, UnreadableFolderLosesItsExpandMark)
     EXPECT_EQ(dlg.Tree()->selectedItems().value(0), closed);
 }
 
-TEST_F(FolderPickerTest, NetworkRootCannotBeConfirmedItsMountsCan)
+// The tree starts from what a Linux user has: the home folder first, then the
+// root and the mounted volumes, a network file system among them; no Windows
+// places. Each can be chosen.
+TEST_F(FolderPickerTest, TreeStartsFromHomeRootAndMountedVolumes)
 {
+    m_sources.home = m_dir / "Data2";
+    m_sources.volumes = {{m_dir / "mnt-share", CDlgGetPath::VolumeKind::Network},
+                         {"/", CDlgGetPath::VolumeKind::Fixed},
+                         {m_dir.Path(), CDlgGetPath::VolumeKind::Fixed}};
     CDlgGetPath dlg(nullptr, m_sources);
     dlg.show();
-    QTreeWidgetItem *network = dlg.NetworkRoot();
-    EXPECT_EQ(network->text(0), QStringLiteral("Network Neighborhood"));
-    network->setExpanded(true);
-    EXPECT_EQ(network->childCount(), 1); // the ext4 root is no network file system
-    EXPECT_FALSE(dlg.OkButton()->isEnabled());
-    QTreeWidgetItem *share = network->child(0);
-    EXPECT_EQ(share->text(0), QStringLiteral("//nas/share"));
-    dlg.Tree()->setCurrentItem(share);
-    EXPECT_TRUE(dlg.OkButton()->isEnabled());
+    QStringList top;
+    for (int i = 0; i < dlg.Tree()->topLevelItemCount(); ++i)
+        top << QString::fromStdString(CDlgGetPath::GetItemPath(dlg.Tree()->topLevelItem(i)));
+    EXPECT_EQ(top, (QStringList{QString::fromStdString(m_dir / "Data2/"), QStringLiteral("/"),
+                                QString::fromStdString(m_dir.Path() + "/"),
+                                QString::fromStdString(m_dir / "mnt-share/")}));
+    EXPECT_TRUE(dlg.Tree()->findItems(QStringLiteral("Network Neighborhood"), Qt::MatchRecursive).isEmpty());
+
+    QTreeWidgetItem *share = dlg.Tree()->topLevelItem(3);
     share->setExpanded(true);
     EXPECT_EQ(Labels(share), QStringList{QStringLiteral("inside")});
     dlg.Tree()->setCurrentItem(share);
+    EXPECT_TRUE(dlg.OkButton()->isEnabled());
     dlg.OkButton()->click();
     EXPECT_EQ(dlg.GetPath(), m_dir / "mnt-share/");
-}
-
-TEST_F(FolderPickerTest, EmptyNetworkRootLosesItsExpandMark)
-{
-    m_sources.mountTable = "/dev/sda1 / ext4 rw 0 0\n";
-    CDlgGetPath dlg(nullptr, m_sources);
-    dlg.NetworkRoot()->setExpanded(true);
-    EXPECT_EQ(dlg.NetworkRoot()->childCount(), 0);
-    EXPECT_EQ(dlg.NetworkRoot()->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
 }
 
 } // namespace

@@ -125,33 +125,31 @@ TEST(DialogWorker, StopAndTheOwnersDestructorEndTheWaitJoinAndPostNothing)
     }
 }
 
+// The delay goes to standard error (our diagnostics); DebugTrace.log stays empty.
 TEST(DialogWorker, ALateStopIsWrittenToTheDebugTraceAndWaitedFor)
 {
     TempDir dir;
     CDebugTrace trace;
     ASSERT_TRUE(trace.Open(dir.Path() + "/"));
     const std::string tracePath = dir.Path() + "/DebugTrace.log";
-    Event release;
     std::atomic<bool> returned {false};
     Window w;
     ASSERT_TRUE(w.m_worker.Start("LateStop", [&](std::stop_token stop, const auto &) {
         Event never;
         never.Wait(kInfinite, stop);
-        // Ignores its stop until the delay has been written.
-        release.Wait(20000);
+        // Ignores its stop well past the stop wait.
+        std::this_thread::sleep_for(std::chrono::milliseconds(Ms(Timing::LoginThreadStopWait) * 5 + 50));
         returned = true;
         return 0;
     }));
-    NamedThread watcher("TraceWatcher", [&](std::stop_token stop) {
-        while (!stop.stop_requested() && ReadFileBytes(tracePath).empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        release.Set();
-    });
+    ::testing::internal::CaptureStderr();
     w.m_worker.Stop();
+    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(returned);
-    EXPECT_EQ(ReadFileBytes(tracePath), "Thread LateStop still running " +
-                                            std::to_string(Ms(Timing::LoginThreadStopWait)) +
-                                            " ms after its stop; waiting for it\r\n");
+    EXPECT_NE(diagnostics.find("vexlo: Thread LateStop still running " + std::to_string(Ms(Timing::LoginThreadStopWait)) +
+                               " ms after its stop; waiting for it\n"),
+              std::string::npos);
+    EXPECT_EQ(ReadFileBytes(tracePath), "");
 }
 
 TEST(DialogWorker, ALateResultOfAnOlderRunOrOfAWorkerThatIsGoneIsDropped)

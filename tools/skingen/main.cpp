@@ -12,12 +12,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
+#include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +38,8 @@ const QColor kFrameMid(52, 98, 160);
 const QColor kFrameLight(120, 160, 210);
 const QColor kBarLight(157, 216, 244); // the login window's bar fill
 const QColor kDigit(236, 244, 255);
+// What a button's plate leaves uncovered: the skin loader leaves this colour out.
+const QRgb kSkinKey = vexlo::skins::kTransparentKey;
 
 bool Is(const char *a, const char *b)
 {
@@ -52,12 +58,16 @@ QColor Ink(Face face)
         return QColor(15, 35, 75);
     case Face::Disabled:
         return QColor(150, 150, 150);
+    case Face::Chosen:
+    case Face::ChosenHover:
+        return QColor(255, 255, 255);
     }
     return Qt::black;
 }
 
-// A line icon of `motif` into the square `box`.
-void DrawMotif(QPainter &p, const char *motif, const QRectF &box, Face face, const QColor &ink)
+// A line icon of `motif` into the square `box`; false when the motif has no
+// picture (it is then a label).
+bool DrawMotif(QPainter &p, const char *motif, const QRectF &box, Face face, const QColor &ink)
 {
     const qreal s = box.width();
     const qreal x = box.left(), y = box.top();
@@ -166,6 +176,12 @@ void DrawMotif(QPainter &p, const char *motif, const QRectF &box, Face face, con
             const qreal y0 = (up ? 0.42 : 0.3) + dy, y1 = (up ? 0.2 : 0.52) + dy;
             p.drawPolyline(QPolygonF{at(0.2, y0), at(0.5, y1), at(0.8, y0)});
         }
+    } else if (Is(motif, "page-left") || Is(motif, "page-right")) {
+        // A chevron: the strip's next or previous page.
+        const bool left = Is(motif, "page-left");
+        p.setPen(QPen(ink, qMax<qreal>(1.5, s / 5), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(left ? QPolygonF{at(0.75, 0.05), at(0.25, 0.5), at(0.75, 0.95)}
+                            : QPolygonF{at(0.25, 0.05), at(0.75, 0.5), at(0.25, 0.95)});
     } else if (std::strncmp(motif, "left", 4) == 0 || std::strncmp(motif, "up", 2) == 0 ||
                std::strncmp(motif, "down", 4) == 0 || std::strncmp(motif, "right", 5) == 0) {
         // A direction key: one arrow head, two for the turbo faces.
@@ -193,23 +209,186 @@ void DrawMotif(QPainter &p, const char *motif, const QRectF &box, Face face, con
         bell.closeSubpath();
         p.drawPath(bell);
         p.drawEllipse(QRectF(at(0.4, 0.8), at(0.6, 0.98)));
+    } else if (std::strncmp(motif, "grid", 4) == 0) {
+        // The split screens: 4, 9 and 16 equal panes; 8 is one large pane and seven small ones.
+        const int cells = std::atoi(motif + 4);
+        p.drawRect(QRectF(at(0.05, 0.05), at(0.95, 0.95)));
+        const int n = cells == 4 ? 2 : cells == 9 ? 3 : 4;
+        for (int i = 1; i < n; ++i) {
+            const qreal f = 0.05 + 0.9 * i / n;
+            if (cells == 8 && f < 0.75) {
+                p.drawLine(at(f, 0.05 + (f < 0.5 ? 0.675 : 0.0)), at(f, 0.95));
+                p.drawLine(at(0.05 + (f < 0.5 ? 0.675 : 0.0), f), at(0.95, f));
+            } else {
+                p.drawLine(at(f, 0.05), at(f, 0.95));
+                p.drawLine(at(0.05, f), at(0.95, f));
+            }
+        }
+    } else if (Is(motif, "pip") || Is(motif, "pop")) {
+        // A picture with a small one inside it (in) or beside it (out).
+        const bool in = Is(motif, "pip");
+        p.drawRect(in ? QRectF(at(0.05, 0.1), at(0.95, 0.9)) : QRectF(at(0.05, 0.1), at(0.6, 0.65)));
+        p.setBrush(ink);
+        p.drawRect(in ? QRectF(at(0.5, 0.5), at(0.85, 0.8)) : QRectF(at(0.6, 0.55), at(0.95, 0.9)));
+    } else if (Is(motif, "multi")) {
+        p.drawRect(QRectF(at(0.05, 0.05), at(0.95, 0.95)));
+        p.drawLine(at(0.5, 0.05), at(0.5, 0.95));
+        p.drawLine(at(0.5, 0.35), at(0.95, 0.35));
+        p.drawLine(at(0.5, 0.65), at(0.95, 0.65));
+    } else if (Is(motif, "back")) {
+        // A turning arrow: back out of a menu.
+        p.drawArc(QRectF(at(0.25, 0.15), at(0.95, 0.85)), 90 * 16, -200 * 16);
+        p.setBrush(ink);
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(QPolygonF{at(0.05, 0.15), at(0.6, -0.05), at(0.6, 0.4)});
+    } else if (Is(motif, "reboot")) {
+        // A circle that starts over.
+        p.drawArc(QRectF(at(0.1, 0.1), at(0.9, 0.9)), 70 * 16, 290 * 16);
+        p.setBrush(ink);
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(QPolygonF{at(0.45, -0.02), at(0.75, 0.12), at(0.45, 0.3)});
+    } else if (Is(motif, "play") || Is(motif, "slow")) {
+        p.setBrush(ink);
+        p.setPen(Qt::NoPen);
+        const qreal right = Is(motif, "slow") ? 0.7 : 0.9;
+        p.drawPolygon(QPolygonF{at(0.15, 0.08), at(0.15, 0.92), at(right, 0.5)});
+        if (Is(motif, "slow"))
+            p.drawRect(QRectF(at(0.76, 0.12), at(0.92, 0.88)));
+    } else if (Is(motif, "rew") || Is(motif, "fast")) {
+        p.setBrush(ink);
+        p.setPen(Qt::NoPen);
+        const bool back = Is(motif, "rew");
+        for (qreal x0 : {0.02, 0.48}) {
+            const qreal tip = back ? x0 : x0 + 0.5, base = back ? x0 + 0.5 : x0;
+            p.drawPolygon(QPolygonF{at(base, 0.15), at(base, 0.85), at(tip, 0.5)});
+        }
+    } else if (Is(motif, "pause")) {
+        p.setBrush(ink);
+        p.setPen(Qt::NoPen);
+        p.drawRect(QRectF(at(0.18, 0.1), at(0.42, 0.9)));
+        p.drawRect(QRectF(at(0.58, 0.1), at(0.82, 0.9)));
+    } else if (Is(motif, "stop")) {
+        p.setBrush(ink);
+        p.setPen(Qt::NoPen);
+        p.drawRect(QRectF(at(0.12, 0.12), at(0.88, 0.88)));
+    } else if (Is(motif, "record") || Is(motif, "recording")) {
+        // A red dot; recording: the dot in a ring.
+        p.setPen(Qt::NoPen);
+        p.setBrush(face == Face::Disabled ? ink : QColor(215, 30, 30));
+        const bool ring = Is(motif, "recording");
+        p.drawEllipse(ring ? QRectF(at(0.25, 0.25), at(0.75, 0.75)) : QRectF(at(0.1, 0.1), at(0.9, 0.9)));
+        if (ring) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(face == Face::Disabled ? ink : QColor(215, 30, 30), qMax<qreal>(1.5, s / 10)));
+            p.drawEllipse(QRectF(at(0.04, 0.04), at(0.96, 0.96)));
+        }
+    } else if (Is(motif, "lock")) {
+        p.drawArc(QRectF(at(0.25, 0.05), at(0.75, 0.65)), 0, 180 * 16);
+        p.setBrush(ink);
+        p.drawRect(QRectF(at(0.15, 0.4), at(0.85, 0.95)));
+    } else if (Is(motif, "zoom")) {
+        p.drawEllipse(QRectF(at(0.05, 0.05), at(0.65, 0.65)));
+        p.drawLine(at(0.2, 0.35), at(0.5, 0.35));
+        p.drawLine(at(0.35, 0.2), at(0.35, 0.5));
+        p.setPen(QPen(ink, s / 6, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(at(0.6, 0.6), at(0.92, 0.92));
+    } else if (Is(motif, "select")) {
+        // A pointer.
+        p.setBrush(ink);
+        p.drawPolygon(QPolygonF{at(0.2, 0.05), at(0.2, 0.85), at(0.42, 0.65), at(0.6, 0.95), at(0.72, 0.88),
+                                at(0.55, 0.6), at(0.82, 0.6)});
+    } else if (Is(motif, "link") || Is(motif, "unlink")) {
+        // Two chain links, joined (connected) or apart (not connected).
+        const qreal gap = Is(motif, "unlink") ? 0.12 : 0.0;
+        p.save();
+        p.translate(box.center());
+        p.rotate(-45);
+        p.translate(-box.center());
+        p.drawRoundedRect(QRectF(at(0.02 - gap, 0.32), at(0.58 - gap, 0.68)), s * 0.16, s * 0.16);
+        p.drawRoundedRect(QRectF(at(0.42 + gap, 0.32), at(0.98 + gap, 0.68)), s * 0.16, s * 0.16);
+        p.restore();
+    } else if (Is(motif, "snapshot")) {
+        // A camera.
+        p.drawRoundedRect(QRectF(at(0.05, 0.28), at(0.95, 0.88)), s / 12, s / 12);
+        p.drawEllipse(QRectF(at(0.32, 0.38), at(0.68, 0.74)));
+        p.drawRect(QRectF(at(0.3, 0.14), at(0.55, 0.28)));
+    } else if (Is(motif, "gear")) {
+        p.save();
+        p.translate(box.center());
+        p.setBrush(ink);
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 8; ++i) {
+            p.drawRect(QRectF(-s * 0.08, -s * 0.48, s * 0.16, s * 0.2));
+            p.rotate(45);
+        }
+        p.drawEllipse(QPointF(0, 0), s * 0.34, s * 0.34);
+        p.setBrush(face == Face::Disabled ? QColor(215, 215, 215) : QColor(235, 240, 248));
+        p.drawEllipse(QPointF(0, 0), s * 0.14, s * 0.14);
+        p.restore();
+    } else if (Is(motif, "sun")) {
+        p.drawEllipse(QRectF(at(0.3, 0.3), at(0.7, 0.7)));
+        for (int i = 0; i < 8; ++i) {
+            p.save();
+            p.translate(box.center());
+            p.rotate(45 * i);
+            p.drawLine(QPointF(0, -s * 0.3), QPointF(0, -s * 0.47));
+            p.restore();
+        }
+    } else if (Is(motif, "contrast")) {
+        p.drawEllipse(QRectF(at(0.08, 0.08), at(0.92, 0.92)));
+        p.setBrush(ink);
+        p.drawPie(QRectF(at(0.08, 0.08), at(0.92, 0.92)), 90 * 16, 180 * 16);
+    } else if (Is(motif, "hue")) {
+        p.setPen(Qt::NoPen);
+        const QColor parts[3] = {QColor(220, 40, 40), QColor(40, 170, 60), QColor(40, 90, 220)};
+        for (int i = 0; i < 3; ++i) {
+            p.setBrush(face == Face::Disabled ? ink : parts[i]);
+            p.drawPie(QRectF(at(0.05, 0.05), at(0.95, 0.95)), (90 + 120 * i) * 16, 120 * 16);
+        }
     } else {
-        // A motif without a picture of its own: its first letters.
-        QFont font;
-        font.setPixelSize(qMax(6, int(s / 2.2)));
-        font.setBold(true);
-        p.setFont(font);
-        p.drawText(box, Qt::AlignCenter, QString::fromUtf8(motif).left(3).toUpper());
+        return false;
     }
+    return true;
 }
 
-// A button plate (rounded square or disc) with its icon, by face.
+// The smallest letters a label may have: smaller ones cannot be read.
+constexpr int kMinLabelPixels = 9;
+// Labels that do not fit their button at the smallest size; skingen fails then.
+QStringList g_unfitLabels;
+
+// `text` as large as fits `room` (bold, up to 15 pixels, at least kMinLabelPixels).
+void DrawLabel(QPainter &p, const QString &text, const QRectF &room, const QColor &ink, const char *name)
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(true);
+    for (int pixels = std::min(15, int(room.height())); pixels >= kMinLabelPixels; --pixels) {
+        font.setPixelSize(pixels);
+        const QFontMetricsF metrics(font);
+        const QRectF ink_ = metrics.tightBoundingRect(text);
+        if (metrics.horizontalAdvance(text) <= room.width() && ink_.height() <= room.height()) {
+            p.setFont(font);
+            p.setPen(ink);
+            // Centred on the letters' own ink, not on the line box.
+            const QPointF origin(room.center().x() - metrics.horizontalAdvance(text) / 2,
+                                 room.center().y() - ink_.center().y());
+            p.drawText(origin, text);
+            return;
+        }
+    }
+    g_unfitLabels << QStringLiteral("%1 (\"%2\" in %3 x %4)")
+                         .arg(QString::fromUtf8(name), text)
+                         .arg(room.width())
+                         .arg(room.height());
+}
+
+// A button plate (rounded square or disc) with its icon or label, by face, on
+// a transparent ground (Render marks that ground with the key colour).
 void DrawButton(QPainter &p, const Entry &skin, bool round)
 {
     const QRectF all(0, 0, skin.width, skin.height);
-    p.fillRect(all, kPanel);
-    const QRectF plate = all.adjusted(1, 1, -1, -1);
     QColor top(246, 249, 253), bottom(196, 212, 234), rim(110, 140, 180);
+    QColor ink = Ink(skin.face);
     qreal rimWidth = 1;
     if (round) {
         // Connect is green, cancel red: the two answers of the window.
@@ -217,6 +396,7 @@ void DrawButton(QPainter &p, const Entry &skin, bool round)
         top = ok ? QColor(110, 200, 120) : QColor(235, 110, 100);
         bottom = ok ? QColor(30, 135, 55) : QColor(175, 35, 35);
         rim = ok ? QColor(20, 90, 40) : QColor(120, 20, 20);
+        ink = skin.face == Face::Disabled ? QColor(150, 150, 150) : QColor(255, 255, 255);
     }
     switch (skin.face) {
     case Face::Normal:
@@ -224,7 +404,7 @@ void DrawButton(QPainter &p, const Entry &skin, bool round)
     case Face::Hover:
         top = top.lighter(112);
         bottom = bottom.lighter(118);
-        rim = QColor(255, 190, 40); // a bright rim marks the button under the pointer
+        rim = QColor(255, 170, 0); // a bright rim marks the button under the pointer
         rimWidth = 2;
         break;
     case Face::Pressed:
@@ -239,24 +419,40 @@ void DrawButton(QPainter &p, const Entry &skin, bool round)
         bottom = QColor(200, 200, 200);
         rim = QColor(160, 160, 160);
         break;
+    case Face::Chosen:
+    case Face::ChosenHover:
+        // The chosen one of a group: a deep blue plate with white letters.
+        top = QColor(70, 140, 225);
+        bottom = QColor(20, 70, 160);
+        rim = QColor(10, 40, 100);
+        if (skin.face == Face::ChosenHover) {
+            top = top.lighter(115);
+            bottom = bottom.lighter(120);
+            rim = QColor(255, 170, 0);
+            rimWidth = 2;
+        }
+        break;
     }
-    QLinearGradient gradient(plate.topLeft(), plate.bottomLeft());
+    QLinearGradient gradient(all.topLeft(), all.bottomLeft());
     gradient.setColorAt(0, top);
     gradient.setColorAt(1, bottom);
     p.setBrush(gradient);
     p.setPen(QPen(rim, rimWidth));
-    const QRectF rimRect = plate.adjusted(rimWidth / 2, rimWidth / 2, -rimWidth / 2, -rimWidth / 2);
+    const QRectF rimRect = all.adjusted(rimWidth / 2, rimWidth / 2, -rimWidth / 2, -rimWidth / 2);
+    const qreal radius = std::min<qreal>(5, std::min(skin.width, skin.height) / 4.0);
     if (round)
         p.drawEllipse(rimRect);
     else
-        p.drawRoundedRect(rimRect, 5, 5);
+        p.drawRoundedRect(rimRect, radius, radius);
     // The pressed face shifts its icon by one pixel, as a pushed key does.
     const qreal shift = skin.face == Face::Pressed ? 1 : 0;
-    const qreal margin = round ? skin.width * 0.27 : skin.width * 0.2;
-    const QRectF box = all.adjusted(margin + shift, margin + shift, -margin + shift, -margin + shift);
-    const QColor ink = round ? (skin.face == Face::Disabled ? QColor(150, 150, 150) : QColor(255, 255, 255))
-                             : Ink(skin.face);
-    DrawMotif(p, skin.motif, box, skin.face, ink);
+    // Icons take a square in the middle of the plate.
+    const qreal side0 = std::min(skin.width, skin.height);
+    const qreal side = side0 - 2 * std::max<qreal>(2, side0 * (round ? 0.27 : 0.2));
+    const QRectF box(all.center().x() - side / 2 + shift, all.center().y() - side / 2 + shift, side, side);
+    if (!DrawMotif(p, skin.motif, box, skin.face, ink))
+        DrawLabel(p, QString::fromUtf8(skin.motif), all.adjusted(2 + shift, 1 + shift, -2 + shift, -1 + shift), ink,
+                  skin.name);
 }
 
 // Seven-segment digits: deterministic and readable at 10 x 20 without a font.
@@ -413,8 +609,61 @@ void DrawBar(QPainter &p, const Entry &skin)
     p.drawRoundedRect(QRectF(1, 1, skin.width - 2, skin.height - 2), 3, 3);
 }
 
+// The window icon: a camera's lens on the frame's blue, with the light of a
+// picture in it.
+void DrawAppIcon(QPainter &p, const Entry &skin)
+{
+    const qreal s = skin.width;
+    QLinearGradient band(0, 0, 0, s);
+    band.setColorAt(0, kFrameLight);
+    band.setColorAt(1, kFrameDark);
+    p.fillRect(QRectF(0, 0, s, skin.height), band);
+    p.setPen(QPen(kDigit, s / 14));
+    p.setBrush(kFrameDark);
+    p.drawEllipse(QRectF(s * 0.14, s * 0.14, s * 0.72, s * 0.72));
+    QRadialGradient lens(QPointF(s * 0.42, s * 0.42), s * 0.3);
+    lens.setColorAt(0, QColor(150, 220, 255));
+    lens.setColorAt(1, QColor(20, 80, 170));
+    p.setPen(Qt::NoPen);
+    p.setBrush(lens);
+    p.drawEllipse(QRectF(s * 0.28, s * 0.28, s * 0.44, s * 0.44));
+    p.setBrush(QColor(255, 255, 255, 220));
+    p.drawEllipse(QRectF(s * 0.36, s * 0.34, s * 0.1, s * 0.1));
+}
+
+// A button drawn on a transparent ground, flattened to 24 bits: what its plate
+// leaves uncovered takes the key colour (the windows leave it out, so the
+// window under the button shows there); the plate's soft edge is laid on the
+// panel colour.
+QImage RenderButton(const Entry &skin, bool round)
+{
+    QImage art(skin.width, skin.height, QImage::Format_ARGB32);
+    art.fill(Qt::transparent);
+    QPainter p(&art);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    DrawButton(p, skin, round);
+    p.end();
+    QImage flat(skin.width, skin.height, QImage::Format_RGB32);
+    for (int y = 0; y < skin.height; ++y)
+        for (int x = 0; x < skin.width; ++x) {
+            const QRgb c = art.pixel(x, y);
+            const int a = qAlpha(c);
+            if (a < 96) {
+                flat.setPixel(x, y, kSkinKey);
+                continue;
+            }
+            auto mix = [a](int over, int under) { return (over * a + under * (255 - a)) / 255; };
+            flat.setPixel(x, y, qRgb(mix(qRed(c), kPanel.red()), mix(qGreen(c), kPanel.green()),
+                                     mix(qBlue(c), kPanel.blue())));
+        }
+    return flat.convertToFormat(QImage::Format_RGB888);
+}
+
 QImage Render(const Entry &skin)
 {
+    if (skin.draw == Draw::Button || skin.draw == Draw::RoundButton)
+        return RenderButton(skin, skin.draw == Draw::RoundButton);
     QImage image(skin.width, skin.height, QImage::Format_RGB32);
     image.fill(kPanel);
     QPainter p(&image);
@@ -434,16 +683,15 @@ QImage Render(const Entry &skin)
         DrawGlyph(p, skin);
         break;
     case Draw::Button:
-        DrawButton(p, skin, false);
-        break;
     case Draw::RoundButton:
-        DrawButton(p, skin, true);
-        break;
+        break; // RenderButton
     case Draw::Icon: {
         p.fillRect(0, 0, skin.width, skin.height, kPanel);
-        const qreal margin = skin.width * 0.12;
-        DrawMotif(p, skin.motif, QRectF(margin, margin, skin.width - 2 * margin, skin.height - 2 * margin), skin.face,
-                  Ink(skin.face));
+        const qreal side = std::min(skin.width, skin.height) * 0.84;
+        const QRectF box(skin.width / 2.0 - side / 2, skin.height / 2.0 - side / 2, side, side);
+        if (!DrawMotif(p, skin.motif, box, skin.face, Ink(skin.face)))
+            DrawLabel(p, QString::fromUtf8(skin.motif), QRectF(0, 0, skin.width, skin.height), Ink(skin.face),
+                      skin.name);
         break;
     }
     case Draw::Picture:
@@ -459,6 +707,9 @@ QImage Render(const Entry &skin)
     case Draw::StatusField:
         p.setRenderHint(QPainter::Antialiasing, false);
         DrawStatusField(p, skin);
+        break;
+    case Draw::AppIcon:
+        DrawAppIcon(p, skin);
         break;
     }
     p.end();
@@ -491,6 +742,11 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "skingen: cannot write %s\n", qPrintable(path));
             ++failures;
         }
+    }
+    if (!g_unfitLabels.isEmpty()) {
+        for (const QString &label : g_unfitLabels)
+            std::fprintf(stderr, "skingen: label smaller than %d pixels: %s\n", kMinLabelPixels, qPrintable(label));
+        ++failures;
     }
     // The default alarm sound goes beside the skins.
     if (!WriteAlarmTone(folder.filePath(QStringLiteral("alarm.wav")))) {
