@@ -437,9 +437,9 @@ void LoginDialog::OnConnectButton()
             std::lock_guard lock(DeviceAddressMutex());
             s.m_strDeviceAddress = m_strServerIP;
             s.m_wWebPort = static_cast<uint16_t>(LeadingInt(m_strPort));
+            s.m_strLoginUser = m_strUserName;
+            s.m_strLoginPassword = m_strPassword;
         }
-        s.m_strLoginUser = m_strUserName;
-        s.m_strLoginPassword = m_strPassword;
     }
 
     if (!m_login.Start("LoginWindow", [services = m_services, user = m_strUserName,

@@ -117,9 +117,14 @@ struct AppState : SysCfgCopies {
     std::atomic<uint16_t> m_wLayoutMode{0};
 
     // Device identity from the login and the device info (login and session).
+    // The strings and the MAC text are written by the login worker before the
+    // main window starts and by the re-login, which reaches the same device and
+    // writes a value only where the device's answer differs
+    // (StoreLoginReply, StoreDeviceInfo): the UI thread reads them while the
+    // re-login runs.
     std::string m_strProductID;
-    uint8_t m_bMultiChannel = 0;
-    uint32_t m_dwFeatureMask = 0;
+    std::atomic<uint8_t> m_bMultiChannel{0};   // atomic: re-login, main window start, any reader
+    std::atomic<uint32_t> m_dwFeatureMask{0};  // atomic: written under m_csSysCfg, read without it
     // The devices behind the logged-in device (logins, main window, setup sheet).
     CAttachedDeviceList C_ControlD;
     // Login results and the rest of the device info (login window, connect
@@ -132,8 +137,8 @@ struct AppState : SysCfgCopies {
     std::string str_FPGAVersion;
     std::array<char, 12> m_szMacAddress{}; // 12 hex digits, no terminator
     std::string m_strHostName;
-    uint8_t m_byVideoMode = 0; // 0 NTSC, 1 PAL
-    std::string m_strDeviceName;
+    std::atomic<uint8_t> m_byVideoMode{0}; // 0 NTSC, 1 PAL; atomic: re-login, compose, UI
+    std::string m_strDeviceName; // m_csSysCfg: main window start, paint
     std::string m_strAppVersion = "1.0.6.6";
 
     // The main window, set by its start and cleared before it goes; read by the

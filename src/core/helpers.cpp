@@ -95,7 +95,7 @@ ModelFamily CurrentModelFamily()
 
 uint8_t IsMultiChannelDevice()
 {
-    return g_lpApp ? g_lpApp->m_bMultiChannel : 0;
+    return g_lpApp ? g_lpApp->m_bMultiChannel.load() : 0;
 }
 
 int HasDeviceFeature(uint32_t mask)

@@ -299,7 +299,7 @@ int CMainWindowStart::StartQuery(std::stop_token stop)
         }
     }
 
-    app.m_byVideoStandard = app.m_byVideoMode;
+    app.m_byVideoStandard = app.m_byVideoMode.load();
     g_VideoSizeMode.InitLayoutMode();
     return 1;
 }
@@ -401,9 +401,14 @@ int CMainWindowStart::BuildUi(CVexloDlg &window)
         return 1;
     }
     bool record = false;
+    std::string user;
+    {
+        std::lock_guard lock(DeviceAddressMutex());
+        user = app.m_Setting.m_strLoginUser;
+    }
     {
         std::lock_guard lock(app.m_csSysCfg);
-        record = SecureUserStartsRecording(app.m_SysCfgSECURE, app.m_Setting.m_strLoginUser);
+        record = SecureUserStartsRecording(app.m_SysCfgSECURE, user);
     }
     if (record)
         window.OnCommand(kControlRecord);
