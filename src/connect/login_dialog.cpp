@@ -601,7 +601,7 @@ void LoginDialog::OnUpgradeFirmwareButton()
     if (!m_services->RunConnectPopup(this, {m_strUserName, m_strPassword, m_strServerIP, m_strPort}))
         return;
     const uint16_t level = g_lpApp ? g_lpApp->w_UserLevel.load() : 0;
-    const std::string firmware = g_lpApp ? g_lpApp->str_FWVersion : std::string();
+    const std::string firmware = CurrentFirmware();
     if (const std::string refusal = UpgradeGateRefusal(level, CurrentModelFamily(), firmware); !refusal.empty()) {
         GetNotifier().ShowMessage(refusal);
         return;

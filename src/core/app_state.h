@@ -117,11 +117,8 @@ struct AppState : SysCfgCopies {
     std::atomic<uint16_t> m_wLayoutMode{0};
 
     // Device identity from the login and the device info (login and session).
-    // The strings and the MAC text are written by the login worker before the
-    // main window starts and by the re-login, which reaches the same device and
-    // writes a value only where the device's answer differs
-    // (StoreLoginReply, StoreDeviceInfo): the UI thread reads them while the
-    // re-login runs.
+    // The texts and the MAC text: DeviceIdentityMutex() (core/helpers.h); the
+    // login and the re-login write them while the UI thread reads them.
     std::string m_strProductID;
     std::atomic<uint8_t> m_bMultiChannel{0};   // atomic: re-login, main window start, any reader
     std::atomic<uint32_t> m_dwFeatureMask{0};  // atomic: written under m_csSysCfg, read without it

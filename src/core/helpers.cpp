@@ -12,7 +12,10 @@ namespace {
 
 bool ProductIdIsOneOf(std::initializer_list<std::string_view> ids)
 {
-    if (!g_lpApp || g_lpApp->m_strProductID.empty())
+    if (!g_lpApp)
+        return false;
+    std::lock_guard lock(DeviceIdentityMutex());
+    if (g_lpApp->m_strProductID.empty())
         return false;
     return std::find(ids.begin(), ids.end(), g_lpApp->m_strProductID) != ids.end();
 }
@@ -59,6 +62,28 @@ uint32_t LeadingNumber(std::string_view token)
 constexpr std::array<uint8_t, 11> kCodeList = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 25};
 
 } // namespace
+
+std::mutex &DeviceIdentityMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::string CurrentProductId()
+{
+    if (!g_lpApp)
+        return {};
+    std::lock_guard lock(DeviceIdentityMutex());
+    return g_lpApp->m_strProductID;
+}
+
+std::string CurrentFirmware()
+{
+    if (!g_lpApp)
+        return {};
+    std::lock_guard lock(DeviceIdentityMutex());
+    return g_lpApp->str_FWVersion;
+}
 
 bool IsModelFamilyA()
 {

@@ -62,7 +62,7 @@ int CChannelBar::Build(IChannelStripView *view)
     std::atomic<uint8_t> &setting = app.m_Setting.m_bySelectedChannel;
     std::lock_guard lock(m_mutex);
     m_state = State{};
-    m_state.product = app.m_strProductID;
+    m_state.product = CurrentProductId();
     m_state.view = view;
     const ModelFamily family = CurrentModelFamily();
     if (family == ModelFamily::A && IsMultiChannelDevice()) {

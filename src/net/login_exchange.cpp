@@ -127,34 +127,22 @@ LoginResult SendLoginRequest(
     return result;
 }
 
-namespace {
-
-// The identity texts are read on the UI thread while the re-login writes them:
-// a re-login to the same device leaves them untouched.
-void AssignIfChanged(std::string &member, const std::string &value)
-{
-    if (member != value)
-        member = value;
-}
-
-} // namespace
-
 void StoreLoginReply(AppState &app, const LoginReplyValues &values)
 {
     if (values.sessionId)
         g_szSessionID.Set(*values.sessionId);
+    std::lock_guard lock(DeviceIdentityMutex());
     if (values.firmware)
-        AssignIfChanged(app.str_FWVersion, *values.firmware);
+        app.str_FWVersion = *values.firmware;
     if (values.productId)
-        AssignIfChanged(app.m_strProductID, *values.productId);
+        app.m_strProductID = *values.productId;
     if (values.macText) {
-        std::array<char, 12> mac{};
-        std::copy_n(values.macText->begin(), std::min(values.macText->size(), mac.size()), mac.begin());
-        if (mac != app.m_szMacAddress)
-            app.m_szMacAddress = mac;
+        app.m_szMacAddress.fill('\0');
+        std::copy_n(values.macText->begin(), std::min(values.macText->size(), app.m_szMacAddress.size()),
+            app.m_szMacAddress.begin());
     }
     if (values.hostName)
-        AssignIfChanged(app.m_strHostName, *values.hostName);
+        app.m_strHostName = *values.hostName;
 }
 
 std::optional<MacMark> LastMacMark(std::string_view macText)
@@ -265,12 +253,13 @@ void StoreDeviceInfo(AppState &app, const DeviceInfoValues &values, DeviceInfoUs
         app.m_byVideoMode = static_cast<uint8_t>(*values.videoMode);
     if (values.userLevel)
         app.w_UserLevel = static_cast<uint16_t>(*values.userLevel);
+    std::lock_guard lock(DeviceIdentityMutex());
     if (values.bootVersion)
-        AssignIfChanged(app.str_BootVersion, *values.bootVersion);
+        app.str_BootVersion = *values.bootVersion;
     if (values.version2041)
-        AssignIfChanged(app.str_2041Version, *values.version2041);
+        app.str_2041Version = *values.version2041;
     if (values.fpgaVersion)
-        AssignIfChanged(app.str_FPGAVersion, *values.fpgaVersion);
+        app.str_FPGAVersion = *values.fpgaVersion;
 }
 
 void FillAttachedDevices(
