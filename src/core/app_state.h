@@ -24,7 +24,10 @@ class MySystemDialog;
 
 // Sizes of the buffers that start-up allocates once.
 inline constexpr size_t kSocketSlotBytes = 102400;    // one receive slot; two slots
-inline constexpr size_t kPictureBufferBytes = 1572864; // compose, image, field-double, grab
+inline constexpr size_t kPictureBufferBytes = 1572864; // 3-byte pictures: field-double, grab
+// One image slot: a decoded picture of at most 524,288 pixels in the 32-bit
+// form the screen draws (4 bytes a pixel, rows top-down).
+inline constexpr size_t kImageSlotBytes = 2097152;
 inline constexpr size_t kFrameRecordBytes = 72;        // one frame descriptor per socket slot
 // Two image slots: one picture decodes while the other is drawn.
 inline constexpr uint16_t kImageSlotCount = 2;
@@ -72,7 +75,7 @@ struct AppState : SysCfgCopies {
     // Buffers and rings of the live pipeline and their semaphores.
     std::unique_ptr<uint8_t[]> m_pSocketBuffer;      // two slots of kSocketSlotBytes
     std::unique_ptr<uint8_t[]> m_pComposeBuffer;     // kSocketSlotBytes: the compose thread's copy of one picture
-    std::unique_ptr<uint8_t[]> m_pImageBuffer;       // kPictureBufferBytes per image slot
+    std::unique_ptr<uint8_t[]> m_pImageBuffer;       // kImageSlotBytes per image slot
     std::unique_ptr<uint8_t[]> m_pFullScreenBuffer;  // main window start
     std::unique_ptr<uint8_t[]> m_pFieldDoubleBuffer; // kPictureBufferBytes
     std::unique_ptr<uint8_t[]> m_pFrameRecordRing;   // one kFrameRecordBytes record per socket slot

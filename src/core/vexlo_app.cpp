@@ -189,7 +189,7 @@ int CVexloApp::AllocateSystemBuffer()
     // ends the start-up.
     bool ok = Allocate(app.m_pSocketBuffer, 2 * kSocketSlotBytes);
     ok = Allocate(app.m_pComposeBuffer, kSocketSlotBytes) && ok;
-    ok = Allocate(app.m_pImageBuffer, kImageSlotCount * kPictureBufferBytes) && ok;
+    ok = Allocate(app.m_pImageBuffer, kImageSlotCount * kImageSlotBytes) && ok;
     ok = Allocate(app.m_pFrameRecordRing, 2 * kFrameRecordBytes) && ok;
     if (m_parts.allocateRecorderBuffers)
         ok = m_parts.allocateRecorderBuffers() && ok;
