@@ -16,7 +16,7 @@ extern "C" const char *__tsan_default_options()
 
 extern "C" const char *__tsan_default_suppressions()
 {
-    return "race:QtPrivate::QFunctorSlotObject\n"
+    return "race:qt6/QtCore/qobjectdefs_impl.h\n"
            "race:vexlo::PrivMsgEvent\n"
            "race:vexlo::ConnectResultEvent\n"
            "race:LoginAttemptEvent\n";
