@@ -257,7 +257,7 @@ void BuildSession(AppState &app, const char *product, uint16_t imageSlots = kIma
     app.m_strProductID = product;
     app.m_pSocketBuffer = std::make_unique<uint8_t[]>(2 * kSocketSlotBytes);
     app.m_pComposeBuffer = std::make_unique<uint8_t[]>(kSocketSlotBytes);
-    app.m_pImageBuffer = std::make_unique<uint8_t[]>(imageSlots * kPictureBufferBytes);
+    app.m_pImageBuffer = std::make_unique<uint8_t[]>(imageSlots * kImageSlotBytes);
     app.m_pFieldDoubleBuffer = std::make_unique<uint8_t[]>(kPictureBufferBytes);
     app.m_pGrabBuffer = std::make_unique<uint8_t[]>(kPictureBufferBytes);
     app.m_pFrameRecordRing = std::make_unique<uint8_t[]>(2 * kFrameRecordBytes);
@@ -380,7 +380,7 @@ void BM_Draw(benchmark::State &state)
     tjhandle h = tjInitDecompress();
     const std::string &j = set.jpegs[0];
     tjDecompress2(h, reinterpret_cast<const unsigned char *>(j.data()), j.size(), app.m_pImageBuffer.get(), set.width,
-                  set.width * 3, set.height, TJPF_BGR, TJFLAG_BOTTOMUP);
+                  set.width * 4, set.height, TJPF_BGRX, 0);
     tjDestroy(h);
     app.m_wShowWidth = static_cast<uint16_t>(set.width);
     app.m_wShowHeight = static_cast<uint16_t>(set.height);

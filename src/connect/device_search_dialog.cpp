@@ -327,8 +327,8 @@ void CDeviceSearchDialog::OnSearchAnswers(const std::vector<SearchPacket> &answe
 
 void CDeviceSearchDialog::OnSearchAnswer(const SearchPacket &answer)
 {
-    const uint16_t mac1 = g_lpApp ? g_lpApp->m_Setting.m_wLastMac1 : 255;
-    const uint16_t mac2 = g_lpApp ? g_lpApp->m_Setting.m_wLastMac2 : 255;
+    const uint16_t mac1 = g_lpApp ? g_lpApp->m_Setting.m_wLastMac1.load() : 255;
+    const uint16_t mac2 = g_lpApp ? g_lpApp->m_Setting.m_wLastMac2.load() : 255;
     const SearchEntry entry = MakeSearchEntry(answer, static_cast<int>(m_pEntries.size()), mac1, mac2);
     // The detail edits follow the latest answer while the search runs.
     SetDetailTexts(entry);

@@ -438,9 +438,9 @@ void LoginDialog::OnConnectButton()
             std::lock_guard lock(DeviceAddressMutex());
             s.m_strDeviceAddress = m_strServerIP;
             s.m_wWebPort = static_cast<uint16_t>(LeadingInt(m_strPort));
+            s.m_strLoginUser = m_strUserName;
+            s.m_strLoginPassword = m_strPassword;
         }
-        s.m_strLoginUser = m_strUserName;
-        s.m_strLoginPassword = m_strPassword;
     }
 
     if (!m_login.Start("LoginWindow", [services = m_services, user = m_strUserName,
@@ -602,7 +602,7 @@ void LoginDialog::OnUpgradeFirmwareButton()
     if (!m_services->RunConnectPopup(this, {m_strUserName, m_strPassword, m_strServerIP, m_strPort}))
         return;
     const uint16_t level = g_lpApp ? g_lpApp->w_UserLevel.load() : 0;
-    const std::string firmware = g_lpApp ? g_lpApp->str_FWVersion : std::string();
+    const std::string firmware = CurrentFirmware();
     if (const std::string refusal = UpgradeGateRefusal(level, CurrentModelFamily(), firmware); !refusal.empty()) {
         GetNotifier().ShowMessage(refusal);
         return;

@@ -23,7 +23,10 @@ class IMainWindow;
 
 // Sizes of the buffers that start-up allocates once.
 inline constexpr size_t kSocketSlotBytes = 102400;    // one receive slot; two slots
-inline constexpr size_t kPictureBufferBytes = 1572864; // compose, image, field-double, grab
+inline constexpr size_t kPictureBufferBytes = 1572864; // 3-byte pictures: field-double, grab
+// One image slot: a decoded picture of at most 524,288 pixels in the 32-bit
+// form the screen draws (4 bytes a pixel, rows top-down).
+inline constexpr size_t kImageSlotBytes = 2097152;
 inline constexpr size_t kFrameRecordBytes = 72;        // one frame descriptor per socket slot
 // Two image slots: one picture decodes while the other is drawn.
 inline constexpr uint16_t kImageSlotCount = 2;
@@ -71,7 +74,7 @@ struct AppState : SysCfgCopies {
     // Buffers and rings of the live pipeline and their semaphores.
     std::unique_ptr<uint8_t[]> m_pSocketBuffer;      // two slots of kSocketSlotBytes
     std::unique_ptr<uint8_t[]> m_pComposeBuffer;     // kSocketSlotBytes: the compose thread's copy of one picture
-    std::unique_ptr<uint8_t[]> m_pImageBuffer;       // kPictureBufferBytes per image slot
+    std::unique_ptr<uint8_t[]> m_pImageBuffer;       // kImageSlotBytes per image slot
     std::unique_ptr<uint8_t[]> m_pFullScreenBuffer;  // main window start
     std::unique_ptr<uint8_t[]> m_pFieldDoubleBuffer; // kPictureBufferBytes
     std::unique_ptr<uint8_t[]> m_pFrameRecordRing;   // one kFrameRecordBytes record per socket slot
@@ -116,9 +119,11 @@ struct AppState : SysCfgCopies {
     std::atomic<uint16_t> m_wLayoutMode{0};
 
     // Device identity from the login and the device info (login and session).
+    // The texts and the MAC text: DeviceIdentityMutex() (core/helpers.h); the
+    // login and the re-login write them while the UI thread reads them.
     std::string m_strProductID;
-    uint8_t m_bMultiChannel = 0;
-    uint32_t m_dwFeatureMask = 0;
+    std::atomic<uint8_t> m_bMultiChannel{0};   // atomic: re-login, main window start, any reader
+    std::atomic<uint32_t> m_dwFeatureMask{0};  // atomic: written under m_csSysCfg, read without it
     // The devices behind the logged-in device (logins, main window, setup sheet).
     CAttachedDeviceList C_ControlD;
     // Login results and the rest of the device info (login window, connect
@@ -131,8 +136,8 @@ struct AppState : SysCfgCopies {
     std::string str_FPGAVersion;
     std::array<char, 12> m_szMacAddress{}; // 12 hex digits, no terminator
     std::string m_strHostName;
-    uint8_t m_byVideoMode = 0; // 0 NTSC, 1 PAL
-    std::string m_strDeviceName;
+    std::atomic<uint8_t> m_byVideoMode{0}; // 0 NTSC, 1 PAL; atomic: re-login, compose, UI
+    std::string m_strDeviceName; // m_csSysCfg: main window start, paint
     std::string m_strAppVersion = "1.0.6.6";
 
     // The main window, set by its start and cleared before it goes; read by the

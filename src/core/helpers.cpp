@@ -53,24 +53,46 @@ constexpr std::array<uint8_t, 11> kCodeList = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 25}
 
 } // namespace
 
+std::mutex &DeviceIdentityMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::string CurrentProductId()
+{
+    if (!g_lpApp)
+        return {};
+    std::lock_guard lock(DeviceIdentityMutex());
+    return g_lpApp->m_strProductID;
+}
+
+std::string CurrentFirmware()
+{
+    if (!g_lpApp)
+        return {};
+    std::lock_guard lock(DeviceIdentityMutex());
+    return g_lpApp->str_FWVersion;
+}
+
 bool IsModelFamilyA()
 {
-    return g_lpApp && ModelFamilyOf(g_lpApp->m_strProductID) == ModelFamily::A;
+    return CurrentModelFamily() == ModelFamily::A;
 }
 
 bool IsModelFamilyB()
 {
-    return g_lpApp && ModelFamilyOf(g_lpApp->m_strProductID) == ModelFamily::B;
+    return CurrentModelFamily() == ModelFamily::B;
 }
 
 bool IsModelFamilyC()
 {
-    return g_lpApp && ModelFamilyOf(g_lpApp->m_strProductID) == ModelFamily::C;
+    return CurrentModelFamily() == ModelFamily::C;
 }
 
 bool IsModelFamilyD()
 {
-    return g_lpApp && ModelFamilyOf(g_lpApp->m_strProductID) == ModelFamily::D;
+    return CurrentModelFamily() == ModelFamily::D;
 }
 
 ModelFamily ModelFamilyOf(std::string_view productId)
@@ -91,12 +113,12 @@ ModelFamily ModelFamilyOf(std::string_view productId)
 
 ModelFamily CurrentModelFamily()
 {
-    return g_lpApp ? ModelFamilyOf(g_lpApp->m_strProductID) : ModelFamily::None;
+    return ModelFamilyOf(CurrentProductId()); // the product id under its lock
 }
 
 uint8_t IsMultiChannelDevice()
 {
-    return g_lpApp ? g_lpApp->m_bMultiChannel : 0;
+    return g_lpApp ? g_lpApp->m_bMultiChannel.load() : 0;
 }
 
 int HasDeviceFeature(uint32_t mask)

@@ -4,11 +4,23 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace vexlo {
+
+// Guards the device identity texts of the state object (m_strProductID,
+// str_FWVersion and the other versions, m_strHostName, m_szMacAddress): the
+// login and the re-login write them while the UI thread and the workers read
+// them. A leaf lock: held only to copy, compare or assign, never around a call
+// that takes another lock.
+std::mutex &DeviceIdentityMutex();
+// Copies of the product id and the firmware version taken under that lock
+// (empty without a state object).
+std::string CurrentProductId();
+std::string CurrentFirmware();
 
 // Model families by g_lpApp->m_strProductID (exact, case-sensitive); all false
 // when there is no state object or no product id yet.

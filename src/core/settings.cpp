@@ -17,12 +17,23 @@ template <typename T> void ReadInt(const IniFile &ini, const char *key, T &membe
     member = static_cast<T>(ini.GetInt(kSection, key, def));
 }
 
+template <typename T> void ReadInt(const IniFile &ini, const char *key, std::atomic<T> &member, uint32_t def)
+{
+    member.store(static_cast<T>(ini.GetInt(kSection, key, def)));
+}
+
 template <typename T> void ReadCurrent(const IniFile &ini, const char *key, T &member)
 {
     ReadInt(ini, key, member, static_cast<uint32_t>(member));
 }
 
 } // namespace
+
+std::mutex &DeviceAddressMutex()
+{
+    static std::mutex m;
+    return m;
+}
 
 void CSettingINI::Load(uint8_t &turboStep)
 {

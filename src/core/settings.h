@@ -2,9 +2,19 @@
 // folders every path is built from: the program folder and the desktop folder.
 // Loaded once at start-up, saved when the main window is destroyed and when a
 // firmware upgrade starts; other parts read and write the members directly.
+//
+// Threads: Load runs before any other thread starts, Save on the UI thread
+// after the session's threads have stopped.
+// A member that a worker (login, re-login, receive, compose, kernel-message,
+// recorder) reads or writes while another thread may write it has one guard,
+// named beside it: an atomic, or DeviceAddressMutex() (below) for the device
+// address group. The other members are written only by Load or only
+// on the UI thread before the threads that read them start.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace vexlo {
@@ -18,6 +28,14 @@ inline constexpr const char *kDefaultDeviceAddress = "192.168.1.100";
 
 // The one section of Setting.ini.
 inline constexpr const char *kSettingSection = "Ostrevane";
+
+// Guards the settings' "Server Name" (m_strDeviceAddress), m_wWebPort and
+// m_szTypedHost, and the login's user and password: the command channel reads
+// the address and rewrites it on whichever thread sends a command, the
+// re-login and the recorders read the user. Every reader or writer of these
+// members that can run while a worker runs takes it, and holds it only to copy
+// or assign them (the pending network change's own lock is the one taken inside it).
+std::mutex &DeviceAddressMutex();
 
 class CSettingINI {
 public:
@@ -39,13 +57,18 @@ public:
     // Program folder + "Setting.ini".
     std::string SettingsPath() const { return m_strProgramFolder + "Setting.ini"; }
 
-    int32_t m_iImageResolution = 0;
+    std::atomic<int32_t> m_iImageResolution{0}; // atomic: UI (command), login and re-login, compose (layout)
     int32_t m_iBrightness = 0;
     int32_t m_iContrast = 96;
     int32_t m_iSaturation = 0;
-    std::string m_strLoginPassword; // typed in the login window; never stored in the file
+    // The login's user and password: DeviceAddressMutex() (typed in the login
+    // window; read by the re-login and the recorders). The password is never
+    // stored in the file.
+    std::string m_strLoginPassword;
     std::string m_strLoginUser = kDefaultLoginUser;
-    std::string m_strDeviceAddress = kDefaultDeviceAddress; // "Server Name": dotted IPv4 or host name
+    // "Server Name" (dotted IPv4 or host name), the web port and the typed host
+    // below: DeviceAddressMutex().
+    std::string m_strDeviceAddress = kDefaultDeviceAddress;
     uint16_t m_wWebPort = 80;
     // The host name a login resolved (written by the command channel;
     // at most 255 characters). When not empty, Save writes it as "Server Name"
@@ -61,17 +84,17 @@ public:
     uint16_t m_wBitRateControlType = 1;
     uint8_t m_byResolutionType = 3;
     uint8_t m_byImageQuality = 0;
-    uint8_t m_byAlarmAutoSwitch = 0;
+    std::atomic<uint8_t> m_byAlarmAutoSwitch{0}; // atomic: read by the receive thread
     uint16_t m_wSearchListHdd = 0;
     uint8_t m_bySearchListType = 0;
     uint16_t m_wSearchListMax = 128;
-    uint8_t m_bySelectedChannel = 1;
-    uint16_t m_wLastMac1 = 255;
-    uint16_t m_wLastMac2 = 255;
+    std::atomic<uint8_t> m_bySelectedChannel{1}; // atomic: UI (strip), re-login, main window start, recorders
+    std::atomic<uint16_t> m_wLastMac1{255}; // atomic: login worker, re-login, UI (device search, Save)
+    std::atomic<uint16_t> m_wLastMac2{255}; // atomic: as m_wLastMac1
     uint8_t m_byRetrAlarmRecord = 1;
-    uint8_t m_byAlarmTriggerRecord = 1;
+    std::atomic<uint8_t> m_byAlarmTriggerRecord{1}; // atomic: attached-device list (any thread), receive thread
     uint16_t m_wAlarmEnableButton = 3;
-    int32_t m_iAlarmTriggerQuality = 0;
+    std::atomic<int32_t> m_iAlarmTriggerQuality{0}; // atomic: UI (command), login and re-login
     int32_t m_iAlarmTriggerResolution = 1;
     uint32_t m_dwTriggerWavPathLow = 0;
     uint8_t m_byTriggerCloseHour = 0;

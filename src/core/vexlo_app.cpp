@@ -130,8 +130,12 @@ bool CVexloApp::RunLoginLoop()
     if (!m_parts.runLoginWindow)
         return Fail("no login window in this program yet");
     for (;;) {
-        const CSettingINI &s = g_lpApp->m_Setting;
-        const LoginWindowFields fields{s.m_strDeviceAddress, s.m_strLoginUser, std::to_string(s.m_wWebPort)};
+        LoginWindowFields fields;
+        {
+            std::lock_guard lock(DeviceAddressMutex());
+            const CSettingINI &s = g_lpApp->m_Setting;
+            fields = {s.m_strDeviceAddress, s.m_strLoginUser, std::to_string(s.m_wWebPort)};
+        }
         if (!m_parts.runLoginWindow(fields))
             return false; // closed without a login: the program ends quietly
         if (g_lpApp->w_LoginResult != kLoginFailed)
@@ -185,7 +189,7 @@ int CVexloApp::AllocateSystemBuffer()
     // ends the start-up.
     bool ok = Allocate(app.m_pSocketBuffer, 2 * kSocketSlotBytes);
     ok = Allocate(app.m_pComposeBuffer, kSocketSlotBytes) && ok;
-    ok = Allocate(app.m_pImageBuffer, kImageSlotCount * kPictureBufferBytes) && ok;
+    ok = Allocate(app.m_pImageBuffer, kImageSlotCount * kImageSlotBytes) && ok;
     ok = Allocate(app.m_pFrameRecordRing, 2 * kFrameRecordBytes) && ok;
     if (m_parts.allocateRecorderBuffers)
         ok = m_parts.allocateRecorderBuffers() && ok;

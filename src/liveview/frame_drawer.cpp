@@ -47,20 +47,11 @@ std::string AlarmChannelText(uint16_t alarmData)
 
 } // namespace
 
-void DrawMarkerRGB24(uint8_t *image, int width, int height, uint32_t colour, int /*thickness*/, int x, int y,
-                     int /*unused1*/, int /*unused2*/)
+namespace {
+
+// The marker's pixels: put(column, row) for each, rows counted from the bottom.
+template <typename Put> void ForEachMarkerPixel(int height, int x, int y, Put put)
 {
-    const uint8_t blue = static_cast<uint8_t>(colour);
-    const uint8_t green = static_cast<uint8_t>(colour >> 8);
-    const uint8_t red = static_cast<uint8_t>(colour >> 16);
-    const auto put = [&](int column, int row) {
-        if (column < 0 || column >= width || row < 0 || row >= height)
-            return;
-        uint8_t *p = image + (static_cast<size_t>(row) * width + column) * 3;
-        p[0] = blue;
-        p[1] = green;
-        p[2] = red;
-    };
     const int r = height - y; // bottom-up row of the centre
     // Horizontal bar and its corner ticks.
     for (int c = x - 8; c <= x + 8; ++c) {
@@ -82,6 +73,28 @@ void DrawMarkerRGB24(uint8_t *image, int width, int height, uint32_t colour, int
             put(x + 8, q);
         }
     }
+}
+
+// The marker drawn into a picture addressed as rows from the bottom, in its form.
+void DrawMarker(Rows image, int width, int height, uint32_t colour, int x, int y)
+{
+    const int bytes = BytesPerPixel(image.form);
+    ForEachMarkerPixel(height, x, y, [&](int column, int row) {
+        if (column < 0 || column >= width || row < 0 || row >= height)
+            return;
+        uint8_t *p = image.rows + row * image.step + column * bytes;
+        p[0] = static_cast<uint8_t>(colour);
+        p[1] = static_cast<uint8_t>(colour >> 8);
+        p[2] = static_cast<uint8_t>(colour >> 16);
+    });
+}
+
+} // namespace
+
+void DrawMarkerRGB24(uint8_t *image, int width, int height, uint32_t colour, int /*thickness*/, int x, int y,
+                     int /*unused1*/, int /*unused2*/)
+{
+    DrawMarker({image, static_cast<ptrdiff_t>(width) * 3, PixelForm::Bgr24}, width, height, colour, x, y);
 }
 
 std::string FrameRateText(uint32_t shownFrames, uint32_t statusFrames, uint32_t elapsedMs)
@@ -178,43 +191,46 @@ int CFrameDrawer::DrawVideoFrame()
     const bool grab = app.m_bGrabFrame.load() != 0;
     const bool snapshot = app.m_bSnapshotRequest.load() != 0;
 
-    // The picture as drawn, 3-byte rows bottom-up: the image slot itself, or the
-    // doubled field in the field-double buffer. The doubled form is made in
-    // 3 bytes only where the picture itself is needed (marker, grab, snapshot,
-    // full-screen scaling); otherwise doubling writes the screen form directly.
-    uint8_t *drawn = slot;
-    bool drawnReady = !doubled;
-    if (doubled && (mark || grab || snapshot || fullScreen)) {
-        DoubleRowsLinear({slot, w * 3}, w, h, {app.m_pFieldDoubleBuffer.get(), w * 3, PixelForm::Bgr24});
-        drawn = app.m_pFieldDoubleBuffer.get();
-        drawnReady = true;
-    }
+    // The image slot holds the picture in the drawn form (4-byte pixels, rows
+    // top-down). `drawn` is the picture as drawn (doubled, marked): the back
+    // buffer, or in full screen the doubled field; the 3-byte bottom-up form of
+    // the frame grab and the snapshot is made from it only when one is asked for.
+    const ConstRows source{hasPicture ? slot + static_cast<ptrdiff_t>(h - 1) * w * 4 : nullptr,
+                           -static_cast<ptrdiff_t>(w) * 4, PixelForm::Bgrx32};
+    ConstRows drawn = source;
 
     if (hasPicture && fullScreen) {
         if (host->IsFullScreenPending())
             host->EnterFullScreen();
+        if (doubled) {
+            m_FullScreenField.resize(static_cast<size_t>(w) * drawnHeight * 4);
+            const Rows field{m_FullScreenField.data(), static_cast<ptrdiff_t>(w) * 4, PixelForm::Bgrx32};
+            DoubleRowsLinear(source, w, h, field);
+            drawn = {field.rows, field.step, field.form};
+        }
         // The work area is read for every frame, so the buffer follows a
         // resolution or monitor change.
         const QRect area = host->WorkArea();
         if (area.width() > 0 && area.height() > 0) {
             QImage &image = BackBuffer(area.width(), area.height());
-            m_FullScreenScaler.Resize({drawn, w * 3}, w, drawnHeight, BottomUpRowsOf(image), area.width(),
-                                      area.height());
+            m_FullScreenScaler.Resize(drawn, w, drawnHeight, BottomUpRowsOf(image), area.width(), area.height());
             if (m_pSink)
                 m_pSink->Present({image, QRect(0, 0, area.width(), area.height())});
         }
     } else if (hasPicture) {
+        QImage &image = BackBuffer(w, drawnHeight);
+        const Rows rows = BottomUpRowsOf(image);
+        if (doubled)
+            DoubleRowsLinear(source, w, h, rows);
+        else
+            CopyRows(source, w, h, rows);
         if (mark) {
-            DrawMarkerRGB24(drawn, w, drawnHeight, kHotPointMarkColour, 2, app.m_wHotPointMark[0].load(),
-                            app.m_wHotPointMark[1].load(), app.m_wHotPointMark[2].load(),
-                            app.m_wHotPointMark[3].load());
+            DrawMarker(rows, w, drawnHeight, kHotPointMarkColour, app.m_wHotPointMark[0].load(),
+                       app.m_wHotPointMark[1].load());
             app.m_wHotPointMarkFrames.fetch_sub(1);
         }
-        QImage &image = BackBuffer(w, drawnHeight);
-        if (drawnReady)
-            CopyRows({drawn, w * 3}, w, drawnHeight, BottomUpRowsOf(image));
-        else
-            DoubleRowsLinear({slot, w * 3}, w, h, BottomUpRowsOf(image));
+        // Read below only: the surface may be painting it meanwhile.
+        drawn = {rows.rows, rows.step, rows.form};
         const QPoint origin = host ? host->VideoOrigin() : QPoint(0, 0);
         if (m_pSink)
             m_pSink->Present({image, QRect(origin, QSize(std::min(w, kVideoClipWidth),
@@ -225,14 +241,22 @@ int CFrameDrawer::DrawVideoFrame()
     if (grab && hasPicture && app.m_pGrabBuffer) {
         app.m_wGrabWidth = static_cast<uint16_t>(w);
         app.m_wGrabHeight = static_cast<uint16_t>(drawnHeight);
-        std::memcpy(app.m_pGrabBuffer.get(), drawn, static_cast<size_t>(w) * drawnHeight * 3);
+        CopyRows(drawn, w, drawnHeight, {app.m_pGrabBuffer.get(), static_cast<ptrdiff_t>(w) * 3, PixelForm::Bgr24});
         app.m_bGrabFrame.store(0);
         if (app.h_GrabFrameSem)
             app.h_GrabFrameSem->Release(1);
     }
 
     if (snapshot) {
-        if (!hasPicture || !SaveSnapshot(app.m_Setting.m_strSnapshotPath, drawn, w, drawnHeight, 1))
+        // The snapshot's 3-byte bottom-up rows in the field-double buffer, which
+        // the drawn form no longer uses.
+        uint8_t *const bgr = app.m_pFieldDoubleBuffer.get();
+        bool saved = false;
+        if (hasPicture && bgr) {
+            CopyRows(drawn, w, drawnHeight, {bgr, static_cast<ptrdiff_t>(w) * 3, PixelForm::Bgr24});
+            saved = SaveSnapshot(app.m_Setting.m_strSnapshotPath, bgr, w, drawnHeight, 1);
+        }
+        if (!saved)
             ShowTextId(kSnapshotFailedText);
         app.m_bSnapshotRequest.store(0);
     }

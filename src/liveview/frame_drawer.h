@@ -1,13 +1,14 @@
 // The frame drawer: the work of kernel command 2 on the kernel-message thread.
-// It takes the decoded picture the show thread handed over (3-byte
-// blue-green-red pixels, rows bottom-up), doubles interlaced fields to full
-// height, scales to the work area in full-screen mode, marks the PTZ hot point,
-// serves the frame grab and the snapshot request, writes the frame-rate and
-// data-rate status every 2 seconds, and publishes the finished picture to the
-// video surface as a value (an implicitly shared QImage in the 32-bit form the
-// screen draws fastest). Then it sets the finish event, so the show thread
-// gives the image slot back. The UI thread only paints the latest published
-// picture; it is never a stage the pipeline waits for.
+// It takes the decoded picture the show thread handed over, already in the
+// 32-bit form the screen draws fastest (4-byte blue-green-red-0xFF pixels, rows
+// top-down), doubles interlaced fields to full height or copies it into a back
+// buffer, scales to the work area in full-screen mode, marks the PTZ hot point,
+// serves the frame grab and the snapshot request (the only places that make
+// the 3-byte bottom-up form), writes the frame-rate and data-rate status every
+// 2 seconds, and publishes the finished picture to the video surface as a value
+// (an implicitly shared QImage). Then it sets the finish event, so the show
+// thread gives the image slot back. The UI thread only paints the latest
+// published picture; it is never a stage the pipeline waits for.
 #pragma once
 
 #include "platform/resize.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vexlo {
 
@@ -127,6 +129,7 @@ private:
     IVideoSink *m_pSink = nullptr;
     std::function<uint32_t()> m_Tick;
     NearestScaler m_FullScreenScaler;
+    std::vector<uint8_t> m_FullScreenField; // the doubled field scaled in full screen (4-byte, bottom-up)
     // Three buffers: one on screen, one possibly still being painted, one to fill.
     std::array<QImage, 3> m_BackBuffers;
     size_t m_iNextBackBuffer = 0;

@@ -15,14 +15,15 @@ namespace vexlo {
 CVideoSizeMode g_VideoSizeMode;
 CFramePacer g_FramePacer;
 
-static_assert(kImageSlotBytes == kPictureBufferBytes);
-
 void WriteVideoLossBlank(uint8_t imageSize, uint8_t videoMode, uint8_t *destination, uint16_t &width,
                          uint16_t &height)
 {
     width = imageSize == 0 ? 640 : 320;
     height = videoMode == 0 ? 228 : 276;
-    std::memset(destination, 0, static_cast<size_t>(width) * height * 3);
+    const uint32_t black = 0xFF000000u; // blue, green, red 0 and the opaque fourth byte
+    uint8_t *const end = destination + static_cast<size_t>(width) * height * 4;
+    for (uint8_t *p = destination; p != end; p += 4)
+        std::memcpy(p, &black, 4);
 }
 
 void Jpeg_Compose_Image_Data_Thread(std::stop_token stop, const ComposeOutlets &outlets)
@@ -60,13 +61,13 @@ void Jpeg_Compose_Image_Data_Thread(std::stop_token stop, const ComposeOutlets &
         if (free.result != WaitResult::Signalled || free.index != 1)
             return;
 
-        uint8_t *const image = app.m_pImageBuffer.get() + size_t{app.m_wImageIndex} * kPictureBufferBytes;
+        uint8_t *const image = app.m_pImageBuffer.get() + size_t{app.m_wImageIndex} * kImageSlotBytes;
         uint16_t width = app.m_wImageWidth.load();
         uint16_t height = app.m_wImageHeight.load();
         int decoded;
         if (!videoLoss) {
             app.m_bVideoLoss.store(0);
-            decoded = DecodeJpegBuffer(decoder, compose, length, image, kPictureBufferBytes, width, height);
+            decoded = DecodeJpegBuffer(decoder, compose, length, image, kImageSlotBytes, width, height);
         } else {
             app.m_bVideoLoss.store(1);
             WriteVideoLossBlank(record.byImageSize, app.m_byVideoMode, image, width, height);
@@ -109,7 +110,7 @@ void Jpeg_Show_Image_Data_Thread(std::stop_token stop)
         if (decoded.result != WaitResult::Signalled || decoded.index != 1)
             return;
         app.m_dwShownFrames.fetch_add(1);
-        app.m_pShowImage = app.m_pImageBuffer.get() + size_t{showIndex} * kPictureBufferBytes;
+        app.m_pShowImage = app.m_pImageBuffer.get() + size_t{showIndex} * kImageSlotBytes;
         app.m_wShowWidth = app.m_wSlotWidth[showIndex];
         app.m_wShowHeight = app.m_wSlotHeight[showIndex];
         showIndex = static_cast<uint16_t>((showIndex + 1) % app.m_wImageBufferCount);

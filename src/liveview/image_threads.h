@@ -40,8 +40,9 @@ struct ComposeOutlets {
 };
 
 // The black picture of a video-loss frame: 640 wide when `imageSize` is 0, else
-// 320; 228 high when `videoMode` is 0 (NTSC), else 276. Writes width x height x
-// 3 zero bytes into `destination` and the size into `width` and `height`.
+// 320; 228 high when `videoMode` is 0 (NTSC), else 276. Writes width x height
+// black pixels in the image slot's form (4 bytes, 0, 0, 0, 0xFF) into
+// `destination` and the size into `width` and `height`.
 void WriteVideoLossBlank(uint8_t imageSize, uint8_t videoMode, uint8_t *destination, uint16_t &width,
                          uint16_t &height);
 

@@ -29,11 +29,12 @@ int DecodeJpegBuffer(CJpegDecoder &decoder, const uint8_t *jpeg, uint32_t length
         return 0;
     width = static_cast<uint16_t>(w);
     height = static_cast<uint16_t>(h);
-    if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 3 > capacity)
+    if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4 > capacity)
         return 0;
-    // Decoded straight into the slot, bottom row first; any error or warning
-    // (a truncated picture decodes with a warning) counts as a failure.
-    if (tjDecompress2(handle, jpeg, length, destination, w, w * 3, h, TJPF_BGR, TJFLAG_BOTTOMUP) != 0)
+    // Decoded straight into the slot in the drawn form (the decoder writes 0xFF
+    // into each pixel's fourth byte); any error or warning (a truncated picture
+    // decodes with a warning) counts as a failure.
+    if (tjDecompress2(handle, jpeg, length, destination, w, w * 4, h, TJPF_BGRX, 0) != 0)
         return 0;
     return 1;
 }

@@ -17,10 +17,6 @@ struct TjHandleDestroy {
 using TjHandle = std::unique_ptr<void, TjHandleDestroy>;
 } // namespace detail
 
-// The picture size the image slot takes: 1,572,864 bytes, 524,288 pixels of
-// 3 bytes. A larger picture is refused before a byte of it is written.
-inline constexpr size_t kImageSlotBytes = 1572864;
-
 class CJpegDecoder {
 public:
     CJpegDecoder();
@@ -32,8 +28,10 @@ private:
     detail::TjHandle m_Handle;
 };
 
-// Decodes `length` bytes of JPEG at `jpeg` into `destination` as 3-byte
-// blue-green-red pixels, rows bottom-up, each row exactly width x 3 bytes.
+// Decodes `length` bytes of JPEG at `jpeg` into `destination` in the form the
+// screen draws: 4-byte blue-green-red-0xFF pixels (QImage::Format_RGB32 in
+// memory), rows top-down, each row exactly width x 4 bytes. The image slot
+// (kImageSlotBytes) holds 524,288 such pixels.
 // Writes the picture's width and height as soon as the header is read, so a
 // later failure still leaves the new size. Returns 1 on success, 0 on any
 // failure: an unreadable header, a picture larger than `capacity` bytes (nothing

@@ -9,6 +9,8 @@
 #include "net/cgi_command.h"
 #include "net/login_exchange.h"
 
+#include <atomic>
+
 namespace vexlo {
 namespace {
 
@@ -26,12 +28,16 @@ uint8_t SizeIndex()
     return g_lpApp ? g_lpApp->m_bySizeIndex.load() : 0;
 }
 
-// "Selected Channel" within the product's channels. Written only when it
-// changes: the recorder thread reads it.
-void ClampSelected(std::string_view product, uint8_t &selected)
+// "Selected Channel" within the product's channels; the value it holds after.
+uint8_t ClampSelected(std::string_view product, std::atomic<uint8_t> &selected)
 {
-    if (const uint8_t clamped = ClampSelectedChannel(product, selected); clamped != selected)
-        selected = clamped;
+    // A channel the strip chose meanwhile is clamped in its turn, not overwritten.
+    uint8_t value = selected.load();
+    for (;;) {
+        const uint8_t clamped = ClampSelectedChannel(product, value);
+        if (clamped == value || selected.compare_exchange_weak(value, clamped))
+            return clamped;
+    }
 }
 
 } // namespace
@@ -53,17 +59,17 @@ CChannelBar::State CChannelBar::Get() const
 int CChannelBar::Build(IChannelStripView *view)
 {
     AppState &app = *g_lpApp;
-    uint8_t &selected = app.m_Setting.m_bySelectedChannel;
+    std::atomic<uint8_t> &setting = app.m_Setting.m_bySelectedChannel;
     std::lock_guard lock(m_mutex);
     m_state = State{};
-    m_state.product = app.m_strProductID;
+    m_state.product = CurrentProductId();
     m_state.view = view;
     const ModelFamily family = CurrentModelFamily();
     if (family == ModelFamily::A && IsMultiChannelDevice()) {
         const ChannelStripModel *model = StripModelOf(m_state.product);
         if (!model)
             return 1;
-        ClampSelected(m_state.product, selected);
+        const uint8_t selected = ClampSelected(m_state.product, setting);
         m_state.enabled = true;
         m_state.count = static_cast<uint8_t>(model->entries.size());
         for (size_t j = 0; j < model->entries.size(); ++j) {
@@ -77,7 +83,7 @@ int CChannelBar::Build(IChannelStripView *view)
         if (view)
             view->Place(PlanStripLayout(m_state.product, SizeIndex(), m_state.firstVisible));
     } else if (family == ModelFamily::B) {
-        ClampSelected(m_state.product, selected);
+        const uint8_t selected = ClampSelected(m_state.product, setting);
         m_state.enabled = true;
         m_state.count = 2;
         const auto entries = VideoServerStrip();

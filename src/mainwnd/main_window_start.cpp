@@ -1,6 +1,7 @@
 #include "mainwnd/main_window_start.h"
 
 #include "core/app_state.h"
+#include "core/helpers.h"
 #include "core/notifier.h"
 #include "core/trace_log.h"
 #include "liveview/image_threads.h"
@@ -198,8 +199,8 @@ int CMainWindowStart::StartQuery(std::stop_token stop)
 {
     AppState &app = App();
     CSettingINI &settings = app.m_Setting;
-    const std::string product = app.m_strProductID;
-    const std::string firmware = app.str_FWVersion;
+    const std::string product = CurrentProductId();
+    const std::string firmware = CurrentFirmware();
     const ModelFamily family = CurrentModelFamily();
 
     settings.m_bySelectedChannel = StartSelectedChannel(product, settings.m_bySelectedChannel);
@@ -299,7 +300,7 @@ int CMainWindowStart::StartQuery(std::stop_token stop)
         }
     }
 
-    app.m_byVideoStandard = app.m_byVideoMode;
+    app.m_byVideoStandard = app.m_byVideoMode.load();
     g_VideoSizeMode.InitLayoutMode();
     return 1;
 }
@@ -333,9 +334,10 @@ int CMainWindowStart::BuildUi(CVexloDlg &window)
 
     m_pPanelView = std::make_unique<CFunctionPanelButtons>(&window, window.FunctionButtons(),
                                                            [self](int id) { if (self) self->OnCommand(id); });
-    FunctionPanel().Build(app.m_strProductID, m_pPanelView.get());
+    const std::string product = CurrentProductId();
+    FunctionPanel().Build(product, m_pPanelView.get());
     FunctionPanel().LoadBitmaps();
-    g_FramePacer.Start(app.m_strProductID);
+    g_FramePacer.Start(product);
 
     // The R.E.T.R. button follows the state the stream reports, from the receive thread.
     app.C_ControlD.SetRetrButtonHook([self](int state, const std::string &toolTip) {
@@ -401,9 +403,14 @@ int CMainWindowStart::BuildUi(CVexloDlg &window)
         return 1;
     }
     bool record = false;
+    std::string user;
+    {
+        std::lock_guard lock(DeviceAddressMutex());
+        user = app.m_Setting.m_strLoginUser;
+    }
     {
         std::lock_guard lock(app.m_csSysCfg);
-        record = SecureUserStartsRecording(app.m_SysCfgSECURE, app.m_Setting.m_strLoginUser);
+        record = SecureUserStartsRecording(app.m_SysCfgSECURE, user);
     }
     if (record)
         window.OnCommand(kControlRecord);

@@ -1,6 +1,7 @@
 #include "mainwnd/playback_search_dlg.h"
 
 #include "core/app_state.h"
+#include "core/helpers.h"
 #include "mainwnd/channel_strip.h"
 #include "net/cgi_channel.h"
 #include "net/cgi_command.h"
@@ -172,7 +173,7 @@ int CPlaybackSearchDlg::FillDiskList()
 
 int CPlaybackSearchDlg::FillChannelList()
 {
-    const int count = PlaybackChannelCount(g_lpApp ? g_lpApp->m_strProductID : std::string());
+    const int count = PlaybackChannelCount(CurrentProductId());
     for (int i = 0; i < count; ++i)
         m_combos[kChannelCombo]->insertItem(i, QString::number(i + 1));
     return count;

@@ -772,9 +772,17 @@ void CVexloDlg::paintEvent(QPaintEvent *)
     }
 
     const DeviceTime time = m_Links.deviceTime ? m_Links.deviceTime() : DeviceTime{};
+    std::string address, deviceName;
+    {
+        std::lock_guard lock(DeviceAddressMutex());
+        address = App().m_Setting.m_strDeviceAddress;
+    }
+    {
+        std::lock_guard lock(App().m_csSysCfg);
+        deviceName = App().m_strDeviceName;
+    }
     if (const std::optional<InfoAreaLine> info =
-            InfoAreaLineFor(IsModelFamilyA(), App().m_strDeviceName, App().m_bShowDeviceTime != 0, time,
-                            App().m_Setting.m_strDeviceAddress))
+            InfoAreaLineFor(IsModelFamilyA(), deviceName, App().m_bShowDeviceTime != 0, time, address))
         DrawTextAt(painter, row.ptInfoArea.x, row.ptInfoArea.y, info->text, Rgb(info->rgb));
 
     painter.setRenderHint(QPainter::Antialiasing, false);

@@ -264,7 +264,7 @@ private:
     // becomes `nextIndex` of it and the device is asked for that value; a
     // refusal puts the setting back and shows `failedTextId`. The button
     // `controlId` shows the value the setting ends with.
-    void StepPictureSetting(int32_t &index, std::optional<int32_t> (*nextIndex)(int32_t),
+    void StepPictureSetting(std::atomic<int32_t> &index, std::optional<int32_t> (*nextIndex)(int32_t),
         CgiRequest (*request)(std::string_view sessionId, int32_t value), int controlId, int failedTextId);
     // The fold and unfold commands' common step, and the panel area they repaint.
     void ToggleToolPanel();

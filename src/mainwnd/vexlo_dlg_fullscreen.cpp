@@ -263,7 +263,7 @@ int CVexloDlg::ChangeItemPositionForDeviceModified()
     in.presetMode = app.m_bPresetMode.load() != 0;
     in.multiChannel = IsMultiChannelDevice() != 0;
     in.family = CurrentModelFamily();
-    in.firmware = app.str_FWVersion;
+    in.firmware = CurrentFirmware();
     in.featureBit2 = HasDeviceFeature(2) != 0;
     PanelPlan plan = ComputePanelPlan(in);
     const uint64_t sequence = ++m_dwPanelPlanSequence;

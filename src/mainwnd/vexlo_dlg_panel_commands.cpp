@@ -222,7 +222,7 @@ void CVexloDlg::OnPtzControl()
             setPtzState(1);
         }
         body = *select;
-        app.m_byHotPointMode = HotPointModeFor(type, family, app.str_FWVersion, HasDeviceFeature(2) != 0);
+        app.m_byHotPointMode = HotPointModeFor(type, family, CurrentFirmware(), HasDeviceFeature(2) != 0);
         if (onSlave)
             setPtzState(1);
     } else {

@@ -82,10 +82,10 @@ void CVexloDlg::OnRecord()
     }
 }
 
-void CVexloDlg::StepPictureSetting(int32_t &index, std::optional<int32_t> (*nextIndex)(int32_t),
+void CVexloDlg::StepPictureSetting(std::atomic<int32_t> &index, std::optional<int32_t> (*nextIndex)(int32_t),
     CgiRequest (*request)(std::string_view sessionId, int32_t value), int controlId, int failedTextId)
 {
-    const int32_t old = index;
+    const int32_t old = index.load();
     const std::optional<int32_t> next = nextIndex(old);
     if (!next) {
         SetControlState(controlId, old);

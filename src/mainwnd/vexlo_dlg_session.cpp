@@ -61,8 +61,8 @@ void CVexloDlg::OnSystemSetup()
     }
     // The sheet and its pages reach the process state only through this context.
     DeviceSession session;
-    session.productId = app.m_strProductID;
-    session.firmware = app.str_FWVersion;
+    session.productId = CurrentProductId();
+    session.firmware = CurrentFirmware();
     session.multiChannel = app.m_bMultiChannel;
     session.featureMask = app.m_dwFeatureMask;
     session.userLevel = app.w_UserLevel.load();

@@ -55,12 +55,6 @@ bool SharedText::IsEmpty() const
     return m_text.empty();
 }
 
-std::mutex &DeviceAddressMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
 void PendingNetworkChange::Clear()
 {
     std::lock_guard lock(m_mutex);

@@ -6,6 +6,8 @@
 // applies.
 #pragma once
 
+#include "core/settings.h" // DeviceAddressMutex()
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -48,12 +50,6 @@ private:
 extern SharedText g_szSessionID;
 // This machine's IPv4 address as dotted text: the "Host:" header of every request.
 extern SharedText g_strLocalAddress;
-
-// Guards the settings' "Server Name" (m_strDeviceAddress), m_wWebPort and
-// m_szTypedHost: the channel reads them and rewrites them on whichever thread
-// sends a command. Every other reader or writer of these three members that can
-// run while a command is under way takes it too.
-std::mutex &DeviceAddressMutex();
 
 // A new web port or device address, set by the network settings page when it
 // sends new settings; the next 200 reply of any command moves it into the

@@ -1,6 +1,7 @@
 #include "net/device_config.h"
 
 #include "core/app_state.h"
+#include "core/helpers.h"
 #include "net/sys_cfg.h"
 
 #include <array>
@@ -61,7 +62,7 @@ int LoadDeviceConfig(std::stop_token stop)
     AppState *app = g_lpApp;
     if (!app)
         return 0;
-    for (const DeviceConfigRead &read : DeviceConfigReads(CurrentModelFamily(), app->str_FWVersion)) {
+    for (const DeviceConfigRead &read : DeviceConfigReads(CurrentModelFamily(), CurrentFirmware())) {
         if (read.section == kSysCfgONLINE) {
             // A shorter reply than the section leaves zeros behind it, not the last device's bytes.
             std::lock_guard lock(app->m_csSysCfg);

@@ -131,6 +131,7 @@ void StoreLoginReply(AppState &app, const LoginReplyValues &values)
 {
     if (values.sessionId)
         g_szSessionID.Set(*values.sessionId);
+    std::lock_guard lock(DeviceIdentityMutex());
     if (values.firmware)
         app.str_FWVersion = *values.firmware;
     if (values.productId)
@@ -252,6 +253,7 @@ void StoreDeviceInfo(AppState &app, const DeviceInfoValues &values, DeviceInfoUs
         app.m_byVideoMode = static_cast<uint8_t>(*values.videoMode);
     if (values.userLevel)
         app.w_UserLevel = static_cast<uint16_t>(*values.userLevel);
+    std::lock_guard lock(DeviceIdentityMutex());
     if (values.bootVersion)
         app.str_BootVersion = *values.bootVersion;
     if (values.version2041)

@@ -113,17 +113,18 @@ void ReLogin::Run()
 bool ReLogin::Attempt()
 {
     m_app.w_LoginResult = kLoginFailed;
-    std::string hostName;
+    std::string hostName, user, password;
     {
         // The login rewrites a host name to the address it resolved; a failed
         // attempt puts the name back, so that the next one resolves it again.
         std::lock_guard lock(DeviceAddressMutex());
         if (IsDottedAddress(m_app.m_Setting.m_strDeviceAddress) != 2)
             hostName = m_app.m_Setting.m_strDeviceAddress;
+        user = m_app.m_Setting.m_strLoginUser;
+        password = m_app.m_Setting.m_strLoginPassword;
     }
     const uint32_t timeoutMs = Ms(Timing::ReloginCommandTimeout);
-    const LoginResult login = SendLoginRequest(
-        m_app.m_Setting.m_strLoginUser, m_app.m_Setting.m_strLoginPassword, timeoutMs, m_stop);
+    const LoginResult login = SendLoginRequest(user, password, timeoutMs, m_stop);
     if (Stopped())
         return false;
     if (login.outcome == LoginOutcome::ExchangeFailed) {

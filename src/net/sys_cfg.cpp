@@ -137,7 +137,7 @@ int GetSysCfg(uint8_t section, std::span<uint8_t> destination, std::stop_token s
     std::lock_guard lock(g_lpApp->m_csSysCfg);
     switch (section) {
     case kSysCfgALL: {
-        return UnpackSysCfgAll(body, CurrentSysCfgLayout(), g_lpApp->str_FWVersion, *g_lpApp) ? 1 : 0;
+        return UnpackSysCfgAll(body, CurrentSysCfgLayout(), CurrentFirmware(), *g_lpApp) ? 1 : 0;
     }
     case kSysCfgONLINE: {
         const size_t n = std::min(body.size(), destination.size());

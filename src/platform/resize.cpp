@@ -32,12 +32,31 @@ __attribute__((target("ssse3"))) int WidenRowSsse3(const uint8_t *src, uint8_t *
 const bool g_bHasSsse3 = __builtin_cpu_supports("ssse3");
 #endif
 
-// One row in the target's form: a plain copy, or 3-byte pixels widened to 4
-// bytes with 0xFF in the fourth.
-void ConvertRow(const uint8_t *src, uint8_t *dst, int width, PixelForm form)
+// 4-byte pixels narrowed to 3 bytes (the fourth dropped).
+void NarrowRow(const uint8_t *src, uint8_t *dst, int width)
 {
+    // A 4-byte store at pixel x writes the first byte of pixel x + 1, which the
+    // next pixel then writes again; the last pixel is written byte by byte.
+    int x = 0;
+    for (; x + 1 < width; ++x)
+        std::memcpy(dst + 3 * x, src + 4 * x, 4);
+    if (x < width) {
+        dst[3 * x] = src[4 * x];
+        dst[3 * x + 1] = src[4 * x + 1];
+        dst[3 * x + 2] = src[4 * x + 2];
+    }
+}
+
+// One row in the target's form: a plain copy, 3-byte pixels widened to 4
+// bytes with 0xFF in the fourth, or 4-byte pixels narrowed to 3.
+void ConvertRow(const uint8_t *src, PixelForm srcForm, uint8_t *dst, int width, PixelForm form)
+{
+    if (form == srcForm) {
+        std::memcpy(dst, src, static_cast<size_t>(width) * BytesPerPixel(form));
+        return;
+    }
     if (form == PixelForm::Bgr24) {
-        std::memcpy(dst, src, static_cast<size_t>(width) * 3);
+        NarrowRow(src, dst, width);
         return;
     }
     // A 4-byte load at pixel x reads the first byte of pixel x + 1, so the last
@@ -93,7 +112,7 @@ void CopyRows(ConstRows src, int width, int height, Rows dst)
     if (width <= 0 || height <= 0)
         return;
     for (int y = 0; y < height; ++y)
-        ConvertRow(src.rows + y * src.step, dst.rows + y * dst.step, width, dst.form);
+        ConvertRow(src.rows + y * src.step, src.form, dst.rows + y * dst.step, width, dst.form);
 }
 
 void DoubleRowsLinear(ConstRows src, int width, int height, Rows dst)
@@ -102,23 +121,24 @@ void DoubleRowsLinear(ConstRows src, int width, int height, Rows dst)
         return;
     const size_t rowBytes = static_cast<size_t>(width) * BytesPerPixel(dst.form);
     // Even rows are converted from the source; each odd row is the average of the
-    // two converted rows around it (averaging bytes commutes with widening, and
-    // the rows are still in the cache).
-    ConvertRow(src.rows, dst.rows, width, dst.form);
+    // two converted rows around it (averaging bytes commutes with widening and
+    // narrowing, and the rows are still in the cache).
+    ConvertRow(src.rows, src.form, dst.rows, width, dst.form);
     for (int i = 0; i + 1 < height; ++i) {
         uint8_t *below = dst.rows + (2 * i) * dst.step;
         uint8_t *above = dst.rows + (2 * i + 2) * dst.step;
-        ConvertRow(src.rows + (i + 1) * src.step, above, width, dst.form);
+        ConvertRow(src.rows + (i + 1) * src.step, src.form, above, width, dst.form);
         AverageRow(below, above, dst.rows + (2 * i + 1) * dst.step, rowBytes);
     }
     std::memcpy(dst.rows + (2 * height - 1) * dst.step, dst.rows + (2 * height - 2) * dst.step, rowBytes);
 }
 
-void NearestScaler::BuildMaps(int srcWidth, int srcHeight, int dstWidth, int dstHeight)
+void NearestScaler::BuildMaps(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int srcPixelBytes)
 {
     m_ColumnOffset.resize(static_cast<size_t>(dstWidth));
     for (int x = 0; x < dstWidth; ++x)
-        m_ColumnOffset[x] = static_cast<uint32_t>(static_cast<int64_t>(x) * srcWidth / dstWidth) * 3;
+        m_ColumnOffset[x] =
+            static_cast<uint32_t>(static_cast<int64_t>(x) * srcWidth / dstWidth) * static_cast<uint32_t>(srcPixelBytes);
     m_SourceRow.resize(static_cast<size_t>(dstHeight));
     for (int y = 0; y < dstHeight; ++y)
         m_SourceRow[y] = static_cast<int32_t>(static_cast<int64_t>(y) * srcHeight / dstHeight);
@@ -126,6 +146,7 @@ void NearestScaler::BuildMaps(int srcWidth, int srcHeight, int dstWidth, int dst
     m_iSrcHeight = srcHeight;
     m_iDstWidth = dstWidth;
     m_iDstHeight = dstHeight;
+    m_iSrcPixelBytes = srcPixelBytes;
     ++m_iMapBuilds;
 }
 
@@ -133,11 +154,12 @@ void NearestScaler::Resize(ConstRows src, int srcWidth, int srcHeight, Rows dst,
 {
     if (srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0)
         return;
+    const int srcPixelBytes = BytesPerPixel(src.form);
     if (srcWidth != m_iSrcWidth || srcHeight != m_iSrcHeight || dstWidth != m_iDstWidth ||
-        dstHeight != m_iDstHeight)
-        BuildMaps(srcWidth, srcHeight, dstWidth, dstHeight);
+        dstHeight != m_iDstHeight || srcPixelBytes != m_iSrcPixelBytes)
+        BuildMaps(srcWidth, srcHeight, dstWidth, dstHeight, srcPixelBytes);
 
-    const uint32_t lastPixel = static_cast<uint32_t>(srcWidth - 1) * 3;
+    const uint32_t lastPixel = static_cast<uint32_t>(srcWidth - 1) * static_cast<uint32_t>(srcPixelBytes);
     // Target columns that take the last source pixel sit at the end of the map;
     // they are read byte by byte so that no load runs past the source row.
     int fastColumns = dstWidth;

@@ -9,9 +9,10 @@
 // (a QImage) passes its last scan line and a negative step. The algorithms then
 // count rows exactly as the device pictures do, whatever the storage order.
 //
-// Sources are always 3-byte blue-green-red pixels (the decoded form); a target
-// is either the same form or 4-byte blue-green-red-0xFF pixels, which is
-// QImage::Format_RGB32 in memory on a little-endian machine.
+// Sources and targets are 3-byte blue-green-red pixels or 4-byte
+// blue-green-red-0xFF pixels, which is QImage::Format_RGB32 in memory on a
+// little-endian machine (the decoded form); a pass that changes the form does
+// so in the same pass.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,7 @@ constexpr int BytesPerPixel(PixelForm form)
 struct ConstRows {
     const uint8_t *rows; // the bottom row
     ptrdiff_t step;      // bytes from a row to the one above
+    PixelForm form = PixelForm::Bgr24;
 };
 
 struct Rows {
@@ -60,9 +62,9 @@ public:
     int MapBuilds() const { return m_iMapBuilds; }
 
 private:
-    void BuildMaps(int srcWidth, int srcHeight, int dstWidth, int dstHeight);
+    void BuildMaps(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int srcPixelBytes);
 
-    int m_iSrcWidth = 0, m_iSrcHeight = 0, m_iDstWidth = 0, m_iDstHeight = 0;
+    int m_iSrcWidth = 0, m_iSrcHeight = 0, m_iDstWidth = 0, m_iDstHeight = 0, m_iSrcPixelBytes = 0;
     std::vector<uint32_t> m_ColumnOffset; // byte offset of the source pixel of each target column
     std::vector<int32_t> m_SourceRow;     // source row of each target row
     int m_iMapBuilds = 0;

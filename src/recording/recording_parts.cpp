@@ -8,9 +8,19 @@ namespace vexlo {
 void ConnectRecordingParts(AppParts &parts, CLocalRecording &rec)
 {
     // Read on the recorder and compose threads while a session runs.
-    rec.m_Links.deviceAddress = [] { return g_lpApp ? g_lpApp->m_Setting.m_strDeviceAddress : std::string(); };
-    rec.m_Links.loginUser = [] { return g_lpApp ? g_lpApp->m_Setting.m_strLoginUser : std::string(); };
-    rec.m_Links.selectedChannel = [] { return g_lpApp ? g_lpApp->m_Setting.m_bySelectedChannel : uint8_t{0}; };
+    rec.m_Links.deviceAddress = [] {
+        if (!g_lpApp)
+            return std::string();
+        std::lock_guard lock(DeviceAddressMutex());
+        return g_lpApp->m_Setting.m_strDeviceAddress;
+    };
+    rec.m_Links.loginUser = [] {
+        if (!g_lpApp)
+            return std::string();
+        std::lock_guard lock(DeviceAddressMutex());
+        return g_lpApp->m_Setting.m_strLoginUser;
+    };
+    rec.m_Links.selectedChannel = [] { return g_lpApp ? g_lpApp->m_Setting.m_bySelectedChannel.load() : uint8_t{0}; };
     rec.m_Links.imageSize = [](uint16_t &width, uint16_t &height) {
         if (g_lpApp) {
             width = g_lpApp->m_wImageWidth;

@@ -144,9 +144,9 @@ TEST_F(SettingsTest, IntegersAreNarrowedToTheMemberWidth)
         int64_t loaded;
         const char *saved;
     } cases[] = {
-        {"Selected Channel=300", [](auto &a) { return a.m_Setting.m_bySelectedChannel; }, 44,
+        {"Selected Channel=300", [](auto &a) -> int64_t { return a.m_Setting.m_bySelectedChannel; }, 44,
             "Selected Channel=44"},
-        {"Last Connection MAC1=300", [](auto &a) { return a.m_Setting.m_wLastMac1; }, 300,
+        {"Last Connection MAC1=300", [](auto &a) -> int64_t { return a.m_Setting.m_wLastMac1; }, 300,
             "Last Connection MAC1=300"},
         {"ServerPort=-1", [](auto &a) { return a.m_Setting.m_wWebPort; }, 65535, "ServerPort=65535"},
         {"brightness=-5", [](auto &a) { return a.m_Setting.m_iBrightness; }, -5, "brightness=-5"},

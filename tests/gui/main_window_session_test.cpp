@@ -326,3 +326,63 @@ TEST(MainWindowClose, ClosedWhileStreamingAndRecordingTheProgramEndsInOrder)
     EXPECT_NE(settings.find("RETR Alarm Record="), std::string::npos);
     EXPECT_NE(settings.find("ServerPort=" + std::to_string(sim.Port())), std::string::npos);
 }
+
+// The selected channel is a setting of several threads: the strip's commands
+// and the stream's channel write it on the UI thread while the re-login clamps
+// and sends it and the compose thread stamps it on every frame the recorders
+// keep. Run under ThreadSanitizer, this shows that every one of those accesses
+// has its guard.
+TEST(MainWindowClose, ChannelChangedOnTheUiThreadWhileReLoginAndRecorderRun)
+{
+    QThreadPool::globalInstance()->setExpiryTimeout(0);
+    ScopedTimeScale scale(0.2);
+    RecordingNotifier notes;
+    TempDir logDir;
+    const std::string log = logDir / "sim.log";
+    DevicesimProcess sim;
+    std::string error;
+    ASSERT_TRUE(sim.Start({"--model", "K9P2", "--account", "admin:secret:30", "--log", log}, &error)) << error;
+    ClientProgramFolder folder(sim.Port(), "admin");
+
+    enum class Phase { Picture, Recording, ReLogin, Closed } phase = Phase::Picture;
+    uint32_t mark = 0;
+    int ticks = 0;
+    const int exitCode = RunClient(folder, "secret", [&](CVexloDlg *window) {
+        if (!window || phase == Phase::Closed)
+            return;
+        const uint32_t shown = g_lpApp->m_dwShownFrames;
+        if (phase != Phase::Picture) {
+            // Channels 1 to 3: the strip's command, and the channel set as the
+            // strip sets it when the stream's channel moves.
+            const int channel = 1 + ticks++ % 3;
+            window->OnCommand(8410 + channel);
+            g_lpApp->m_Setting.m_bySelectedChannel = static_cast<uint8_t>(channel);
+        }
+        if (phase == Phase::Picture && shown >= 3) {
+            window->OnCommand(1005); // record
+            mark = shown;
+            phase = Phase::Recording;
+        } else if (phase == Phase::Recording && shown >= mark + 5) {
+            // The device forgets the session and cuts the stream: the re-login follows.
+            sim.Control("login drop");
+            sim.Control("stream cut=0");
+            mark = shown;
+            phase = Phase::ReLogin;
+        } else if (phase == Phase::ReLogin && CountPrefix(LoggedTargets(log), "/Login.cgi") >= 2 &&
+                   shown >= mark + 10) {
+            phase = Phase::Closed;
+            window->OnCommand(8202);
+        }
+    });
+
+    EXPECT_EQ(phase, Phase::Closed);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_GE(ticks, 3); // every channel at least once
+    QThreadPool::globalInstance()->waitForDone();
+    const std::vector<std::string> files = folder.Recordings("USER_MJPEG_");
+    ASSERT_FALSE(files.empty());
+    for (const std::string &file : files) {
+        const QzrFile recording = ReadQzr(ReadFileBytes(file));
+        EXPECT_TRUE(recording.errors.empty()) << recording.errors.front();
+    }
+}

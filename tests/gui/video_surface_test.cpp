@@ -113,7 +113,7 @@ TEST(VideoSurface, ShowsADecodedFieldDoubledByTheDrawer)
     CJpegDecoder decoder;
     uint16_t w = 0, h = 0;
     ASSERT_EQ(DecodeJpegBuffer(decoder, Bytes(jpeg), static_cast<uint32_t>(jpeg.size()), app.m_pImageBuffer.get(),
-                               kPictureBufferBytes, w, h),
+                               kImageSlotBytes, w, h),
               1);
     app.m_wShowWidth = w;
     app.m_wShowHeight = h;

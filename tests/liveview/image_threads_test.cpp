@@ -113,8 +113,8 @@ TEST_F(ComposeThreadTest, APictureIsDecodedBottomRowFirstAndHandedOn)
     EXPECT_EQ(App().m_wImageHeight.load(), 240);
     EXPECT_EQ(App().m_bVideoLoss.load(), 0);
     const uint8_t *image = App().m_pImageBuffer.get();
-    EXPECT_LT(image[0], 60);                   // bottom row first: dark
-    EXPECT_GT(image[239 * 640 * 3 + 3], 200);  // top row last: bright
+    EXPECT_GT(image[3 * 4 + 1], 200);          // top row first, 4-byte pixels: bright
+    EXPECT_LT(image[239 * 640 * 4], 60);       // bottom row last: dark
     EXPECT_EQ(g_VideoSizeMode.Width(), 640);
     EXPECT_EQ(g_VideoSizeMode.Height(), 240);
     // The recorders get the JPEG bytes and the record's time stamp.
@@ -139,7 +139,7 @@ TEST_F(ComposeThreadTest, VideoLossFramesBlankBySizeByteAndVideoModeAndFeedNoByt
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.imageSize) + "/" + std::to_string(c.videoMode));
         App().m_byVideoMode = c.videoMode;
-        std::memset(App().m_pImageBuffer.get(), 0x77, kPictureBufferBytes);
+        std::memset(App().m_pImageBuffer.get(), 0x77, kImageSlotBytes);
         RTPH_Struct record;
         record.bVideoLoss = 1;
         record.byImageSize = c.imageSize;
@@ -149,9 +149,11 @@ TEST_F(ComposeThreadTest, VideoLossFramesBlankBySizeByteAndVideoModeAndFeedNoByt
         EXPECT_EQ(App().m_bVideoLoss.load(), 1);
         EXPECT_EQ(App().m_wImageWidth.load(), c.w);
         EXPECT_EQ(App().m_wImageHeight.load(), c.h);
-        const size_t blank = size_t{c.w} * c.h * 3;
+        const size_t blank = size_t{c.w} * c.h * 4;
         const uint8_t *image = App().m_pImageBuffer.get();
-        EXPECT_TRUE(std::all_of(image, image + blank, [](uint8_t b) { return b == 0; }));
+        // Black in the slot's form: blue, green, red 0 and the opaque fourth byte.
+        for (size_t i = 0; i < blank; ++i)
+            ASSERT_EQ(image[i], i % 4 == 3 ? 0xFF : 0) << i;
         EXPECT_EQ(image[blank], 0x77);
         const auto fed = FedFrames();
         ASSERT_EQ(fed.size(), frames);
@@ -195,7 +197,7 @@ TEST_F(ComposeThreadTest, CorruptAndOversizePicturesAreSkippedAndTheNextShows)
         Receive(good, RTPH_Struct{});
         ASSERT_TRUE(TakeImage());
         EXPECT_EQ(App().m_wImageWidth.load(), 320);
-        EXPECT_GT(App().m_pImageBuffer.get()[239 * 320 * 3], 200);
+        EXPECT_GT(App().m_pImageBuffer.get()[0], 200);
         EXPECT_EQ(FedFrames().size(), fedBefore + 1);
     }
 }
@@ -249,16 +251,16 @@ TEST_F(ComposeThreadTest, EachPictureReachesTheDrawerWithItsOwnSizeWhileTheNextO
     EXPECT_EQ(App().m_pShowImage, App().m_pImageBuffer.get());
     EXPECT_EQ(App().m_wShowWidth, 320);
     EXPECT_EQ(App().m_wShowHeight, 240);
-    EXPECT_GT(App().m_pShowImage[239 * 320 * 3], 200); // its own top row, bright
+    EXPECT_GT(App().m_pShowImage[0], 200); // its own top row, bright
     App().h_FinishShowImageJobEvent->Set();
     App().m_pKernelMailbox->Done();
 
     command = App().m_pKernelMailbox->Take({});
     ASSERT_TRUE(command.has_value());
-    EXPECT_EQ(App().m_pShowImage, App().m_pImageBuffer.get() + kPictureBufferBytes);
+    EXPECT_EQ(App().m_pShowImage, App().m_pImageBuffer.get() + kImageSlotBytes);
     EXPECT_EQ(App().m_wShowWidth, 640);
     EXPECT_EQ(App().m_wShowHeight, 480);
-    EXPECT_GT(App().m_pShowImage[479 * 640 * 3], 200);
+    EXPECT_GT(App().m_pShowImage[0], 200);
     App().h_FinishShowImageJobEvent->Set();
     App().m_pKernelMailbox->Done();
     ASSERT_EQ(App().h_JPEGImageBufferSem->Wait(kWaitMs), WaitResult::Signalled);

@@ -1,4 +1,6 @@
 #include "liveview/jpeg_codec.h"
+
+#include "core/app_state.h"
 #include "liveview/picture_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +50,7 @@ std::string WithFrameSize(std::string jpeg, uint16_t width, uint16_t height)
 
 } // namespace
 
-TEST(DecodeJpegBuffer, A640x240PictureLandsBottomRowFirstAndNoFurther)
+TEST(DecodeJpegBuffer, A640x240PictureLandsTopRowFirstIn4BytePixelsAndNoFurther)
 {
     CJpegDecoder decoder;
     ASSERT_TRUE(decoder.IsValid());
@@ -56,15 +58,17 @@ TEST(DecodeJpegBuffer, A640x240PictureLandsBottomRowFirstAndNoFurther)
     ASSERT_EQ(Decode(decoder, BrightTopJpeg(640, 240), slot), 1);
     EXPECT_EQ(slot.width, 640);
     EXPECT_EQ(slot.height, 240);
-    const size_t rowBytes = 640 * 3;
-    // Row 0 of the slot is the picture's bottom row (dark), row 239 its top (bright).
-    EXPECT_LT(slot.bytes[0], 60);
-    EXPECT_LT(slot.bytes[100 * rowBytes + 5], 60);
-    EXPECT_GT(slot.bytes[239 * rowBytes], 200);
-    EXPECT_GT(slot.bytes[140 * rowBytes + rowBytes - 1], 200);
-    // Exactly 460,800 bytes written.
-    EXPECT_NE(slot.bytes[460800 - 1], kSentinel);
-    EXPECT_TRUE(slot.UntouchedFrom(460800));
+    const size_t rowBytes = 640 * 4;
+    // Row 0 of the slot is the picture's top row (bright), row 239 its bottom (dark).
+    EXPECT_GT(slot.bytes[0], 200);
+    EXPECT_GT(slot.bytes[99 * rowBytes + rowBytes - 2], 200);
+    EXPECT_LT(slot.bytes[239 * rowBytes], 60);
+    EXPECT_LT(slot.bytes[139 * rowBytes + 5], 60);
+    // Every fourth byte is 0xFF (QImage::Format_RGB32).
+    for (size_t i = 3; i < 640 * 240 * 4; i += 4)
+        ASSERT_EQ(slot.bytes[i], 0xFF) << i;
+    // Exactly 614,400 bytes written.
+    EXPECT_TRUE(slot.UntouchedFrom(640 * 240 * 4));
 }
 
 TEST(DecodeJpegBuffer, CorruptOrCutPicturesFailAndTheNextOneDecodes)
@@ -94,14 +98,14 @@ TEST(DecodeJpegBuffer, CorruptOrCutPicturesFailAndTheNextOneDecodes)
         ASSERT_EQ(Decode(decoder, good, next), 1);
         EXPECT_EQ(next.width, 320);
         EXPECT_EQ(next.height, 240);
-        EXPECT_GT(next.bytes[239 * 320 * 3], 200);
+        EXPECT_GT(next.bytes[0], 200);
     }
 }
 
 TEST(DecodeJpegBuffer, PicturesLargerThanTheSlotAreRefusedUnwrittenWithTheirSizeLeft)
 {
     CJpegDecoder decoder;
-    // 1024 x 768 x 3 = 2,359,296 bytes; a forged header announcing 60,000 x 60,000.
+    // 1024 x 768 x 4 = 3,145,728 bytes; a forged header announcing 60,000 x 60,000.
     const struct {
         const char *name;
         std::string jpeg;
@@ -118,9 +122,9 @@ TEST(DecodeJpegBuffer, PicturesLargerThanTheSlotAreRefusedUnwrittenWithTheirSize
         EXPECT_EQ(slot.height, c.height);
         EXPECT_TRUE(slot.UntouchedFrom(0));
     }
-    // The limit is the capacity: 704 x 576 x 3 = 1,216,512 fits the slot but not a smaller buffer.
+    // The limit is the capacity: 704 x 576 x 4 = 1,622,016 fits the slot but not a smaller buffer.
     Slot slot;
-    EXPECT_EQ(Decode(decoder, BrightTopJpeg(704, 576), slot, 704 * 576 * 3 - 1), 0);
+    EXPECT_EQ(Decode(decoder, BrightTopJpeg(704, 576), slot, 704 * 576 * 4 - 1), 0);
     EXPECT_TRUE(slot.UntouchedFrom(0));
-    EXPECT_EQ(Decode(decoder, BrightTopJpeg(704, 576), slot, 704 * 576 * 3), 1);
+    EXPECT_EQ(Decode(decoder, BrightTopJpeg(704, 576), slot, 704 * 576 * 4), 1);
 }

@@ -18,7 +18,7 @@ public:
         m_app.m_strProductID = productId;
         m_app.m_pSocketBuffer = std::make_unique<uint8_t[]>(2 * kSocketSlotBytes);
         m_app.m_pComposeBuffer = std::make_unique<uint8_t[]>(kSocketSlotBytes);
-        m_app.m_pImageBuffer = std::make_unique<uint8_t[]>(kPictureBufferBytes);
+        m_app.m_pImageBuffer = std::make_unique<uint8_t[]>(kImageSlotBytes);
         m_app.m_pFieldDoubleBuffer = std::make_unique<uint8_t[]>(kPictureBufferBytes);
         m_app.m_pGrabBuffer = std::make_unique<uint8_t[]>(kPictureBufferBytes);
         m_app.m_pFrameRecordRing = std::make_unique<uint8_t[]>(2 * kFrameRecordBytes);
@@ -49,16 +49,25 @@ public:
     // The image ring with `count` slots, as start-up builds it.
     void UseImageSlots(uint16_t count)
     {
-        m_app.m_pImageBuffer = std::make_unique<uint8_t[]>(count * kPictureBufferBytes);
+        m_app.m_pImageBuffer = std::make_unique<uint8_t[]>(count * kImageSlotBytes);
         m_app.m_wImageBufferCount = count;
         m_app.h_JPEGImageBufferSem = std::make_unique<Semaphore>(count, count);
         m_app.h_JPEGImageBufferRelSem = std::make_unique<Semaphore>(0, count);
     }
 
-    // Puts a bottom-up 3-byte picture into the image slot and hands it to the drawer.
+    // Puts a bottom-up 3-byte picture into the image slot, in the slot's form
+    // (4-byte pixels with 0xFF fourth, rows top-down), and hands it to the drawer.
     void ShowPicture(const std::vector<uint8_t> &picture, int width, int height)
     {
-        std::memcpy(m_app.m_pImageBuffer.get(), picture.data(), picture.size());
+        uint8_t *slot = m_app.m_pImageBuffer.get();
+        for (int row = 0; row < height; ++row) {
+            const uint8_t *from = picture.data() + static_cast<size_t>(height - 1 - row) * width * 3;
+            uint8_t *to = slot + static_cast<size_t>(row) * width * 4;
+            for (int x = 0; x < width; ++x) {
+                std::memcpy(to + 4 * x, from + 3 * x, 3);
+                to[4 * x + 3] = 0xFF;
+            }
+        }
         m_app.m_wShowWidth = static_cast<uint16_t>(width);
         m_app.m_wShowHeight = static_cast<uint16_t>(height);
         m_app.m_pShowImage = m_app.m_pImageBuffer.get();

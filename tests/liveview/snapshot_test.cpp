@@ -130,14 +130,14 @@ TEST(Snapshot, JpegDecodesBackWithTheTopRowOnTop)
     const std::string jpeg = ReadAll(dir / "070528T134501.jpg");
     ASSERT_GT(jpeg.size(), 100u);
     CJpegDecoder decoder;
-    std::vector<uint8_t> back(640 * 480 * 3);
+    std::vector<uint8_t> back(640 * 480 * 4); // the decoder's drawn form: 4-byte pixels, top-down
     uint16_t w = 0, h = 0;
     ASSERT_EQ(DecodeJpegBuffer(decoder, Bytes(jpeg), static_cast<uint32_t>(jpeg.size()), back.data(), back.size(), w, h),
               1);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
-    EXPECT_LT(back[0], 40);                    // bottom row dark
-    EXPECT_GT(back[479 * 640 * 3 + 9], 210);   // top row bright
+    EXPECT_GT(back[8], 210);                   // top row bright
+    EXPECT_LT(back[479 * 640 * 4], 40);        // bottom row dark
     const QImage viaQt = QImage::fromData(QByteArray::fromStdString(jpeg));
     ASSERT_EQ(viaQt.size(), QSize(640, 480));
     EXPECT_GT(qGray(viaQt.pixel(3, 0)), 210);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -57,6 +58,32 @@ constexpr FormCase kForms[] = {
     {PixelForm::Bgrx32, false, "32-bit bottom-up"},
 };
 
+// The bottom-up 3-byte picture `bgr` in a source form, kept in `storage`: as
+// it is, or as the decoder writes it (4-byte pixels with 0xFF fourth, top-down).
+ConstRows AsSource(const std::vector<uint8_t> &bgr, int width, int height, const FormCase &form,
+                   std::vector<uint8_t> &storage)
+{
+    if (form.form == PixelForm::Bgr24) {
+        storage = bgr;
+        return {storage.data(), width * 3, PixelForm::Bgr24};
+    }
+    storage.assign(static_cast<size_t>(width) * height * 4, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t *p = storage.data() + (static_cast<size_t>(height - 1 - y) * width + x) * 4;
+            std::copy_n(&bgr[(static_cast<size_t>(y) * width + x) * 3], 3, p);
+            p[3] = 0xFF;
+        }
+    const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(width) * 4;
+    return {storage.data() + (height - 1) * rowBytes, -rowBytes, PixelForm::Bgrx32};
+}
+
+// The source forms: the 3-byte form of the grab and snapshots, and the decoded form.
+constexpr FormCase kSourceForms[] = {
+    {PixelForm::Bgr24, false, "from 24-bit bottom-up"},
+    {PixelForm::Bgrx32, true, "from 32-bit top-down"},
+};
+
 ::testing::AssertionResult PixelIs(const Target &t, int x, int y, const uint8_t *expectedBgr)
 {
     const uint8_t *p = t.At(x, y);
@@ -76,11 +103,14 @@ TEST(Resize, DoubleRowsLinearGivesExactRowsInEveryForm)
     } sizes[] = {{7, 5}, {33, 4}, {1, 1}, {640, 3}};
     for (const auto &size : sizes) {
         const auto src = RandomPicture(size.width, size.height, size.width * 31 + size.height);
+        for (const auto &sc : kSourceForms)
         for (const auto &fc : kForms) {
-            SCOPED_TRACE(std::string(fc.name) + " " + std::to_string(size.width) + "x" +
+            SCOPED_TRACE(std::string(sc.name) + " to " + fc.name + " " + std::to_string(size.width) + "x" +
                          std::to_string(size.height));
+            std::vector<uint8_t> storage;
             Target t(size.width, 2 * size.height, fc.form, fc.topDown);
-            DoubleRowsLinear({src.data(), size.width * 3}, size.width, size.height, t.AsRows());
+            DoubleRowsLinear(AsSource(src, size.width, size.height, sc, storage), size.width, size.height,
+                             t.AsRows());
             for (int y = 0; y < 2 * size.height; ++y) {
                 const int i = y / 2;
                 for (int x = 0; x < size.width; ++x) {
@@ -98,14 +128,16 @@ TEST(Resize, DoubleRowsLinearGivesExactRowsInEveryForm)
     }
 }
 
-TEST(Resize, CopyRowsKeepsRowsAndWidensPixels)
+TEST(Resize, CopyRowsKeepsRowsAndWidensOrNarrowsPixels)
 {
     const int w = 13, h = 6;
     const auto src = RandomPicture(w, h, 7);
+    for (const auto &sc : kSourceForms)
     for (const auto &fc : kForms) {
-        SCOPED_TRACE(fc.name);
+        SCOPED_TRACE(std::string(sc.name) + " to " + fc.name);
+        std::vector<uint8_t> storage;
         Target t(w, h, fc.form, fc.topDown);
-        CopyRows({src.data(), w * 3}, w, h, t.AsRows());
+        CopyRows(AsSource(src, w, h, sc, storage), w, h, t.AsRows());
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 ASSERT_TRUE(PixelIs(t, x, y, &src[(static_cast<size_t>(y) * w + x) * 3]));
@@ -121,12 +153,14 @@ TEST(Resize, NearestScalesByTheSizeRatiosCountingRowsFromTheBottom)
     } cases[] = {{640, 480, 1280, 1024}, {704, 576, 1920, 1080}, {352, 240, 100, 77}, {5, 3, 17, 11}};
     for (const auto &c : cases) {
         const auto src = RandomPicture(c.sw, c.sh, c.sw + c.dh);
+        for (const auto &sc : kSourceForms)
         for (const auto &fc : kForms) {
-            SCOPED_TRACE(std::string(fc.name) + " " + std::to_string(c.sw) + "x" + std::to_string(c.sh) +
-                         " -> " + std::to_string(c.dw) + "x" + std::to_string(c.dh));
+            SCOPED_TRACE(std::string(sc.name) + " to " + fc.name + " " + std::to_string(c.sw) + "x" +
+                         std::to_string(c.sh) + " -> " + std::to_string(c.dw) + "x" + std::to_string(c.dh));
+            std::vector<uint8_t> storage;
             Target t(c.dw, c.dh, fc.form, fc.topDown);
             NearestScaler scaler;
-            scaler.Resize({src.data(), c.sw * 3}, c.sw, c.sh, t.AsRows(), c.dw, c.dh);
+            scaler.Resize(AsSource(src, c.sw, c.sh, sc, storage), c.sw, c.sh, t.AsRows(), c.dw, c.dh);
             const double fx = static_cast<double>(c.dw) / c.sw, fy = static_cast<double>(c.dh) / c.sh;
             for (int y = 0; y < c.dh; ++y) {
                 const int sy = static_cast<int>(y / fy + 1e-9);

@@ -1,0 +1,202 @@
+// The real program's CPU per picture: the simulator program sends its live
+// stream at 25 pictures a second (704 x 288 fields, PAL) and the client runs as
+// its program runs it (the parts main() joins, in this process, on the Qt
+// platform that QT_QPA_PLATFORM names: offscreen unless set, or an X display
+// such as Xvfb's). The login window is answered as a person answers it. After
+// a warm-up the process's CPU time (user and system, every thread of the
+// client; the simulator is a process of its own) is taken over a measured
+// stretch and divided by the pictures shown in it. Beside it: the raw
+// TurboJPEG decode of the same pictures (the simulator's own picture maker,
+// same size, quality and frames) to 3-byte BGR on one thread, the reference.
+//
+//   bench_client [--seconds S] [--warmup S] [--fps N] [--model K] [--pictures N]
+//
+// --fps 0 sends unpaced (the client's throughput). --pictures ends the measure
+// after N pictures instead of after S seconds; the resident memory is printed
+// at the measure's start and end, so a run of 20,000 pictures shows whether it
+// stays flat.
+#include "support/client_run.h"
+#include "support/devicesim_process.h"
+
+#include "core/app_state.h"
+#include "sim_stream.h"
+
+#include <QApplication>
+
+#include <turbojpeg.h>
+
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace vexlo;
+using namespace vexlo::test;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ProcessCpuSeconds()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+long ResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+struct Options {
+    double seconds = 20;
+    double warmup = 3;
+    int fps = 25;
+    uint64_t pictures = 0;
+    std::string model = "K3T1";
+};
+
+bool Parse(int argc, char **argv, Options &o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc)
+            return false;
+        const char *v = argv[++i];
+        if (a == "--seconds")
+            o.seconds = std::atof(v);
+        else if (a == "--warmup")
+            o.warmup = std::atof(v);
+        else if (a == "--fps")
+            o.fps = std::atoi(v);
+        else if (a == "--pictures")
+            o.pictures = std::strtoull(v, nullptr, 10);
+        else if (a == "--model")
+            o.model = v;
+        else
+            return false;
+    }
+    return o.seconds > 0 && o.warmup >= 0 && o.fps >= 0;
+}
+
+// The raw decode of the simulator's pictures of this size: CPU seconds per
+// picture, and their mean size.
+double RawDecodeSeconds(int width, int height, double &meanBytes)
+{
+    constexpr int kPictures = 48;
+    std::vector<std::string> jpegs;
+    size_t total = 0;
+    for (int i = 0; i < kPictures; ++i) {
+        jpegs.push_back(devicesim::MakeTestPicture(width, height, 1, i, 12, 34, i % 60, 70, false));
+        total += jpegs.back().size();
+    }
+    meanBytes = static_cast<double>(total) / kPictures;
+    tjhandle h = tjInitDecompress();
+    std::vector<uint8_t> out(static_cast<size_t>(width) * height * 3);
+    int decoded = 0;
+    const double start = ThreadCpuSeconds();
+    for (int round = 0; round < 40; ++round)
+        for (const std::string &j : jpegs) {
+            if (tjDecompress2(h, reinterpret_cast<const unsigned char *>(j.data()), j.size(), out.data(), width,
+                              width * 3, height, TJPF_BGR, TJFLAG_BOTTOMUP) == 0)
+                ++decoded;
+        }
+    const double spent = ThreadCpuSeconds() - start;
+    tjDestroy(h);
+    return decoded ? spent / decoded : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options o;
+    if (!Parse(argc, argv, o)) {
+        std::fprintf(stderr, "usage: bench_client [--seconds S] [--warmup S] [--fps N] [--model K] [--pictures N]\n");
+        return 2;
+    }
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication qt(argc, argv);
+
+    DevicesimProcess sim;
+    std::string error;
+    if (!sim.Start({"--model", o.model, "--account", "admin:secret:30"}, &error)) {
+        std::fprintf(stderr, "bench_client: %s\n", error.c_str());
+        return 1;
+    }
+    // Full size, PAL, a fixed set of pictures round and round (made once, so
+    // the simulator's own work stays small).
+    sim.Control("stream res=0 mode=1 quality=0 repeat=48 fps=" + std::to_string(o.fps));
+    ClientProgramFolder folder(sim.Port(), "admin", {{"Image Resolution", "0"}});
+
+    enum class Phase { Waiting, WarmUp, Measure, Done } phase = Phase::Waiting;
+    Clock::time_point phaseStart;
+    double cpu0 = 0, cpu1 = 0, wall = 0;
+    uint32_t shown0 = 0, shown1 = 0;
+    long rss0 = 0, rss1 = 0;
+    RunClient(folder, "secret", [&](CVexloDlg *window) {
+        if (!window || phase == Phase::Done)
+            return;
+        const uint32_t shown = g_lpApp->m_dwShownFrames.load();
+        const Clock::time_point now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - phaseStart).count();
+        if (phase == Phase::Waiting && shown > 0) {
+            phase = Phase::WarmUp;
+            phaseStart = now;
+        } else if (phase == Phase::WarmUp && elapsed >= o.warmup) {
+            phase = Phase::Measure;
+            phaseStart = now;
+            cpu0 = ProcessCpuSeconds();
+            shown0 = shown;
+            rss0 = ResidentKb();
+        } else if (phase == Phase::Measure &&
+                   (o.pictures ? shown - shown0 >= o.pictures : elapsed >= o.seconds)) {
+            cpu1 = ProcessCpuSeconds();
+            shown1 = shown;
+            wall = elapsed;
+            rss1 = ResidentKb();
+            phase = Phase::Done;
+            window->OnCommand(8202); // close
+        }
+    });
+    if (phase != Phase::Done || shown1 <= shown0) {
+        std::fprintf(stderr, "bench_client: the client showed no pictures to measure\n");
+        return 1;
+    }
+
+    const int width = g_lpApp ? g_lpApp->m_wImageWidth.load() : 0;
+    const int height = g_lpApp ? g_lpApp->m_wImageHeight.load() : 0;
+    const uint32_t pictures = shown1 - shown0;
+    const double clientMs = (cpu1 - cpu0) * 1000.0 / pictures;
+    double meanBytes = 0;
+    const double rawMs = width > 0 && height > 0 ? RawDecodeSeconds(width, height, meanBytes) * 1000.0 : 0;
+    std::printf("pictures           %u of %dx%d (mean %.0f bytes) in %.1f s: %.2f shown per second\n", pictures,
+                width, height, meanBytes, wall, pictures / wall);
+    std::printf("client CPU         %.3f ms per picture (%.1f%% of one core)\n", clientMs,
+                (cpu1 - cpu0) * 100.0 / wall);
+    std::printf("raw decode         %.3f ms per picture (TurboJPEG to 3-byte BGR, one thread)\n", rawMs);
+    if (rawMs > 0)
+        std::printf("client / raw       %.2fx\n", clientMs / rawMs);
+    std::printf("resident memory    %ld KB at the start of the measure, %ld KB at its end\n", rss0, rss1);
+    return 0;
+}
