@@ -181,6 +181,32 @@ TEST(FirmwareRoads, RoadTableVersionTextAndEndings)
     EXPECT_EQ(UpgradeEndingFor(UpgradeOutcome::Stopped).textId, 0);
 }
 
+TEST(FirmwareRoads, StoredPathsAndConfirmation)
+{
+    EXPECT_EQ(DefaultImagePath("/home/u/fw/"), "/home/u/fw/KERNEL.BIN");
+    EXPECT_EQ(ImageFolderOf("/KERNEL.BIN"), "/");
+    EXPECT_EQ(ImageFolderOf("/data/fw/new/KERNEL.BIN"), "/data/fw/new/");
+    EXPECT_EQ(ImageFolderOf("KERNEL.BIN"), "KERNEL.BIN");
+    EXPECT_EQ(PartFolderOf("/media/parts/"), "/media/parts");
+    EXPECT_EQ(PartFolderOf("/media/parts"), "/media/parts");
+    EXPECT_EQ(PartFolderOf("/"), "");
+    EXPECT_EQ(InitialImageFolder("UnKnown/"), "");
+    EXPECT_EQ(InitialImageFolder("UnKnown"), "");
+    EXPECT_EQ(InitialImageFolder("/home/u/"), "/home/u/");
+
+    // The image's hash is the file's: its records tile it.
+    const std::string file = std::string("\x01\x01\x00\x00", 4) + std::string(16, 'k');
+    const auto image = ParseFirmwareImage(file);
+    ASSERT_EQ(image.textId, 0);
+    const auto lines = ImageFileLines("/fw/KERNEL.BIN", image.image);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].size, 20u);
+    EXPECT_EQ(lines[0].sha256, Sha256Hex(file));
+    EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    const std::string text = UpgradeConfirmationText(lines);
+    EXPECT_NE(text.find("/fw/KERNEL.BIN\n20 bytes, SHA-256 " + Sha256Hex(file)), std::string::npos);
+}
+
 // Every road, a first part of each size and a last part of 1000 bytes: the
 // device reassembles exactly the bytes, in order, with the reboot request on
 // the last part only.

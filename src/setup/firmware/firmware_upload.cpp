@@ -6,7 +6,10 @@
 #include "net/cgi_channel.h"
 #include "net/cgi_request.h"
 #include "platform/sync.h"
+#include "platform/bytes.h"
 #include "platform/timings.h"
+
+#include <QCryptographicHash>
 
 #include <algorithm>
 #include <array>
@@ -343,6 +346,75 @@ std::string ImageVersionText(std::string_view firmware)
         if (i < 3)
             text += '.';
     }
+    return text;
+}
+
+std::string DefaultImagePath(const std::string &upgradeFWPath)
+{
+    return upgradeFWPath + "KERNEL.BIN";
+}
+
+std::string InitialImageFolder(const std::string &upgradeFWPath)
+{
+    // The setting reads back with a "/" added.
+    return upgradeFWPath == "UnKnown" || upgradeFWPath == "UnKnown/" ? std::string() : upgradeFWPath;
+}
+
+std::string ImageFolderOf(const std::string &pickedFile)
+{
+    const size_t slash = pickedFile.rfind('/');
+    return slash == std::string::npos ? pickedFile : pickedFile.substr(0, slash + 1);
+}
+
+std::string PartFolderOf(const std::string &pickedFolder)
+{
+    std::string folder = pickedFolder;
+    if (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+namespace {
+
+std::string HexOf(const QByteArray &digest)
+{
+    return digest.toHex().toStdString();
+}
+
+} // namespace
+
+std::string Sha256Hex(std::string_view bytes)
+{
+    return HexOf(QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                          QCryptographicHash::Sha256));
+}
+
+std::vector<FirmwareFileLine> ImageFileLines(const std::string &path, const FirmwareImage &image)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const FirmwareRecord &r : image.records) {
+        uint8_t word[kImageWordBytes];
+        PutLe32(word, static_cast<uint32_t>(r.data.size() << 4) | static_cast<uint32_t>(r.type));
+        hash.addData(QByteArrayView(reinterpret_cast<const char *>(word), sizeof word));
+        hash.addData(QByteArrayView(r.data.data(), static_cast<qsizetype>(r.data.size())));
+    }
+    return {{path, image.fileSize, HexOf(hash.result())}};
+}
+
+std::vector<FirmwareFileLine> PartFileLines(const FirmwareParts &parts, PartTable table)
+{
+    std::vector<FirmwareFileLine> lines;
+    for (const FirmwarePart &p : parts.parts)
+        lines.push_back({PartFileName(table, p.row), p.data.size(), Sha256Hex(p.data)});
+    return lines;
+}
+
+std::string UpgradeConfirmationText(const std::vector<FirmwareFileLine> &lines)
+{
+    std::string text = "The device's firmware will be replaced with:\n";
+    for (const FirmwareFileLine &line : lines)
+        text += "\n" + line.name + "\n" + std::to_string(line.size) + " bytes, SHA-256 " + line.sha256 + "\n";
+    text += "\nUpgrade now?";
     return text;
 }
 

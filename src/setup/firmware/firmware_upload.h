@@ -24,6 +24,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexlo {
 
@@ -101,5 +102,32 @@ std::optional<std::string> ReadDeviceVersion(const std::string &sessionId, std::
 // The version of an image device: the firmware text's first four characters
 // as "%c.%c.%c.%c" ("1013" shows 1.0.1.3); a shorter text ends where it ends.
 std::string ImageVersionText(std::string_view firmware);
+
+// ---- the upgrade window's decisions --------------------------------------------
+
+// The default image path: the "Upgrade FW Path" folder (ending with "/") and "KERNEL.BIN".
+std::string DefaultImagePath(const std::string &upgradeFWPath);
+// The file dialog's first folder: "Upgrade FW Path", or empty (the system's
+// default) when it holds "UnKnown".
+std::string InitialImageFolder(const std::string &upgradeFWPath);
+// "Upgrade FW Path" after a file was picked: the path up to and including its
+// last "/", or the whole text when it has none.
+std::string ImageFolderOf(const std::string &pickedFile);
+// The part folder after a folder was picked (path and "Upgrade DVR FW Path"):
+// without a trailing "/".
+std::string PartFolderOf(const std::string &pickedFolder);
+
+// What goes to the device, for the user to confirm before it is sent (the
+// format carries no checksum): each file or part with its size and SHA-256.
+struct FirmwareFileLine {
+    std::string name;
+    uint64_t size = 0;
+    std::string sha256; // lower-case hex
+};
+// The image file as one line (its records tile the file, so the hash is the file's).
+std::vector<FirmwareFileLine> ImageFileLines(const std::string &path, const FirmwareImage &image);
+std::vector<FirmwareFileLine> PartFileLines(const FirmwareParts &parts, PartTable table);
+std::string Sha256Hex(std::string_view bytes);
+std::string UpgradeConfirmationText(const std::vector<FirmwareFileLine> &lines);
 
 } // namespace vexlo
