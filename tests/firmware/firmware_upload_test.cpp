@@ -216,6 +216,9 @@ TEST_F(FirmwareUploadTest, EveryRoadDeliversEveryPartSize)
     for (const UpgradeRoad road : kRoads) {
         for (const size_t size : sizes) {
             SCOPED_TRACE(std::string(RoadName(road)) + ", first part " + std::to_string(size));
+            // Thousands of chunk commands on a loaded machine: command waits of
+            // 3 s (the chunked roads make no pauses).
+            const ScopedTimeScale scale(IsStreamRoad(road) ? 0.05 : 0.2);
             m_sim.Log().Clear();
             Control("reset");
             const bool image = IsImageRoad(road);
