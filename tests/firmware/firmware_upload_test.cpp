@@ -16,6 +16,7 @@
 
 using namespace vexlo;
 using namespace vexlo::test;
+using devicesim::FirmwareState;
 
 namespace {
 
@@ -135,12 +136,16 @@ protected:
         return out;
     }
 
-    // The keep-alive is closed once a road has ended (the device notices soon after).
+    // The keep-alive was made and is closed once a road has ended. The device
+    // reads it on a connection thread of its own, so it may come to see it
+    // after the road's other requests, even after the road closed it.
     void ExpectKeepAliveClosed()
     {
-        for (int i = 0; i < 2000 && m_sim.GetDevice().Firmware().KeepAlivesOpen() != 0; ++i)
+        const FirmwareState &device = m_sim.GetDevice().Firmware();
+        for (int i = 0; i < 2000 && (device.KeepAlivesTotal() == 0 || device.KeepAlivesOpen() != 0); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_EQ(m_sim.GetDevice().Firmware().KeepAlivesOpen(), 0);
+        EXPECT_EQ(device.KeepAlivesTotal(), 1);
+        EXPECT_EQ(device.KeepAlivesOpen(), 0);
     }
 
     std::string Control(const std::string &words) { return m_sim.GetDevice().Firmware().Control(words); }
@@ -255,10 +260,10 @@ TEST_F(FirmwareUploadTest, EveryRoadDeliversEveryPartSize)
             }
             EXPECT_EQ(parts.back().type, lastType);
 
+            ExpectKeepAliveClosed();
             int keepAlives = 0;
             const auto targets = Targets(&keepAlives);
             EXPECT_EQ(keepAlives, 1);
-            EXPECT_EQ(m_sim.GetDevice().Firmware().KeepAlivesTotal(), 1);
             const size_t expectedRequests = IsStreamRoad(road) ? parts.size() : (size + 899) / 900 + 2;
             EXPECT_EQ(targets.size(), expectedRequests);
             EXPECT_EQ(report.m_disables.load(), image ? 2 : 1);
@@ -269,7 +274,6 @@ TEST_F(FirmwareUploadTest, EveryRoadDeliversEveryPartSize)
             const uint64_t total = size + 1000;
             // The image's total counts the record words: it ends just below 100.
             EXPECT_EQ(progress.back(), image ? static_cast<int>(total * 100 / (total + 8)) : 100);
-            ExpectKeepAliveClosed();
         }
     }
 }
@@ -278,6 +282,7 @@ TEST_F(FirmwareUploadTest, ChunkCommandsInOrder)
 {
     RecordingReport report;
     ASSERT_EQ(Run(UpgradeRoad::PartsChunked, {{0, Pattern(5000, 3)}}, report), UpgradeOutcome::Completed);
+    ExpectKeepAliveClosed();
     const std::vector<std::string> expected = {
         "/UpgradeFW.cgi?Upgrade=Start&FileSize=5000&Type=0&Cookie=s1d", "/UpgradeFW.cgi?Cookie=s1d",
         "/UpgradeFW.cgi?Cookie=s1d",                                    "/UpgradeFW.cgi?Cookie=s1d",
@@ -295,6 +300,7 @@ TEST_F(FirmwareUploadTest, ChunkCommandsInOrder)
     g_szSessionID.Clear();
     ASSERT_EQ(Run(UpgradeRoad::ImageChunked, {{0, Pattern(901, 4)}, {1, Pattern(900, 5)}, {4, Pattern(10, 6)}}, report),
               UpgradeOutcome::Completed);
+    ExpectKeepAliveClosed();
     // An image record that fits one chunk names no type; no session, no "Cookie".
     const std::vector<std::string> image = {
         "/UpgradeFW.cgi?Upgrade=Start&FileSize=901", "/UpgradeFW.cgi?Upgrade=Finished&Type=BOOT",
@@ -312,6 +318,7 @@ TEST_F(FirmwareUploadTest, StreamHeadersAndKeepAliveBytes)
     RecordingReport report;
     ASSERT_EQ(Run(UpgradeRoad::ImageStream, {{0, Pattern(5000, 1)}, {1, Pattern(10, 2)}, {4, Pattern(1301, 3)}}, report),
               UpgradeOutcome::Completed);
+    ExpectKeepAliveClosed();
     const std::vector<std::string> expected = {"/UpgradeFW2.cgi?Cookie=s1d&FILESIZE=5000&Type=1",
                                                "/UpgradeFW2.cgi?Cookie=s1d&FILESIZE=10&Type=0",
                                                "/UpgradeFW2.cgi?Cookie=s1d&FILESIZE=1301&Type=2&REBOOT=1"};
