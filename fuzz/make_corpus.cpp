@@ -16,8 +16,10 @@
 #include "net/cgi_request.h"
 #include "net/search_packet.h"
 #include "net/sys_cfg_sections.h"
+#include "platform/bytes.h"
 #include "recording/record_file.h"
 #include "recording/system_config.h"
+#include "setup/firmware/firmware_files.h"
 #include "sim_device.h"
 #include "sim_server.h"
 #include "support/media_files.h"
@@ -563,6 +565,25 @@ void DiscoverySeeds()
 
 // Records of our own data/CtrlFile.ini: the whole file is too large a seed, so
 // the seeds are its header with a few records each, and the end mark.
+// The firmware files (fuzz/firmware_files.cpp): first byte 0, an image file;
+// 1, three bytes of present part rows and the part files' bytes.
+void FirmwareSeeds()
+{
+    auto record = [](uint32_t type, const std::string &data) {
+        std::string word(4, '\0');
+        PutLe32(reinterpret_cast<uint8_t *>(word.data()), static_cast<uint32_t>(data.size() << 4) | type);
+        return word + data;
+    };
+    const std::string kernel(16, 'k');
+    Seed("firmware_files", "image-kernel", Byte(0) + record(1, kernel));
+    Seed("firmware_files", "image-boot-kernel-html",
+         Byte(0) + record(0, std::string(901, 'b')) + record(1, kernel) + record(4, std::string(0, 'h')));
+    Seed("firmware_files", "image-cut", Byte(0) + record(1, kernel).substr(0, 12));
+    Seed("firmware_files", "parts-boot", Byte(1) + Byte(0x02) + Byte(0) + Byte(0) + std::string(900, 'p'));
+    Seed("firmware_files", "parts-kernel-html-player",
+         Byte(1) + Byte(0x21) + Byte(0) + Byte(0x02) + std::string(5000, 'q'));
+}
+
 bool CtrlFileSeeds()
 {
     const std::string file = test::ReadFileBytes(VEXLO_SOURCE_DIR "/data/CtrlFile.ini");
@@ -621,6 +642,7 @@ int main(int argc, char **argv)
     AddressBookSeeds();
     DiscoverySeeds();
     SysCfgSectionSeeds();
+    FirmwareSeeds();
     const bool ok =
         NetSeeds() && SettingsSeeds() && RecordingSeeds() && WaveSeeds() && CtrlFileSeeds() && PlayerSeeds();
     std::printf("make_fuzz_corpus: %d inputs in %s\n", g_written, argv[1]);

@@ -13,6 +13,7 @@
 #include "net/cgi_channel.h"
 #include "net/cgi_reply.h"
 #include "platform/timings.h"
+#include "setup/upgrade_fw_dlg.h"
 #include "ui/dlg_get_path.h"
 #include "ui/shape.h"
 #include "ui/skin.h"
@@ -140,7 +141,9 @@ bool LoginDialogServices::RunConnectPopup(QWidget *, const Credentials &c)
 
 void LoginDialogServices::RunUpgradeDialog()
 {
-    GetNotifier().ShowMessage("Firmware upgrade is not available in this build.");
+    // Created with no parent.
+    CUpgradeFWDlg dialog(nullptr, CurrentUpgradeDialogContext());
+    dialog.exec();
 }
 
 LoginDialogServices &DefaultLoginDialogServices()

@@ -295,6 +295,12 @@ int CBlockingSocket::SetSockOpt()
     return 0;
 }
 
+void CBlockingSocket::SetReceiveBufferSize(int bytes)
+{
+    if (m_hSocket < 0 || ::setsockopt(m_hSocket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) != 0)
+        throw CBlockingSocketException("SetSockOpt", m_hSocket < 0 ? EBADF : errno);
+}
+
 void CBlockingSocket::Close()
 {
     if (m_hSocket < 0)

@@ -95,6 +95,8 @@ public:
     int ReceiveDatagram(void *buffer, int capacity, uint32_t timeoutMs, bool *timedOut = nullptr);
     // SO_BROADCAST = 1.
     int SetSockOpt();
+    // SO_RCVBUF = `bytes`; throws "SetSockOpt".
+    void SetReceiveBufferSize(int bytes);
 
     void Close();
     void CloseNoThrow();

@@ -57,6 +57,19 @@ namespace vexlo {
     X(InitThreadStopWait, 500)                                                                     \
     X(ReLoginThreadStopWait, 30)                                                                   \
     X(UpgradeThreadStopWait, 10)                                                                   \
+    /* firmware upgrade: the dialog's stop wait at its end; the version read and the cancel */     \
+    /* request (per direction); the keep-alive request's send; the stream part's header and */     \
+    /* data sends (part files, image), the pauses after the keep-alive (image) and after each */   \
+    /* part header, the wait for the device's answer after a streamed part */                      \
+    X(UpgradeDialogStopWait, 100)                                                                  \
+    X(UpgradeCommandTimeout, 15000)                                                                \
+    X(UpgradeKeepAliveSendTimeout, 10000)                                                          \
+    X(UpgradePartsStreamSendTimeout, 40000)                                                        \
+    X(UpgradeImageStreamSendTimeout, 10000)                                                        \
+    X(UpgradeImageKeepAlivePause, 2000)                                                            \
+    X(UpgradePartsHeaderPause, 3000)                                                               \
+    X(UpgradeImageHeaderPause, 2000)                                                               \
+    X(UpgradeStreamReplyWait, 15000)                                                               \
     /* main window: WM_RECONNECT pauses for the tick modulo this span */                           \
     X(ReconnectPauseSpan, 2000)                                                                    \
     /* login resources: stop waits of the session threads */                                       \

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "sim_cmd_keys.h"
+#include "sim_firmware.h"
 #include "sim_http.h"
 #include "sim_login.h"
 #include "sim_picture.h"
@@ -45,6 +46,7 @@ public:
     StreamState &Stream() { return m_stream; }
     KeyState &Keys() { return m_keys; }
     PictureState &Picture() { return m_picture; }
+    FirmwareState &Firmware() { return m_firmware; }
 
     // /Reboot.cgi requests acted on.
     std::atomic<int> m_iReboots{0};
@@ -61,6 +63,7 @@ private:
     StreamState m_stream;
     KeyState m_keys;
     PictureState m_picture;
+    FirmwareState m_firmware;
     mutable std::mutex m_mutex;
     std::string m_strLastDnsRefresh;
 };

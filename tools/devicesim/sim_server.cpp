@@ -305,7 +305,8 @@ void DeviceSim::Serve(int fd)
     if (const StreamHandler *stream = m_device->FindStream(request.path);
         stream && fault.status == 0 && m_device->Login().Accepts(request)) {
         StreamIo io{[this, fd](std::string_view bytes) { return SendAll(fd, bytes); },
-                    [this](int ms) { return Pause(ms); }};
+                    [this](int ms) { return Pause(ms); },
+                    [this, fd](std::string &more) { return ReadMore(fd, more); }, buffer.substr(parsed.consumed)};
         (*stream)(*m_device, request, io);
         return;
     }
@@ -415,6 +416,11 @@ std::string DeviceSim::Control(std::string_view line)
         std::string rest;
         std::getline(in, rest);
         return m_device->Login().Control(*m_device, rest);
+    }
+    if (word == "firmware") {
+        std::string rest;
+        std::getline(in, rest);
+        return m_device->Firmware().Control(rest);
     }
     if (word == "reboots")
         return std::to_string(m_device->m_iReboots.load());

@@ -63,16 +63,6 @@ std::string TwoDigits(int v)
     return b;
 }
 
-uint64_t Fnv1a(std::string_view bytes)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
 std::string OversizePicture()
 {
     std::string p(kOversizeBytes, '\0');
@@ -85,6 +75,18 @@ std::string OversizePicture()
     return p;
 }
 
+} // namespace
+
+uint64_t Fnv1a(std::string_view bytes)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
 bool ParseNumber(std::string_view text, long &value)
 {
     const std::string s(text);
@@ -92,8 +94,6 @@ bool ParseNumber(std::string_view text, long &value)
     value = std::strtol(s.c_str(), &end, 0);
     return !s.empty() && end && *end == '\0';
 }
-
-} // namespace
 
 bool UsesNewHeader(const ModelProfile &profile)
 {
@@ -449,6 +449,10 @@ void RegisterStreamCommands(Device &device)
         return HttpReply{};
     });
     device.RegisterStream("/Getvideo.cgi", [](Device &d, const HttpRequest &request, StreamIo &io) {
+        if (request.Param("Fake") == "1") {
+            d.Firmware().KeepAlive(io); // the firmware upload's keep-alive: held, nothing sent
+            return;
+        }
         d.Stream().Serve(d.Profile(), request, io);
     });
 }

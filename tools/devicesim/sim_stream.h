@@ -46,12 +46,20 @@ namespace devicesim {
 
 class Device;
 
-// The connection as the stream sees it. Both end early (false) when the client
-// has gone or the simulator stops.
+// The connection as the stream sees it. Each ends early (false) when the client
+// has gone or the simulator stops. `pending` holds what the client sent after
+// the request's header (and body); `receive` appends what it sends next.
 struct StreamIo {
     std::function<bool(std::string_view bytes)> send;
     std::function<bool(int ms)> pause;
+    std::function<bool(std::string &buffer)> receive;
+    std::string pending;
 };
+
+// FNV-1a 64 of `bytes`: the checksums the control port reports.
+uint64_t Fnv1a(std::string_view bytes);
+// A whole decimal (or 0x hex) number.
+bool ParseNumber(std::string_view text, long &value);
 
 // NEWHR rule: family A from firmware "1046", family B from "1006", family C
 // always, family D never.

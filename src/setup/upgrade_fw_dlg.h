@@ -1,0 +1,139 @@
+// CUpgradeFWDlg: the modal "Upgrade Firware" window that the login window
+// opens for an administrator. It shows the device's firmware version, lets the
+// user pick the new firmware (an image file for families B, C and D, a folder
+// of part files for family A), reads it, asks the user to confirm what goes to
+// the device, runs the family's upload road on its dialog worker, shows the
+// progress, and closes when the road ends it. Cancel (or Escape) stops the
+// road, tells the device and closes; while a road runs nothing else closes
+// the window.
+//
+// Threads: the window lives on the UI thread; the road runs on the window's
+// dialog worker with copies of the firmware and the device's address, and
+// reports back through it. The worker is the last member: it is stopped and
+// joined before anything it was handed goes.
+#pragma once
+
+#include "core/helpers.h"
+#include "setup/firmware/firmware_upload.h"
+#include "ui/dialog_worker.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace vexlo {
+
+class FolderPicker;
+
+// The two pickers, so that tests can answer in place of a person.
+class UpgradeDialogServices {
+public:
+    virtual ~UpgradeDialogServices() = default;
+    // The open-file dialog ("Kernel Firmware files (*.BIN)"), starting in
+    // `initialFolder` (empty: the system's default); the chosen path.
+    virtual std::optional<std::string> PickFirmwareFile(QWidget *parent, const std::string &initialFolder);
+    // The folder picker; the chosen folder.
+    virtual std::optional<std::string> PickFolder(QWidget *parent, const std::string &startPath);
+};
+
+// What the window works with, taken on the UI thread when it opens.
+struct UpgradeDialogContext {
+    ModelFamily family = ModelFamily::None;
+    std::string productId;
+    std::string firmware; // str_FWVersion
+    // The settings "Upgrade FW Path" and "Upgrade DVR FW Path", edited in place.
+    std::string *upgradeFWPath = nullptr;
+    std::string *upgradeDvrFWPath = nullptr;
+    // Writes Setting.ini (when an upload starts).
+    std::function<void()> saveSettings;
+    UpgradeDialogServices *services = nullptr; // null: the real pickers
+};
+
+// The context of the current login, from the state object.
+UpgradeDialogContext CurrentUpgradeDialogContext();
+
+// What the road reports: "Upgrade" disabled once asked for, the latest percentage (-1: none yet).
+struct UpgradeProgress {
+    bool upgradeDisabled = false;
+    int percent = -1;
+};
+
+class CUpgradeFWDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    // Control ids.
+    enum : int {
+        IDC_VERSION = 1385,
+        IDC_FILE_PATH = 1387,
+        IDC_FIND = 1386,
+        IDC_PROGRESS = 1389,
+        IDC_UPGRADE = 1388,
+        IDC_CANCEL = 1392,
+        IDC_PART_SEL = 1195,
+        IDC_SUCCESS = 1068,
+        IDC_PATH_LABEL = 1459,
+    };
+
+    CUpgradeFWDlg(QWidget *parent, UpgradeDialogContext context);
+    ~CUpgradeFWDlg() override;
+
+    // The buttons.
+    void OnFindFirmwareFile();
+    void OnFwdlgUpgrade();
+    // Cancel and Escape: stop the road, send its cancel request, close with 0.
+    void OnCancel();
+
+    // Enter closes only while no road runs; Escape is Cancel.
+    void accept() override;
+    void reject() override;
+
+    UpgradeRoad Road() const { return m_road; }
+    bool Uploading() const { return m_worker.Running(); }
+    const std::string &Version() const { return m_strVersion; }
+    const std::string &FilePath() const { return m_strFilePath; }
+    QWidget *Control(int id) const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Prepares the controls, the version and the default path.
+    void OnInitDialog();
+    void UpdateControls();
+    void UpgradeFromImageFile();
+    void UpgradeFromDirectory();
+    bool Confirm(const std::vector<FirmwareFileLine> &lines);
+    void StartRoad(std::function<UpgradeOutcome(const UpgradeTarget &, UpgradeReport &, std::stop_token)> road);
+    void OnUpgradeProgress(UpgradeProgress progress);
+    void OnUpgradeEnd(UpgradeOutcome outcome);
+    UpgradeDialogServices &Services();
+
+    UpgradeDialogContext m_context;
+    UpgradeRoad m_road;
+    PartTable m_partTable;
+    std::string m_strVersion;
+    std::string m_strFilePath;
+    QLabel *m_pVersion = nullptr;
+    QLabel *m_pPathLabel = nullptr;
+    QLineEdit *m_pFilePath = nullptr;
+    QPushButton *m_pFind = nullptr;
+    QProgressBar *m_ctrlProgress = nullptr;
+    QPushButton *m_pUpgrade = nullptr;
+    QPushButton *m_pCancel = nullptr;
+    QComboBox *m_pPartSel = nullptr;
+    QPushButton *m_pSuccess = nullptr;
+    // Last: stopped and joined first, before the members it reports to.
+    DialogWorker<UpgradeOutcome, UpgradeProgress> m_worker;
+};
+
+} // namespace vexlo
