@@ -1,5 +1,6 @@
 #include "player_window.h"
 
+#include "core/app_state.h"
 #include "platform/file_lock.h"
 #include "platform/timings.h"
 
@@ -203,9 +204,9 @@ bool CPlayerWindow::ShowFrame(int index)
     if (DecodeJpegBuffer(m_decoder, reinterpret_cast<const uint8_t *>(m_jpeg.data()), f.size, m_pixels.get(),
             kImageSlotBytes, width, height)
         == 1) {
-        // Blue-green-red rows, bottom row first.
-        const QImage rows(m_pixels.get(), width, height, width * 3, QImage::Format_BGR888);
-        m_view->SetPicture(rows.mirrored(false, true));
+        // The live path's form: 4-byte pixels, rows top-down.
+        const QImage rows(m_pixels.get(), width, height, width * 4, QImage::Format_RGB32);
+        m_view->SetPicture(rows.copy());
     }
     return true;
 }
