@@ -166,16 +166,24 @@ bool ReadSysCfgFeatureMask(std::stop_token stop)
     return true;
 }
 
+CgiRequest SysCfgSetRequest(uint8_t section, bool refresh, std::string_view sessionId)
+{
+    CgiRequest request(kCgiSetSysCfg);
+    if (section >= kSysCfgSectionCount)
+        return request;
+    request.AddParam("Option", SysCfgSectionTable[section].name);
+    if (section == kSysCfgDNS)
+        request.AddParam("Refresh", refresh ? "True" : "False");
+    if (!sessionId.empty())
+        request.AddParam("Cookie", sessionId);
+    return request;
+}
+
 int SendSysCfgSection(uint8_t section, std::span<const uint8_t> bytes, bool refresh, std::stop_token stop)
 {
     if (section >= kSysCfgSectionCount || !g_lpApp)
         return 0;
-    CgiRequest request(kCgiSetSysCfg);
-    request.AddParam("Option", SysCfgSectionTable[section].name);
-    if (section == kSysCfgDNS)
-        request.AddParam("Refresh", refresh ? "True" : "False");
-    if (const std::string id = g_szSessionID.Get(); !id.empty())
-        request.AddParam("Cookie", id);
+    const CgiRequest request = SysCfgSetRequest(section, refresh, g_szSessionID.Get());
 
     std::vector<uint8_t> body;
     {

@@ -5,6 +5,7 @@
 
 #include "core/helpers.h"
 #include "core/sys_cfg_copies.h"
+#include "net/cgi_request.h"
 
 #include <array>
 #include <cstdint>
@@ -96,6 +97,10 @@ int GetSysCfg(uint8_t section, std::span<uint8_t> destination, std::stop_token s
 // from it, both under AppState::m_csSysCfg. When the read fails, false and both
 // stay as they were. Time-outs: those of GetSysCfg.
 bool ReadSysCfgFeatureMask(std::stop_token stop = {});
+
+// The request that writes section `section`: "Option", for DNS "Refresh"
+// ("True" or "False" by `refresh`), then "Cookie" when `sessionId` is not empty.
+CgiRequest SysCfgSetRequest(uint8_t section, bool refresh, std::string_view sessionId);
 
 // Writes section `section` with `bytes` as the request body; for DNS the request
 // carries "Refresh=True" or "Refresh=False" by `refresh`. 1 on a 200 reply.

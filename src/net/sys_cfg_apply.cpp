@@ -575,4 +575,9 @@ NetworkIpPlan PlanNetworkIp(const NetworkPageValues &values, const SheetBaseline
     return plan;
 }
 
+bool ApplyRefusedForPppoe(ModelFamily family, uint8_t ipType, int32_t ddnsEnable)
+{
+    return family != ModelFamily::D && ipType == 1 && ddnsEnable == 0;
+}
+
 } // namespace vexlo

@@ -276,4 +276,9 @@ struct NetworkIpPlan {
 NetworkIpPlan PlanNetworkIp(const NetworkPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
                             const SysCfgRules &rules);
 
+// APPLY's rule across two pages: the IP type PPPOE (1) needs DDNS enabled, or
+// nothing is sent. It guards the Network sender, so where that sender does
+// not run (family D) it refuses nothing.
+bool ApplyRefusedForPppoe(ModelFamily family, uint8_t ipType, int32_t ddnsEnable);
+
 } // namespace vexlo

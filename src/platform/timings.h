@@ -90,6 +90,8 @@ namespace vexlo {
     /* main window: disconnect's wait for the receive thread to leave; the close's pause */        \
     /* after the show thread's stop event */                                                       \
     X(DisconnectReceiveLeftWait, 5000)                                                             \
+    /* setup sheet: APPLY's pause after the device's network settings changed */                   \
+    X(NetworkChangePause, 3000)                                                                    \
     X(CloseShowStopPause, 100)                                                                     \
     /* session life time: pause after the start, one count, the receive thread's reply, close */   \
     X(LifeTimeStartPause, 1000)                                                                    \

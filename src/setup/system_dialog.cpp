@@ -1,7 +1,10 @@
 #include "setup/system_dialog.h"
 
 #include "core/text_table.h"
+#include "core/trace_log.h"
 #include "net/cgi_command.h"
+#include "net/sys_cfg.h"
+#include "platform/timings.h"
 #include "setup/pages/account_property_page.h"
 #include "setup/pages/alarm_data_page.h"
 #include "setup/pages/alarm_property_page.h"
@@ -30,13 +33,17 @@
 #include <QCloseEvent>
 #include <QPushButton>
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace vexlo {
 namespace {
 
 constexpr int kTextSendCommandTimeout = 4064; // "Send command timeout"
+constexpr int kTextPppoeNeedsDdns = 4101;     // "PPPOE and DDNS should be enable at the same time. ..."
 
 size_t Slot(SetupPage id)
 {
@@ -161,14 +168,34 @@ int MySystemDialog::LoadFromSystemConfig()
 
 bool MySystemDialog::ApplySettings()
 {
-    // The senders in their fixed order, each where its family condition holds;
-    // a failure in one does not stop the others.
     const ModelFamily family = m_Context.session.Family();
     const bool a = family == ModelFamily::A;
     const bool b = family == ModelFamily::B;
     const bool c = family == ModelFamily::C;
     const bool d = family == ModelFamily::D;
     auto page = [this](SetupPage id) -> auto & { return *Page(id); };
+
+    // PPPOE needs DDNS: the values the pages hold (before any exchange), else the stored ones.
+    auto &network = static_cast<NetworkConfigPage &>(page(SetupPage::Network));
+    auto &ddns = static_cast<CDNSPage &>(page(SetupPage::Ddns));
+    uint8_t ipType = 0;
+    int32_t ddnsEnable = 0;
+    {
+        std::lock_guard lock(m_Context.sectionsLock);
+        ipType = SysCfgIP::Unpack(m_Context.sections.m_SysCfgIP).ipType;
+        ddnsEnable = SysCfgSMTP::Unpack(m_Context.sections.m_SysCfgSMTP).ddnsEnable;
+    }
+    if (network.WindowExists())
+        ipType = network.m_byIpType;
+    if (ddns.WindowExists())
+        ddnsEnable = ddns.m_iDdnsEnabled;
+    if (ApplyRefusedForPppoe(family, ipType, ddnsEnable)) {
+        ShowSheetText(kTextPppoeNeedsDdns);
+        return false;
+    }
+
+    // The senders in their fixed order, each where its family condition holds;
+    // a failure in one does not stop the others.
     ApplyAccountPage(static_cast<AccountPropertyPage &>(page(SetupPage::Account)));
     ApplyAlarmPage(static_cast<AlarmPropertyPage &>(page(SetupPage::Alarm)));
     ApplyMailPage(static_cast<MailPropertyPage &>(page(SetupPage::Mail)));
@@ -191,9 +218,40 @@ bool MySystemDialog::ApplySettings()
         ApplyDatePage(static_cast<DVRDatePage &>(page(SetupPage::Date)));
         ApplyRecordSettingPage(static_cast<DVRRecordPage &>(page(SetupPage::RecordSetting)));
     }
-    if (!d)
-        ApplyNetworkPage(static_cast<NetworkConfigPage &>(page(SetupPage::Network)));
+    // The device takes a moment to take new network settings.
+    if (!d && ApplyNetworkPage(network) == 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(Ms(Timing::NetworkChangePause)));
     return true;
+}
+
+int MySystemDialog::SendSection(uint8_t section, std::span<const uint8_t> bytes, bool refresh)
+{
+    std::vector<uint8_t> body;
+    {
+        std::lock_guard lock(m_Context.sectionsLock);
+        body.assign(bytes.begin(), bytes.end());
+    }
+    const CgiRequest request = SysCfgSetRequest(section, refresh, m_Context.commands.SessionId());
+    return m_Context.commands.Send(request, body);
+}
+
+void MySystemDialog::ShowSheetText(int id) const
+{
+    m_Context.notifier.ShowMessage(std::string(LoadText(id)));
+}
+
+int MySystemDialog::OnSendSntpConfig(const SntpPageValues &values)
+{
+    if (!Page(SetupPage::ServerTime)->WindowExists())
+        return 0;
+    bool send = false;
+    {
+        std::lock_guard lock(m_Context.sectionsLock);
+        send = WriteSntpHandOff(values, m_Baseline, m_Context.sections);
+    }
+    if (send && !SendSection(kSysCfgSNTP, m_Context.sections.m_SysCfgSNTP))
+        DebugTraceLine("time server settings: SNTP not taken by the device");
+    return 0;
 }
 
 void MySystemDialog::OnClickOK()
@@ -206,6 +264,10 @@ void MySystemDialog::OnClickApply()
     if (!ApplySettings())
         return;
     ReturnLocalSettings();
+    const bool peripheral = m_dwPeripheralChanged != 0;
+    const bool deviceList = m_dwDeviceListChanged != 0;
+    if ((peripheral || deviceList) && m_OnDevicesModified)
+        m_OnDevicesModified(peripheral, deviceList);
     EndWindow();
 }
 

@@ -22,7 +22,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 
 class QCloseEvent;
 class QPushButton;
@@ -104,6 +106,25 @@ public:
     int ApplyRecordSettingPage(DVRRecordPage &page);
     int ApplyNetworkPage(NetworkConfigPage &page);
 
+    // The Server Time Config page's "sync now" (the page queues it to its sheet
+    // with its values): they become the baseline (a later APPLY sees no change)
+    // and SNTP goes out at once when they differ from the stored image. Nothing
+    // while that page has no window; a failure is silent (debug trace). 0.
+    int OnSendSntpConfig(const SntpPageValues &values);
+
+    // Called at the end of APPLY when the Device or Peripheral sender changed
+    // the attached devices (peripheralChanged: families B and C, from PERI;
+    // deviceListChanged: family A, from RS485): the main window rebuilds its
+    // attached-device list from the section images and moves its items.
+    using DevicesModifiedHandler = std::function<void(bool peripheralChanged, bool deviceListChanged)>;
+    void SetDevicesModifiedHandler(DevicesModifiedHandler handler) { m_OnDevicesModified = std::move(handler); }
+
+    // Sends section `section` with a copy of `bytes` (taken under the sections'
+    // lock) through the page context's command exchange; 1 on a 200 reply.
+    int SendSection(uint8_t section, std::span<const uint8_t> bytes, bool refresh = false);
+    // Text `id` of the text table through the context's notifier.
+    void ShowSheetText(int id) const;
+
     // The values the senders compare with, taken when the window was made.
     const SheetBaseline &Baseline() const { return m_Baseline; }
     SheetBaseline &Baseline() { return m_Baseline; }
@@ -129,6 +150,7 @@ private:
     SheetBaseline m_Baseline;
     std::atomic<int32_t> &m_lOpenFlag;
     std::array<std::unique_ptr<SetupSheetPage>, kSetupPageCount> m_Pages;
+    DevicesModifiedHandler m_OnDevicesModified;
 };
 
 } // namespace vexlo

@@ -68,10 +68,13 @@ QTreeWidgetItem *ItemOf(const QTreeWidget &tree, const char *text)
 
 class SystemDialogTest : public ::testing::Test {
 protected:
+    // A device on web port 80 (the Network page is not left without a port in range).
+    SystemDialogTest() { m_Sections.m_SysCfgIP[16] = 80; }
     std::unique_ptr<MySystemDialog> Open(const std::string &product, bool peripheralDvr = false, float scale = 1.0f)
     {
         DeviceSession session;
         session.productId = product;
+        session.firmware = "1060";
         session.hasPeripheralDvr = peripheralDvr;
         const PageContext context{session, m_Sections, m_SectionsLock, m_Settings, m_byTurboStep,
                                   m_Notifier, m_Exchange, scale};

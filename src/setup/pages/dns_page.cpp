@@ -1,18 +1,205 @@
 #include "setup/pages/dns_page.h"
 
+#include "net/sys_cfg.h"
+#include "net/sys_cfg_apply.h"
+#include "net/sys_cfg_sections.h"
+#include "setup/ip_address_edit.h"
+#include "setup/pages/network_config_page.h"
 #include "setup/system_dialog.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
 namespace vexlo {
+namespace {
+
+constexpr int kTextChangeConfigFailed = 4012; // "Change System Config is failed"
+
+QLabel *MakeLabel(QWidget *parent, const char *text, int x, int y, int w = 90)
+{
+    auto *label = new QLabel(QString::fromUtf8(text), parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(x, y, w, 20);
+    return label;
+}
+
+} // namespace
 
 CDNSPage::CDNSPage(const PageContext &context) : SetupSheetPage("DDNS", context)
 {
 }
 
-// The page's sender, run by APPLY: nothing yet when the page's window does not exist.
+uint32_t CDNSPage::DnsServer() const
+{
+    return m_pDns ? m_pDns->Value() : 0;
+}
+
+bool CDNSPage::OnInitDialog()
+{
+    QWidget *w = Window();
+    MakeLabel(w, "DNS:", 20, 10);
+    m_pDns = new IpAddressEdit(w);
+    m_pDns->setGeometry(110, 10, 140, 20);
+    m_pDns->setObjectName(QStringLiteral("Dns"));
+    m_pAuto = new QCheckBox(QStringLiteral("AUTO"), w);
+    m_pAuto->setGeometry(265, 10, 70, 20);
+    m_pAuto->setObjectName(QStringLiteral("Auto"));
+    m_pAuto->hide();
+
+    auto *group = new QGroupBox(w);
+    group->setGeometry(10, 40, 360, 170);
+    MakeLabel(group, "DDNS:", 10, 15);
+    m_pEnable = new QRadioButton(QStringLiteral("Enable"), group);
+    m_pDisable = new QRadioButton(QStringLiteral("Disable"), group);
+    m_pEnable->setGeometry(100, 15, 80, 20);
+    m_pDisable->setGeometry(190, 15, 80, 20);
+    m_pEnable->setObjectName(QStringLiteral("Enable"));
+    m_pDisable->setObjectName(QStringLiteral("Disable"));
+    MakeLabel(group, "User Name:", 10, 45);
+    m_pUser = new QLineEdit(group);
+    m_pUser->setGeometry(100, 45, 200, 20);
+    m_pUser->setObjectName(QStringLiteral("User"));
+    MakeLabel(group, "Password:", 10, 70);
+    m_pPassword = new QLineEdit(group);
+    m_pPassword->setGeometry(100, 70, 200, 20);
+    m_pPassword->setEchoMode(QLineEdit::Password);
+    m_pPassword->setObjectName(QStringLiteral("Password"));
+    MakeLabel(group, "Domain:", 10, 95);
+    m_pDomain = new QLineEdit(group);
+    m_pDomain->setGeometry(100, 95, 240, 20);
+    m_pDomain->setObjectName(QStringLiteral("Domain"));
+    MakeLabel(group, "System Name:", 10, 125);
+    m_pProvider = new QComboBox(group);
+    m_pProvider->setGeometry(100, 125, 120, 22);
+    m_pProvider->setObjectName(QStringLiteral("Provider"));
+    for (const char *item : {"custom", "dyndns", "statdns"})
+        m_pProvider->addItem(QString::fromUtf8(item));
+    m_pBrand = MakeLabel(group, "QUELM", 100, 125, 120);
+    m_pBrand->setObjectName(QStringLiteral("Brand"));
+
+    QObject::connect(m_pEnable, &QRadioButton::clicked, this, [this] { OnClickDdnsEnable(); });
+    QObject::connect(m_pDisable, &QRadioButton::clicked, this, [this] { OnClickDdnsDisable(); });
+    QObject::connect(m_pAuto, &QCheckBox::clicked, this, [this] { OnClickDnsAuto(); });
+
+    const PageContext &c = Context();
+    SysCfgDNS dns;
+    SysCfgSMTP smtp;
+    {
+        std::lock_guard lock(c.sectionsLock);
+        dns = SysCfgDNS::Unpack(c.sections.m_SysCfgDNS);
+        smtp = SysCfgSMTP::Unpack(c.sections.m_SysCfgSMTP);
+    }
+    m_pDns->SetValue(Ipv4ToU32(dns.server));
+    m_iDdnsEnabled = smtp.ddnsEnable != 0 ? 1 : 0;
+    ShowEnabled(m_iDdnsEnabled != 0);
+    m_strUser = smtp.ddnsUser;
+    m_strPassword = smtp.ddnsPassword;
+    m_strDomain = smtp.ddnsDomain;
+    // A stored text that is none of the three shows the first choice.
+    const int provider = ProviderIndexOf(smtp.provider, c.session.featureMask);
+    if (provider >= 0)
+        m_iProvider = provider;
+    if (c.session.featureMask & kFeatureEditionQuelm) {
+        m_pProvider->hide();
+    } else if (c.session.featureMask & kFeatureEditionHexbarrow) {
+        m_pProvider->hide();
+        m_pBrand->setText(QStringLiteral("HEXBARROW"));
+    } else {
+        m_pBrand->hide();
+    }
+    m_iAuto = dns.autoDns;
+    ApplyAutoRule();
+    return PropertyPage::OnInitDialog();
+}
+
+void CDNSPage::DoDataExchange(Ddx &dx)
+{
+    dx.ComboIndex(m_pProvider, m_iProvider);
+    dx.Text(m_pUser, m_strUser, 15);
+    dx.Text(m_pPassword, m_strPassword, 15);
+    dx.Text(m_pDomain, m_strDomain, 47);
+    dx.Check(m_pAuto, m_iAuto);
+}
+
+// Family A while the Network page shows DHCP: "AUTO" shown, the DNS address
+// editable only without it; family A otherwise: "AUTO" hidden, the address
+// editable. Other families never show "AUTO".
+void CDNSPage::ApplyAutoRule()
+{
+    if (Context().session.Family() == ModelFamily::A) {
+        const bool dhcp = g_byNetworkIpType == 2;
+        m_pAuto->setVisible(dhcp);
+        m_pDns->setEnabled(!dhcp || m_iAuto == 0);
+    } else {
+        m_pAuto->hide();
+    }
+}
+
+bool CDNSPage::OnSetActive()
+{
+    ApplyAutoRule();
+    return PropertyPage::OnSetActive();
+}
+
+void CDNSPage::ShowEnabled(bool enabled)
+{
+    m_pEnable->setChecked(enabled);
+    m_pDisable->setChecked(!enabled);
+    for (QWidget *control : {static_cast<QWidget *>(m_pUser), static_cast<QWidget *>(m_pPassword),
+                             static_cast<QWidget *>(m_pDomain), static_cast<QWidget *>(m_pProvider)})
+        control->setEnabled(enabled);
+}
+
+void CDNSPage::OnClickDdnsEnable()
+{
+    ShowEnabled(true);
+    m_iDdnsEnabled = 1;
+}
+
+void CDNSPage::OnClickDdnsDisable()
+{
+    ShowEnabled(false);
+    m_iDdnsEnabled = 0;
+}
+
+void CDNSPage::OnClickDnsAuto()
+{
+    m_iAuto = m_iAuto ? 0 : 1;
+    m_pAuto->setChecked(m_iAuto != 0);
+    if (Context().session.Family() == ModelFamily::A)
+        m_pDns->setEnabled(m_iAuto == 0);
+}
+
+// The page's sender: DNS first (with "Refresh" = "False"), then SMTP; after a
+// refused DNS the SMTP section stays unsent. Always 0.
 int MySystemDialog::ApplyDdnsPage(CDNSPage &page)
 {
     if (!page.WindowExists())
         return 0;
+    page.UpdateData(true);
+    DdnsPageValues values;
+    values.dnsServer = page.DnsServer();
+    values.dnsAuto = page.m_iAuto;
+    values.ddnsEnable = page.m_iDdnsEnabled;
+    values.ddnsUser = page.m_strUser;
+    values.ddnsPassword = page.m_strPassword;
+    values.ddnsDomain = page.m_strDomain;
+    values.providerIndex = page.m_iProvider;
+    DdnsMarks marks;
+    {
+        std::lock_guard lock(m_Context.sectionsLock);
+        marks = WriteDdnsChanges(values, m_Baseline, m_Context.sections, m_Context.session.featureMask);
+    }
+    if (marks.dns && !SendSection(kSysCfgDNS, m_Context.sections.m_SysCfgDNS, false)) {
+        ShowSheetText(kTextChangeConfigFailed);
+        return 0;
+    }
+    if (marks.smtp && !SendSection(kSysCfgSMTP, m_Context.sections.m_SysCfgSMTP))
+        ShowSheetText(kTextChangeConfigFailed);
     return 0;
 }
 

@@ -1,19 +1,289 @@
 #include "setup/pages/network_config_page.h"
 
+#include "core/helpers.h"
+#include "net/cgi_channel.h"
+#include "net/sys_cfg.h"
+#include "net/sys_cfg_sections.h"
+#include "core/trace_log.h"
+#include "setup/ip_address_edit.h"
 #include "setup/system_dialog.h"
 
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <string>
+
 namespace vexlo {
+
+uint8_t g_byNetworkIpType = 0;
+
+namespace {
+
+constexpr int kTextTypePort = 4090;          // "You should type the port number"
+constexpr int kTextChangeConfigFailed = 4012; // "Change System Config is failed"
+constexpr int kWebPortMax = 9999;             // what a person may type
+
+QLabel *MakeLabel(QWidget *parent, const char *text, int x, int y, int w = 80)
+{
+    auto *label = new QLabel(QString::fromUtf8(text), parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(x, y, w, 20);
+    return label;
+}
+
+} // namespace
 
 NetworkConfigPage::NetworkConfigPage(const PageContext &context) : SetupSheetPage("Network", context)
 {
 }
 
-// The page's sender, run by APPLY: nothing yet when the page's window does not exist.
+uint32_t NetworkConfigPage::ServerIp() const
+{
+    return m_pServerIp ? m_pServerIp->Value() : 0;
+}
+
+uint32_t NetworkConfigPage::Gateway() const
+{
+    return m_pGateway ? m_pGateway->Value() : 0;
+}
+
+uint32_t NetworkConfigPage::NetMask() const
+{
+    return m_pNetMask ? m_pNetMask->Value() : 0;
+}
+
+int NetworkConfigPage::PppoeLimit() const
+{
+    return SysCfgRulesOf(Context().session.Family(), Context().session.firmware).oldPppoe ? 15 : 31;
+}
+
+bool NetworkConfigPage::OnInitDialog()
+{
+    QWidget *w = Window();
+    m_pTypeGroup = new QGroupBox(QStringLiteral("IP TYPE"), w);
+    m_pTypeGroup->setGeometry(10, 5, 360, 45);
+    m_pStatic = new QRadioButton(QStringLiteral("    Static IP"), m_pTypeGroup);
+    m_pPppoe = new QRadioButton(QStringLiteral("    PPPOE"), m_pTypeGroup);
+    m_pDhcp = new QRadioButton(QStringLiteral("    DHCP"), m_pTypeGroup);
+    m_pStatic->setGeometry(10, 18, 110, 20);
+    m_pPppoe->setGeometry(125, 18, 110, 20);
+    m_pDhcp->setGeometry(240, 18, 110, 20);
+    m_pStatic->setObjectName(QStringLiteral("StaticIp"));
+    m_pPppoe->setObjectName(QStringLiteral("Pppoe"));
+    m_pDhcp->setObjectName(QStringLiteral("Dhcp"));
+
+    m_pAddressGroup[0] = MakeLabel(w, "Server IP :", 20, 60);
+    m_pServerIp = new IpAddressEdit(w);
+    m_pServerIp->setGeometry(110, 60, 140, 20);
+    m_pAddressGroup[1] = MakeLabel(w, "Gateway :", 20, 85);
+    m_pGateway = new IpAddressEdit(w);
+    m_pGateway->setGeometry(110, 85, 140, 20);
+    m_pAddressGroup[2] = MakeLabel(w, "Net Mask :", 20, 110);
+    m_pNetMask = new IpAddressEdit(w);
+    m_pNetMask->setGeometry(110, 110, 140, 20);
+    m_pAddressGroup[3] = m_pServerIp;
+    m_pAddressGroup[4] = m_pGateway;
+    m_pAddressGroup[5] = m_pNetMask;
+    m_pServerIp->setObjectName(QStringLiteral("ServerIp"));
+    m_pGateway->setObjectName(QStringLiteral("Gateway"));
+    m_pNetMask->setObjectName(QStringLiteral("NetMask"));
+
+    m_pWebPortLabel = MakeLabel(w, "Web Port :", 20, 135);
+    m_pWebPort = new QLineEdit(w);
+    m_pWebPort->setGeometry(110, 135, 80, 20);
+    m_pWebPort->setObjectName(QStringLiteral("WebPort"));
+    m_pBitRateLabel = MakeLabel(w, "Bit Rate :", 20, 160);
+    m_pBitRate = new QComboBox(w);
+    m_pBitRate->setGeometry(110, 160, 110, 22);
+    m_pBitRate->setObjectName(QStringLiteral("BitRate"));
+    for (const char *item : {"256 Kbits", "512 Kbits", "640 Kbits", " 1   Mbits", "   MAX"})
+        m_pBitRate->addItem(QString::fromUtf8(item));
+
+    m_pPppoeGroup = new QGroupBox(QStringLiteral("PPPOE"), w);
+    m_pPppoeGroup->setGeometry(10, 190, 360, 75);
+    MakeLabel(m_pPppoeGroup, "User Name :", 10, 20);
+    m_pPppoeUser = new QLineEdit(m_pPppoeGroup);
+    m_pPppoeUser->setGeometry(100, 20, 200, 20);
+    m_pPppoeUser->setObjectName(QStringLiteral("PppoeUser"));
+    MakeLabel(m_pPppoeGroup, "Password :", 10, 45);
+    m_pPppoePassword = new QLineEdit(m_pPppoeGroup);
+    m_pPppoePassword->setGeometry(100, 45, 200, 20);
+    m_pPppoePassword->setEchoMode(QLineEdit::Password);
+    m_pPppoePassword->setObjectName(QStringLiteral("PppoePassword"));
+
+    QObject::connect(m_pStatic, &QRadioButton::clicked, this, [this] { OnClickStaticIp(); });
+    QObject::connect(m_pPppoe, &QRadioButton::clicked, this, [this] { OnClickPppoe(); });
+    QObject::connect(m_pDhcp, &QRadioButton::clicked, this, [this] { OnClickDhcp(); });
+    // Only a person's edits: the values the page sets itself are shown as stored.
+    QObject::connect(m_pWebPort, &QLineEdit::textEdited, this, [this] { OnChangeWebPort(); });
+    QObject::connect(m_pPppoeUser, &QLineEdit::textEdited, this, [this] { OnChangePppoeText(m_pPppoeUser); });
+    QObject::connect(m_pPppoePassword, &QLineEdit::textEdited, this,
+                     [this] { OnChangePppoeText(m_pPppoePassword); });
+
+    const PageContext &c = Context();
+    const ModelFamily family = c.session.Family();
+    const SysCfgRules rules = SysCfgRulesOf(family, c.session.firmware);
+    SysCfgIP ip;
+    SysCfgPPPOE pppoe;
+    {
+        std::lock_guard lock(c.sectionsLock);
+        ip = SysCfgIP::Unpack(c.sections.m_SysCfgIP);
+        pppoe = SysCfgPPPOE::UnpackLayout(rules.oldPppoe ? c.sections.m_SysCfgPPPOEOld : c.sections.m_SysCfgPPPOE,
+                                          rules.oldPppoe);
+    }
+    m_byIpType = ip.ipType;
+    m_iWeb_Port = ip.webPort;
+    m_strPppoeUser = pppoe.user;
+    m_strPppoePassword = pppoe.password;
+    if (family == ModelFamily::D) {
+        for (QWidget *control : w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            control->hide();
+        return PropertyPage::OnInitDialog();
+    }
+    g_byNetworkIpType = m_byIpType;
+    ShowIpType(m_byIpType);
+    m_pServerIp->SetValue(Ipv4ToU32(ip.address));
+    m_pGateway->SetValue(Ipv4ToU32(ip.gateway));
+    m_pNetMask->SetValue(Ipv4ToU32(ip.mask));
+    if (family == ModelFamily::B || (family == ModelFamily::A && !rules.bitRate)) {
+        m_pBitRateLabel->hide();
+        m_pBitRate->hide();
+    } else {
+        m_iBitRate = std::min<int32_t>(ip.bitRate, 4);
+    }
+    return PropertyPage::OnInitDialog();
+}
+
+void NetworkConfigPage::DoDataExchange(Ddx &dx)
+{
+    dx.Int(m_pWebPort, m_iWeb_Port, 1, 65535);
+    dx.Text(m_pPppoePassword, m_strPppoePassword, 31);
+    dx.Text(m_pPppoeUser, m_strPppoeUser, 31);
+    dx.ComboIndex(m_pBitRate, m_iBitRate);
+}
+
+// The radios and the two groups for `type`: 0 static (addresses editable),
+// 2 DHCP, 1 and any other value PPPOE (its login shown).
+void NetworkConfigPage::ShowIpType(uint8_t type)
+{
+    m_pStatic->setChecked(type == 0);
+    m_pDhcp->setChecked(type == 2);
+    m_pPppoe->setChecked(type != 0 && type != 2);
+    for (QWidget *control : m_pAddressGroup)
+        control->setEnabled(type == 0);
+    m_pPppoeGroup->setVisible(type != 0 && type != 2);
+}
+
+void NetworkConfigPage::OnClickStaticIp()
+{
+    m_byIpType = g_byNetworkIpType = 0;
+    ShowIpType(0);
+}
+
+void NetworkConfigPage::OnClickPppoe()
+{
+    m_byIpType = g_byNetworkIpType = 1;
+    ShowIpType(1);
+}
+
+void NetworkConfigPage::OnClickDhcp()
+{
+    m_byIpType = g_byNetworkIpType = 2;
+    ShowIpType(2);
+}
+
+void NetworkConfigPage::OnChangeWebPort()
+{
+    std::string text = m_pWebPort->text().toStdString();
+    if (text.empty())
+        return;
+    FilterDigits(text, 1);
+    if (text.empty())
+        return;
+    // Digits only: a long run is as good as "above 9999".
+    const int value = text.size() > 5 ? kWebPortMax + 1 : std::stoi(text);
+    m_iWeb_Port = std::clamp(value, 1, kWebPortMax);
+    m_pWebPort->setText(QString::number(m_iWeb_Port));
+    m_pWebPort->setCursorPosition(static_cast<int>(m_pWebPort->text().size()));
+}
+
+void NetworkConfigPage::OnChangePppoeText(QLineEdit *edit)
+{
+    const int limit = PppoeLimit();
+    if (edit->text().size() <= limit)
+        return;
+    edit->setText(edit->text().left(limit));
+    edit->setCursorPosition(limit);
+}
+
+bool NetworkConfigPage::OnKillActive()
+{
+    if (m_pWebPort && m_pWebPort->text().isEmpty()) {
+        ShowText(kTextTypePort);
+        return false;
+    }
+    return PropertyPage::OnKillActive();
+}
+
+// The page's sender, last of APPLY and never for family D: a changed PPPoE
+// login goes out in PPPOE first; then IP when the address, mask, gateway, port
+// or IP type changed (family A "3000": always, with the bit rate). The pending
+// address and port are armed only right before IP goes out, so that no other
+// reply moves the session to settings the device never took. 1 when the
+// device's network settings changed.
 int MySystemDialog::ApplyNetworkPage(NetworkConfigPage &page)
 {
     if (!page.WindowExists())
         return 0;
-    return 0;
+    page.UpdateData(true);
+    NetworkPageValues values;
+    values.ipAddress = page.ServerIp();
+    values.gateway = page.Gateway();
+    values.netMask = page.NetMask();
+    values.webPort = page.m_iWeb_Port;
+    values.ipType = page.m_byIpType;
+    values.bitRateIndex = page.m_iBitRate;
+    values.pppoeUser = page.m_strPppoeUser;
+    values.pppoePassword = page.m_strPppoePassword;
+    g_PendingNetworkChange.Clear();
+
+    const SysCfgRules rules = Device().Rules();
+    SysCfgCopies &images = m_Context.sections;
+    bool sendPppoe = false;
+    {
+        std::lock_guard lock(m_Context.sectionsLock);
+        sendPppoe = WriteNetworkPppoe(values, m_Baseline, images, rules);
+    }
+    if (sendPppoe &&
+        !SendSection(kSysCfgPPPOE, rules.oldPppoe ? std::span<const uint8_t>(images.m_SysCfgPPPOEOld)
+                                                  : std::span<const uint8_t>(images.m_SysCfgPPPOE))) {
+        ShowSheetText(kTextChangeConfigFailed);
+        return 0;
+    }
+    NetworkIpPlan plan;
+    {
+        std::lock_guard lock(m_Context.sectionsLock);
+        plan = PlanNetworkIp(values, m_Baseline, images, rules);
+    }
+    if (!plan.sendIp) {
+        if (values.webPort != m_Baseline.webPort && (values.webPort < 1 || values.webPort > 65535))
+            DebugTraceLine("network settings: web port " + std::to_string(values.webPort) +
+                           " out of range, IP not sent");
+        return plan.result;
+    }
+    if (plan.pendingPort)
+        g_PendingNetworkChange.SetPort(*plan.pendingPort);
+    if (plan.pendingAddress)
+        g_PendingNetworkChange.SetAddress(*plan.pendingAddress);
+    if (!SendSection(kSysCfgIP, images.m_SysCfgIP)) {
+        g_PendingNetworkChange.Clear();
+        ShowSheetText(kTextChangeConfigFailed);
+    }
+    return plan.result;
 }
 
 } // namespace vexlo

@@ -1,0 +1,426 @@
+// APPLY of the setup sheet with the Network and DDNS pages driven through
+// their widgets offscreen, against an exchange that records every request with
+// its body and can refuse a section: what is sent and in which order, the exact
+// bytes, the pending address and port of the session, the PPPOE-needs-DDNS
+// rule per family, the web port's edit rules, and a screenshot of each page.
+#include "setup/system_dialog.h"
+
+#include "net/cgi_channel.h"
+#include "net/sys_cfg_sections.h"
+#include "setup/ip_address_edit.h"
+#include "setup/pages/dns_page.h"
+#include "setup/pages/network_config_page.h"
+
+#include "support/qt_app.h"
+#include "support/recording_notifier.h"
+#include "support/time_scale.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+
+using namespace vexlo;
+using namespace vexlo::test;
+
+namespace {
+
+struct Sent {
+    std::string target;
+    std::vector<uint8_t> body;
+};
+
+class SectionExchange final : public CommandExchange {
+public:
+    std::string SessionId() const override { return "S1D"; }
+    int Send(const CgiRequest &request, std::span<const uint8_t> body, std::span<uint8_t>, size_t *,
+             std::stop_token) override
+    {
+        const std::string target = request.GetRequestBuffer();
+        m_Sent.push_back({target, std::vector<uint8_t>(body.begin(), body.end())});
+        return target.find("Option=" + m_strRefused + "&") == std::string::npos || m_strRefused.empty();
+    }
+    std::vector<std::string> Targets() const
+    {
+        std::vector<std::string> t;
+        for (const Sent &s : m_Sent)
+            t.push_back(s.target);
+        return t;
+    }
+    std::vector<Sent> m_Sent;
+    std::string m_strRefused; // a section name the device refuses
+};
+
+template <size_t N> std::vector<uint8_t> Bytes(const std::array<uint8_t, N> &a)
+{
+    return {a.begin(), a.end()};
+}
+
+void Type(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+class NetworkDdnsApplyTest : public ::testing::Test {
+protected:
+    NetworkDdnsApplyTest()
+    {
+        // A static device at 192.168.1.10/255.255.255.0, gateway .1, port 80,
+        // PPPoE "pu"/"pp" in both layouts, DNS 8.8.8.8, DDNS enabled at
+        // "dyndns" for "cam.example.org" as "du"/"dp".
+        SysCfgIP ip;
+        ip.address = {192, 168, 1, 10};
+        ip.mask = {255, 255, 255, 0};
+        ip.gateway = {192, 168, 1, 1};
+        ip.webPort = 80;
+        m_Sections.m_SysCfgIP = ip.Pack();
+        m_Sections.m_SysCfgIP[0] = 0xA5; // bytes no field names stay as they are
+        m_Sections.m_SysCfgIP[19] = 0x5A;
+        for (bool old : {false, true}) {
+            SysCfgPPPOE p;
+            p.oldLayout = old;
+            p.user = "pu";
+            p.password = "pp";
+            (old ? m_Sections.m_SysCfgPPPOEOld : m_Sections.m_SysCfgPPPOE) = p.Pack();
+        }
+        SysCfgDNS dns;
+        dns.server = {8, 8, 8, 8};
+        m_Sections.m_SysCfgDNS = dns.Pack();
+        SysCfgSMTP smtp;
+        smtp.ddnsEnable = 1;
+        smtp.provider = "dyndns";
+        smtp.ddnsUser = "du";
+        smtp.ddnsPassword = "dp";
+        smtp.ddnsDomain = "cam.example.org";
+        m_Sections.m_SysCfgSMTP = smtp.Pack();
+        g_PendingNetworkChange.Clear();
+        g_byNetworkIpType = 0;
+    }
+
+    std::unique_ptr<MySystemDialog> Open(const std::string &product, const std::string &firmware = "1060",
+                                         uint32_t features = 0)
+    {
+        DeviceSession session;
+        session.productId = product;
+        session.firmware = firmware;
+        session.featureMask = features;
+        const PageContext context{session, m_Sections, m_SectionsLock, m_Settings, m_byTurboStep,
+                                  m_Notifier, m_Exchange, 1.0f};
+        auto sheet = std::make_unique<MySystemDialog>(QStringLiteral("System setting"), nullptr, 0, context, m_Open);
+        sheet->TakeLocalSettings();
+        m_Open = 1;
+        sheet->CreateModeless(nullptr);
+        return sheet;
+    }
+    static NetworkConfigPage &Network(MySystemDialog &s) { return *static_cast<NetworkConfigPage *>(s.Page(SetupPage::Network)); }
+    static CDNSPage &Ddns(MySystemDialog &s)
+    {
+        s.SetActivePage(s.Page(SetupPage::Ddns));
+        return *static_cast<CDNSPage *>(s.Page(SetupPage::Ddns));
+    }
+    template <class W> static W *Control(SetupSheetPage &page, const char *name)
+    {
+        return page.Window()->findChild<W *>(QString::fromLatin1(name));
+    }
+    void Apply(MySystemDialog &sheet)
+    {
+        ScopedTimeScale fast(0.001);
+        sheet.OnClickApply();
+    }
+
+    RecordingNotifier m_Notifier;
+    SysCfgCopies m_Sections;
+    std::mutex m_SectionsLock;
+    CSettingINI m_Settings;
+    uint8_t m_byTurboStep = 5;
+    SectionExchange m_Exchange;
+    std::atomic<int32_t> m_Open{0};
+};
+
+TEST_F(NetworkDdnsApplyTest, NothingChangedSendsNothingInEveryFamily)
+{
+    for (const char *product : {"K9P2", "K3T1", "K5L1", "K7Z3"}) {
+        SCOPED_TRACE(product);
+        m_Exchange.m_Sent.clear();
+        auto sheet = Open(product);
+        if (sheet->Page(SetupPage::Ddns) && sheet->GetPageIndex(sheet->Page(SetupPage::Ddns)) >= 0)
+            Ddns(*sheet);
+        sheet->SetActivePage(0);
+        Apply(*sheet);
+        EXPECT_TRUE(m_Exchange.m_Sent.empty());
+        EXPECT_EQ(m_Open, 0); // the window ended
+        EXPECT_TRUE(m_Notifier.Shown().empty());
+    }
+    // Family A "3000": IP goes out on every apply once the page was shown, unchanged.
+    auto sheet = Open("K9P2", "3000");
+    const auto before = Bytes(m_Sections.m_SysCfgIP);
+    Apply(*sheet);
+    ASSERT_EQ(m_Exchange.Targets(), std::vector<std::string>{"/SetSysCfg.cgi?Option=IP&Cookie=S1D"});
+    EXPECT_EQ(m_Exchange.m_Sent[0].body, before);
+    EXPECT_FALSE(g_PendingNetworkChange.Port());
+}
+
+TEST_F(NetworkDdnsApplyTest, NetworkChangesSendTheirSectionsInOrderWithTheExactBytes)
+{
+    struct Case {
+        const char *name;
+        const char *product;
+        const char *firmware;
+        std::function<void(NetworkConfigPage &)> edit;
+        std::vector<std::string> targets;
+        std::function<void(SysCfgCopies &)> expected; // the images as they must be sent
+        std::optional<uint16_t> pendingPort;
+        std::optional<std::string> pendingAddress;
+    };
+    const std::string ppp = "/SetSysCfg.cgi?Option=PPPOE&Cookie=S1D", ip = "/SetSysCfg.cgi?Option=IP&Cookie=S1D";
+    const Case cases[] = {
+        {"web port on B", "K3T1", "1060",
+         [](NetworkConfigPage &p) { Type(Control<QLineEdit>(p, "WebPort"), QStringLiteral("8080")); }, {ip},
+         [](SysCfgCopies &s) { s.m_SysCfgIP[16] = 0x90, s.m_SysCfgIP[17] = 0x1F; }, 8080, std::nullopt},
+        {"address and mask on A", "K9P2", "1060",
+         [](NetworkConfigPage &p) {
+             Type(Control<IpAddressEdit>(p, "ServerIp"), QStringLiteral("10.0.0.7"));
+             Type(Control<IpAddressEdit>(p, "NetMask"), QStringLiteral("255.0.0.0"));
+         },
+         {ip},
+         [](SysCfgCopies &s) {
+             const uint8_t a[] = {10, 0, 0, 7, 255, 0, 0, 0};
+             std::copy(a, a + 8, s.m_SysCfgIP.begin() + 4);
+         },
+         std::nullopt, "10.0.0.7"},
+        {"PPPoE password only, new layout", "K5L1", "1007",
+         [](NetworkConfigPage &p) {
+             p.OnClickPppoe();
+             Type(Control<QLineEdit>(p, "PppoePassword"), QStringLiteral("secret"));
+             p.OnClickStaticIp();
+         },
+         {ppp}, [](SysCfgCopies &s) { std::memcpy(s.m_SysCfgPPPOE.data() + 36, "secret", 6); }, std::nullopt,
+         std::nullopt},
+        {"PPPoE user on the old layout, then DHCP with the DDNS domain", "K9P2", "1051",
+         [](NetworkConfigPage &p) {
+             p.OnClickPppoe();
+             Type(Control<QLineEdit>(p, "PppoeUser"), QStringLiteral("abcdefghijklmnopqrst")); // cut to 15 while typing
+             QTest::mouseClick(Control<QRadioButton>(p, "Dhcp"), Qt::LeftButton);
+         },
+         {ppp, ip},
+         [](SysCfgCopies &s) {
+             std::memset(s.m_SysCfgPPPOEOld.data() + 36, 0, 16);
+             std::memcpy(s.m_SysCfgPPPOEOld.data() + 36, "abcdefghijklmno", 15);
+             s.m_SysCfgIP[22] = 2;
+         },
+         std::nullopt, "cam.example.org"},
+        {"bit rate on A 3000", "K9P2", "3000",
+         [](NetworkConfigPage &p) { Control<QComboBox>(p, "BitRate")->setCurrentIndex(2); }, {ip},
+         [](SysCfgCopies &s) { s.m_SysCfgIP[23] = 2; }, std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Exchange.m_Sent.clear();
+        g_PendingNetworkChange.Clear();
+        SysCfgCopies expected = m_Sections;
+        c.expected(expected);
+        const SysCfgCopies saved = m_Sections;
+        auto sheet = Open(c.product, c.firmware);
+        c.edit(Network(*sheet));
+        Apply(*sheet);
+        ASSERT_EQ(m_Exchange.Targets(), c.targets);
+        for (const Sent &s : m_Exchange.m_Sent) {
+            if (s.target == ip)
+                EXPECT_EQ(s.body, Bytes(expected.m_SysCfgIP));
+            else
+                EXPECT_EQ(s.body, std::string(c.firmware) == "1051" ? Bytes(expected.m_SysCfgPPPOEOld)
+                                                                    : Bytes(expected.m_SysCfgPPPOE));
+        }
+        EXPECT_EQ(g_PendingNetworkChange.Port(), c.pendingPort);
+        EXPECT_EQ(g_PendingNetworkChange.Address(), c.pendingAddress);
+        EXPECT_TRUE(m_Notifier.Shown().empty());
+        m_Sections = saved;
+    }
+}
+
+TEST_F(NetworkDdnsApplyTest, ARefusedSendLeavesNoPendingChangeAndSaysSo)
+{
+    // IP refused: the port stays where it was.
+    m_Exchange.m_strRefused = "IP";
+    auto sheet = Open("K3T1");
+    Type(Control<QLineEdit>(Network(*sheet), "WebPort"), QStringLiteral("8080"));
+    Type(Control<IpAddressEdit>(Network(*sheet), "ServerIp"), QStringLiteral("10.0.0.7"));
+    Apply(*sheet);
+    EXPECT_EQ(m_Exchange.m_Sent.size(), 1u);
+    EXPECT_FALSE(g_PendingNetworkChange.Port());
+    EXPECT_FALSE(g_PendingNetworkChange.Address());
+    EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Change System Config is failed"});
+    EXPECT_EQ(m_Open, 0); // the sheet closes after a failure too
+
+    // PPPOE refused: IP is not sent after it.
+    m_Notifier.Clear();
+    m_Exchange.m_Sent.clear();
+    m_Exchange.m_strRefused = "PPPOE";
+    sheet = Open("K3T1");
+    Type(Control<QLineEdit>(Network(*sheet), "WebPort"), QStringLiteral("8080"));
+    Network(*sheet).OnClickPppoe();
+    Type(Control<QLineEdit>(Network(*sheet), "PppoeUser"), QStringLiteral("x"));
+    Apply(*sheet);
+    EXPECT_EQ(m_Exchange.Targets(), std::vector<std::string>{"/SetSysCfg.cgi?Option=PPPOE&Cookie=S1D"});
+    EXPECT_FALSE(g_PendingNetworkChange.Port());
+}
+
+TEST_F(NetworkDdnsApplyTest, WebPortReactsToTypingOnlyAndAStoredPortAbove9999IsKept)
+{
+    auto sheet = Open("K3T1");
+    QLineEdit *port = Control<QLineEdit>(Network(*sheet), "WebPort");
+    for (const auto &[typed, shown] : {std::pair{"0", "1"}, std::pair{"12345", "9999"}, std::pair{"80a", "80"}}) {
+        Type(port, QString::fromLatin1(typed));
+        EXPECT_EQ(port->text(), QString::fromLatin1(shown)) << typed;
+        EXPECT_EQ(port->cursorPosition(), port->text().size());
+    }
+    // Empty: the page is not left.
+    Type(port, QString());
+    EXPECT_FALSE(sheet->SetActivePage(sheet->Page(SetupPage::Ddns)));
+    EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"You should type the port number"});
+
+    // Stored 10080, page opened, APPLY: nothing.
+    m_Exchange.m_Sent.clear();
+    SysCfgIP ip = SysCfgIP::Unpack(m_Sections.m_SysCfgIP);
+    ip.webPort = 10080;
+    m_Sections.m_SysCfgIP = ip.Pack();
+    sheet = Open("K3T1");
+    EXPECT_EQ(Control<QLineEdit>(Network(*sheet), "WebPort")->text(), QStringLiteral("10080"));
+    Apply(*sheet);
+    EXPECT_TRUE(m_Exchange.m_Sent.empty());
+}
+
+TEST_F(NetworkDdnsApplyTest, DdnsChangesSendDnsThenSmtp)
+{
+    auto sheet = Open("K9P2");
+    CDNSPage &page = Ddns(*sheet);
+    EXPECT_EQ(Control<QComboBox>(page, "Provider")->currentIndex(), 1);
+    Type(Control<IpAddressEdit>(page, "Dns"), QStringLiteral("1.2.3.4"));
+    Type(Control<QLineEdit>(page, "Domain"), QStringLiteral("new.example.org"));
+    Control<QComboBox>(page, "Provider")->setCurrentIndex(2);
+    SysCfgCopies expected = m_Sections;
+    const uint8_t dns[] = {1, 2, 3, 4};
+    std::copy(dns, dns + 4, expected.m_SysCfgDNS.begin() + 4);
+    std::memset(expected.m_SysCfgSMTP.data() + 328, 0, 48);
+    std::memcpy(expected.m_SysCfgSMTP.data() + 328, "new.example.org", 15);
+    std::memset(expected.m_SysCfgSMTP.data() + 88, 0, 16);
+    std::memcpy(expected.m_SysCfgSMTP.data() + 88, "statdns", 7);
+    Apply(*sheet);
+    ASSERT_EQ(m_Exchange.Targets(), (std::vector<std::string>{"/SetSysCfg.cgi?Option=DNS&Refresh=False&Cookie=S1D",
+                                                              "/SetSysCfg.cgi?Option=SMTP&Cookie=S1D"}));
+    EXPECT_EQ(m_Exchange.m_Sent[0].body, Bytes(expected.m_SysCfgDNS));
+    // The mail texts' last bytes are zeroed when the baseline is taken: compare the DDNS fields.
+    const auto &smtp = m_Exchange.m_Sent[1].body;
+    EXPECT_TRUE(std::equal(smtp.begin() + 88, smtp.begin() + 136, expected.m_SysCfgSMTP.begin() + 88));
+    EXPECT_TRUE(std::equal(smtp.begin() + 328, smtp.begin() + 376, expected.m_SysCfgSMTP.begin() + 328));
+
+    // A refused DNS: SMTP stays unsent.
+    m_Exchange.m_Sent.clear();
+    m_Exchange.m_strRefused = "DNS";
+    sheet = Open("K3T1");
+    Type(Control<QLineEdit>(Ddns(*sheet), "User"), QStringLiteral("other"));
+    Type(Control<IpAddressEdit>(Ddns(*sheet), "Dns"), QStringLiteral("9.9.9.9"));
+    Apply(*sheet);
+    EXPECT_EQ(m_Exchange.m_Sent.size(), 1u);
+    EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Change System Config is failed"});
+}
+
+TEST_F(NetworkDdnsApplyTest, DdnsEditionsAutoAndLimits)
+{
+    // Edition bit 128: the label instead of the list; an unknown stored provider shows "custom".
+    SysCfgSMTP smtp = SysCfgSMTP::Unpack(m_Sections.m_SysCfgSMTP);
+    smtp.provider = "other";
+    m_Sections.m_SysCfgSMTP = smtp.Pack();
+    auto sheet = Open("K3T1", "1060", 128);
+    CDNSPage &page = Ddns(*sheet);
+    EXPECT_FALSE(Control<QComboBox>(page, "Provider")->isVisible());
+    EXPECT_EQ(Control<QLabel>(page, "Brand")->text(), QStringLiteral("HEXBARROW"));
+    EXPECT_FALSE(Control<QCheckBox>(page, "Auto")->isVisible()); // family B never
+    EXPECT_EQ(Control<QLineEdit>(page, "Domain")->maxLength(), 47);
+    EXPECT_EQ(Control<QLineEdit>(page, "User")->maxLength(), 15);
+
+    // No edition: the unknown text is replaced by the page's choice ("custom") on apply.
+    sheet = Open("K9P2");
+    EXPECT_EQ(Control<QComboBox>(Ddns(*sheet), "Provider")->currentIndex(), 0);
+    Apply(*sheet);
+    ASSERT_EQ(m_Exchange.Targets(), std::vector<std::string>{"/SetSysCfg.cgi?Option=SMTP&Cookie=S1D"});
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(m_Exchange.m_Sent[0].body.data()) + 88), "custom");
+
+    // Family A with the Network page on DHCP: AUTO shown; checked, the DNS address is disabled.
+    sheet = Open("K9P2");
+    Network(*sheet).OnClickDhcp();
+    CDNSPage &a = Ddns(*sheet);
+    QCheckBox *autoBox = Control<QCheckBox>(a, "Auto");
+    ASSERT_TRUE(autoBox->isVisible());
+    QTest::mouseClick(autoBox, Qt::LeftButton);
+    EXPECT_FALSE(Control<IpAddressEdit>(a, "Dns")->isEnabled());
+    sheet->SetActivePage(0);
+    Network(*sheet).OnClickStaticIp();
+    sheet->SetActivePage(&a);
+    EXPECT_FALSE(autoBox->isVisible());
+    EXPECT_TRUE(Control<IpAddressEdit>(a, "Dns")->isEnabled());
+    EXPECT_EQ(a.m_iAuto, 1);
+}
+
+TEST_F(NetworkDdnsApplyTest, PppoeWithoutDdnsIsRefusedExceptWhereTheNetworkSenderDoesNotRun)
+{
+    // Network page on PPPOE, DDNS page disabled: refused, nothing sent, the sheet stays.
+    auto sheet = Open("K9P2");
+    QTest::mouseClick(Control<QRadioButton>(Network(*sheet), "Pppoe"), Qt::LeftButton);
+    QTest::mouseClick(Control<QRadioButton>(Ddns(*sheet), "Disable"), Qt::LeftButton);
+    Apply(*sheet);
+    EXPECT_TRUE(m_Exchange.m_Sent.empty());
+    EXPECT_EQ(m_Open, 1);
+    EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"PPPOE and DDNS should be enable at the same time.\n"
+                                                              "Please confirm your setting again."});
+
+    // Stored PPPOE with DDNS off, no page touched: refused for B, not for D (no DDNS page, no Network sender).
+    SysCfgIP ip = SysCfgIP::Unpack(m_Sections.m_SysCfgIP);
+    ip.ipType = 1;
+    m_Sections.m_SysCfgIP = ip.Pack();
+    m_Sections.m_SysCfgSMTP[5] = 0;
+    for (const auto &[product, refused] : {std::pair{"K3T1", true}, std::pair{"K7Z3", false}}) {
+        SCOPED_TRACE(product);
+        m_Notifier.Clear();
+        sheet.reset();
+        sheet = Open(product);
+        Apply(*sheet);
+        EXPECT_EQ(m_Open, refused ? 1 : 0);
+        EXPECT_EQ(m_Notifier.Shown().size(), refused ? 1u : 0u);
+        EXPECT_TRUE(m_Exchange.m_Sent.empty());
+    }
+    // The rule itself.
+    EXPECT_TRUE(ApplyRefusedForPppoe(ModelFamily::C, 1, 0));
+    EXPECT_FALSE(ApplyRefusedForPppoe(ModelFamily::C, 1, 1));
+    EXPECT_FALSE(ApplyRefusedForPppoe(ModelFamily::A, 5, 0)); // only PPPOE itself
+    EXPECT_FALSE(ApplyRefusedForPppoe(ModelFamily::D, 1, 0));
+}
+
+TEST_F(NetworkDdnsApplyTest, ScreenshotsOfTheNetworkAndDdnsPages)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts");
+    QDir().mkpath(folder);
+    auto sheet = Open("K9P2", "3000");
+    QTest::mouseClick(Control<QRadioButton>(Network(*sheet), "Pppoe"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sheet->grab().toImage().save(folder + QStringLiteral("/setup_page_network.png")));
+    Ddns(*sheet);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sheet->grab().toImage().save(folder + QStringLiteral("/setup_page_ddns.png")));
+}
+
+} // namespace
