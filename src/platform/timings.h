@@ -82,7 +82,13 @@ namespace vexlo {
     X(LifeTimeStartPause, 1000)                                                                    \
     X(LifeTimeTick, 1000)                                                                          \
     X(LifeTimeLeftWait, 5000)                                                                      \
-    X(LifeTimeClosePause, 1000)
+    X(LifeTimeClosePause, 1000)                                                                    \
+    /* network backup: each send and each receive of the download, the stop wait of its */         \
+    /* worker, the request that tells the device to stop */                                       \
+    X(BackupSendTimeout, 10000)                                                                    \
+    X(BackupReceiveTimeout, 10000)                                                                 \
+    X(BackupStopWait, 200)                                                                         \
+    X(CancelBackupTimeout, 15000)
 
 enum class Timing {
 #define VEXLO_TIMING_ENUM(name, ms) name,

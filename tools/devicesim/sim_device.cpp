@@ -13,6 +13,7 @@ Device::Device(ModelProfile profile)
     RegisterKeyCommands(*this);
     RegisterPictureCommands(*this);
     RegisterPanelCommands(*this);
+    RegisterBackupCommands(*this);
 }
 
 void Device::RegisterStream(const std::string &path, StreamHandler handler)

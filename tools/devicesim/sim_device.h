@@ -4,6 +4,7 @@
 // group knows answers 404.
 #pragma once
 
+#include "sim_backup.h"
 #include "sim_cmd_keys.h"
 #include "sim_http.h"
 #include "sim_login.h"
@@ -45,6 +46,7 @@ public:
     StreamState &Stream() { return m_stream; }
     KeyState &Keys() { return m_keys; }
     PictureState &Picture() { return m_picture; }
+    BackupState &Backup() { return m_backup; }
 
     // /Reboot.cgi requests acted on.
     std::atomic<int> m_iReboots{0};
@@ -61,6 +63,7 @@ private:
     StreamState m_stream;
     KeyState m_keys;
     PictureState m_picture;
+    BackupState m_backup;
     mutable std::mutex m_mutex;
     std::string m_strLastDnsRefresh;
 };
@@ -68,6 +71,7 @@ private:
 // The command groups.
 void RegisterBasicCommands(Device &device);  // every path of the command table
 void RegisterSysCfgCommands(Device &device); // /GetSysCfg.cgi, /SetSysCfg.cgi, /Reboot.cgi
-void RegisterPanelCommands(Device &device);  // /Setresolution.cgi, /Setquality.cgi, /SetRetr.cgi
+void RegisterPanelCommands(Device &device);
+void RegisterBackupCommands(Device &device); // /GetSearchList.cgi, /NetworkBk.cgi, /CancelNB.cgi  // /Setresolution.cgi, /Setquality.cgi, /SetRetr.cgi
 
 } // namespace devicesim
