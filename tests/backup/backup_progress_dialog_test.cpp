@@ -100,11 +100,12 @@ TEST_F(BackupDialogTest, ResultTextsExitAndPlay)
         EXPECT_EQ(dialog.StatusText(), c.text);
         EXPECT_EQ(dialog.CancelButton()->text(), QStringLiteral("Exit"));
         EXPECT_EQ(!dialog.PlayButton()->isHidden(), c.play);
-        // Exit after the end sends nothing to the device.
         dialog.OnCancel();
         EXPECT_EQ(dialog.result(), 0);
     }
-    EXPECT_TRUE(m_commands.Sent().empty());
+    // Exit after an end block sends nothing; after an abort or a failure (no end
+    // block) the device is told, as for a cancel.
+    EXPECT_EQ(m_commands.Sent(), (std::vector<std::string>{"/CancelNB.cgi?Cookie=S9", "/CancelNB.cgi?Cookie=S9"}));
     // A refused connect: nobody listens any more.
     BackupDownloadRequest r = Request();
     m_sim.Stop();
