@@ -88,7 +88,9 @@ namespace vexlo {
     X(BackupSendTimeout, 10000)                                                                    \
     X(BackupReceiveTimeout, 10000)                                                                 \
     X(BackupStopWait, 200)                                                                         \
-    X(CancelBackupTimeout, 15000)
+    X(CancelBackupTimeout, 15000)                                                                  \
+    /* recorded-event list: the pause after a short last page */                                  \
+    X(SearchListLastPagePause, 500)
 
 enum class Timing {
 #define VEXLO_TIMING_ENUM(name, ms) name,
