@@ -1,11 +1,22 @@
 #include "backup/core/search_list_run.h"
 
+#include "net/cgi_command.h"
 #include "platform/sync.h"
 #include "platform/timings.h"
 
 #include <array>
 
 namespace vexlo {
+
+std::optional<std::vector<int>> ReadDiskBits(CommandExchange &commands)
+{
+    std::array<uint8_t, kDvrHddBuffer> reply{};
+    size_t length = 0;
+    const CgiRequest request = SessionCgiRequest(kCgiGetDvrHDD, commands.SessionId());
+    if (commands.Send(request, {}, reply, &length) != 1)
+        return std::nullopt;
+    return DiskBitsOf(std::span<const uint8_t>(reply.data(), 32));
+}
 
 SearchListRun RunSearchList(CommandExchange &commands, int diskBit, std::optional<SearchListType> type, size_t max,
                             std::stop_token stop, const std::function<void(int32_t, int32_t)> &sheet)

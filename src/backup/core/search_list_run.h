@@ -19,6 +19,10 @@ struct SearchListRun {
     std::vector<RecordEvent> records;
 };
 
+// The device's disks (/GetDvrHDD.cgi): the set bits of its disk map in
+// order; nullopt when the request failed.
+std::optional<std::vector<int>> ReadDiskBits(CommandExchange &commands);
+
 // `sheet` gets the progress commands (1 start, 2 range, 3 position, 4 clear).
 // A max of 0 sends nothing.
 SearchListRun RunSearchList(CommandExchange &commands, int diskBit, std::optional<SearchListType> type, size_t max,

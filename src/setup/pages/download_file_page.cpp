@@ -1,6 +1,7 @@
 #include "setup/pages/download_file_page.h"
 
 #include "backup/backup_progress_dialog.h"
+#include "backup/core/search_list_run.h"
 #include "core/app_state.h"
 #include "core/text_table.h"
 #include "net/blocking_socket.h"
@@ -108,16 +109,13 @@ bool DownloadFilePage::OnInitDialog()
     }
 
     // The disks; a failed request leaves the list empty (Start then refuses).
-    std::array<uint8_t, kDvrHddBuffer> reply{};
-    size_t length = 0;
-    const CgiRequest request = SessionCgiRequest(kCgiGetDvrHDD, Context().commands.SessionId());
-    if (Context().commands.Send(request, {}, reply, &length) != 1) {
+    const auto disks = ReadDiskBits(Context().commands);
+    if (!disks) {
         m_pDisk->setEnabled(false);
-        m_pTarget->setText(QString::fromStdString(m_strTargetFile.empty() ? std::string(LoadText(4103))
-                                                                          : m_strTargetFile));
+        m_pTarget->setText(TargetText());
         return true;
     }
-    m_DiskBits = DiskBitsOf(std::span<const uint8_t>(reply.data(), 32));
+    m_DiskBits = *disks;
     for (int bit : m_DiskBits)
         m_pDisk->addItem(QString::fromStdString(BackupDiskName(bit)));
     m_iHddIndex = m_DiskBits.empty() ? -1 : 0;
@@ -132,10 +130,14 @@ void DownloadFilePage::DoDataExchange(Ddx &dx)
     dx.Int(m_pSize, m_iBackupSize, 0, 500);
     dx.Int(m_pChannel, m_iChannel, 0, 0x7FFFFFFF);
     if (!dx.Saving())
-        m_pTarget->setText(QString::fromStdString(m_strTargetFile.empty() ? std::string(LoadText(4103))
-                                                                          : m_strTargetFile));
+        m_pTarget->setText(TargetText());
     dx.Check(m_pDynamic, m_iDynamicDownload);
     dx.Check(m_pCopyToCd, m_bCopyToCd);
+}
+
+QString DownloadFilePage::TargetText() const
+{
+    return QString::fromStdString(m_strTargetFile.empty() ? std::string(LoadText(4103)) : m_strTargetFile);
 }
 
 bool DownloadFilePage::OnSetActive()

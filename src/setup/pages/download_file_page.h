@@ -81,6 +81,9 @@ protected:
     void DoDataExchange(Ddx &dx) override;
 
 private:
+    // The target edit's text: the file, or 4103's text with no folder.
+    QString TargetText() const;
+
     JumpRecord m_Jump;
     QDateEdit *m_pDate = nullptr;
     QTimeEdit *m_pTime = nullptr;

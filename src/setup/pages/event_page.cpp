@@ -53,12 +53,10 @@ bool CEventPage::OnInitDialog()
     const CSettingINI &s = Context().settings;
     m_iListType = s.m_bySearchListType <= 4 ? s.m_bySearchListType : -1;
     m_dwMaxListNumber = s.m_wSearchListMax;
-    std::array<uint8_t, kDvrHddBuffer> reply{};
-    size_t length = 0;
-    const CgiRequest request = SessionCgiRequest(kCgiGetDvrHDD, Context().commands.SessionId());
-    if (Context().commands.Send(request, {}, reply, &length) != 1)
+    const auto disks = ReadDiskBits(Context().commands);
+    if (!disks)
         return true; // no disks, no message
-    const std::vector<int> bits = DiskBitsOf(std::span<const uint8_t>(reply.data(), 32));
+    const std::vector<int> &bits = *disks;
     m_iDiskCount = static_cast<int>(bits.size());
     for (size_t i = 0; i < bits.size(); ++i) {
         m_abyDiskOfCombo[i] = static_cast<uint8_t>(bits[i]);
