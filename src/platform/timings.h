@@ -109,7 +109,15 @@ namespace vexlo {
     /* disc writing: the drive status poll, the wait for a cancelled drive before the delay */     \
     /* goes to the debug trace */                                                                 \
     X(DiscStatusPoll, 100)                                                                         \
-    X(DiscCancelWait, 2000)
+    X(DiscCancelWait, 2000)                                                                        \
+    /* network backup: each send and each receive of the download, the stop wait of its */         \
+    /* worker, the request that tells the device to stop */                                       \
+    X(BackupSendTimeout, 10000)                                                                    \
+    X(BackupReceiveTimeout, 10000)                                                                 \
+    X(BackupStopWait, 200)                                                                         \
+    X(CancelBackupTimeout, 15000)                                                                  \
+    /* recorded-event list: the pause after a short last page */                                  \
+    X(SearchListLastPagePause, 500)
 
 enum class Timing {
 #define VEXLO_TIMING_ENUM(name, ms) name,

@@ -96,6 +96,12 @@ MySystemDialog::MySystemDialog(const QString &caption, QWidget *parent, int sele
     AddPagesByDeviceKind();
     AlarmPage().m_byAutoSwitch = c.settings.m_byAlarmAutoSwitch;
     NetworkBackupPage().m_iDynamicDownload = c.settings.m_iDynamicDownload;
+    // A pick in the recorded-event list shows the Network Backup page with it (queued).
+    SearchListPage().m_OnJump = [this](const JumpRecord &jump) {
+        NetworkBackupPage().SetJump(jump);
+        QMetaObject::invokeMethod(
+            this, [this] { SetActivePage(GetPageIndex(&NetworkBackupPage())); }, Qt::QueuedConnection);
+    };
 }
 
 MySystemDialog::~MySystemDialog()

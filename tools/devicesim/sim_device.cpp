@@ -14,6 +14,7 @@ Device::Device(ModelProfile profile)
     RegisterPictureCommands(*this);
     RegisterPanelCommands(*this);
     RegisterFirmwareCommands(*this);
+    RegisterBackupCommands(*this);
 }
 
 void Device::RegisterStream(const std::string &path, StreamHandler handler)

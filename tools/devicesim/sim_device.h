@@ -4,6 +4,7 @@
 // group knows answers 404.
 #pragma once
 
+#include "sim_backup.h"
 #include "sim_cmd_keys.h"
 #include "sim_firmware.h"
 #include "sim_http.h"
@@ -47,6 +48,7 @@ public:
     KeyState &Keys() { return m_keys; }
     PictureState &Picture() { return m_picture; }
     FirmwareState &Firmware() { return m_firmware; }
+    BackupState &Backup() { return m_backup; }
 
     // /Reboot.cgi requests acted on.
     std::atomic<int> m_iReboots{0};
@@ -64,6 +66,7 @@ private:
     KeyState m_keys;
     PictureState m_picture;
     FirmwareState m_firmware;
+    BackupState m_backup;
     mutable std::mutex m_mutex;
     std::string m_strLastDnsRefresh;
 };
@@ -71,6 +74,7 @@ private:
 // The command groups.
 void RegisterBasicCommands(Device &device);  // every path of the command table
 void RegisterSysCfgCommands(Device &device); // /GetSysCfg.cgi, /SetSysCfg.cgi, /Reboot.cgi
-void RegisterPanelCommands(Device &device);  // /Setresolution.cgi, /Setquality.cgi, /SetRetr.cgi
+void RegisterPanelCommands(Device &device);
+void RegisterBackupCommands(Device &device); // /GetSearchList.cgi, /NetworkBk.cgi, /CancelNB.cgi  // /Setresolution.cgi, /Setquality.cgi, /SetRetr.cgi
 
 } // namespace devicesim

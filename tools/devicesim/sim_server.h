@@ -14,6 +14,7 @@
 //   login <words...>           -> accounts, sessions, device info (see sim_login.h)
 //   keys <words...>            -> the RS485 keys received (see sim_cmd_keys.h)
 //   picture <words...>         -> colour, camera, disks, searches (see sim_picture.h)
+//   search|backup <words...>   -> recorded events and the backup stream (see sim_backup.h)
 // Anything else answers "ERR <reason>".
 //
 // Threads: one accept thread per listener and one thread per connection. Stop

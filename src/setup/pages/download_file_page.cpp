@@ -1,9 +1,255 @@
 #include "setup/pages/download_file_page.h"
 
+#include "backup/backup_progress_dialog.h"
+#include "backup/core/search_list_run.h"
+#include "core/app_state.h"
+#include "core/text_table.h"
+#include "net/blocking_socket.h"
+#include "net/cgi_channel.h"
+#include "net/cgi_command.h"
+#include "ui/dlg_get_path.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+
+#include <array>
+
 namespace vexlo {
 
-DownloadFilePage::DownloadFilePage(const PageContext &context) : SetupSheetPage("Network Backup", context)
+namespace {
+
+std::string WithoutTrailingSeparator(std::string folder)
 {
+    if (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+} // namespace
+
+BackupEndpoint SessionBackupEndpoint()
+{
+    BackupEndpoint e;
+    if (g_lpApp) {
+        std::lock_guard lock(DeviceAddressMutex());
+        e.deviceAddress = g_lpApp->m_Setting.m_strDeviceAddress;
+        e.webPort = g_lpApp->m_Setting.m_wWebPort;
+    }
+    e.localAddress = g_strLocalAddress.Get();
+    return e;
+}
+
+DownloadFilePage::DownloadFilePage(const PageContext &context) : SetupSheetPage("Network Backup", context) {}
+
+bool DownloadFilePage::OnInitDialog()
+{
+    QWidget *w = Window();
+    m_pDate = new QDateEdit(w);
+    m_pDate->setDisplayFormat(QStringLiteral("yyyy / MM / dd"));
+    m_pTime = new QTimeEdit(w);
+    m_pTime->setDisplayFormat(QStringLiteral("HH : mm : ss"));
+    m_pDate->setDate(QDate::currentDate());
+    m_pSize = new QLineEdit(w);
+    m_pChannel = new QLineEdit(w);
+    m_pDisk = new QComboBox(w);
+    auto *path = new QPushButton(QStringLiteral("File Path :"), w);
+    m_pTarget = new QLineEdit(w);
+    m_pTarget->setReadOnly(true);
+    m_pDynamic = new QCheckBox(QStringLiteral("Dynamic Download"), w);
+    m_pCopyToCd = new QCheckBox(QStringLiteral("Copy to CD"), w);
+    auto *start = new QPushButton(QStringLiteral("Start"), w);
+
+    auto *times = new QGroupBox(QStringLiteral("Start Backup Time"), w);
+    auto *timesLayout = new QHBoxLayout(times);
+    timesLayout->addWidget(m_pDate);
+    timesLayout->addWidget(m_pTime);
+    auto *info = new QGroupBox(QStringLiteral("Backup Information"), w);
+    auto *grid = new QGridLayout(info);
+    grid->addWidget(new QLabel(QStringLiteral("Backup Size : "), info), 0, 0);
+    grid->addWidget(m_pSize, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("MB"), info), 0, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Channel : "), info), 1, 0);
+    grid->addWidget(m_pChannel, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("HDD Num : "), info), 2, 0);
+    grid->addWidget(m_pDisk, 2, 1);
+    grid->addWidget(path, 3, 0);
+    grid->addWidget(m_pTarget, 3, 1, 1, 2);
+    grid->addWidget(m_pDynamic, 4, 0, 1, 2);
+    grid->addWidget(m_pCopyToCd, 5, 0, 1, 2);
+    grid->addWidget(start, 6, 2);
+    auto *layout = new QVBoxLayout(w);
+    layout->addWidget(times);
+    layout->addWidget(info);
+    layout->addStretch();
+
+    QObject::connect(m_pSize, &QLineEdit::textEdited, this, [this](const QString &t) { OnChangeBackupSize(t); });
+    QObject::connect(m_pChannel, &QLineEdit::textEdited, this, [this] { OnChangeChannel(); });
+    QObject::connect(path, &QPushButton::clicked, this, [this] { OnFilePath(); });
+    QObject::connect(start, &QPushButton::clicked, this, [this] { OnButtonStart(); });
+    QObject::connect(m_pDynamic, &QCheckBox::clicked, this, [this](bool on) {
+        m_iDynamicDownload = on ? 1 : 0;
+        Context().settings.m_iDynamicDownload = m_iDynamicDownload;
+    });
+    QObject::connect(m_pCopyToCd, &QCheckBox::clicked, this, [this](bool on) {
+        m_bCopyToCd = on ? 1 : 0;
+        Context().settings.m_iWriteCD = m_bCopyToCd;
+    });
+
+    const std::string stored = Context().settings.m_strNetworkFileDir;
+    if (!stored.empty()) {
+        m_strFolder = WithoutTrailingSeparator(stored);
+        MakeBackupFileName();
+    }
+
+    // The disks; a failed request leaves the list empty (Start then refuses).
+    const auto disks = ReadDiskBits(Context().commands);
+    if (!disks) {
+        m_pDisk->setEnabled(false);
+        m_pTarget->setText(TargetText());
+        return true;
+    }
+    m_DiskBits = *disks;
+    for (int bit : m_DiskBits)
+        m_pDisk->addItem(QString::fromStdString(BackupDiskName(bit)));
+    m_iHddIndex = m_DiskBits.empty() ? -1 : 0;
+    m_pDisk->setEnabled(!m_DiskBits.empty());
+    m_bCopyToCd = Context().settings.m_iWriteCD;
+    return PropertyPage::OnInitDialog();
+}
+
+void DownloadFilePage::DoDataExchange(Ddx &dx)
+{
+    dx.ComboIndex(m_pDisk, m_iHddIndex);
+    dx.Int(m_pSize, m_iBackupSize, 0, 500);
+    dx.Int(m_pChannel, m_iChannel, 0, 0x7FFFFFFF);
+    if (!dx.Saving())
+        m_pTarget->setText(TargetText());
+    dx.Check(m_pDynamic, m_iDynamicDownload);
+    dx.Check(m_pCopyToCd, m_bCopyToCd);
+}
+
+QString DownloadFilePage::TargetText() const
+{
+    return QString::fromStdString(m_strTargetFile.empty() ? std::string(LoadText(4103)) : m_strTargetFile);
+}
+
+bool DownloadFilePage::OnSetActive()
+{
+    if (m_Jump.valid && WindowExists()) {
+        const int oldChannel = m_iChannel;
+        if (m_Jump.channel != 0)
+            m_iChannel = m_Jump.channel;
+        m_iHddIndex = m_Jump.diskPosition;
+        m_pDate->setDate(QDate(m_Jump.year, m_Jump.month, m_Jump.day));
+        m_pTime->setTime(QTime(m_Jump.hour, m_Jump.minute, m_Jump.second));
+        m_Jump = JumpRecord{};
+        if (m_iChannel != oldChannel)
+            MakeBackupFileName();
+        UpdateData(false);
+    }
+    return PropertyPage::OnSetActive();
+}
+
+void DownloadFilePage::MakeBackupFileName()
+{
+    if (m_strFolder.empty())
+        return;
+    m_strTargetFile = NextBackupFile(m_strFolder, m_iChannel).string();
+}
+
+void DownloadFilePage::OnChangeBackupSize(const QString &text)
+{
+    std::string digits = text.toStdString();
+    if (digits.empty() || !FilterDigits(digits, 1) || digits.empty())
+        return;
+    const long long value = digits.size() > 6 ? 500 : std::stoll(digits);
+    m_iBackupSize = static_cast<int32_t>(std::min(value, 500LL));
+    UpdateData(false);
+}
+
+void DownloadFilePage::OnChangeChannel()
+{
+    UpdateData(true);
+    MakeBackupFileName();
+    UpdateData(false);
+}
+
+void DownloadFilePage::OnFilePath()
+{
+    FolderPicker &picker = m_pFolderPicker ? *m_pFolderPicker : DefaultFolderPicker();
+    if (const auto chosen = picker.PickFolder(Window(), m_strFolder)) {
+        m_strFolder = WithoutTrailingSeparator(*chosen);
+        MakeBackupFileName();
+        m_bFolderChanged = 1;
+    }
+    UpdateData(false);
+}
+
+void DownloadFilePage::OnButtonStart()
+{
+    if (!UpdateData(true))
+        return;
+    if (m_iBackupSize <= 0) {
+        ShowText(4104);
+        return;
+    }
+    if (m_strFolder.empty()) { // an explicit state, not the shown text
+        ShowText(4105);
+        return;
+    }
+    if (m_iHddIndex < 0 || static_cast<size_t>(m_iHddIndex) >= m_DiskBits.size() || m_iChannel == 0 ||
+        m_iChannel > 16) {
+        ShowText(4107);
+        return;
+    }
+    // The file is made only where none exists: a name taken meanwhile makes the next one.
+    const CreatedBackupFile made = CreateBackupFile(m_strFolder, m_iChannel);
+    if (!made.ok) {
+        ShowText(4105);
+        return;
+    }
+    m_strTargetFile = made.path.string();
+    Context().settings.m_strNetworkFileDir = m_strFolder;
+
+    const BackupEndpoint endpoint = m_Endpoint ? m_Endpoint() : BackupEndpoint{};
+    BackupDownloadRequest request;
+    request.deviceAddress = endpoint.deviceAddress;
+    request.webPort = endpoint.webPort;
+    request.localAddress = endpoint.localAddress;
+    request.query.sessionId = Context().commands.SessionId();
+    const QDate date = m_pDate->date();
+    const QTime time = m_pTime->time();
+    request.query.year = date.year();
+    request.query.month = date.month();
+    request.query.day = date.day();
+    request.query.hour = time.hour();
+    request.query.minute = time.minute();
+    request.query.second = time.second();
+    request.query.diskNumber = m_DiskBits[static_cast<size_t>(m_iHddIndex)] & 0xFF;
+    request.query.channelIndex = m_iChannel - 1;
+    request.query.sizeMB = m_iBackupSize;
+    request.target = made.path;
+    request.copyToCd = m_bCopyToCd != 0;
+    m_strLastFile = m_strTargetFile;
+
+    int result = 0;
+    if (m_RunDialog) {
+        result = m_RunDialog(request);
+    } else {
+        CBackupProgressDialog dialog(request, Context().session, Context().commands);
+        if (dialog.OnInitDialog())
+            result = dialog.exec();
+    }
+    (void)result; // PLAY: the player comes with the play-while-downloading link
+    MakeBackupFileName();
+    UpdateData(false);
 }
 
 } // namespace vexlo

@@ -1,10 +1,149 @@
 #include "setup/pages/event_page.h"
 
+#include "backup/record_list_dialog.h"
+#include "core/sheet_progress.h"
+#include "core/text_table.h"
+#include "net/cgi_command.h"
+
+#include <QComboBox>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
 namespace vexlo {
 
 CEventPage::CEventPage(const PageContext &context) : SetupSheetPage("Search List", context)
 {
     m_abyDiskOfCombo.fill(255);
+}
+
+CEventPage::~CEventPage()
+{
+    m_Search.Stop();
+    if (m_QuitWait)
+        m_QuitWait(); // a download's wait ends with the page
+}
+
+bool CEventPage::OnInitDialog()
+{
+    QWidget *w = Window();
+    m_pDisk = new QComboBox(w);
+    m_pType = new QComboBox(w);
+    for (const char *t : {"ALL", "MANUAL", "SYSTEM", "ALARM", "MOTION"})
+        m_pType->addItem(QString::fromLatin1(t));
+    m_pMax = new QLineEdit(w);
+    auto *download = new QPushButton(QStringLiteral("Download"), w);
+    auto *grid = new QGridLayout(w);
+    grid->addWidget(new QLabel(QStringLiteral("HDD Num : "), w), 0, 0);
+    grid->addWidget(m_pDisk, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("List Type : "), w), 1, 0);
+    grid->addWidget(m_pType, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Max List Number : "), w), 2, 0);
+    grid->addWidget(m_pMax, 2, 1);
+    grid->addWidget(download, 3, 1);
+    grid->setRowStretch(4, 1);
+    QObject::connect(m_pDisk, &QComboBox::activated, this, [this] { m_bHddChanged = 1; });
+    QObject::connect(m_pType, &QComboBox::activated, this, [this] { m_bTypeChanged = 1; });
+    QObject::connect(m_pMax, &QLineEdit::textEdited, this, [this](const QString &t) { OnChangeMaxListNumber(t); });
+    QObject::connect(download, &QPushButton::clicked, this, [this] { OnDownloadList(); });
+
+    const CSettingINI &s = Context().settings;
+    m_iListType = s.m_bySearchListType <= 4 ? s.m_bySearchListType : -1;
+    m_dwMaxListNumber = s.m_wSearchListMax;
+    const auto disks = ReadDiskBits(Context().commands);
+    if (!disks)
+        return true; // no disks, no message
+    const std::vector<int> &bits = *disks;
+    m_iDiskCount = static_cast<int>(bits.size());
+    for (size_t i = 0; i < bits.size(); ++i) {
+        m_abyDiskOfCombo[i] = static_cast<uint8_t>(bits[i]);
+        m_pDisk->addItem(QString::fromStdString(BackupDiskName(bits[i])));
+    }
+    // A stored disk that is absent, or outside the table, selects the first.
+    m_iHddIndex = bits.empty() ? -1 : DiskPositionOfSetting(bits, s.m_wSearchListHdd).value_or(0);
+    return PropertyPage::OnInitDialog();
+}
+
+void CEventPage::DoDataExchange(Ddx &dx)
+{
+    dx.ComboIndex(m_pDisk, m_iHddIndex);
+    dx.ComboIndex(m_pType, m_iListType);
+    int32_t max = static_cast<int32_t>(m_dwMaxListNumber);
+    dx.Int(m_pMax, max, 0, kSearchListMaxLimit);
+    m_dwMaxListNumber = static_cast<uint32_t>(max);
+}
+
+void CEventPage::OnChangeMaxListNumber(const QString &text)
+{
+    m_bMaxChanged = 1;
+    std::string digits = text.toStdString();
+    if (digits.empty() || !FilterDigits(digits, 1) || digits.empty())
+        return;
+    m_dwMaxListNumber = digits.size() > 5 ? kSearchListMaxLimit
+                                          : std::min<uint32_t>(static_cast<uint32_t>(std::stoul(digits)),
+                                                               kSearchListMaxLimit);
+    UpdateData(false);
+}
+
+void CEventPage::OnDownloadList()
+{
+    if (!UpdateData(true))
+        return;
+    if (m_iHddIndex < 0 || m_iHddIndex >= m_iDiskCount) {
+        ShowText(4109);
+        return;
+    }
+    m_RecordList.clear();
+    const int disk = m_abyDiskOfCombo[static_cast<size_t>(m_iHddIndex)];
+    const std::optional<SearchListType> type =
+        m_iListType >= 0 && m_iListType <= 4 ? std::optional(static_cast<SearchListType>(m_iListType)) : std::nullopt;
+    const size_t max = m_dwMaxListNumber;
+    CommandExchange &commands = Context().commands;
+    // The requests run on the worker; the page waits here with its events served.
+    QEventLoop wait;
+    m_QuitWait = [&wait] { wait.quit(); };
+    if (!m_Search.Start("SearchList", [&commands, disk, type, max](std::stop_token stop, const auto &) {
+            return RunSearchList(commands, disk, type, max, stop, [stop](int32_t c, int32_t v) {
+                SheetProgressHandle::Send(c, v, c == kProgressClear ? std::stop_token{} : stop);
+            });
+        })) {
+        m_QuitWait = nullptr;
+        return;
+    }
+    const QPointer<QObject> alive(this);
+    wait.exec();
+    if (alive)
+        m_QuitWait = nullptr;
+}
+
+void CEventPage::OnSearchDone(SearchListRun run)
+{
+    if (m_QuitWait)
+        m_QuitWait();
+    m_RecordList = std::move(run.records);
+    if (run.failed) {
+        ShowText(4065);
+        return;
+    }
+    if (m_RecordList.empty()) {
+        ShowText(4110);
+        return;
+    }
+    const std::string title =
+        m_iListType >= 0 && m_iListType <= 4 ? SearchListTitle(static_cast<SearchListType>(m_iListType)) : "";
+    CRecordListDialog dialog(Window(), m_RecordList, title, m_iHddIndex, m_iListType, PageNotifier());
+    std::optional<JumpRecord> picked;
+    if (m_RunList) {
+        picked = m_RunList(dialog);
+    } else {
+        dialog.exec();
+        picked = dialog.Picked();
+    }
+    if (picked && m_OnJump)
+        m_OnJump(*picked);
 }
 
 } // namespace vexlo

@@ -1,16 +1,29 @@
-// The "Search List" page of the setup sheet.
+// The "Search List" page of the setup sheet: a disk, a list type and a list
+// size; "Download" fetches the recorded events page by page on a worker (the
+// sheet's progress bar runs meanwhile) and shows them in the "Full List"
+// dialog, whose pick goes to the Network Backup page.
 #pragma once
 
+#include "backup/core/search_list_run.h"
 #include "setup/pages/setup_page.h"
+#include "ui/dialog_worker.h"
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QComboBox;
+class QLineEdit;
 
 namespace vexlo {
+
+class CRecordListDialog;
 
 class CEventPage final : public SetupSheetPage {
 public:
     explicit CEventPage(const PageContext &context);
+    ~CEventPage() override;
 
     // The list type, the disk and the list size the user chose; the sheet
     // stores each as its setting ("Search List Type", "Search List HDD",
@@ -22,6 +35,33 @@ public:
     int32_t m_bHddChanged = 0;
     uint32_t m_dwMaxListNumber = 0;
     int32_t m_bMaxChanged = 0;
+
+    std::vector<RecordEvent> m_RecordList;
+    // A pick in the Full List (the sheet shows the Network Backup page with it).
+    std::function<void(const JumpRecord &)> m_OnJump;
+    // Seam: runs the Full List modally; the default shows CRecordListDialog.
+    std::function<std::optional<JumpRecord>(CRecordListDialog &)> m_RunList;
+
+    void OnDownloadList();
+    void OnChangeMaxListNumber(const QString &text);
+    QComboBox *DiskList() const { return m_pDisk; }
+    QComboBox *TypeList() const { return m_pType; }
+    QLineEdit *MaxEdit() const { return m_pMax; }
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(Ddx &dx) override;
+
+private:
+    void OnSearchDone(SearchListRun run);
+
+    QComboBox *m_pDisk = nullptr;
+    QComboBox *m_pType = nullptr;
+    QLineEdit *m_pMax = nullptr;
+    int m_iDiskCount = 0;
+    std::function<void()> m_QuitWait; // ends the local wait of a download
+    DialogWorker<SearchListRun> m_Search{Timing::DialogProgressInterval,
+                                         [this](SearchListRun run) { OnSearchDone(std::move(run)); }};
 };
 
 } // namespace vexlo

@@ -1,0 +1,83 @@
+// "DVR-Network Backup": the modal dialog of one network backup download. It
+// runs the download on its worker, shows the result's text, turns "Cancel"
+// into "Exit" once the download ended and offers "PLAY" after a complete one.
+// Cancel stops the worker (a receive under way ends at once) and, on a
+// family-A device with firmware "1043" or later, tells the device with
+// /CancelNB.cgi; after the end block it aborts the disc writer instead.
+// Result: 255 after "PLAY", 0 after "Cancel"/"Exit".
+#pragma once
+
+#include "backup/core/backup_download.h"
+#include "net/page_context.h"
+#include "ui/dialog_worker.h"
+
+#include <QDialog>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QPushButton;
+
+namespace vexlo {
+
+// The player follows the download (it then shows the file itself and PLAY
+// stays hidden). The default follows nothing.
+class BackupPlayerFollow {
+public:
+    virtual ~BackupPlayerFollow() = default;
+    virtual bool Following() const { return false; }
+};
+
+// Whether Cancel tells the device: not finished, family A, firmware "1043" or later.
+bool SendsCancelRequest(bool finished, ModelFamily family, std::string_view firmware);
+// The dialog's status text for a result code ("" for progress and unknown codes).
+std::string BackupStatusText(int code);
+
+class CBackupProgressDialog final : public QDialog {
+public:
+    CBackupProgressDialog(BackupDownloadRequest request, const DeviceSession &session, CommandExchange &commands,
+                          QWidget *parent = nullptr, BackupPlayerLink *player = nullptr,
+                          BackupCdWriter *cd = nullptr, const BackupPlayerFollow *follow = nullptr);
+    ~CBackupProgressDialog() override;
+
+    // Starts the download (the dialog's opening); false when no thread could start.
+    bool OnInitDialog();
+    void OnCancel();
+    void OnPlay() { done(255); }
+
+    const std::string &StatusText() const { return m_strStatus; }
+    QPushButton *CancelButton() const { return m_pCancel; }
+    QPushButton *PlayButton() const { return m_pPlay; }
+    bool Finished() const { return m_finished->load(); }
+    // The last result or progress code the dialog acted on (0: none yet).
+    int LastCode() const { return m_iLastCode; }
+
+protected:
+    void reject() override { OnCancel(); } // Esc
+
+private:
+    void OnBackupProgress(int code, int value);
+
+    const BackupDownloadRequest m_request;
+    const DeviceSession m_session;
+    CommandExchange &m_commands;
+    BackupPlayerLink *m_pPlayer;
+    BackupCdWriter *m_pCd;
+    const BackupPlayerFollow *m_pFollow;
+    std::shared_ptr<std::atomic<bool>> m_finished = std::make_shared<std::atomic<bool>>(false);
+    std::string m_strStatus;
+    int m_iLastCode = 0;
+    QLabel *m_pStatus = nullptr;
+    QPushButton *m_pCancel = nullptr;
+    QPushButton *m_pPlay = nullptr;
+    struct Progress {
+        int code = 0;
+        int value = 0;
+    };
+    // Last: joined before anything its handlers use goes.
+    DialogWorker<int, Progress> m_worker;
+};
+
+} // namespace vexlo

@@ -1,0 +1,101 @@
+#include "backup/record_list_dialog.h"
+
+#include "core/text_table.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace vexlo {
+
+CRecordListDialog::CRecordListDialog(QWidget *parent, const std::vector<RecordEvent> &records,
+                                     const std::string &title, int diskPosition, int listType, Notifier &notifier)
+    : QDialog(parent), m_Records(records), m_iDiskPosition(diskPosition), m_Notifier(notifier)
+{
+    setWindowTitle(QString::fromStdString(title));
+    m_pList = new QTreeWidget(this);
+    m_pList->setRootIsDecorated(false);
+    m_pList->setHeaderLabels({QStringLiteral("NO."), QStringLiteral("EVENT"), QStringLiteral("CHANNEL"),
+                              QStringLiteral("TIME")});
+    m_pList->setColumnWidth(0, 40);
+    m_pList->setColumnWidth(1, 100);
+    m_pList->setColumnWidth(2, 120);
+    m_pList->setColumnWidth(3, 250);
+    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    static const char *const kNames[] = {"ALARM", "MANUAL", "MOTION", "SYSTEM"};
+    auto *filters = new QVBoxLayout;
+    for (int i = 0; i < 4; ++i) {
+        m_apFilter[i] = new QCheckBox(QString::fromLatin1(kNames[i]), this);
+        filters->addWidget(m_apFilter[i]);
+    }
+    filters->addStretch();
+    if (listType >= 0 && listType < static_cast<int>(SearchListType::Count))
+        m_Filters = FiltersEnabledFor(static_cast<SearchListType>(listType));
+    const bool on[4] = {m_Filters.alarm, m_Filters.manual, m_Filters.motion, m_Filters.system};
+    bool *flag[4] = {&m_Filters.alarm, &m_Filters.manual, &m_Filters.motion, &m_Filters.system};
+    for (int i = 0; i < 4; ++i) {
+        m_apFilter[i]->setChecked(on[i]);
+        m_apFilter[i]->setEnabled(on[i]);
+        connect(m_apFilter[i], &QCheckBox::toggled, this, [this, f = flag[i]](bool checked) {
+            *f = checked;
+            FillList();
+        });
+    }
+    auto *download = new QPushButton(QStringLiteral("Download"), this);
+    auto *exit = new QPushButton(QStringLiteral("Exit"), this);
+    connect(download, &QPushButton::clicked, this, [this] { OnDownload(true); });
+    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_pList, &QTreeWidget::itemDoubleClicked, this, [this] { OnDownload(false); });
+    filters->addWidget(download);
+    filters->addWidget(exit);
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(m_pList, 1);
+    layout->addLayout(filters);
+    resize(640, 360);
+    FillList();
+}
+
+void CRecordListDialog::FillList()
+{
+    m_pList->clear();
+    int row = 0;
+    for (const RecordEvent &e : m_Records) {
+        if (!EventShown(e, m_Filters))
+            continue;
+        auto *item = new QTreeWidgetItem(m_pList);
+        item->setText(0, QString::number(++row));
+        item->setText(1, QString::fromStdString(EventTypeText(e)));
+        item->setText(2, QString::fromStdString(EventChannelText(e)));
+        item->setText(3, QString::fromStdString(EventTimeText(e)));
+        for (int c = 1; c < 4; ++c)
+            item->setTextAlignment(c, Qt::AlignCenter);
+    }
+}
+
+const RecordEvent *CRecordListDialog::RecordOfRow(int row) const
+{
+    int shown = 0;
+    for (const RecordEvent &e : m_Records)
+        if (EventShown(e, m_Filters) && shown++ == row)
+            return &e;
+    return nullptr; // a row that is not there picks nothing
+}
+
+void CRecordListDialog::OnDownload(bool fromButton)
+{
+    QTreeWidgetItem *item = m_pList->currentItem();
+    const RecordEvent *record =
+        item && item->isSelected() ? RecordOfRow(m_pList->indexOfTopLevelItem(item)) : nullptr;
+    if (!record) {
+        if (fromButton)
+            m_Notifier.ShowMessage(std::string(LoadText(4050)));
+        return;
+    }
+    m_Picked = JumpOf(*record, m_iDiskPosition);
+    done(0);
+}
+
+} // namespace vexlo

@@ -1,0 +1,216 @@
+// The download against the in-process simulator: files equal to the data the
+// device sent, byte for byte; each scripted fault's result; a stop ends a
+// download blocked in a receive at once.
+#include "backup/core/backup_download.h"
+#include "sim_server.h"
+#include "support/temp_dir.h"
+#include "support/time_scale.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vexlo {
+namespace {
+
+class BackupDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        devicesim::SimOptions o;
+        o.control = false;
+        std::string error;
+        ASSERT_TRUE(m_sim.Start(o, &error)) << error;
+        m_target = std::filesystem::path(m_dir.Path()) / "CH01_0001.dvr";
+        test::WriteFileBytes(m_target.string(), "");
+    }
+    void TearDown() override { m_sim.Stop(); }
+
+    void Backup(const std::string &words) { ASSERT_EQ(m_sim.Control("backup " + words), "OK"); }
+
+    BackupDownloadRequest Request(int sizeMB = 1)
+    {
+        BackupDownloadRequest r;
+        r.deviceAddress = "127.0.0.1";
+        r.webPort = m_sim.Port();
+        r.localAddress = "10.20.30.40";
+        r.query.sessionId = "S1";
+        r.query.year = 2026;
+        r.query.channelIndex = 2;
+        r.query.sizeMB = sizeMB;
+        r.target = m_target;
+        return r;
+    }
+
+    int Run(const BackupDownloadRequest &request, std::stop_token stop = {})
+    {
+        BackupReports reports;
+        reports.progress = [this](int code, int value) {
+            std::lock_guard lock(m_mutex);
+            m_codes.push_back(code);
+            m_values.push_back(value);
+        };
+        reports.sheet = [this](int32_t command, int32_t, std::stop_token) {
+            std::lock_guard lock(m_mutex);
+            m_sheet.push_back(command);
+        };
+        reports.finished = &m_finished;
+        return RunBackupDownload(request, stop, reports);
+    }
+
+    std::string File() const { return test::ReadFileBytes(m_target.string()); }
+
+    test::TempDir m_dir;
+    devicesim::DeviceSim m_sim;
+    std::filesystem::path m_target;
+    std::mutex m_mutex;
+    std::vector<int> m_codes, m_values, m_sheet;
+    std::atomic<bool> m_finished{false};
+};
+
+TEST_F(BackupDownloadTest, FileEqualsTheDataSentByteForByte)
+{
+    for (uint64_t size : {uint64_t{1}, uint64_t{2048}, uint64_t{2049}, uint64_t{6} << 20 | 777}) {
+        SCOPED_TRACE(size);
+        Backup("bytes=" + std::to_string(size));
+        EXPECT_EQ(Run(Request(6)), kBackupComplete);
+        const std::string sent = m_sim.GetDevice().Backup().SentData();
+        EXPECT_EQ(sent.size(), size);
+        EXPECT_TRUE(File() == sent);
+        EXPECT_TRUE(m_finished.load());
+    }
+    // The request went out exactly, on a socket of its own, without a body.
+    const auto entries = m_sim.Log().Entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back().raw,
+              "GET /NetworkBk.cgi?Cookie=S1&Year=2026&Month=1&Day=1&Hour=0&Minute=0&Second=0&Num=0&CH=2&Size=6 "
+              "HTTP/1.1\r\nAccept: */* \r\nAccept-Language: zh-tw\r\nAccept-Encoding: gzip, deflate\r\n"
+              "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 1.1.4322)\r\n"
+              "Host: 10.20.30.40\r\nConnection: Keep-Alive\r\n\r\n");
+}
+
+TEST_F(BackupDownloadTest, ZeroBytesIsNoDataAndLeavesAnEmptyFile)
+{
+    test::WriteFileBytes(m_target.string(), "stale");
+    Backup("bytes=0");
+    EXPECT_EQ(Run(Request()), kBackupNoData);
+    EXPECT_EQ(File(), "");
+    EXPECT_TRUE(m_codes.empty());
+    EXPECT_EQ(m_sheet, (std::vector<int>{1, 2, 4}));
+}
+
+TEST_F(BackupDownloadTest, ProgressPerBlockAndTheSheet)
+{
+    Backup("script=d1000,d0,d2048,t2:5,d1,end");
+    EXPECT_EQ(Run(Request(1)), kBackupComplete);
+    EXPECT_EQ(File().size(), 3049u);
+    EXPECT_EQ(m_codes, (std::vector<int>{6, 6, 6, 6}));
+    EXPECT_EQ(m_values, (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(m_sheet, (std::vector<int>{1, 2, 3, 3, 3, 3, 4}));
+}
+
+TEST_F(BackupDownloadTest, ScriptedFaults)
+{
+    struct Case {
+        const char *script;
+        int result;
+        size_t fileBytes;
+    } cases[] = {
+        {"abort", kBackupDeviceAbort, 0},
+        {"d100,abort,d100,end", kBackupDeviceAbort, 100},
+        {"d100,drop", kBackupReceiveFailed, 100},
+        {"cut3000", kBackupReceiveFailed, 1500},
+        {"t7:9999,t0:0,d10,end", kBackupComplete, 10},
+        {"d6000,d3,end", kBackupComplete, 6003},     // longer than the receive buffer
+        {"d300,pause20000,end", kBackupReceiveFailed, 300}, // silence past the receive wait
+        {"t9:4,t1000:1,end", kBackupNoData, 0},
+    };
+    test::ScopedTimeScale scale(0.01); // the receive wait: 100 ms
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        Backup(std::string("script=") + c.script);
+        EXPECT_EQ(Run(Request()), c.result);
+        EXPECT_EQ(File().size(), c.fileBytes);
+        EXPECT_TRUE(File() == m_sim.GetDevice().Backup().SentData().substr(0, c.fileBytes));
+    }
+}
+
+TEST_F(BackupDownloadTest, SlowTrickleStillArrivesWhole)
+{
+    Backup("script=d40,t2:3,d5,end trickle=1");
+    EXPECT_EQ(Run(Request()), kBackupComplete);
+    EXPECT_TRUE(File() == m_sim.GetDevice().Backup().SentData());
+    EXPECT_EQ(File().size(), 45u);
+}
+
+TEST_F(BackupDownloadTest, ConnectAndFileFailures)
+{
+    // Nobody listens on the port any more.
+    BackupDownloadRequest r = Request();
+    m_sim.Stop();
+    EXPECT_EQ(Run(r), kBackupConnectFailed);
+    EXPECT_TRUE(m_sheet.empty());
+}
+
+TEST_F(BackupDownloadTest, UnwritableTargetIsAFileFailure)
+{
+    Backup("bytes=100");
+    BackupDownloadRequest r = Request();
+    r.target = std::filesystem::path(m_dir.Path()) / "missing" / "CH01_0001.dvr";
+    EXPECT_EQ(Run(r), kBackupFileFailed);
+    EXPECT_TRUE(m_sheet.empty());
+}
+
+TEST_F(BackupDownloadTest, FullDiskKeepsThePartialFileAndFails)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    Backup("bytes=5000");
+    BackupDownloadRequest r = Request();
+    r.target = "/dev/full";
+    EXPECT_EQ(Run(r), kBackupFileFailed);
+    EXPECT_EQ(m_sheet, (std::vector<int>{1, 2, 4}));
+    EXPECT_FALSE(m_finished.load());
+}
+
+// A stop while the worker waits in a receive (a silent device, an endless
+// stream) ends it at once, not after the receive wait.
+TEST_F(BackupDownloadTest, StopEndsABlockedReceiveAtOnce)
+{
+    for (const char *script : {"d10,pause60000,end", "endless"}) {
+        SCOPED_TRACE(script);
+        Backup(std::string("script=") + script);
+        std::atomic<int> result{-1};
+        std::jthread worker([&](std::stop_token stop) { result = Run(Request(), stop); });
+        // Wait until data arrived, so the worker is past its connect.
+        for (int i = 0; i < 2000 && File().empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(File().empty());
+        worker.request_stop();
+        worker.join(); // the receive waits 10 s; the test would time out long before a 60 s pause
+        EXPECT_EQ(result.load(), kBackupStopped);
+        EXPECT_FALSE(m_finished.load());
+        std::lock_guard lock(m_mutex);
+        EXPECT_EQ(m_sheet.back(), 4);
+    }
+}
+
+TEST_F(BackupDownloadTest, CancelRequestEndsTheEndlessStream)
+{
+    Backup("script=endless");
+    std::atomic<int> result{-1};
+    std::jthread worker([&] { result = Run(Request()); });
+    for (int i = 0; i < 2000 && File().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    m_sim.GetDevice().Backup().CancelNB();
+    worker.join(); // the device stops and closes: a receive failure
+    EXPECT_EQ(result.load(), kBackupReceiveFailed);
+    EXPECT_EQ(m_sim.GetDevice().Backup().Cancels(), 1);
+}
+
+} // namespace
+} // namespace vexlo

@@ -1,0 +1,286 @@
+#include "sim_backup.h"
+
+#include "sim_device.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace devicesim {
+
+namespace {
+
+std::string Le32(uint32_t v)
+{
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::string Header(uint32_t length, uint32_t type)
+{
+    return Le32(length) + Le32(type);
+}
+
+bool TypeMatches(uint8_t code, int type)
+{
+    switch (type) {
+    case -1:
+    case 8: return true;
+    case 3: return code == 48;
+    case 15: return code == 240;
+    case 0: return code <= 15;
+    case 1: return code >= 16 && code <= 31;
+    default: return false;
+    }
+}
+
+} // namespace
+
+BackupState::BackupState()
+{
+    Control("search events=0");
+}
+
+uint8_t BackupState::DataByte(uint64_t offset)
+{
+    return static_cast<uint8_t>((offset * 131 + (offset >> 11) + (offset >> 19)) & 0xFF);
+}
+
+HttpReply BackupState::SearchList(const HttpRequest &request)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_iSearchRequests;
+    m_strLastSearch = request.target;
+    const std::string state = request.Param("STATE").value_or("");
+    const auto typeText = request.Param("TYPE");
+    const int type = typeText ? std::atoi(typeText->c_str()) : -1;
+    if (state == "LAST")
+        m_uCursor = 0;
+    else if (state != "PREV")
+        return HttpReply{400, "", "text/plain"};
+    std::string records;
+    size_t count = 0;
+    while (m_uCursor < m_events.size() && count < m_uPage) {
+        const SimRecordEvent &e = m_events[m_uCursor++];
+        if (!TypeMatches(e.code, type))
+            continue;
+        std::string r(16, '\0');
+        r[7] = static_cast<char>(e.code);
+        r[8] = static_cast<char>(e.year);
+        r[9] = static_cast<char>(e.month);
+        r[10] = static_cast<char>(e.day);
+        r[11] = static_cast<char>(e.hour);
+        r[12] = static_cast<char>(e.minute);
+        r[13] = static_cast<char>(e.second);
+        records += r;
+        ++count;
+    }
+    const size_t declared = m_iDeclare >= 0 ? static_cast<size_t>(m_iDeclare) : count;
+    const uint16_t size = static_cast<uint16_t>(declared << 4);
+    std::string body(2, '\0');
+    body += static_cast<char>(size & 0xFF);
+    body += static_cast<char>(size >> 8);
+    body += records;
+    return HttpReply{200, body, "application/octet-stream"};
+}
+
+HttpReply BackupState::CancelNB()
+{
+    ++m_iCancels;
+    m_bCancel = true;
+    return HttpReply{200, "", "text/plain"};
+}
+
+void BackupState::NetworkBk(const HttpRequest &, StreamIo &io)
+{
+    std::string script;
+    uint64_t bytes = 0;
+    uint32_t block = 2048;
+    int trickle = -1;
+    {
+        std::lock_guard lock(m_mutex);
+        script = m_strScript;
+        bytes = m_uBytes;
+        block = m_uBlock == 0 ? 2048 : m_uBlock;
+        trickle = m_iTrickleMs;
+        m_strSent.clear();
+    }
+    m_bCancel = false;
+    uint64_t offset = 0;
+    auto send = [&](const std::string &out) {
+        if (trickle < 0)
+            return io.send(out);
+        for (char c : out)
+            if (!io.send(std::string_view(&c, 1)) || !io.pause(trickle))
+                return false;
+        return true;
+    };
+    auto data = [&](uint64_t n) {
+        std::string d(n, '\0');
+        for (uint64_t i = 0; i < n; ++i)
+            d[i] = static_cast<char>(DataByte(offset + i));
+        offset += n;
+        std::lock_guard lock(m_mutex);
+        m_strSent += d;
+        return d;
+    };
+    if (script == "bytes") {
+        // Built in pieces so a large stream is never held whole.
+        std::string out;
+        for (uint64_t left = bytes; left > 0;) {
+            const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(left, block));
+            out += Header(n, 3) + data(n);
+            left -= n;
+            if (out.size() >= 256 * 1024) {
+                if (!send(out))
+                    return;
+                out.clear();
+            }
+        }
+        send(out + Header(0, 1));
+        return;
+    }
+    std::istringstream items(script);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        bool ok = true;
+        if (item == "end") {
+            ok = send(Header(0, 1));
+        } else if (item == "abort") {
+            ok = send(Header(0, 6));
+        } else if (item == "drop") {
+            return;
+        } else if (item == "endless") {
+            while (ok && !m_bCancel)
+                ok = send(Header(2048, 3) + data(2048));
+            return;
+        } else if (item.rfind("pause", 0) == 0) {
+            ok = io.pause(std::atoi(item.c_str() + 5));
+        } else if (item.rfind("cut", 0) == 0) {
+            const uint32_t n = static_cast<uint32_t>(std::strtoul(item.c_str() + 3, nullptr, 10));
+            send(Header(n, 3) + data(n / 2));
+            return;
+        } else if (item[0] == 'd') {
+            const uint32_t n = static_cast<uint32_t>(std::strtoul(item.c_str() + 1, nullptr, 10));
+            ok = send(Header(n, 3) + data(n));
+        } else if (item[0] == 't') {
+            unsigned type = 0, len = 0;
+            std::sscanf(item.c_str() + 1, "%u:%u", &type, &len);
+            ok = send(Header(len, type));
+        }
+        if (!ok)
+            return;
+    }
+}
+
+std::string BackupState::SentData() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_strSent;
+}
+
+int BackupState::SearchRequests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_iSearchRequests;
+}
+
+std::string BackupState::Control(std::string_view words)
+{
+    std::istringstream in{std::string(words)};
+    std::string what;
+    in >> what;
+    std::lock_guard lock(m_mutex);
+    std::string word;
+    if (what == "search") {
+        bool any = false;
+        int events = -1;
+        std::vector<uint8_t> codes{48};
+        while (in >> word) {
+            any = true;
+            const auto eq = word.find('=');
+            const std::string key = word.substr(0, eq);
+            const std::string value = eq == std::string::npos ? "" : word.substr(eq + 1);
+            if (key == "events")
+                events = std::atoi(value.c_str());
+            else if (key == "page")
+                m_uPage = static_cast<size_t>(std::atoi(value.c_str()));
+            else if (key == "declare")
+                m_iDeclare = std::atoi(value.c_str());
+            else if (key == "codes") {
+                codes.clear();
+                std::istringstream c(value);
+                std::string code;
+                while (std::getline(c, code, ':'))
+                    codes.push_back(static_cast<uint8_t>(std::atoi(code.c_str())));
+                if (codes.empty())
+                    return "ERR no codes";
+            } else
+                return "ERR unknown word " + key;
+        }
+        if (!any)
+            return std::to_string(m_iSearchRequests) + " " + m_strLastSearch;
+        if (events >= 0) {
+            m_events.clear();
+            for (int i = 0; i < events; ++i) {
+                SimRecordEvent e;
+                e.code = codes[static_cast<size_t>(i) % codes.size()];
+                // Newest first: one event a minute back from 2026-03-04 12:00:00.
+                const int back = i;
+                e.year = 26;
+                e.month = 3;
+                e.day = static_cast<uint8_t>(4 - back / 720 % 4);
+                e.hour = static_cast<uint8_t>(12 - back / 60 % 12);
+                e.minute = static_cast<uint8_t>((60 - back % 60) % 60);
+                e.second = static_cast<uint8_t>(i % 60);
+                m_events.push_back(e);
+            }
+        }
+        return "OK";
+    }
+    if (what == "backup") {
+        if (!(in >> word))
+            return "ERR backup needs words";
+        if (word == "sent") {
+            uint64_t hash = 1469598103934665603ull;
+            for (char c : m_strSent) {
+                hash ^= static_cast<uint8_t>(c);
+                hash *= 1099511628211ull;
+            }
+            char text[64];
+            std::snprintf(text, sizeof text, "%zu %016llx %d", m_strSent.size(),
+                          static_cast<unsigned long long>(hash), m_iCancels.load());
+            return text;
+        }
+        m_iTrickleMs = -1;
+        do {
+            const auto eq = word.find('=');
+            const std::string key = word.substr(0, eq);
+            const std::string value = eq == std::string::npos ? "" : word.substr(eq + 1);
+            if (key == "bytes") {
+                m_strScript = "bytes";
+                m_uBytes = std::strtoull(value.c_str(), nullptr, 10);
+            } else if (key == "block")
+                m_uBlock = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+            else if (key == "script")
+                m_strScript = value;
+            else if (key == "trickle")
+                m_iTrickleMs = std::atoi(value.c_str());
+            else
+                return "ERR unknown word " + key;
+        } while (in >> word);
+        return "OK";
+    }
+    return "ERR unknown";
+}
+
+void RegisterBackupCommands(Device &device)
+{
+    device.Register("/GetSearchList.cgi", [](Device &d, const HttpRequest &r) { return d.Backup().SearchList(r); });
+    device.Register("/CancelNB.cgi", [](Device &d, const HttpRequest &) { return d.Backup().CancelNB(); });
+    device.RegisterStream("/NetworkBk.cgi",
+                          [](Device &d, const HttpRequest &r, StreamIo &io) { d.Backup().NetworkBk(r, io); });
+}
+
+} // namespace devicesim
