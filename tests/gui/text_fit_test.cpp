@@ -44,7 +44,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <memory>
 
 using namespace vexlo;
@@ -219,12 +221,6 @@ private:
     int m_checked = 0;
 };
 
-class NoLoginWorker final : public ILoginWorker {
-public:
-    bool Start(const LoginTarget &, QObject *) override { return true; }
-    void Stop() override {}
-};
-
 class TextFit : public ::testing::Test {
 protected:
     TextFit()
@@ -298,8 +294,14 @@ TEST_F(TextFit, EveryTextOfTheConnectWindowsFitsItsBox)
         Expect("authority check", confirm);
     }
     {
-        NoLoginWorker worker;
-        CConnectProgressDialog progress(nullptr, {"192.168.100.200", "admin", "x", "9999"}, &worker);
+        // A login that never answers: the pop-up stays on its animation until
+        // it stops the login at its end.
+        const auto noLogin = [](std::stop_token stop, LoginTarget) {
+            while (!stop.stop_requested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return -1;
+        };
+        CConnectProgressDialog progress(nullptr, {"192.168.100.200", "admin", "x", "9999"}, noLogin);
         Expect("connect pop-up", progress, [&] {
             for (int i = 0; i < 4; ++i) // the longest step of the animation
                 progress.OnTimer();
