@@ -22,6 +22,17 @@ int SendPageSection(const PageContext &context, uint8_t section, std::span<const
     return context.commands.Send(request, body);
 }
 
+SheetBaseline PageBaseline(const PageContext &context)
+{
+    SysCfgCopies copy;
+    {
+        std::lock_guard lock(context.sectionsLock);
+        copy = context.sections;
+    }
+    const DeviceSession &s = context.session;
+    return LoadFromSystemConfig(copy, SysCfgDevice{s.Family(), s.firmware, s.featureMask});
+}
+
 void ShowSectionSendFailed(const PageContext &context)
 {
     context.notifier.ShowMessage("Change System Config is failed");

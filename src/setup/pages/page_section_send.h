@@ -4,6 +4,7 @@
 #pragma once
 
 #include "net/page_context.h"
+#include "net/sys_cfg_apply.h"
 
 #include <cstdint>
 #include <span>
@@ -12,6 +13,10 @@ namespace vexlo {
 
 // 1 when the device answered 200.
 int SendPageSection(const PageContext &context, uint8_t section, std::span<const uint8_t> image);
+
+// The values a page shows when its window is made: the baseline taken from
+// a copy of the context's sections (the sections themselves stay as they are).
+SheetBaseline PageBaseline(const PageContext &context);
 
 // Shows the sender's failure text "Change System Config is failed".
 void ShowSectionSendFailed(const PageContext &context);
