@@ -7,6 +7,7 @@
 #include "net/sys_cfg.h"
 #include "platform/bytes.h"
 #include "net/sys_cfg_sections.h"
+#include "setup/pages/account_property_page.h"
 #include "setup/pages/ftp_property_page.h"
 #include "setup/pages/mail_property_page.h"
 
@@ -14,6 +15,7 @@
 #include "support/recording_notifier.h"
 #include "support/scripted_modal_runner.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -445,6 +447,255 @@ TEST_F(MailPageTest, ARefusedSectionEndsTheSender)
     Apply(*sheet);
     EXPECT_EQ(Targets(), std::vector<std::string>{kSmtp}); // SNTP not sent
     EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Change System Config is failed"});
+}
+
+// ---- Account ----
+
+TEST(AccountTableTest, AddEditDeleteDecisions)
+{
+    using K = SysCfgSECURE;
+    std::array<uint8_t, kSysCfgSECUREBytes> secure{};
+    PutText(secure, K::kNamesAt, "Kim");
+    PutText(secure, K::kPasswordsAt, "pw");
+    secure[K::kLoginRecordAt] = 0b00001;
+    AccountTable t = AccountTableFromSecure(secure);
+    ASSERT_EQ(t.rows, 1);
+    const std::string n15(15, 'n'), n16(16, 'n');
+    struct Case {
+        const char *name, *password;
+        int level, life, login;
+        uint32_t max;
+        int expect;
+    } adds[] = {
+        {"", "p", 0, 0, 0, 5, 4002},         {"a", "", 0, 0, 0, 5, 4002},     {"a", "p", -1, 0, 0, 5, 4002},
+        {"a", "p", 0, -1, 0, 5, 4002},       {"a", "p", 0, 0, -1, 5, 4002},   {n16.c_str(), "p", 0, 0, 0, 5, 4002},
+        {"a", "0123456789abcdef", 0, 0, 0, 5, 4002},
+        {"Kim", "p", 0, 0, 0, 5, 4118},      {"kim", "p", 1, 4, 1, 5, 0}, // names differ in case: allowed
+        {n15.c_str(), "p", 2, 5, 0, 5, 0},   {"x", "p", 3, 2, 0, 3, 4002}, // maximum 3 reached
+    };
+    for (const Case &c : adds)
+        EXPECT_EQ(AddAccount(t, c.name, c.password, c.level, c.life, c.login, c.max), c.expect) << c.name;
+    ASSERT_EQ(t.rows, 3);
+    EXPECT_EQ(t.entries[1].level, 20);
+    EXPECT_EQ(t.entries[1].lifeTime, 1440);
+    EXPECT_EQ(t.entries[2].lifeTime, -1);
+    EXPECT_EQ(EditAccount(t, 1, "Kim", "p", 0, 0, 0, false), 4118);
+    EXPECT_EQ(EditAccount(t, 1, "kim", "", 0, 0, 0, false), 4022);
+    EXPECT_EQ(EditAccount(t, 1, "kim", n16, 0, 0, 0, false), 4022);
+    EXPECT_EQ(EditAccount(t, 1, "kim2", "q", 0, 3, 1, true), 0);
+    EXPECT_EQ(t.entries[1].level, 20); // own account: the level stays
+    EXPECT_EQ(DeleteAccount(t, 1, "KIM2"), 4069);
+    EXPECT_EQ(DeleteAccount(t, 0, "kim2"), 0); // later rows move up with their login flags
+    EXPECT_EQ(t.rows, 2);
+    EXPECT_EQ(t.entries[0].name, "kim2");
+    EXPECT_EQ(t.entries[0].loginRecord, 1);
+    EXPECT_EQ(t.entries[1].name, n15);
+    EXPECT_EQ(t.entries[2].used, 0);
+    // Texts of the list.
+    EXPECT_EQ(LifeTimeCellText(5), "5 MIN");
+    EXPECT_EQ(LifeTimeCellText(1440), "1 DAY");
+    EXPECT_EQ(LifeTimeIndexText(0), "1  MIN");
+    EXPECT_EQ(LifeTimeIndexText(2), "10 MIN");
+    EXPECT_EQ(LevelText(7), "SUPERVISOR");
+}
+
+TEST(AccountTableTest, OverlongEntriesStayInsideTheirFields)
+{
+    using K = SysCfgSECURE;
+    std::array<uint8_t, kSysCfgSECUREBytes> secure;
+    secure.fill(0xEE);
+    AccountTable t;
+    t.rows = 5;
+    for (auto &e : t.entries)
+        e = UserAccountSlot{1, 30, -1, std::string(40, 'N'), std::string(40, 'P'), 0};
+    ASSERT_TRUE(WriteAccountTable(t, true, 5, secure));
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(secure.data() + K::kNamesAt + 16 * i), 16),
+                  std::string(15, 'N') + '\0');
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(secure.data() + K::kPasswordsAt + 16 * i), 16),
+                  std::string(15, 'P') + '\0');
+        EXPECT_EQ(secure[K::kLevelsAt + i], 30);
+    }
+    EXPECT_EQ(secure[0], 0xEE);
+    EXPECT_EQ(secure[K::kLevelsAt + 5], 0xEE); // the bytes between the levels and the life times
+}
+
+class AccountPageTest : public NetPagesTest {
+protected:
+    using K = SysCfgSECURE;
+    // Slots 0, 2 and 4 used; slot 1 free with a stale password.
+    void Store()
+    {
+        m_Sections = {};
+        auto &k = m_Sections.m_SysCfgSECURE;
+        k[0] = 0x42;
+        k[K::kMaxAccountsAt] = 5;
+        k[K::kLoginRecordAt] = 0b10100; // slots 2 and 4
+        const std::tuple<size_t, const char *, const char *, uint8_t, int32_t> accounts[] = {
+            {0, "admin", "adminpw", 30, -1}, {2, "kim", "kimpw", 10, 5}, {4, "bob", "bobpw", 0, 1440}};
+        for (const auto &[i, name, password, level, life] : accounts) {
+            PutText(k, K::kNamesAt + 16 * i, name);
+            PutText(k, K::kPasswordsAt + 16 * i, password);
+            k[K::kLevelsAt + i] = level;
+            PutLe32(k.data() + K::kLifeTimesAt + 4 * i, static_cast<uint32_t>(life));
+        }
+        PutText(k, K::kPasswordsAt + 16, "stale");
+        m_Settings.m_strLoginUser = "Admin";
+        m_Settings.m_strLoginPassword = "adminpw";
+    }
+    static void Select(AccountPropertyPage &page, int row)
+    {
+        page.List()->setCurrentItem(page.List()->topLevelItem(row));
+    }
+    using Rows = std::vector<std::vector<std::string>>;
+};
+
+TEST_F(AccountPageTest, RowsAreCompactedAndApplyRewritesAllSlots)
+{
+    Store();
+    const auto before = m_Sections.m_SysCfgSECURE;
+    auto sheet = Open("K9P2");
+    auto &page = Show<AccountPropertyPage>(*sheet, SetupPage::Account);
+    EXPECT_EQ(page.Rows(), (Rows{{"admin", "SUPERVISOR", "INFINITY", "OFF"},
+                                 {"kim", "NORMAL USER", "5 MIN", "ON"},
+                                 {"bob", "GUEST", "1 DAY", "ON"}}));
+    EXPECT_EQ(page.MaxEdit()->text(), QStringLiteral("5"));
+    EXPECT_FALSE(page.EditAreaShown());
+
+    // Edit kim: life time 1 hour, login record off; blanks typed in the name are dropped.
+    Select(page, 1);
+    page.Button("EDIT")->click();
+    EXPECT_TRUE(page.EditAreaShown());
+    EXPECT_FALSE(page.List()->isEnabled());
+    EXPECT_FALSE(sheet->Button(8001)->isEnabled());
+    EXPECT_FALSE(sheet->Button(8000)->isEnabled());
+    EXPECT_EQ(page.LevelCombo()->currentIndex(), 2);
+    EXPECT_EQ(page.LifeCombo()->currentIndex(), 1);
+    Type(page.UserEdit(), "k i m");
+    EXPECT_EQ(page.UserEdit()->text(), QStringLiteral("kim"));
+    page.LifeCombo()->setCurrentIndex(3);
+    page.LoginCombo()->setCurrentIndex(0);
+    page.Button("OK")->click();
+    EXPECT_TRUE(sheet->Button(8001)->isEnabled());
+    EXPECT_EQ(page.Rows()[1], (std::vector<std::string>{"kim", "NORMAL USER", "1 HOUR", "OFF"}));
+    Screenshot(*sheet, "setup_page_account.png");
+    Apply(*sheet);
+
+    ASSERT_EQ(m_Exchange.m_Sent.size(), 1u);
+    EXPECT_EQ(Target(m_Exchange.m_Sent[0]), "/SetSysCfg.cgi?Option=SECURE&Cookie=S1D");
+    auto k = before;
+    const auto slot = [&](size_t i, const char *name, const char *password, uint8_t level, int32_t life) {
+        std::memset(k.data() + K::kNamesAt + 16 * i, 0, 16);
+        std::memset(k.data() + K::kPasswordsAt + 16 * i, 0, 16);
+        PutText(k, K::kNamesAt + 16 * i, name);
+        PutText(k, K::kPasswordsAt + 16 * i, password);
+        if (*name) {
+            k[K::kLevelsAt + i] = level;
+            PutLe32(k.data() + K::kLifeTimesAt + 4 * i, static_cast<uint32_t>(life));
+        }
+    };
+    slot(0, "admin", "adminpw", 30, -1);
+    slot(1, "kim", "kimpw", 10, 60);
+    slot(2, "bob", "bobpw", 0, 1440);
+    slot(3, "", "", 0, 0);
+    slot(4, "", "", 0, 0); // name and password cleared; level, life time and flag stay
+    k[K::kLoginRecordAt] = 0b10100;
+    EXPECT_EQ(m_Exchange.m_Sent[0].body, std::vector<uint8_t>(k.begin(), k.end()));
+}
+
+TEST_F(AccountPageTest, RefusalsMessagesAndTheMaximum)
+{
+    Store();
+    m_Sections.m_SysCfgSECURE = {};
+    auto sheet = Open("K9P2");
+    auto &page = Show<AccountPropertyPage>(*sheet, SetupPage::Account);
+    page.Button("DELETE")->click();
+    page.Button("EDIT")->click();
+    EXPECT_EQ(m_Notifier.Shown(), (std::vector<std::string>{
+                                      "No item could be deleted",
+                                      "You should select a account before press delete button",
+                                      "No item could be edited",
+                                      "You should select a account before press edit button"}));
+    const std::tuple<const char *, const char *, const char *> maxima[] = {
+        {"0", "3", "Max user should be 1 ~ 5"}, {"9", "5", "Max user should be 1 ~ 5"}, {"2", "2", nullptr}};
+    for (const auto &[typed, shown, message] : maxima) {
+        m_Notifier.Clear();
+        Type(page.MaxEdit(), typed);
+        EXPECT_EQ(page.MaxEdit()->text().toStdString(), shown);
+        EXPECT_EQ(m_Notifier.Shown(), message ? std::vector<std::string>{message} : std::vector<std::string>{});
+    }
+    // Two accounts with the maximum at 2; the name and password edits hold 15 characters.
+    for (const char *name : {"kim", "Kim"}) {
+        page.Button("ADD")->click();
+        EXPECT_FALSE(sheet->Button(8001)->isEnabled());
+        Type(page.UserEdit(), std::string(name) + std::string(20, 'x'));
+        EXPECT_EQ(page.UserEdit()->text().size(), 15);
+        Type(page.UserEdit(), name);
+        Type(page.PasswordEdit(), "pw");
+        page.LevelCombo()->setCurrentIndex(1);
+        page.LifeCombo()->setCurrentIndex(0);
+        page.LoginCombo()->setCurrentIndex(1);
+        page.Button("OK")->click();
+    }
+    EXPECT_EQ(page.Rows(), (Rows{{"kim", "HIGH USER", "1  MIN", "ON"}, {"Kim", "HIGH USER", "1  MIN", "ON"}}));
+    m_Notifier.Clear();
+    page.Button("ADD")->click();
+    EXPECT_FALSE(page.EditAreaShown());
+    EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Add the account is failed"});
+    // Deleting the account the program is logged in with ("Admin" vs "KIM": no; log in as kim).
+    m_Settings.m_strLoginUser = "KIM";
+    Select(page, 0);
+    m_Notifier.Clear();
+    page.Button("DELETE")->click();
+    EXPECT_EQ(m_Notifier.Shown(),
+              std::vector<std::string>{"This account is that you login right now.It couldn't be delete"});
+    // An empty maximum keeps the page; an open edit area closes when it is left.
+    Type(page.MaxEdit(), "");
+    EXPECT_FALSE(sheet->SetActivePage(sheet->Page(SetupPage::Mail)));
+    Type(page.MaxEdit(), "4");
+    page.Button("ADD")->click();
+    EXPECT_TRUE(sheet->SetActivePage(sheet->Page(SetupPage::Mail)));
+    EXPECT_FALSE(page.EditAreaShown());
+    EXPECT_TRUE(sheet->Button(8001)->isEnabled());
+}
+
+TEST_F(AccountPageTest, OwnAccountRenameCommitsOnlyAfterSecureWasAccepted)
+{
+    enum class End { Apply, Exit, Refused };
+    for (const End end : {End::Apply, End::Exit, End::Refused}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        Store();
+        m_Sections.m_SysCfgSECURE[K::kLevelsAt] = 20; // admin is a high user
+        m_Exchange.m_Sent.clear();
+        m_Exchange.m_iResult = end == End::Refused ? 0 : 1;
+        m_Notifier.Clear();
+        auto sheet = Open("K9P2");
+        auto &page = Show<AccountPropertyPage>(*sheet, SetupPage::Account);
+        Select(page, 0);
+        page.Button("EDIT")->click();
+        page.LevelCombo()->setCurrentIndex(3); // ignored for the own account
+        Type(page.UserEdit(), "root");
+        Type(page.PasswordEdit(), "newpw");
+        page.Button("OK")->click();
+        EXPECT_EQ(page.Rows()[0][1], "SUPERVISOR");
+        EXPECT_EQ(m_Settings.m_strLoginUser, "Admin"); // nothing yet
+        if (end == End::Exit) {
+            sheet->Button(8000)->click();
+            EXPECT_TRUE(m_Exchange.m_Sent.empty());
+        } else {
+            Apply(*sheet);
+            ASSERT_EQ(m_Exchange.m_Sent.size(), 1u);
+            const auto &body = m_Exchange.m_Sent[0].body;
+            EXPECT_EQ(std::string(reinterpret_cast<const char *>(body.data() + K::kNamesAt)), "root");
+            EXPECT_EQ(body[K::kLevelsAt], 20); // the stored level stays
+        }
+        const bool committed = end == End::Apply;
+        EXPECT_EQ(m_Settings.m_strLoginUser, committed ? "root" : "Admin");
+        EXPECT_EQ(m_Settings.m_strLoginPassword, committed ? "newpw" : "adminpw");
+        if (end == End::Refused) {
+            EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Set the system config is failed\n"});
+        }
+    }
 }
 
 } // namespace
