@@ -10,6 +10,7 @@
 #include "setup/pages/account_property_page.h"
 #include "setup/pages/ftp_property_page.h"
 #include "setup/pages/mail_property_page.h"
+#include "setup/pages/sntp_page.h"
 
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
@@ -17,6 +18,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateEdit>
+#include <QTimeEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,10 +52,13 @@ public:
         if (sent.request.find("Option=IP&") == std::string::npos &&
             sent.request.find("Option=PPPOE&") == std::string::npos)
             m_Sent.push_back(std::move(sent));
+        if (!m_strRefuse.empty() && std::string(request.GetRequestBuffer()).find(m_strRefuse) != std::string::npos)
+            return 0;
         return m_iResult;
     }
     std::vector<Sent> m_Sent;
     int m_iResult = 1;
+    std::string m_strRefuse; // requests holding this text are refused
 };
 
 // The request line's target.
@@ -696,6 +702,147 @@ TEST_F(AccountPageTest, OwnAccountRenameCommitsOnlyAfterSecureWasAccepted)
             EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Set the system config is failed\n"});
         }
     }
+}
+
+// ---- Server time ----
+
+class SntpPageTest : public NetPagesTest {
+protected:
+    using N = SysCfgSNTP;
+    void Store(uint8_t mode, uint8_t zone, const char *server)
+    {
+        m_Sections = {};
+        auto &n = m_Sections.m_SysCfgSNTP;
+        n[0] = 0x33;
+        WriteSntpZone(n, zone);
+        n[N::kZoneAt] = zone; // also when outside the table
+        n[N::kSourceAt] = mode;
+        PutText(n, N::kTextAt, server);
+        m_Exchange.m_Sent.clear();
+        m_Notifier.Clear();
+    }
+    std::vector<std::string> Targets() const
+    {
+        std::vector<std::string> t;
+        for (const Sent &s : m_Exchange.m_Sent)
+            t.push_back(Target(s));
+        return t;
+    }
+    std::vector<uint8_t> Sntp(std::function<void(std::array<uint8_t, kSysCfgSNTPBytes> &)> change)
+    {
+        auto n = m_Before;
+        change(n);
+        return {n.begin(), n.end()};
+    }
+    std::array<uint8_t, kSysCfgSNTPBytes> m_Before{};
+    const std::string kSetSntp = "/SetSysCfg.cgi?Option=SNTP&Cookie=S1D";
+};
+
+TEST_F(SntpPageTest, SyncTimeSendsTheRequestThenHandsTheValuesToTheSheet)
+{
+    struct Case {
+        const char *name;
+        uint8_t mode, zone;
+        const char *server;
+        std::function<void(CSNTPPage &)> change;
+        std::string syncTarget;                                           // empty: no request
+        std::function<void(std::array<uint8_t, kSysCfgSNTPBytes> &)> sntp; // null: no SNTP sent
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"by user", 1, 18, "",
+         [](CSNTPPage &p) {
+             p.UserMode()->click();
+             EXPECT_FALSE(p.ZoneCombo()->isVisible());
+             EXPECT_TRUE(p.DatePicker()->isVisible());
+             p.DatePicker()->setDate(QDate(2007, 5, 28));
+             p.TimePicker()->setTime(QTime(13, 5, 9));
+         },
+         "/SyncTime.cgi?Cookie=S1D&Mode=0&Year=2007&Month=5&Day=28&Hour=13&Minute=5&Second=9",
+         [](auto &n) { n[N::kSourceAt] = 0; }, {}},
+        {"automatic, zone 18", 1, 26, "", [](CSNTPPage &p) { p.ZoneCombo()->setCurrentIndex(18); },
+         "/SyncTime.cgi?Cookie=S1D&Mode=1&ServerMode=1&NationID=18&Hour=-3&Minute=-30",
+         [](auto &n) { WriteSntpZone(n, 18); }, {}},
+        {"given server", 1, 57, "",
+         [](CSNTPPage &p) {
+             EXPECT_FALSE(p.ServerEdit()->isEnabled());
+             p.GivenServer()->click();
+             Type(p.ServerEdit(), "time.example.org");
+         },
+         "/SyncTime.cgi?Cookie=S1D&Mode=1&ServerMode=0&Server=time.example.org&NationID=57&Hour=8&Minute=0",
+         [](auto &n) { PutText(n, N::kTextAt, "time.example.org"); }, {}},
+        {"characters a request cannot carry are not typed", 1, 57, "",
+         [](CSNTPPage &p) {
+             p.GivenServer()->click();
+             Type(p.ServerEdit(), "a b&c=d?%");
+             EXPECT_EQ(p.ServerEdit()->text(), QStringLiteral("abcd"));
+         },
+         "/SyncTime.cgi?Cookie=S1D&Mode=1&ServerMode=0&Server=abcd&NationID=57&Hour=8&Minute=0",
+         [](auto &n) { PutText(n, N::kTextAt, "abcd"); }, {}},
+        {"a stored server text that cannot be sent", 1, 57, "bad host", [](CSNTPPage &) {}, "", nullptr,
+         {"The time server name may hold only letters, digits, \".\" and \"-\""}},
+        {"a stored zone outside the table", 1, 90, "", [](CSNTPPage &p) { EXPECT_EQ(p.ZoneCombo()->currentIndex(), -1); },
+         "", nullptr, {"Please select a time zone"}},
+        {"nothing differs: SyncTime alone", 1, 57, "pool.example.org", [](CSNTPPage &) {},
+         "/SyncTime.cgi?Cookie=S1D&Mode=1&ServerMode=0&Server=pool.example.org&NationID=57&Hour=8&Minute=0", nullptr,
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Store(c.mode, c.zone, c.server);
+        m_Before = m_Sections.m_SysCfgSNTP;
+        auto sheet = Open("K3T1", "1003");
+        auto &page = Show<CSNTPPage>(*sheet, SetupPage::ServerTime);
+        c.change(page);
+        page.SyncButton()->click();
+        QCoreApplication::processEvents(); // the queued hand-off
+        EXPECT_EQ(m_Notifier.Shown(), c.messages);
+        std::vector<std::string> targets;
+        if (!c.syncTarget.empty())
+            targets.push_back(c.syncTarget);
+        if (c.sntp)
+            targets.push_back(kSetSntp);
+        ASSERT_EQ(Targets(), targets);
+        if (c.sntp) {
+            EXPECT_EQ(m_Exchange.m_Sent.back().body, Sntp(c.sntp));
+        }
+        // A following APPLY has nothing more to send for it.
+        m_Exchange.m_Sent.clear();
+        if (c.messages.empty()) {
+            Apply(*sheet);
+            EXPECT_EQ(Targets(), std::vector<std::string>{});
+        }
+    }
+}
+
+TEST_F(SntpPageTest, AFailedSyncStillHandsOffAndApplySendsChanges)
+{
+    Store(1, 57, "");
+    m_Before = m_Sections.m_SysCfgSNTP;
+    auto sheet = Open("K3T1", "1003");
+    auto &page = Show<CSNTPPage>(*sheet, SetupPage::ServerTime);
+    page.ZoneCombo()->setCurrentIndex(62);
+    m_Exchange.m_strRefuse = "SyncTime";
+    page.SyncButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Send command timeout"});
+    ASSERT_EQ(Targets(), (std::vector<std::string>{
+                             "/SyncTime.cgi?Cookie=S1D&Mode=1&ServerMode=1&NationID=62&Hour=9&Minute=0", kSetSntp}));
+    EXPECT_EQ(m_Exchange.m_Sent[1].body, Sntp([](auto &n) { WriteSntpZone(n, 62); }));
+
+    // APPLY after a further change: SNTP with it; a refusal shows the sender's message.
+    m_Exchange.m_Sent.clear();
+    m_Notifier.Clear();
+    page.GivenServer()->click();
+    Type(page.ServerEdit(), "ntp.example.net");
+    m_Exchange.m_strRefuse = "Option=SNTP";
+    Screenshot(*sheet, "setup_page_server_time.png");
+    Apply(*sheet);
+    ASSERT_EQ(Targets(), std::vector<std::string>{kSetSntp});
+    EXPECT_EQ(m_Exchange.m_Sent[0].body, Sntp([](auto &n) {
+                  WriteSntpZone(n, 62);
+                  PutText(n, N::kTextAt, "ntp.example.net");
+              }));
+    EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Change System Config is failed"});
 }
 
 } // namespace
