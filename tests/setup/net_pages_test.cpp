@@ -10,6 +10,7 @@
 #include "setup/pages/account_property_page.h"
 #include "setup/pages/ftp_property_page.h"
 #include "setup/pages/mail_property_page.h"
+#include "setup/pages/peripheral_page.h"
 #include "setup/pages/sntp_page.h"
 
 #include "support/qt_app.h"
@@ -843,6 +844,66 @@ TEST_F(SntpPageTest, AFailedSyncStillHandsOffAndApplySendsChanges)
                   PutText(n, N::kTextAt, "ntp.example.net");
               }));
     EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Change System Config is failed"});
+}
+
+// ---- Peripheral ----
+
+TEST_F(NetPagesTest, PeripheralPageSendsPeriAndMarksTheDeviceList)
+{
+    using P = SysCfgPERI;
+    struct Case {
+        const char *name;
+        std::function<void(CPeripheralPage &)> change;
+        std::function<void(std::array<uint8_t, kSysCfgPERIBytes> &)> expect; // null: nothing sent
+        bool listChanged;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"untouched, a stored 1200 baud shows 2400",
+         [](CPeripheralPage &p) { EXPECT_EQ(p.BaudCombo(1)->currentText(), QStringLiteral("2400")); }, nullptr, false,
+         {}},
+        {"baud only", [](CPeripheralPage &p) { p.BaudCombo(2)->setCurrentIndex(6); },
+         [](auto &peri) { PutLe32(peri.data() + P::kBaud2At, 115200); }, false, {}},
+        {"device 2 model PTZ(P-D)", [](CPeripheralPage &p) { p.ModelCombo(2)->setCurrentIndex(10); },
+         [](auto &peri) { peri[P::kModel2At] = 25; }, true, {}},
+        {"device 1 ID", [](CPeripheralPage &p) { Type(p.IdEdit(1), "255"); },
+         [](auto &peri) { peri[P::kId1At] = 255; }, true, {}},
+        {"device 1 ID 300 is refused", [](CPeripheralPage &p) { Type(p.IdEdit(1), "300"); }, nullptr, false,
+         {"Please enter an integer between 0 and 255."}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Sections = {};
+        auto &peri = m_Sections.m_SysCfgPERI;
+        peri[0] = 0x77;
+        peri[P::kModel1At] = 8;
+        peri[P::kModel2At] = 1;
+        PutLe32(peri.data() + P::kBaud1At, 1200);
+        PutLe32(peri.data() + P::kBaud2At, 9600);
+        peri[P::kId1At] = 7;
+        peri[P::kId2At] = 9;
+        const auto before = peri;
+        m_Exchange.m_Sent.clear();
+        m_Notifier.Clear();
+        auto sheet = Open("K3T1", "1003");
+        auto &page = Show<CPeripheralPage>(*sheet, SetupPage::Peripheral);
+        EXPECT_EQ(page.ModelCombo(1)->currentText(), QStringLiteral("PTZ(NORMAL)"));
+        EXPECT_EQ(page.IdEdit(2)->text(), QStringLiteral("9"));
+        c.change(page);
+        if (c.listChanged)
+            Screenshot(*sheet, "setup_page_peripheral.png");
+        Apply(*sheet);
+        EXPECT_EQ(m_Notifier.Shown(), c.messages);
+        EXPECT_EQ(sheet->m_dwPeripheralChanged, c.listChanged ? 1u : 0u);
+        if (!c.expect) {
+            EXPECT_TRUE(m_Exchange.m_Sent.empty());
+            continue;
+        }
+        ASSERT_EQ(m_Exchange.m_Sent.size(), 1u);
+        EXPECT_EQ(Target(m_Exchange.m_Sent[0]), "/SetSysCfg.cgi?Option=PERI&Cookie=S1D");
+        auto expected = before;
+        c.expect(expected);
+        EXPECT_EQ(m_Exchange.m_Sent[0].body, std::vector<uint8_t>(expected.begin(), expected.end()));
+    }
 }
 
 } // namespace
