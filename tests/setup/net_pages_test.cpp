@@ -95,6 +95,13 @@ protected:
         return static_cast<P &>(*page);
     }
     void Apply(MySystemDialog &sheet) { sheet.Button(8001)->click(); }
+    std::vector<std::string> Targets() const
+    {
+        std::vector<std::string> t;
+        for (const Sent &s : m_Exchange.m_Sent)
+            t.push_back(Target(s));
+        return t;
+    }
     static void Type(QLineEdit *edit, const std::string &text)
     {
         edit->selectAll();
@@ -267,13 +274,6 @@ protected:
         PutText(smtp, S::kDomainAt, std::string(47, 'D')); // the DDNS domain behind the last slot
         m_Sections.m_SysCfgSYSTEM[0] = 0x11;
         PutText(m_Sections.m_SysCfgSYSTEM, SysCfgSYSTEM::kTitleAt, "TITLE");
-    }
-    std::vector<std::string> Targets() const
-    {
-        std::vector<std::string> t;
-        for (const Sent &s : m_Exchange.m_Sent)
-            t.push_back(Target(s));
-        return t;
     }
     const std::string kSmtp = "/SetSysCfg.cgi?Option=SMTP&Cookie=S1D";
     const std::string kSntp = "/SetSysCfg.cgi?Option=SNTP&Cookie=S1D";
@@ -722,13 +722,6 @@ protected:
         m_Exchange.m_Sent.clear();
         m_Notifier.Clear();
     }
-    std::vector<std::string> Targets() const
-    {
-        std::vector<std::string> t;
-        for (const Sent &s : m_Exchange.m_Sent)
-            t.push_back(Target(s));
-        return t;
-    }
     std::vector<uint8_t> Sntp(std::function<void(std::array<uint8_t, kSysCfgSNTPBytes> &)> change)
     {
         auto n = m_Before;
@@ -781,6 +774,14 @@ TEST_F(SntpPageTest, SyncTimeSendsTheRequestThenHandsTheValuesToTheSheet)
          [](auto &n) { PutText(n, N::kTextAt, "abcd"); }, {}},
         {"a stored server text that cannot be sent", 1, 57, "bad host", [](CSNTPPage &) {}, "", nullptr,
          {"The time server name may hold only letters, digits, \".\" and \"-\""}},
+        {"by user, a stored server text that could not be sent does not matter", 1, 57, "bad host",
+         [](CSNTPPage &p) {
+             p.UserMode()->click();
+             p.DatePicker()->setDate(QDate(2024, 12, 1));
+             p.TimePicker()->setTime(QTime(0, 0, 0));
+         },
+         "/SyncTime.cgi?Cookie=S1D&Mode=0&Year=2024&Month=12&Day=1&Hour=0&Minute=0&Second=0",
+         [](auto &n) { n[N::kSourceAt] = 0; }, {}},
         {"a stored zone outside the table", 1, 90, "", [](CSNTPPage &p) { EXPECT_EQ(p.ZoneCombo()->currentIndex(), -1); },
          "", nullptr, {"Please select a time zone"}},
         {"nothing differs: SyncTime alone", 1, 57, "pool.example.org", [](CSNTPPage &) {},

@@ -156,22 +156,18 @@ void CSNTPPage::OnClickAutomaticServer()
     SetAutomatic(1);
 }
 
-bool CSNTPPage::PageValues(SntpPageValues &values)
+SntpPageValues CSNTPPage::PageValues()
 {
     UpdateData(true);
-    values = SntpPageValues{m_byMode, m_iZoneIndex, m_byAutomatic, m_strServer};
-    if (!m_byAutomatic && !IsTimeServerText(m_strServer)) {
-        Context().notifier.ShowMessage(kBadServerText);
-        return false;
-    }
-    return true;
+    return SntpPageValues{m_byMode, m_iZoneIndex, m_byAutomatic, m_strServer};
 }
 
 void CSNTPPage::OnSyncTime()
 {
     CgiRequest request = SessionCgiRequest(kCgiSyncTime, Context().commands.SessionId());
-    SntpPageValues values;
-    const bool valid = PageValues(values);
+    SntpPageValues values = PageValues();
+    // The server text goes into the request as it stands.
+    const bool valid = m_byMode == 0 || m_byAutomatic || IsTimeServerText(m_strServer);
     const SntpZone *zone = SntpZoneAt(m_iZoneIndex);
     int zoneIndex = m_iZoneIndex;
     if (m_byMode != 0 && !zone) {
@@ -180,8 +176,10 @@ void CSNTPPage::OnSyncTime()
         zoneIndex = Context().sections.m_SysCfgSNTP[SysCfgSNTP::kZoneAt];
         zone = SntpZoneAt(zoneIndex);
     }
-    if (!valid)
+    if (!valid) {
+        Context().notifier.ShowMessage(kBadServerText);
         return;
+    }
     if (m_byMode != 0 && !zone) {
         Context().notifier.ShowMessage(kNoZoneText);
         return;
@@ -234,9 +232,7 @@ int MySystemDialog::ApplySntpPage(CSNTPPage &page)
 {
     if (!page.WindowExists())
         return 0;
-    SntpPageValues values;
-    if (!page.PageValues(values))
-        return 0;
+    const SntpPageValues values = page.PageValues();
     bool send = false;
     {
         std::lock_guard lock(m_Context.sectionsLock);

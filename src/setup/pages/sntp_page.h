@@ -45,9 +45,8 @@ public:
     void OnClickGivenServer();
     void OnClickAutomaticServer();
     void OnSyncTime();
-    // The values the senders take; false (message shown) when the server text
-    // cannot be sent or the zone is none of the table's and the stored one is not either.
-    bool PageValues(SntpPageValues &values);
+    // The values the senders take, read from the controls.
+    SntpPageValues PageValues();
 
     QLineEdit *ServerEdit() const { return m_pServer; }
     QComboBox *ZoneCombo() const { return m_pZone; }
