@@ -20,6 +20,7 @@
 #include "net/cgi_channel.h"
 #include "recording/recorders.h"
 #include "recording/system_config.h"
+#include "setup/pages/account_property_page.h"
 #include "setup/pages/record_page.h"
 #include "setup/pages/tool_box_property_page.h"
 #include "setup/system_dialog.h"
@@ -34,7 +35,9 @@
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
 
+#include <QLineEdit>
 #include <QPointer>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QThreadPool>
 #include <QTest>
@@ -385,4 +388,78 @@ TEST(MainWindowClose, ChannelChangedOnTheUiThreadWhileReLoginAndRecorderRun)
         const QzrFile recording = ReadQzr(ReadFileBytes(file));
         EXPECT_TRUE(recording.errors.empty()) << recording.errors.front();
     }
+}
+
+// The program's own account renamed on the Account page: a refused SECURE keeps
+// the credentials the device still has; an accepted one makes the new ones the
+// program's, and the next login (as after a broken stream) is made with them.
+TEST_F(MainWindowSession, OwnAccountRenameIsTakenOnlyAfterTheDeviceAcceptedIt)
+{
+    AppState &app = *g_lpApp;
+    ASSERT_TRUE(Connect());
+    std::array<uint8_t, 196> secure{};
+    secure[2] = 5;
+    std::memcpy(secure.data() + 8, "admin", 5);
+    std::memcpy(secure.data() + 88, "admin", 5);
+    secure[168] = 30;
+    std::memset(secure.data() + 176, 0xFF, 4);
+    const auto compactHex = [](const auto &bytes) {
+        std::string hex;
+        for (const uint8_t b : bytes) {
+            hex += "0123456789abcdef"[b >> 4];
+            hex += "0123456789abcdef"[b & 15];
+        }
+        return hex;
+    };
+    ASSERT_EQ(m_sim.Control("section SECURE " + compactHex(secure)), "OK");
+
+    const auto renameAndApply = [&] {
+        m_window->OnCommand(1006);
+        QPointer<MySystemDialog> sheet = m_window->SystemDialog();
+        ASSERT_TRUE(sheet);
+        auto &page = static_cast<AccountPropertyPage &>(*sheet->Page(SetupPage::Account));
+        ASSERT_TRUE(sheet->SetActivePage(&page));
+        page.List()->setCurrentItem(page.List()->topLevelItem(0));
+        page.OnEditAccount();
+        page.UserEdit()->setText(QStringLiteral("root"));
+        page.PasswordEdit()->setText(QStringLiteral("rootpw"));
+        page.OnAccountOK();
+        QTest::mouseClick(sheet->Button(8001), Qt::LeftButton);
+    };
+    // Refused: the old credentials stay.
+    ASSERT_EQ(m_sim.Control("refuse SECURE 500"), "OK");
+    renameAndApply();
+    EXPECT_EQ(app.m_Setting.m_strLoginUser, "admin");
+    EXPECT_EQ(app.m_Setting.m_strLoginPassword, "admin");
+    ASSERT_EQ(m_sim.Control("refuse SECURE 0"), "OK");
+    m_notifier.Clear();
+
+    // Accepted: the device holds root, and so does the program.
+    renameAndApply();
+    const auto requests = LoggedRequestBytes(m_log);
+    ASSERT_FALSE(requests.empty());
+    const std::string &last = requests.back();
+    EXPECT_EQ(last.rfind("GET /SetSysCfg.cgi?Option=SECURE&Cookie=", 0) == 0 ||
+                  last.rfind("POST /SetSysCfg.cgi?Option=SECURE&Cookie=", 0) == 0,
+              true)
+        << last.substr(0, 60);
+    auto expected = secure;
+    std::memset(expected.data() + 8, 0, 16);
+    std::memset(expected.data() + 88, 0, 16);
+    std::memcpy(expected.data() + 8, "root", 4);
+    std::memcpy(expected.data() + 88, "rootpw", 6);
+    EXPECT_EQ(last.substr(last.size() - 196), std::string(expected.begin(), expected.end()));
+    EXPECT_EQ(m_sim.Control("get SECURE"), compactHex(expected));
+    EXPECT_EQ(app.m_Setting.m_strLoginUser, "root");
+    EXPECT_EQ(app.m_Setting.m_strLoginPassword, "rootpw");
+
+    // Logged in anew with them.
+    m_window->OnCommand(1002);
+    ASSERT_TRUE(Connect());
+    const auto targets = Targets();
+    std::string login;
+    for (const std::string &t : targets)
+        if (t.rfind("/Login.cgi", 0) == 0)
+            login = t;
+    EXPECT_NE(login.find("root"), std::string::npos) << login;
 }

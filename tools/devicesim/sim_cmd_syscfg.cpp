@@ -2,7 +2,8 @@
 // section's bytes (ALL with Size=0: the whole configuration in the model's
 // layout; ONLINE: whatever it holds), /SetSysCfg.cgi?Option=<NAME>[&Refresh=..]
 // stores a body of exactly the section's size (unless the test made the
-// section refuse writes: then its status, nothing stored), /Reboot.cgi counts a reboot.
+// section refuse writes: then its status, nothing stored; a stored SECURE also
+// becomes the accounts /Login.cgi checks), /Reboot.cgi counts a reboot.
 // Unknown options, sections the model does not keep and mismatched sizes
 // answer 400.
 #include "sim_device.h"
@@ -50,6 +51,33 @@ HttpReply GetSysCfg(Device &device, const HttpRequest &r)
     return Binary(*device.Sections().Get(*option));
 }
 
+// A written SECURE becomes the device's accounts: each slot with a name
+// (16 bytes at 8 + 16i), its password (88 + 16i), level (168 + i) and life
+// time (176 + 4i, little-endian).
+void TakeAccounts(Device &device, const std::string &secure)
+{
+    if (secure.size() < 196)
+        return;
+    const auto text = [&](size_t at) {
+        const std::string field = secure.substr(at, 16);
+        return field.substr(0, field.find('\0'));
+    };
+    device.Login().ClearAccounts();
+    for (size_t i = 0; i < 5; ++i) {
+        SimAccount account;
+        account.user = text(8 + 16 * i);
+        if (account.user.empty())
+            continue;
+        account.password = text(88 + 16 * i);
+        account.level = static_cast<uint8_t>(secure[168 + i]);
+        uint32_t life = 0;
+        for (size_t b = 0; b < 4; ++b)
+            life |= static_cast<uint32_t>(static_cast<uint8_t>(secure[176 + 4 * i + b])) << (8 * b);
+        account.lifeTime = static_cast<int32_t>(life);
+        device.Login().SetAccount(account);
+    }
+}
+
 HttpReply SetSysCfg(Device &device, const HttpRequest &r)
 {
     const auto option = r.Param("Option");
@@ -64,6 +92,8 @@ HttpReply SetSysCfg(Device &device, const HttpRequest &r)
         return BadRequest();
     if (*option == "DNS")
         device.SetLastDnsRefresh(r.Param("Refresh").value_or(std::string()));
+    if (*option == "SECURE")
+        TakeAccounts(device, r.body);
     return HttpReply{};
 }
 

@@ -1,19 +1,379 @@
 #include "setup/pages/account_property_page.h"
 
+#include "core/helpers.h"
+#include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
 
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+
 namespace vexlo {
+namespace {
+
+const char *AccountMessage(int id)
+{
+    switch (id) {
+    case 4001: return "Account memory is not enough";
+    case 4002: return "Add the account is failed";
+    case 4022: return "Edit the account is failed";
+    case 4042: return "Max user setting should not be empty";
+    case 4043: return "Max user should be 1 ~ 5";
+    case 4045: return "No item could be deleted";
+    case 4046: return "No item could be edited";
+    case 4069: return "This account is that you login right now.It couldn't be delete";
+    case 4086: return "You should select a account before press delete button";
+    case 4087: return "You should select a account before press edit button";
+    case 4118: return "Username is existed.";
+    default: return "";
+    }
+}
+
+QString ToQ(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+} // namespace
 
 AccountPropertyPage::AccountPropertyPage(const PageContext &context) : SetupSheetPage("Account", context)
 {
 }
 
-// The page's sender, run by APPLY: nothing yet when the page's window does not exist.
+bool AccountPropertyPage::OnInitDialog()
+{
+    QWidget *w = Window();
+    const float s = Context().uiScale;
+    auto *grid = new QGridLayout(w);
+    m_pList = new QTreeWidget(w);
+    m_pList->setHeaderLabels({QStringLiteral("User name"), QStringLiteral("User level"), QStringLiteral("Life time"),
+                              QStringLiteral("Login record")});
+    for (const auto &[column, width] : {std::pair{0, 70}, {1, 95}, {2, 70}, {3, 100}})
+        m_pList->setColumnWidth(column, static_cast<int>(width * s));
+    m_pList->setRootIsDecorated(false);
+    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->addWidget(m_pList, 0, 0, 1, 4);
+
+    grid->addWidget(new QLabel(QStringLiteral("Max User(s) :"), w), 1, 0);
+    m_pMax = new QLineEdit(w);
+    m_pMax->setObjectName(QStringLiteral("MaxUsers"));
+    grid->addWidget(m_pMax, 1, 1);
+    auto *buttons = new QHBoxLayout;
+    for (const char *text : {"ADD", "DELETE", "EDIT"}) {
+        auto *b = new QPushButton(QString::fromUtf8(text), w);
+        buttons->addWidget(b);
+        m_ListButtons.push_back(b);
+    }
+    grid->addLayout(buttons, 1, 2, 1, 2);
+
+    const auto label = [&](const char *text, int r, int c) {
+        auto *l = new QLabel(QString::fromUtf8(text), w);
+        grid->addWidget(l, r, c);
+        m_EditArea.push_back(l);
+    };
+    label("Username :", 2, 0);
+    m_pUser = new QLineEdit(w);
+    grid->addWidget(m_pUser, 2, 1);
+    label("Password :", 2, 2);
+    m_pPassword = new QLineEdit(w);
+    m_pPassword->setEchoMode(QLineEdit::Password);
+    grid->addWidget(m_pPassword, 2, 3);
+    label("Life time :", 3, 0);
+    m_pLife = new QComboBox(w);
+    m_pLife->addItems({QStringLiteral("1    Min"), QStringLiteral("5    Min"), QStringLiteral("10  Min"),
+                       QStringLiteral("1    Hour"), QStringLiteral("1    Day"), QStringLiteral("INFINITY")});
+    grid->addWidget(m_pLife, 3, 1);
+    label("User level :", 3, 2);
+    m_pLevel = new QComboBox(w);
+    m_pLevel->addItems({QStringLiteral("SUPERVISOR"), QStringLiteral("HIGH         USER"),
+                        QStringLiteral("NORMAL   USER"), QStringLiteral("GUEST")});
+    grid->addWidget(m_pLevel, 3, 3);
+    label("Login record :", 4, 0);
+    m_pLogin = new QComboBox(w);
+    m_pLogin->addItems({QStringLiteral("OFF"), QStringLiteral("ON")});
+    grid->addWidget(m_pLogin, 4, 1);
+    auto *ok = new QPushButton(QStringLiteral("OK"), w);
+    auto *exit = new QPushButton(QStringLiteral("EXIT"), w);
+    grid->addWidget(ok, 4, 2);
+    grid->addWidget(exit, 4, 3);
+    grid->setRowStretch(5, 1);
+    for (QWidget *input : {static_cast<QWidget *>(m_pUser), static_cast<QWidget *>(m_pPassword),
+                           static_cast<QWidget *>(m_pLife), static_cast<QWidget *>(m_pLevel),
+                           static_cast<QWidget *>(m_pLogin), static_cast<QWidget *>(ok), static_cast<QWidget *>(exit)})
+        m_EditArea.push_back(input);
+    ShowEditArea(false);
+
+    connect(m_ListButtons[0], &QPushButton::clicked, this, [this] { OnAddAccount(); });
+    connect(m_ListButtons[1], &QPushButton::clicked, this, [this] { OnDeleteAccount(); });
+    connect(m_ListButtons[2], &QPushButton::clicked, this, [this] { OnEditAccount(); });
+    connect(ok, &QPushButton::clicked, this, [this] { OnAccountOK(); });
+    connect(exit, &QPushButton::clicked, this, [this] { OnAccountExit(); });
+    connect(m_pMax, &QLineEdit::textEdited, this, [this] { OnChangeMaxUsers(); });
+    connect(m_pUser, &QLineEdit::textEdited, this, [this] { OnChangeText(m_pUser, m_strUser); });
+    connect(m_pPassword, &QLineEdit::textEdited, this, [this] { OnChangeText(m_pPassword, m_strPassword); });
+
+    {
+        std::lock_guard lock(Context().sectionsLock);
+        m_iMaxUsers = Context().sections.m_SysCfgSECURE[SysCfgSECURE::kMaxAccountsAt];
+        m_Accounts = AccountTableFromSecure(Context().sections.m_SysCfgSECURE);
+    }
+    for (int r = 0; r < m_Accounts.rows; ++r) {
+        const UserAccountSlot &e = m_Accounts.entries[static_cast<size_t>(r)];
+        new QTreeWidgetItem(m_pList);
+        FillRow(r, LevelText(e.level), LifeTimeCellText(e.lifeTime), std::string(LoginText(e.loginRecord)));
+    }
+    m_iOwnAccount = 0;
+    return SetupSheetPage::OnInitDialog();
+}
+
+void AccountPropertyPage::DoDataExchange(Ddx &dx)
+{
+    dx.ComboIndex(m_pLife, m_iLifeIndex);
+    dx.Text(m_pPassword, m_strPassword, kAccountTextChars);
+    dx.ComboIndex(m_pLevel, m_iLevelIndex);
+    dx.Text(m_pUser, m_strUser, kAccountTextChars);
+    if (!(dx.Saving() && m_pMax->text().isEmpty())) // an empty maximum is refused when the page is left
+        dx.Int(m_pMax, m_iMaxUsers, 0, 0x7FFFFFFF);
+    dx.ComboIndex(m_pLogin, m_iLoginIndex);
+}
+
+void AccountPropertyPage::FillRow(int row, const std::string &level, const std::string &life, const std::string &login)
+{
+    QTreeWidgetItem *item = m_pList->topLevelItem(row);
+    item->setText(0, ToQ(m_Accounts.entries[static_cast<size_t>(row)].name));
+    item->setText(1, ToQ(level));
+    item->setText(2, ToQ(life));
+    item->setText(3, ToQ(login));
+}
+
+std::vector<std::vector<std::string>> AccountPropertyPage::Rows() const
+{
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; m_pList && i < m_pList->topLevelItemCount(); ++i) {
+        std::vector<std::string> cells;
+        for (int c = 0; c < 4; ++c)
+            cells.push_back(m_pList->topLevelItem(i)->text(c).toStdString());
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+QPushButton *AccountPropertyPage::Button(const char *text) const
+{
+    for (QPushButton *b : Window()->findChildren<QPushButton *>())
+        if (b->text() == QString::fromUtf8(text))
+            return b;
+    return nullptr;
+}
+
+bool AccountPropertyPage::EditAreaShown() const
+{
+    return !m_EditArea.empty() && !m_EditArea.front()->isHidden();
+}
+
+void AccountPropertyPage::ShowEditArea(bool show)
+{
+    for (QWidget *c : m_EditArea) {
+        c->setVisible(show);
+        c->setEnabled(show);
+    }
+    for (QPushButton *b : m_ListButtons)
+        b->setEnabled(!show);
+}
+
+void AccountPropertyPage::SetSheetButtons(bool enabled)
+{
+    if (auto *sheet = dynamic_cast<MySystemDialog *>(Sheet()))
+        enabled ? sheet->EnableSheetButtons() : sheet->DisableSheetButtons();
+}
+
+std::string AccountPropertyPage::LoginUser() const
+{
+    return m_StagedLogin ? m_StagedLogin->first : Context().settings.m_strLoginUser;
+}
+
+void AccountPropertyPage::OnChangeMaxUsers()
+{
+    std::string text = m_pMax->text().toStdString();
+    if (text.empty())
+        return;
+    FilterDigits(text, 1);
+    if (text.empty())
+        return;
+    const unsigned long long value = text.size() > 9 ? 1000000000ull : std::stoull(text);
+    if (value > 5 || value == 0) {
+        Context().notifier.ShowMessage(AccountMessage(4043));
+        m_iMaxUsers = value > 5 ? 5 : 3;
+    } else {
+        m_iMaxUsers = static_cast<int32_t>(value);
+    }
+    // Only the maximum is put back: choices made in the edit area stay.
+    m_pMax->setText(QString::number(m_iMaxUsers));
+}
+
+void AccountPropertyPage::OnChangeText(QLineEdit *edit, std::string &member)
+{
+    QString text = edit->text();
+    if (text.isEmpty())
+        return;
+    text.remove(QLatin1Char(' '));
+    member = text.toStdString();
+    if (text != edit->text())
+        edit->setText(text);
+    edit->setCursorPosition(static_cast<int>(text.size()));
+}
+
+void AccountPropertyPage::OnAddAccount()
+{
+    if (static_cast<int64_t>(m_Accounts.rows) >= m_iMaxUsers) {
+        Context().notifier.ShowMessage(AccountMessage(4002));
+        return;
+    }
+    ShowEditArea(true);
+    m_iLifeIndex = m_iLevelIndex = m_iLoginIndex = -1;
+    m_strUser.clear();
+    m_strPassword.clear();
+    UpdateData(false);
+    m_byMode = 0;
+    SetSheetButtons(false);
+}
+
+void AccountPropertyPage::OnEditAccount()
+{
+    if (m_pList->topLevelItemCount() == 0)
+        Context().notifier.ShowMessage(AccountMessage(4046));
+    QTreeWidgetItem *item = m_pList->currentItem();
+    if (!item || !item->isSelected()) {
+        Context().notifier.ShowMessage(AccountMessage(4087));
+        return;
+    }
+    const int row = m_pList->indexOfTopLevelItem(item);
+    const UserAccountSlot &e = m_Accounts.entries[static_cast<size_t>(row)];
+    m_iOwnAccount = SameNameIgnoringCase(e.name, LoginUser()) ? 1 : 0;
+    ShowEditArea(true);
+    m_iLevelIndex = LevelIndexOf(e.level);
+    m_iLifeIndex = LifeTimeIndexOf(e.lifeTime);
+    m_iLoginIndex = e.loginRecord ? 1 : 0;
+    m_strPassword = e.password;
+    m_strUser = e.name;
+    UpdateData(false);
+    m_byMode = 1;
+    m_pList->setEnabled(false);
+    SetSheetButtons(false);
+}
+
+void AccountPropertyPage::OnAccountOK()
+{
+    ShowEditArea(false);
+    UpdateData(true);
+    if (m_byMode == 0) {
+        SetSheetButtons(true);
+        const int refused = AddAccount(m_Accounts, m_strUser, m_strPassword, m_iLevelIndex, m_iLifeIndex,
+                                       m_iLoginIndex, static_cast<uint32_t>(std::max(m_iMaxUsers, 0)));
+        if (refused) {
+            Context().notifier.ShowMessage(AccountMessage(refused));
+            return;
+        }
+        new QTreeWidgetItem(m_pList);
+        FillRow(m_Accounts.rows - 1, LevelText(LevelOfIndex(m_iLevelIndex)), LifeTimeIndexText(m_iLifeIndex),
+                std::string(LoginText(m_iLoginIndex)));
+        m_iChanged = 1;
+        return;
+    }
+    if (m_byMode != 1)
+        return;
+    m_pList->setEnabled(true);
+    SetSheetButtons(true);
+    const int row = m_pList->indexOfTopLevelItem(m_pList->currentItem());
+    const int refused = EditAccount(m_Accounts, row, m_strUser, m_strPassword, m_iLevelIndex, m_iLifeIndex,
+                                    m_iLoginIndex, m_iOwnAccount != 0);
+    if (refused) {
+        Context().notifier.ShowMessage(AccountMessage(refused));
+        return;
+    }
+    if (m_iOwnAccount) {
+        m_iLevelIndex = 0; // shown as SUPERVISOR; the stored level stays
+        // Committed to the program's credentials once the device accepted SECURE.
+        m_StagedLogin = std::pair{m_strUser, m_strPassword};
+    }
+    FillRow(row, LevelText(LevelOfIndex(m_iLevelIndex)), LifeTimeIndexText(m_iLifeIndex),
+            std::string(LoginText(m_iLoginIndex)));
+    m_iChanged = 1;
+    m_iOwnAccount = 0;
+}
+
+void AccountPropertyPage::OnAccountExit()
+{
+    ShowEditArea(false);
+    m_iLifeIndex = m_iLevelIndex = -1;
+    m_strUser.clear();
+    m_strPassword.clear();
+    UpdateData(false);
+    m_pList->setEnabled(true);
+    SetSheetButtons(true);
+}
+
+void AccountPropertyPage::OnDeleteAccount()
+{
+    if (m_pList->topLevelItemCount() == 0)
+        Context().notifier.ShowMessage(AccountMessage(4045));
+    QTreeWidgetItem *item = m_pList->currentItem();
+    if (!item || !item->isSelected()) {
+        Context().notifier.ShowMessage(AccountMessage(4086));
+        return;
+    }
+    const int row = m_pList->indexOfTopLevelItem(item);
+    if (const int refused = DeleteAccount(m_Accounts, row, LoginUser())) {
+        Context().notifier.ShowMessage(AccountMessage(refused));
+        return;
+    }
+    delete item;
+    m_iChanged = 1;
+}
+
+bool AccountPropertyPage::OnKillActive()
+{
+    if (m_pMax->text().isEmpty()) {
+        Context().notifier.ShowMessage(AccountMessage(4042));
+        return false;
+    }
+    if (EditAreaShown())
+        OnAccountExit();
+    return SetupSheetPage::OnKillActive();
+}
+
+// Rebuilds SECURE from the account table and sends it; the program's own
+// credentials change only when the device accepted it.
 int MySystemDialog::ApplyAccountPage(AccountPropertyPage &page)
 {
     if (!page.WindowExists())
         return 0;
-    return 0;
+    page.UpdateData(true);
+    bool send = false;
+    {
+        std::lock_guard lock(m_Context.sectionsLock);
+        send = WriteAccountTable(page.m_Accounts, page.m_iChanged != 0,
+                                 static_cast<uint32_t>(page.m_iMaxUsers), m_Context.sections.m_SysCfgSECURE);
+    }
+    if (!send)
+        return 1;
+    if (!SendPageSection(m_Context, kSysCfgSECURE, m_Context.sections.m_SysCfgSECURE)) {
+        m_Context.notifier.ShowMessage("Set the system config is failed\n");
+        return 0;
+    }
+    if (page.m_StagedLogin) {
+        m_Context.settings.m_strLoginUser = page.m_StagedLogin->first;
+        m_Context.settings.m_strLoginPassword = page.m_StagedLogin->second;
+        page.m_StagedLogin.reset();
+    }
+    return 1;
 }
 
 } // namespace vexlo

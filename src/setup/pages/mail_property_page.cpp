@@ -1,19 +1,340 @@
 #include "setup/pages/mail_property_page.h"
 
+#include "net/sys_cfg.h"
+#include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
+#include "ui/modal_runner.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace vexlo {
+namespace {
+
+constexpr int kServerChars = 63, kLoginChars = 31, kAddressChars = 63;
+constexpr int kSenderFirstChars = 15, kSenderWithContinuationChars = 42;
+constexpr uint8_t kVerifyYes = 2, kVerifyNo = 0;
+constexpr int kMaxRecipients = SysCfgSMTP::kRecipients;
+
+QString ToQ(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+int ConvertMailAddress(std::string &text, int mode)
+{
+    if (mode == 0) {
+        const size_t at = text.find('@');
+        if (at != std::string::npos && at > 0)
+            text = text.substr(0, at) + " <" + text + ">";
+        else
+            text = "<" + text + ">";
+        return 1;
+    }
+    const size_t open = text.find('<');
+    if (open == std::string::npos)
+        return 1;
+    const size_t close = text.rfind('>');
+    text = close != std::string::npos && close > open ? text.substr(open + 1, close - open - 1) : text.substr(open + 1);
+    return 1;
+}
+
+// ---- the recipient editor ----
+
+CMailAccountEditDlg::CMailAccountEditDlg(const QString &label, const std::string &address, Notifier &notifier,
+                                         QWidget *parent)
+    : QDialog(parent), m_Notifier(notifier), m_strAddress(address)
+{
+    setWindowTitle(QStringLiteral("Mail Account Edit"));
+    auto *layout = new QVBoxLayout(this);
+    auto *row = new QHBoxLayout;
+    auto *text = new QLabel(label, this);
+    text->setTextFormat(Qt::PlainText);
+    row->addWidget(text);
+    m_pAddress = new QLineEdit(this);
+    m_pAddress->setMaxLength(kAddressChars);
+    m_pAddress->setText(ToQ(address).left(kAddressChars));
+    m_pAddress->setMinimumWidth(260);
+    row->addWidget(m_pAddress);
+    layout->addLayout(row);
+    auto *buttons = new QHBoxLayout;
+    m_pOk = new QPushButton(QStringLiteral("OK"), this);
+    m_pOk->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("CANCEL"), this);
+    buttons->addStretch();
+    buttons->addWidget(m_pOk);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(m_pOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CMailAccountEditDlg::accept()
+{
+    std::string address = m_pAddress->text().toStdString();
+    std::string stored = address;
+    ConvertMailAddress(stored, 0);
+    if (stored.size() > kMailRecipientChars) {
+        // The stored form gets the name part and brackets added: it must fit the device's slot.
+        m_Notifier.ShowMessage("The mail address is too long");
+        return;
+    }
+    m_strAddress = std::move(address);
+    QDialog::accept();
+}
+
+// ---- the page ----
 
 MailPropertyPage::MailPropertyPage(const PageContext &context) : SetupSheetPage("Mail", context)
 {
 }
 
-// The page's sender, run by APPLY: nothing yet when the page's window does not exist.
+int MailPropertyPage::SenderLimit() const
+{
+    const SysCfgRules rules = SysCfgRulesOf(Context().session.Family(), Context().session.firmware);
+    return rules.senderInSntp || rules.senderInSystem ? kSenderWithContinuationChars : kSenderFirstChars;
+}
+
+bool MailPropertyPage::OnInitDialog()
+{
+    QWidget *w = Window();
+    auto *grid = new QGridLayout(w);
+    const auto edit = [&](int r, const char *label, QLineEdit *&e, const char *name) {
+        grid->addWidget(new QLabel(QString::fromUtf8(label), w), r, 0);
+        e = new QLineEdit(w);
+        e->setObjectName(QString::fromUtf8(name));
+        grid->addWidget(e, r, 1, 1, 2);
+    };
+    edit(0, "Server :", m_pServer, "Server");
+    edit(1, "Mail from :", m_pSender, "MailFrom");
+
+    auto *recipients = new QGroupBox(QStringLiteral("Modify alarm email address "), w);
+    auto *rl = new QGridLayout(recipients);
+    m_pList = new QTreeWidget(recipients);
+    m_pList->setColumnCount(1);
+    m_pList->setHeaderLabels({QStringLiteral("Mail Account")});
+    m_pList->setColumnWidth(0, static_cast<int>(300 * Context().uiScale));
+    m_pList->setRootIsDecorated(false);
+    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    rl->addWidget(m_pList, 0, 0, 4, 1);
+    const auto button = [&](const char *text, int r) {
+        auto *b = new QPushButton(QString::fromUtf8(text), recipients);
+        rl->addWidget(b, r, 1);
+        return b;
+    };
+    connect(button("ADD", 0), &QPushButton::clicked, this, [this] { OnAddMailAccount(); });
+    connect(button("DELETE", 1), &QPushButton::clicked, this, [this] { OnDeleteMailAccount(); });
+    connect(button("EDIT", 2), &QPushButton::clicked, this, [this] { OnEditMailAccount(); });
+    button("MAIL INFO", 3)->hide();
+    grid->addWidget(recipients, 2, 0, 1, 3);
+
+    auto *verify = new QGroupBox(QStringLiteral("Verify Password"), w);
+    auto *vl = new QGridLayout(verify);
+    vl->addWidget(new QLabel(QStringLiteral("Verify :"), verify), 0, 0);
+    m_pYes = new QRadioButton(QStringLiteral("Yes"), verify);
+    m_pNo = new QRadioButton(QStringLiteral("No"), verify);
+    m_pYes->setAutoExclusive(false);
+    m_pNo->setAutoExclusive(false);
+    vl->addWidget(m_pYes, 0, 1);
+    vl->addWidget(m_pNo, 0, 2);
+    vl->addWidget(new QLabel(QStringLiteral("User :"), verify), 1, 0);
+    m_pUser = new QLineEdit(verify);
+    m_pUser->setObjectName(QStringLiteral("User"));
+    vl->addWidget(m_pUser, 1, 1, 1, 2);
+    vl->addWidget(new QLabel(QStringLiteral("Password :"), verify), 2, 0);
+    m_pPassword = new QLineEdit(verify);
+    m_pPassword->setObjectName(QStringLiteral("Password"));
+    m_pPassword->setEchoMode(QLineEdit::Password);
+    vl->addWidget(m_pPassword, 2, 1, 1, 2);
+    grid->addWidget(verify, 3, 0, 1, 3);
+    grid->setRowStretch(4, 1);
+    connect(m_pYes, &QRadioButton::clicked, this, [this] { OnClickVerifyYes(); });
+    connect(m_pNo, &QRadioButton::clicked, this, [this] { OnClickVerifyNo(); });
+    connect(m_pSender, &QLineEdit::textEdited, this, [this] { OnChangeMailFrom(); });
+
+    const SheetBaseline b = PageBaseline(Context());
+    m_strSender = b.mailSender;
+    m_strServer = b.mailServer;
+    m_strPassword = b.mailLoginPassword;
+    m_strUser = b.mailLoginUser;
+    m_byVerify = b.mailAuth;
+    if (m_byVerify == kVerifyNo || m_byVerify == kVerifyYes)
+        SetVerify(m_byVerify);
+    std::array<std::string, SysCfgSMTP::kRecipients> storedSlots;
+    {
+        std::lock_guard lock(Context().sectionsLock);
+        storedSlots = SysCfgSMTP::Unpack(Context().sections.m_SysCfgSMTP).recipients;
+    }
+    m_byRecipients = 0;
+    for (std::string text : storedSlots) {
+        if (text.empty())
+            continue;
+        ConvertMailAddress(text, 1);
+        auto *item = new QTreeWidgetItem(m_pList);
+        item->setText(0, ToQ(text));
+        ++m_byRecipients;
+    }
+    return SetupSheetPage::OnInitDialog();
+}
+
+void MailPropertyPage::DoDataExchange(Ddx &dx)
+{
+    dx.Text(m_pSender, m_strSender, 32767);
+    dx.Text(m_pServer, m_strServer, kServerChars);
+    dx.Text(m_pPassword, m_strPassword, kLoginChars);
+    dx.Text(m_pUser, m_strUser, kLoginChars);
+}
+
+void MailPropertyPage::OnChangeMailFrom()
+{
+    const int limit = SenderLimit();
+    const QString text = m_pSender->text();
+    if (text.size() <= limit)
+        return;
+    m_pSender->setText(text.left(limit));
+    m_pSender->setCursorPosition(limit);
+}
+
+void MailPropertyPage::SetVerify(uint8_t verify)
+{
+    m_byVerify = verify;
+    m_pYes->setChecked(verify == kVerifyYes);
+    m_pNo->setChecked(verify != kVerifyYes);
+    m_pUser->setEnabled(verify == kVerifyYes);
+    m_pPassword->setEnabled(verify == kVerifyYes);
+}
+
+void MailPropertyPage::OnClickVerifyYes()
+{
+    SetVerify(kVerifyYes);
+}
+
+void MailPropertyPage::OnClickVerifyNo()
+{
+    SetVerify(kVerifyNo);
+}
+
+std::vector<std::string> MailPropertyPage::Recipients() const
+{
+    std::vector<std::string> rows;
+    if (m_pList)
+        for (int i = 0; i < m_pList->topLevelItemCount(); ++i)
+            rows.push_back(m_pList->topLevelItem(i)->text(0).toStdString());
+    return rows;
+}
+
+void MailPropertyPage::OnAddMailAccount()
+{
+    if (m_byRecipients >= kMaxRecipients) {
+        Context().notifier.ShowMessage("Max email account number is 4");
+        return;
+    }
+    CMailAccountEditDlg dialog(QStringLiteral("Add : "), {}, Context().notifier, Window());
+    IModalRunner &runner = m_pRunner ? *m_pRunner : DefaultModalRunner();
+    if (runner.Run(dialog) != QDialog::Accepted || dialog.Address().empty())
+        return;
+    auto *item = new QTreeWidgetItem(m_pList);
+    item->setText(0, ToQ(dialog.Address()));
+    ++m_byRecipients;
+    m_iRecipientsChanged = 1;
+}
+
+void MailPropertyPage::OnDeleteMailAccount()
+{
+    QTreeWidgetItem *item = m_pList->currentItem();
+    if (!item || !item->isSelected()) {
+        Context().notifier.ShowMessage("You should select a email address before press delete button");
+        return;
+    }
+    --m_byRecipients;
+    delete item;
+    m_iRecipientsChanged = 1;
+}
+
+void MailPropertyPage::OnEditMailAccount()
+{
+    QTreeWidgetItem *item = m_pList->currentItem();
+    if (!item || !item->isSelected()) {
+        Context().notifier.ShowMessage("You should select a email address before press edit button");
+        return;
+    }
+    CMailAccountEditDlg dialog(QStringLiteral("Edit :"), item->text(0).toStdString(), Context().notifier, Window());
+    IModalRunner &runner = m_pRunner ? *m_pRunner : DefaultModalRunner();
+    if (runner.Run(dialog) != QDialog::Accepted)
+        return;
+    item->setText(0, ToQ(dialog.Address()));
+    m_iRecipientsChanged = 1;
+}
+
+// Writes the changed mail values into SMTP (and the sender's continuation into
+// SNTP or SYSTEM) and sends the marked sections in order; the first refusal ends it.
 int MySystemDialog::ApplyMailPage(MailPropertyPage &page)
 {
     if (!page.WindowExists())
         return 0;
-    return 0;
+    page.UpdateData(true);
+    using S = SysCfgSMTP;
+    SysCfgMarks marks;
+    {
+        std::lock_guard lock(m_Context.sectionsLock);
+        SysCfgCopies &images = m_Context.sections;
+        auto &smtp = images.m_SysCfgSMTP;
+        if (page.m_strSender != m_Baseline.mailSender)
+            marks = WriteMailSender(images, Device().Rules(), page.m_strSender);
+        const auto text = [&](const std::string &value, const std::string &was, size_t at, size_t bytes) {
+            if (value == was)
+                return;
+            // One byte stays zero behind the text.
+            PutFieldText(std::span(smtp).subspan(at, bytes), std::string_view(value).substr(0, bytes - 1));
+            marks.smtp = true;
+        };
+        text(page.m_strServer, m_Baseline.mailServer, S::kMailServerAt, S::kMailServerBytes);
+        text(page.m_strPassword, m_Baseline.mailLoginPassword, S::kLoginPasswordAt, S::kLoginBytes);
+        text(page.m_strUser, m_Baseline.mailLoginUser, S::kLoginUserAt, S::kLoginBytes);
+        if (page.m_byVerify != m_Baseline.mailAuth) {
+            smtp[S::kAuthAt] = page.m_byVerify;
+            marks.smtp = true;
+        }
+        if (page.m_iRecipientsChanged) {
+            const std::vector<std::string> rows = page.Recipients();
+            for (size_t i = 0; i < static_cast<size_t>(S::kRecipients); ++i) {
+                std::string stored;
+                if (i < rows.size()) {
+                    stored = rows[i];
+                    ConvertMailAddress(stored, 0);
+                }
+                // Each copy stays inside its slot (the editor refused longer forms).
+                const auto slot = std::span(smtp).subspan(S::kRecipientsAt + S::kRecipientBytes * i, S::kRecipientBytes);
+                PutFieldText(slot, std::string_view(stored).substr(0, S::kRecipientBytes - 1));
+            }
+            marks.smtp = true;
+        }
+    }
+    const std::pair<bool, uint8_t> sends[] = {
+        {marks.smtp, kSysCfgSMTP}, {marks.sntp, kSysCfgSNTP}, {marks.system, kSysCfgSYSTEM}};
+    for (const auto &[marked, section] : sends) {
+        if (!marked)
+            continue;
+        const std::span<const uint8_t> image = section == kSysCfgSMTP   ? std::span<const uint8_t>(m_Context.sections.m_SysCfgSMTP)
+                                               : section == kSysCfgSNTP ? std::span<const uint8_t>(m_Context.sections.m_SysCfgSNTP)
+                                                                        : std::span<const uint8_t>(m_Context.sections.m_SysCfgSYSTEM);
+        if (!SendPageSection(m_Context, section, image)) {
+            ShowSectionSendFailed(m_Context);
+            return 0;
+        }
+    }
+    return 1;
 }
 
 } // namespace vexlo

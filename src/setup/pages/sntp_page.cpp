@@ -1,19 +1,250 @@
 #include "setup/pages/sntp_page.h"
 
+#include "core/text_table.h"
+#include "net/cgi_command.h"
+#include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
 
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTimeEdit>
+
+#include <algorithm>
+
 namespace vexlo {
+namespace {
+
+constexpr int kServerChars = 27;
+constexpr const char *kBadServerText = "The time server name may hold only letters, digits, \".\" and \"-\"";
+constexpr const char *kNoZoneText = "Please select a time zone";
+
+} // namespace
+
+bool IsTimeServerText(std::string_view text)
+{
+    return text.size() <= static_cast<size_t>(kServerChars) && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+           });
+}
 
 CSNTPPage::CSNTPPage(const PageContext &context) : SetupSheetPage("Server Time Config", context)
 {
 }
 
-// The page's sender, run by APPLY: nothing yet when the page's window does not exist.
+bool CSNTPPage::OnInitDialog()
+{
+    QWidget *w = Window();
+    const float s = Context().uiScale;
+    const auto px = [s](int v) { return static_cast<int>(static_cast<float>(v) * s); };
+    const auto place = [&](QWidget *c, int l, int t, int r, int b) { c->setGeometry(l, t, r - l, b - t); };
+
+    m_pSntpMode = new QRadioButton(QStringLiteral("Correct time from SNTP server"), w);
+    m_pUserMode = new QRadioButton(QStringLiteral("Correct time by user"), w);
+    place(m_pSntpMode, px(10), px(8), px(260), px(28));
+    place(m_pUserMode, px(10), px(30), px(260), px(50));
+    m_pSync = new QPushButton(QStringLiteral("Sync Time"), w);
+    place(m_pSync, px(280), px(10), px(370), px(34));
+    auto *group = new QGroupBox(QStringLiteral("Setting"), w);
+    place(group, px(10), px(60), px(410), px(200));
+    group->lower();
+
+    auto *gmt = new QLabel(QStringLiteral("GMT:"), w);
+    place(gmt, px(30), px(100), px(95), px(120));
+    m_pZone = new QComboBox(w); // no typed text: a zone is always one of the table's
+    for (int i = 0; i < kSntpZoneCount; ++i)
+        m_pZone->addItem(QString::fromUtf8(LoadText(static_cast<int>(SntpZoneTable[static_cast<size_t>(i)].stringId)).data()));
+    place(m_pZone, px(100), px(98), px(400), px(122));
+    auto *serverLabel = new QLabel(QStringLiteral("SNTP Server:"), w);
+    place(serverLabel, px(30), px(140), px(120), px(160));
+    m_pGiven = new QRadioButton(w);
+    place(m_pGiven, px(120), px(140), px(140), px(160));
+    m_pServer = new QLineEdit(w);
+    m_pServer->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9.-]*")), m_pServer));
+    place(m_pServer, px(140), px(138), px(290), px(162));
+    m_pAutomatic = new QRadioButton(QStringLiteral("  Automatic"), w);
+    place(m_pAutomatic, px(300), px(140), px(400), px(160));
+    m_SntpGroup = {gmt, m_pZone, serverLabel, m_pGiven, m_pServer, m_pAutomatic};
+    for (QRadioButton *r : {m_pSntpMode, m_pUserMode, m_pGiven, m_pAutomatic})
+        r->setAutoExclusive(false);
+
+    m_pDate = new QDateEdit(w);
+    m_pDate->setDisplayFormat(QStringLiteral("yyyy / MM / dd"));
+    place(m_pDate, px(100), px(100), px(100) + 120, px(100) + 20);
+    m_pTime = new QTimeEdit(w);
+    m_pTime->setDisplayFormat(QStringLiteral("HH : mm : ss"));
+    place(m_pTime, px(100), px(100) + 40, px(100) + 120, px(100) + 60);
+    m_pDateLabel = new QLabel(QStringLiteral("Date"), w);
+    place(m_pDateLabel, px(40), px(100), px(40) + 50, px(100) + 20);
+    m_pTimeLabel = new QLabel(QStringLiteral("Time"), w);
+    place(m_pTimeLabel, px(40), px(100) + 40, px(40) + 50, px(100) + 60);
+    const QDateTime now = QDateTime::currentDateTime();
+    m_pDate->setDate(now.date());
+    m_pTime->setTime(now.time());
+
+    connect(m_pSntpMode, &QRadioButton::clicked, this, [this] { OnClickSntpMode(); });
+    connect(m_pUserMode, &QRadioButton::clicked, this, [this] { OnClickUserMode(); });
+    connect(m_pGiven, &QRadioButton::clicked, this, [this] { OnClickGivenServer(); });
+    connect(m_pAutomatic, &QRadioButton::clicked, this, [this] { OnClickAutomaticServer(); });
+    connect(m_pSync, &QPushButton::clicked, this, [this] { OnSyncTime(); });
+
+    {
+        std::lock_guard lock(Context().sectionsLock);
+        const SysCfgSNTP sntp = SysCfgSNTP::Unpack(Context().sections.m_SysCfgSNTP);
+        m_byMode = sntp.timeSource;
+        m_strServer = sntp.timeServer;
+        m_iZoneIndex = SntpZoneAt(sntp.zoneIndex) ? sntp.zoneIndex : -1;
+    }
+    ShowGroups();
+    SetAutomatic(m_strServer.empty() ? 1 : 0);
+    return SetupSheetPage::OnInitDialog();
+}
+
+void CSNTPPage::DoDataExchange(Ddx &dx)
+{
+    dx.Text(m_pServer, m_strServer, kServerChars);
+    dx.ComboIndex(m_pZone, m_iZoneIndex);
+}
+
+void CSNTPPage::ShowGroups()
+{
+    const bool sntp = m_byMode != 0;
+    m_pSntpMode->setChecked(sntp);
+    m_pUserMode->setChecked(!sntp);
+    for (QWidget *c : m_SntpGroup)
+        c->setVisible(sntp);
+    for (QWidget *c : {static_cast<QWidget *>(m_pDate), static_cast<QWidget *>(m_pTime),
+                       static_cast<QWidget *>(m_pDateLabel), static_cast<QWidget *>(m_pTimeLabel)})
+        c->setVisible(!sntp);
+}
+
+void CSNTPPage::SetAutomatic(uint8_t automatic)
+{
+    m_byAutomatic = automatic;
+    m_pAutomatic->setChecked(automatic != 0);
+    m_pGiven->setChecked(automatic == 0);
+    m_pServer->setEnabled(automatic == 0);
+}
+
+void CSNTPPage::OnClickSntpMode()
+{
+    m_byMode = 1;
+    ShowGroups();
+}
+
+void CSNTPPage::OnClickUserMode()
+{
+    m_byMode = 0;
+    ShowGroups();
+}
+
+void CSNTPPage::OnClickGivenServer()
+{
+    SetAutomatic(0);
+}
+
+void CSNTPPage::OnClickAutomaticServer()
+{
+    SetAutomatic(1);
+}
+
+SntpPageValues CSNTPPage::PageValues()
+{
+    UpdateData(true);
+    return SntpPageValues{m_byMode, m_iZoneIndex, m_byAutomatic, m_strServer};
+}
+
+void CSNTPPage::OnSyncTime()
+{
+    CgiRequest request = SessionCgiRequest(kCgiSyncTime, Context().commands.SessionId());
+    SntpPageValues values = PageValues();
+    // The server text goes into the request as it stands.
+    const bool valid = m_byMode == 0 || m_byAutomatic || IsTimeServerText(m_strServer);
+    const SntpZone *zone = SntpZoneAt(m_iZoneIndex);
+    int zoneIndex = m_iZoneIndex;
+    if (m_byMode != 0 && !zone) {
+        // No zone of the table chosen: the stored one, when it is one.
+        std::lock_guard lock(Context().sectionsLock);
+        zoneIndex = Context().sections.m_SysCfgSNTP[SysCfgSNTP::kZoneAt];
+        zone = SntpZoneAt(zoneIndex);
+    }
+    if (!valid) {
+        Context().notifier.ShowMessage(kBadServerText);
+        return;
+    }
+    if (m_byMode != 0 && !zone) {
+        Context().notifier.ShowMessage(kNoZoneText);
+        return;
+    }
+    request.AddParam("Mode", std::to_string(m_byMode));
+    if (m_byMode == 0) {
+        const QDate d = m_pDate->date();
+        const QTime t = m_pTime->time();
+        for (const auto &[key, value] : {std::pair{"Year", d.year()}, {"Month", d.month()}, {"Day", d.day()},
+                                         {"Hour", t.hour()}, {"Minute", t.minute()}, {"Second", t.second()}})
+            request.AddParam(key, std::to_string(value));
+    } else {
+        request.AddParam("ServerMode", std::to_string(m_byAutomatic));
+        if (m_byAutomatic == 0)
+            request.AddParam("Server", m_strServer);
+        else
+            m_strServer.clear();
+        request.AddParam("NationID", std::to_string(zoneIndex));
+        request.AddParam("Hour", std::to_string(zone->hours));
+        request.AddParam("Minute", std::to_string(zone->minutes));
+    }
+    // The hand-off runs after this returns, also when the request failed.
+    values = SntpPageValues{m_byMode, m_iZoneIndex, m_byAutomatic, m_strServer};
+    QMetaObject::invokeMethod(this, [this, values] {
+        if (m_SendSntpConfig)
+            m_SendSntpConfig(values);
+        else if (auto *sheet = dynamic_cast<MySystemDialog *>(Sheet()))
+            SendSntpHandOff(*sheet, values);
+    }, Qt::QueuedConnection);
+    if (!Context().commands.Send(request))
+        Context().notifier.ShowMessage(std::string(LoadText(4064)));
+}
+
+void SendSntpHandOff(MySystemDialog &sheet, const SntpPageValues &values)
+{
+    if (!sheet.Page(SetupPage::ServerTime)->WindowExists())
+        return;
+    const PageContext &c = sheet.Context();
+    bool send = false;
+    {
+        std::lock_guard lock(c.sectionsLock);
+        send = WriteSntpHandOff(values, sheet.Baseline(), c.sections);
+    }
+    if (send)
+        SendPageSection(c, kSysCfgSNTP, c.sections.m_SysCfgSNTP); // not reported
+}
+
+// Writes the changed time settings into SNTP and sends it.
 int MySystemDialog::ApplySntpPage(CSNTPPage &page)
 {
     if (!page.WindowExists())
         return 0;
-    return 0;
+    const SntpPageValues values = page.PageValues();
+    bool send = false;
+    {
+        std::lock_guard lock(m_Context.sectionsLock);
+        send = WriteSntpChanges(values, m_Baseline, m_Context.sections);
+    }
+    if (!send)
+        return 1;
+    if (!SendPageSection(m_Context, kSysCfgSNTP, m_Context.sections.m_SysCfgSNTP)) {
+        ShowSectionSendFailed(m_Context);
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace vexlo
