@@ -47,10 +47,7 @@ bool AlarmPropertyPage::OnInitDialog()
         alarm = SysCfgALARM::Unpack(Context().sections.m_SysCfgALARM);
     }
     const auto label = [&](const char *text, int l, int t, int wd, int h) {
-        auto *q = new QLabel(QString::fromUtf8(text), w);
-        q->setTextFormat(Qt::PlainText);
-        PlaceDlu(q, l, t, wd, h, s);
-        return q;
+        return AddLabel(w, QString::fromUtf8(text), l, t, wd, h, s);
     };
     const auto radio = [&](const char *text, const char *name, int l, int t, int wd, int h) {
         auto *r = new QRadioButton(QString::fromUtf8(text), w);

@@ -143,9 +143,7 @@ bool DVRDatePage::OnInitDialog()
     QWidget *w = Window();
     const float s = Context().uiScale;
     const auto label = [&](const char *text, int l, int t, int wd, int h) {
-        auto *q = new QLabel(QString::fromUtf8(text), w);
-        q->setTextFormat(Qt::PlainText);
-        PlaceDlu(q, l, t, wd, h, s);
+        return AddLabel(w, QString::fromUtf8(text), l, t, wd, h, s);
     };
     const auto combo = [&](const char *name, std::initializer_list<const char *> items, int l, int t, int wd) {
         auto *c = new QComboBox(w);

@@ -13,6 +13,14 @@ void PlaceDlu(QWidget *w, int left, int top, int width, int height, float scale)
     w->setGeometry(x(left), y(top), x(width), y(height));
 }
 
+QLabel *AddLabel(QWidget *parent, const QString &text, int left, int top, int width, int height, float scale)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    PlaceDlu(label, left, top, width, height, scale);
+    return label;
+}
+
 int SendSectionBytes(CommandExchange &commands, uint8_t section, std::span<const uint8_t> bytes)
 {
     if (section >= kSysCfgSectionCount)

@@ -4,6 +4,7 @@
 
 #include "net/page_context.h"
 
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
@@ -16,6 +17,9 @@ namespace vexlo {
 // Places `w` at left, top, width, height in dialog units of the pages' font
 // (a unit is 1.5 pixels across and 1.625 pixels down at scale 1).
 void PlaceDlu(QWidget *w, int left, int top, int width, int height, float scale);
+
+// A plain-text label on `parent` placed by dialog units.
+QLabel *AddLabel(QWidget *parent, const QString &text, int left, int top, int width, int height, float scale);
 
 // A QString of a device or table text.
 inline QString Qs(std::string_view text)

@@ -27,10 +27,7 @@ bool RecordPage::OnInitDialog()
     QWidget *w = Window();
     const float s = Context().uiScale;
     const auto label = [&](const char *text, int l, int t, int wd, int h) {
-        auto *q = new QLabel(QString::fromUtf8(text), w);
-        q->setTextFormat(Qt::PlainText);
-        PlaceDlu(q, l, t, wd, h, s);
-        return q;
+        return AddLabel(w, QString::fromUtf8(text), l, t, wd, h, s);
     };
     const auto button = [&](const char *name, int l, int t) {
         auto *b = new QPushButton(QStringLiteral("Modify"), w);

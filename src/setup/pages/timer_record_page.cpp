@@ -26,9 +26,7 @@ bool TimerRecordPage::OnInitDialog()
         rec = SysCfgDVRREC::Unpack(Context().sections.m_SysCfgDVRREC);
     }
     const auto label = [&](const QString &text, int l, int t, int wd, int h) {
-        auto *q = new QLabel(text, w);
-        q->setTextFormat(Qt::PlainText);
-        PlaceDlu(q, l, t, wd, h, s);
+        return AddLabel(w, text, l, t, wd, h, s);
     };
     label(QStringLiteral("DATE"), 30, 6, 50, 10);
     label(QStringLiteral("START"), 100, 6, 40, 10);

@@ -102,10 +102,7 @@ bool ToolBoxPropertyPage::OnInitDialog()
     const float s = Context().uiScale;
     const DeviceSession &session = Context().session;
     const auto label = [&](const char *text, int l, int t, int wd, int h) {
-        auto *q = new QLabel(QString::fromUtf8(text), w);
-        q->setTextFormat(Qt::PlainText);
-        PlaceDlu(q, l, t, wd, h, s);
-        return q;
+        return AddLabel(w, QString::fromUtf8(text), l, t, wd, h, s);
     };
     const auto edit = [&](const char *name, int l, int t, int wd, int h) {
         auto *e = new QLineEdit(w);
