@@ -20,6 +20,7 @@ constexpr TextEntry kTexts[] = {
     {1006, "SYSTEM CONFIG"},
     {1007, "RESOLUTION"},
     {1008, "IMAGE QUALITY"},
+    {1304, "Server Log$Cancel"},
     {3022, "IP"},
     {3023, "MAC"},
     {3024, "PORT"},

@@ -16,6 +16,7 @@
 
 #include <QCloseEvent>
 
+#include <algorithm>
 #include <utility>
 
 namespace vexlo {
@@ -63,6 +64,8 @@ void CVexloDlg::OnSystemSetup()
     DeviceSession session;
     session.productId = CurrentProductId();
     session.firmware = CurrentFirmware();
+    session.macAddress.assign(app.m_szMacAddress.begin(),
+                              std::find(app.m_szMacAddress.begin(), app.m_szMacAddress.end(), '\0'));
     session.multiChannel = app.m_bMultiChannel;
     session.featureMask = app.m_dwFeatureMask;
     session.userLevel = app.w_UserLevel.load();

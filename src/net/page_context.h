@@ -48,6 +48,7 @@ public:
 struct DeviceSession {
     std::string productId;  // "K9P2", ...
     std::string firmware;   // four characters
+    std::string macAddress; // twelve hex digits from the login reply
     uint8_t multiChannel = 0;
     uint32_t featureMask = 0;
     uint16_t userLevel = 0;

@@ -50,12 +50,17 @@ size_t Slot(SetupPage id)
     return static_cast<size_t>(id);
 }
 
-// Creates the folder; one that exists is fine and a failure is ignored.
-void CreateFolder(const std::string &path)
+constexpr int kTextFolderFailed = 4018; // "Create record file is failed.Check your directory is correct or not"
+
+// Creates the folder (one level); one that exists is fine, a failure is shown with the path.
+void CreateFolder(const std::string &path, Notifier &notifier)
 {
     std::error_code ec;
-    if (!path.empty())
-        std::filesystem::create_directory(path, ec);
+    if (path.empty())
+        return;
+    std::filesystem::create_directory(path, ec);
+    if (!std::filesystem::is_directory(path, ec))
+        notifier.ShowMessage(std::string(LoadText(kTextFolderFailed)) + "\n" + path);
 }
 
 } // namespace
@@ -283,9 +288,9 @@ void MySystemDialog::ReturnLocalSettings()
     CSettingINI &s = m_Context.settings;
     const RecordPage &files = FilePathPage();
     s.m_strRecordPath = files.m_strRecordPath;
-    CreateFolder(s.m_strRecordPath);
+    CreateFolder(s.m_strRecordPath, m_Context.notifier);
     s.m_strSnapshotPath = files.m_strSnapshotPath;
-    CreateFolder(s.m_strSnapshotPath);
+    CreateFolder(s.m_strSnapshotPath, m_Context.notifier);
     s.m_strTriggerWavPath = files.m_strAlarmAudioPath;
     m_Context.turboStep = static_cast<uint8_t>(GeneralPage().m_iTurboStep + 1);
     s.m_byAlarmTriggerRecord = AlarmPage().m_byAlarmRecord;

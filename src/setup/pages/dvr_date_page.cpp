@@ -1,19 +1,305 @@
 #include "setup/pages/dvr_date_page.h"
 
+#include "net/cgi_command.h"
+#include "net/cgi_reply.h"
+#include "net/sys_cfg.h"
+#include "setup/pages/page_parts.h"
 #include "setup/system_dialog.h"
 
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLocale>
+#include <QRadioButton>
+#include <QTimeEdit>
+
 namespace vexlo {
+namespace {
+
+constexpr size_t kReplyBytes = 1024;
+
+template <class T> void ReadKey(const KeyValueReply &reply, std::string_view key, T &field)
+{
+    if (reply.Find(key))
+        field = static_cast<T>(reply.GetInt(key));
+}
+
+// A combo's choice, or the device's value when there is none.
+int32_t ChoiceOr(int32_t choice, uint8_t device)
+{
+    return choice >= 0 ? choice : device;
+}
+
+} // namespace
+
+void ReadDvrDateReply(std::string_view text, DvrDateValues &v)
+{
+    const KeyValueReply reply(text);
+    ReadKey(reply, "YEAR", v.year);
+    ReadKey(reply, "MONTH", v.month);
+    ReadKey(reply, "DAY", v.day);
+    ReadKey(reply, "HOUR", v.hour);
+    ReadKey(reply, "MINUTE", v.minute);
+    ReadKey(reply, "SECOND", v.second);
+    ReadKey(reply, "FORMAT", v.format);
+    ReadKey(reply, "DAYLIGHTSAVING", v.daylightSaving);
+    ReadKey(reply, "STARTWEEKINDEX", v.startWeekIndex);
+    ReadKey(reply, "STARTDAYOFWEEK", v.startDayOfWeek);
+    ReadKey(reply, "STARTMONTH", v.startMonth);
+    ReadKey(reply, "STARTHOUR", v.startHour);
+    ReadKey(reply, "STARTMINUTE", v.startMinute);
+    ReadKey(reply, "ENDWEEKINDEX", v.endWeekIndex);
+    ReadKey(reply, "ENDDAYOFWEEK", v.endDayOfWeek);
+    ReadKey(reply, "ENDMONTH", v.endMonth);
+    ReadKey(reply, "ENDHOUR", v.endHour);
+    ReadKey(reply, "ENDMINUTE", v.endMinute);
+    ReadKey(reply, "ADJUSTHOUR", v.adjustHour);
+    ReadKey(reply, "ADJUSTMINUTE", v.adjustMinute);
+}
+
+CgiRequest BuildSetDvrDate(const DvrDatePageValues &p, const DvrDateValues &d, std::string_view sessionId)
+{
+    const bool chDate = p.year != d.year || p.month != d.month || p.day != d.day || p.hour != d.hour ||
+                        p.minute != d.minute || p.second != d.second;
+    const int32_t format = ChoiceOr(p.format, d.format);
+    const bool chFormat = format != d.format;
+    const bool chDaylight = p.daylightSaving != d.daylightSaving;
+    const int32_t sw = ChoiceOr(p.startWeekIndex, d.startWeekIndex), sd = ChoiceOr(p.startDayOfWeek, d.startDayOfWeek),
+                  sm = ChoiceOr(p.startMonth, d.startMonth), ew = ChoiceOr(p.endWeekIndex, d.endWeekIndex),
+                  ed = ChoiceOr(p.endDayOfWeek, d.endDayOfWeek), em = ChoiceOr(p.endMonth, d.endMonth);
+    const bool chTime = sw != d.startWeekIndex || sd != d.startDayOfWeek || sm != d.startMonth ||
+                        ew != d.endWeekIndex || ed != d.endDayOfWeek || em != d.endMonth ||
+                        p.startHour != d.startHour || p.startMinute != d.startMinute || p.endHour != d.endHour ||
+                        p.endMinute != d.endMinute || p.adjustHour != d.adjustHour ||
+                        p.adjustMinute != d.adjustMinute;
+    CgiRequest request = SessionCgiRequest(kCgiSetDvrDate, sessionId);
+    if (!chDate && !chFormat && !chDaylight && !chTime) {
+        CgiRequest none(kCgiCommandCount); // invalid: nothing to send
+        return none;
+    }
+    const std::pair<const char *, int32_t> keys[] = {
+        {"YEAR", p.year},
+        {"MONTH", p.month},
+        {"DAY", p.day},
+        {"DAYOFWEEK", p.dayOfWeek},
+        {"HOUR", p.hour},
+        {"MINUTE", p.minute},
+        {"SECOND", p.second},
+        {"FORMAT", format},
+        {"DAYLIGHTSAVING", p.daylightSaving},
+        {"CHDATE", chDate},
+        {"CHFORMAT", chFormat},
+        {"CHDAYLIGHT", chDaylight},
+        {"CHDAYLIGHTTIME", chTime},
+        {"STARTWEEKINDEX", sw},
+        {"STARTDAYOFWEEK", sd},
+        {"STARTMONTH", sm},
+        {"STARTHOUR", p.startHour},
+        {"STARTMINUTE", p.startMinute},
+        {"ENDWEEKINDEX", ew},
+        {"ENDDAYOFWEEK", ed},
+        {"ENDMONTH", em},
+        {"ENDHOUR", p.endHour},
+        {"ENDMINUTE", p.endMinute},
+        {"ADJUSTHOUR", p.adjustHour},
+        {"ADJUSTMINUTE", p.adjustMinute},
+    };
+    for (const auto &[key, value] : keys)
+        request.AddIntParam(key, value);
+    return request;
+}
+
+const char *DvrDateDisplayFormat(int format)
+{
+    switch (format) {
+    case 1:
+        return "MMM - dd - yyyy";
+    case 2:
+        return "dd - MMM - yyyy";
+    default:
+        return "yyyy - MMM - dd";
+    }
+}
 
 DVRDatePage::DVRDatePage(const PageContext &context) : SetupSheetPage("Date", context)
 {
 }
 
-// The page's sender, run by APPLY: nothing yet when the page's window does not exist.
+int DVRDatePage::GetDvrDate()
+{
+    const CgiRequest request = SessionCgiRequest(kCgiGetDvrDate, Context().commands.SessionId());
+    std::array<uint8_t, kReplyBytes> reply{};
+    size_t length = 0;
+    if (!Context().commands.Send(request, {}, reply, &length))
+        return 0;
+    length = std::min(length, reply.size());
+    ReadDvrDateReply(std::string_view(reinterpret_cast<const char *>(reply.data()), length), m_DeviceDate);
+    return 1;
+}
+
+bool DVRDatePage::OnInitDialog()
+{
+    QWidget *w = Window();
+    const float s = Context().uiScale;
+    const auto label = [&](const char *text, int l, int t, int wd, int h) {
+        return AddLabel(w, QString::fromUtf8(text), l, t, wd, h, s);
+    };
+    const auto combo = [&](const char *name, std::initializer_list<const char *> items, int l, int t, int wd) {
+        auto *c = new QComboBox(w);
+        c->setObjectName(QString::fromUtf8(name));
+        for (const char *i : items)
+            c->addItem(QString::fromUtf8(i));
+        PlaceDlu(c, l, t, wd, 13, s);
+        return c;
+    };
+    const auto timeEdit = [&](const char *name, const char *format, int l, int t, int wd, int h) {
+        auto *e = new QTimeEdit(w);
+        e->setObjectName(QString::fromUtf8(name));
+        e->setDisplayFormat(QString::fromUtf8(format));
+        PlaceDlu(e, l, t, wd, h, s);
+        return e;
+    };
+    label("DATE", 10, 13, 25, 11);
+    m_pDate = new QDateEdit(w);
+    m_pDate->setObjectName(QStringLiteral("Date"));
+    m_pDate->setLocale(QLocale::c());
+    m_pDate->setCalendarPopup(true);
+    PlaceDlu(m_pDate, 45, 9, 80, 15, s);
+    m_pTime = timeEdit("Time", "HH : mm : ss", 136, 9, 79, 15);
+    label("FORMAT", 10, 31, 32, 11);
+    m_pFormat = combo("Format", {"Y-M-D", "M-D-Y", "D-M-Y"}, 45, 29, 63);
+    auto *group = new QGroupBox(QStringLiteral("DAYLIGHT SAVING"), w);
+    PlaceDlu(group, 9, 47, 214, 79, s);
+    m_pOn = new QRadioButton(QStringLiteral("ON"), w);
+    m_pOn->setObjectName(QStringLiteral("DstOn"));
+    m_pOn->setAutoExclusive(false);
+    PlaceDlu(m_pOn, 75, 59, 32, 13, s);
+    m_pOff = new QRadioButton(QStringLiteral("OFF"), w);
+    m_pOff->setObjectName(QStringLiteral("DstOff"));
+    m_pOff->setAutoExclusive(false);
+    PlaceDlu(m_pOff, 121, 59, 32, 13, s);
+    static constexpr std::initializer_list<const char *> kWeeks = {"1ST", "2ND", "3RD", "4TH", "LAST"};
+    static constexpr std::initializer_list<const char *> kDays = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+    static constexpr std::initializer_list<const char *> kMonths = {"JAN", "FEB", "MAR", "APR", "MAY", "JUE",
+                                                                     "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    label("START :", 18, 76, 27, 8);
+    m_pStartWeek = combo("StartWeek", kWeeks, 54, 73, 38);
+    m_pStartDay = combo("StartDay", kDays, 96, 73, 33);
+    m_pStartMonth = combo("StartMonth", kMonths, 134, 73, 33);
+    m_pStartTime = timeEdit("StartTime", "HH : mm", 172, 73, 45, 12);
+    label("END :", 18, 94, 20, 8);
+    m_pEndWeek = combo("EndWeek", kWeeks, 54, 91, 38);
+    m_pEndDay = combo("EndDay", kDays, 96, 91, 33);
+    m_pEndMonth = combo("EndMonth", kMonths, 134, 91, 33);
+    m_pEndTime = timeEdit("EndTime", "HH : mm", 172, 91, 45, 12);
+    label("ADJUST :", 18, 112, 31, 8);
+    m_pAdjust = timeEdit("Adjust", "HH : mm", 54, 110, 55, 12);
+
+    const DeviceSession &session = Context().session;
+    m_bRead = session.Family() == ModelFamily::A && FirmwareAtLeast(session.firmware, "1058") && GetDvrDate();
+    if (!m_bRead) {
+        for (QWidget *c : std::initializer_list<QWidget *>{m_pDate, m_pTime, m_pFormat, m_pOn, m_pOff, m_pStartWeek,
+                                                           m_pStartDay, m_pStartMonth, m_pStartTime, m_pEndWeek,
+                                                           m_pEndDay, m_pEndMonth, m_pEndTime, m_pAdjust})
+            c->setEnabled(false);
+        for (QComboBox *c : {m_pFormat, m_pStartWeek, m_pStartDay, m_pStartMonth, m_pEndWeek, m_pEndDay, m_pEndMonth})
+            c->setCurrentIndex(-1);
+        return PropertyPage::OnInitDialog();
+    }
+    const DvrDateValues &d = m_DeviceDate;
+    m_iFormat = d.format;
+    m_byDaylightSaving = d.daylightSaving;
+    m_pDate->setDisplayFormat(QString::fromUtf8(DvrDateDisplayFormat(m_iFormat)));
+    m_pOn->setChecked(m_byDaylightSaving != 0);
+    m_pOff->setChecked(m_byDaylightSaving == 0);
+    m_pDate->setDate(QDate(d.year, d.month, d.day));
+    m_pTime->setTime(QTime(d.hour, d.minute, d.second));
+    m_pStartTime->setTime(QTime(d.startHour, d.startMinute));
+    m_pEndTime->setTime(QTime(d.endHour, d.endMinute));
+    m_pAdjust->setTime(QTime(d.adjustHour, d.adjustMinute));
+    m_iStartWeekIndex = d.startWeekIndex;
+    m_iEndWeekIndex = d.endWeekIndex;
+    m_iEndDayOfWeek = d.endDayOfWeek;
+    m_iEndMonth = d.endMonth;
+    m_iStartDayOfWeek = d.startDayOfWeek;
+    m_iStartMonth = d.startMonth;
+
+    const auto daylight = [this](uint8_t on) {
+        m_byDaylightSaving = on;
+        m_pOn->setChecked(on != 0);
+        m_pOff->setChecked(on == 0);
+    };
+    QObject::connect(m_pOn, &QRadioButton::clicked, this, [daylight] { daylight(1); });
+    QObject::connect(m_pOff, &QRadioButton::clicked, this, [daylight] { daylight(0); });
+    QObject::connect(m_pFormat, &QComboBox::currentIndexChanged, this, [this] {
+        UpdateData(true);
+        m_pDate->setDisplayFormat(QString::fromUtf8(DvrDateDisplayFormat(m_iFormat)));
+    });
+    return PropertyPage::OnInitDialog();
+}
+
+void DVRDatePage::DoDataExchange(Ddx &dx)
+{
+    // A value the combos do not have loads as no choice.
+    const auto index = [&](QComboBox *c, int32_t &value) {
+        if (!dx.Saving() && (value < 0 || value >= c->count())) {
+            int32_t none = -1;
+            dx.ComboIndex(c, none);
+            return;
+        }
+        dx.ComboIndex(c, value);
+    };
+    index(m_pFormat, m_iFormat);
+    index(m_pEndWeek, m_iEndWeekIndex);
+    index(m_pStartWeek, m_iStartWeekIndex);
+    index(m_pEndDay, m_iEndDayOfWeek);
+    index(m_pEndMonth, m_iEndMonth);
+    index(m_pStartDay, m_iStartDayOfWeek);
+    index(m_pStartMonth, m_iStartMonth);
+}
+
+DvrDatePageValues DVRDatePage::PageValues()
+{
+    UpdateData(true);
+    DvrDatePageValues v;
+    const QDate date = m_pDate->date();
+    const QTime time = m_pTime->time();
+    v.year = static_cast<uint16_t>(date.year());
+    v.month = static_cast<uint16_t>(date.month());
+    v.day = static_cast<uint16_t>(date.day());
+    v.dayOfWeek = static_cast<uint8_t>(date.dayOfWeek() % 7);
+    v.hour = static_cast<uint16_t>(time.hour());
+    v.minute = static_cast<uint16_t>(time.minute());
+    v.second = static_cast<uint16_t>(time.second());
+    v.format = m_iFormat;
+    v.daylightSaving = m_byDaylightSaving;
+    v.startWeekIndex = m_iStartWeekIndex;
+    v.startDayOfWeek = m_iStartDayOfWeek;
+    v.startMonth = m_iStartMonth;
+    v.endWeekIndex = m_iEndWeekIndex;
+    v.endDayOfWeek = m_iEndDayOfWeek;
+    v.endMonth = m_iEndMonth;
+    const auto hm = [](QTimeEdit *e, uint8_t &h, uint8_t &m) {
+        h = static_cast<uint8_t>(e->time().hour());
+        m = static_cast<uint8_t>(e->time().minute());
+    };
+    hm(m_pStartTime, v.startHour, v.startMinute);
+    hm(m_pEndTime, v.endHour, v.endMinute);
+    hm(m_pAdjust, v.adjustHour, v.adjustMinute);
+    return v;
+}
+
+// The page's sender, run by APPLY (family A): /SetDvrDate.cgi with all 25 keys
+// when anything changed; 1 when nothing was sent or the device took it.
 int MySystemDialog::ApplyDatePage(DVRDatePage &page)
 {
-    if (!page.WindowExists())
-        return 0;
-    return 0;
+    if (!page.WindowExists() || !page.Read())
+        return 1;
+    const CgiRequest request = BuildSetDvrDate(page.PageValues(), page.DeviceDate(), Context().commands.SessionId());
+    if (!request.IsValid())
+        return 1;
+    return Context().commands.Send(request) ? 1 : 0;
 }
 
 } // namespace vexlo

@@ -1,18 +1,215 @@
 #include "setup/pages/tool_box_property_page.h"
 
+#include "core/text_table.h"
+#include "net/sys_cfg.h"
+#include "setup/pages/page_parts.h"
 #include "setup/system_dialog.h"
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <cctype>
+
 namespace vexlo {
+namespace {
+
+constexpr int kTextServerLogButton = 1304; // "Server Log$Cancel"
+constexpr int32_t kMaxLogListMax = 2048;
+
+std::string Cut(const std::string &text, size_t chars)
+{
+    return text.substr(0, std::min(text.size(), chars));
+}
+
+} // namespace
+
+GeneralPageVisibility GeneralPageVisibilityOf(ModelFamily family, std::string_view firmware)
+{
+    GeneralPageVisibility v;
+    switch (family) {
+    case ModelFamily::A:
+        v.serverLog = v.title = true;
+        break;
+    case ModelFamily::B:
+        v.serverLog = FirmwareAtLeast(firmware, "1007");
+        v.title = true;
+        v.channelNames = FirmwareAtLeast(firmware, "1010");
+        break;
+    case ModelFamily::C:
+        v.serverLog = true;
+        break;
+    default:
+        break;
+    }
+    return v;
+}
+
+std::string FirmwareVersionText(std::string_view firmware)
+{
+    std::string text;
+    for (size_t i = 0; i < std::min<size_t>(firmware.size(), 4); ++i) {
+        if (i)
+            text += '.';
+        text += firmware[i];
+    }
+    return text;
+}
+
+std::string MacAddressText(std::string_view mac)
+{
+    std::string text;
+    for (size_t i = 0; i < std::min<size_t>(mac.size(), 12); ++i) {
+        if (i && i % 2 == 0)
+            text += ':';
+        text += mac[i];
+    }
+    return text;
+}
+
+std::optional<int32_t> MaxLogListOf(std::string_view text)
+{
+    if (text.empty())
+        return std::nullopt;
+    std::string digits;
+    if (text.size() > 255)
+        digits = text;
+    else
+        for (char c : text)
+            if (std::isdigit(static_cast<unsigned char>(c)))
+                digits += c;
+    if (digits.empty())
+        return std::nullopt;
+    int64_t value = 0;
+    for (char c : digits) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            break;
+        value = std::min<int64_t>(value * 10 + (c - '0'), kMaxLogListMax + 1);
+    }
+    return static_cast<int32_t>(std::clamp<int64_t>(value, 0, kMaxLogListMax));
+}
 
 ToolBoxPropertyPage::ToolBoxPropertyPage(const PageContext &context) : SetupSheetPage("General", context)
 {
 }
 
-// The page's sender, run by APPLY: nothing yet when the page's window does not exist.
+bool ToolBoxPropertyPage::OnInitDialog()
+{
+    QWidget *w = Window();
+    const float s = Context().uiScale;
+    const DeviceSession &session = Context().session;
+    const auto label = [&](const char *text, int l, int t, int wd, int h) {
+        return AddLabel(w, QString::fromUtf8(text), l, t, wd, h, s);
+    };
+    const auto edit = [&](const char *name, int l, int t, int wd, int h) {
+        auto *e = new QLineEdit(w);
+        e->setObjectName(QString::fromUtf8(name));
+        PlaceDlu(e, l, t, wd, h, s);
+        return e;
+    };
+    label("Firmware Version:", 9, 11, 62, 9);
+    m_pFirmware = label("", 75, 11, 98, 13);
+    m_pFirmware->setObjectName(QStringLiteral("FirmwareVersion"));
+    label("Turbo step :", 9, 31, 48, 12);
+    m_pTurbo = new QComboBox(w);
+    m_pTurbo->setObjectName(QStringLiteral("TurboStep"));
+    for (int i = 1; i <= 30; ++i)
+        m_pTurbo->addItem(QString::number(i));
+    PlaceDlu(m_pTurbo, 69, 29, 50, 13, s);
+    label("Mac address :", 9, 54, 52, 13);
+    m_pMac = label("", 75, 54, 125, 13);
+    m_pMac->setObjectName(QStringLiteral("MacAddress"));
+    const std::string_view labels = LoadText(kTextServerLogButton);
+    m_pServerLog = new QPushButton(Qs(labels.substr(0, labels.find('$'))), w);
+    m_pServerLog->setObjectName(QStringLiteral("ServerLog"));
+    PlaceDlu(m_pServerLog, 9, 78, 63, 16, s);
+    QLabel *maxLabel = label("MAX LOG LIST :", 78, 81, 55, 10);
+    m_pMaxLog = edit("MaxLogList", 135, 81, 26, 12);
+    QLabel *titleLabel = label("Title :", 9, 105, 24, 14);
+    m_pTitle = edit("Title", 44, 103, 58, 14);
+    QLabel *ch1Label = label("CH1 Name:", 119, 98, 41, 11);
+    QLabel *ch2Label = label("CH2 Name:", 119, 112, 41, 11);
+    m_pCh1 = edit("Ch1Name", 163, 95, 58, 13);
+    m_pCh2 = edit("Ch2Name", 163, 111, 58, 13);
+
+    m_strFirmwareVersion = FirmwareVersionText(session.firmware);
+    m_strMacAddress = MacAddressText(session.macAddress);
+    m_pFirmware->setText(Qs(m_strFirmwareVersion));
+    m_pMac->setText(Qs(m_strMacAddress));
+    const GeneralPageVisibility show = GeneralPageVisibilityOf(session.Family(), session.firmware);
+    {
+        std::lock_guard lock(Context().sectionsLock);
+        if (show.title)
+            m_strTitle = Cut(SysCfgSYSTEM::Unpack(Context().sections.m_SysCfgSYSTEM).title, 8);
+        m_strTitleShown = m_strTitle;
+        if (show.channelNames) {
+            const auto rs485 = SysCfgRS485::Unpack(Context().sections.m_SysCfgRS485);
+            m_strCh1Name = Cut(rs485.channelName1, 3);
+            m_strCh2Name = Cut(rs485.channelName2, 3);
+        }
+    }
+    for (QWidget *c : {static_cast<QWidget *>(m_pServerLog), static_cast<QWidget *>(maxLabel),
+                       static_cast<QWidget *>(m_pMaxLog)})
+        c->setVisible(show.serverLog);
+    titleLabel->setVisible(show.title);
+    m_pTitle->setVisible(show.title);
+    for (QWidget *c : {static_cast<QWidget *>(ch1Label), static_cast<QWidget *>(ch2Label),
+                       static_cast<QWidget *>(m_pCh1), static_cast<QWidget *>(m_pCh2)})
+        c->setVisible(show.channelNames);
+
+    QObject::connect(m_pMaxLog, &QLineEdit::textEdited, this, [this] { OnChangeMaxLogList(); });
+    // The log fetch and its dialogs are not part of this page yet: the button does nothing.
+    return PropertyPage::OnInitDialog();
+}
+
+void ToolBoxPropertyPage::DoDataExchange(Ddx &dx)
+{
+    // No choice (a stored step outside 1..30) keeps the stored step.
+    int32_t turbo = m_iTurboStep;
+    dx.ComboIndex(m_pTurbo, turbo);
+    if (!dx.Saving() || turbo >= 0)
+        m_iTurboStep = turbo;
+    dx.Int(m_pMaxLog, m_iMaxLogList, 0, kMaxLogListMax);
+    dx.Text(m_pTitle, m_strTitle, 8);
+    dx.Text(m_pCh1, m_strCh1Name, 3);
+    dx.Text(m_pCh2, m_strCh2Name, 3);
+}
+
+void ToolBoxPropertyPage::OnChangeMaxLogList()
+{
+    const std::optional<int32_t> value = MaxLogListOf(m_pMaxLog->text().toStdString());
+    if (!value)
+        return;
+    m_iMaxLogList = *value;
+    const QSignalBlocker block(m_pMaxLog);
+    UpdateData(false);
+}
+
+// The page's sender, run by APPLY (families A and B): a changed title goes to
+// SYSTEM, changed channel names to RS485; each sent when changed, failures not reported.
 int MySystemDialog::ApplyGeneralPage(ToolBoxPropertyPage &page)
 {
     if (!page.WindowExists())
         return 0;
+    // The title as shown (cut to 8) is no change: the device keeps its whole title.
+    const std::string &title = page.m_strTitle == page.m_strTitleShown ? Baseline().deviceTitle : page.m_strTitle;
+    GeneralPageValues values{title, page.m_strCh1Name, page.m_strCh2Name};
+    std::array<uint8_t, kSysCfgSYSTEMBytes> system{};
+    std::array<uint8_t, kSysCfgRS485Bytes> rs485{};
+    GeneralMarks marks;
+    {
+        std::lock_guard lock(Context().sectionsLock);
+        marks = WriteGeneralChanges(values, Baseline(), Context().sections, Device().Rules());
+        system = Context().sections.m_SysCfgSYSTEM;
+        rs485 = Context().sections.m_SysCfgRS485;
+    }
+    if (marks.system)
+        SendSectionBytes(Context().commands, kSysCfgSYSTEM, system);
+    if (marks.rs485)
+        SendSectionBytes(Context().commands, kSysCfgRS485, rs485);
     return 0;
 }
 

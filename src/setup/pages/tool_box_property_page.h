@@ -1,11 +1,35 @@
-// The "General" page of the setup sheet.
+// The "General" page of the setup sheet: firmware version and MAC address,
+// the local turbo step, the device title (families A and B), the names of
+// channels 1 and 2 (family B "1010"), MAX LOG LIST and the "Server Log" button.
 #pragma once
 
 #include "setup/pages/setup_page.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 namespace vexlo {
+
+// Which of the page's controls a device shows.
+struct GeneralPageVisibility {
+    bool serverLog = false; // button, label and MAX LOG LIST
+    bool title = false;
+    bool channelNames = false;
+};
+GeneralPageVisibility GeneralPageVisibilityOf(ModelFamily family, std::string_view firmware);
+// "1046" -> "1.0.4.6"; a shorter text gives the characters present.
+std::string FirmwareVersionText(std::string_view firmware);
+// Twelve characters -> six pairs joined by ":"; a shorter text gives the pairs present.
+std::string MacAddressText(std::string_view mac);
+// MAX LOG LIST from the edit's text: digits only, at most 2048; nothing when no digit is left.
+std::optional<int32_t> MaxLogListOf(std::string_view text);
 
 class ToolBoxPropertyPage final : public SetupSheetPage {
 public:
@@ -13,6 +37,31 @@ public:
 
     // "Turbo repeat step" minus 1 (the index of its choice); the sheet puts it in and takes it back.
     int32_t m_iTurboStep = 0;
+
+    std::string m_strFirmwareVersion;
+    std::string m_strMacAddress;
+    int32_t m_iMaxLogList = 300;
+    std::string m_strTitle;
+    std::string m_strCh1Name;
+    std::string m_strCh2Name;
+    // The title as shown when the page opened.
+    std::string m_strTitleShown;
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(Ddx &dx) override;
+
+private:
+    void OnChangeMaxLogList();
+
+    QLabel *m_pFirmware = nullptr;
+    QComboBox *m_pTurbo = nullptr;
+    QLabel *m_pMac = nullptr;
+    QPushButton *m_pServerLog = nullptr;
+    QLineEdit *m_pMaxLog = nullptr;
+    QLineEdit *m_pTitle = nullptr;
+    QLineEdit *m_pCh1 = nullptr;
+    QLineEdit *m_pCh2 = nullptr;
 };
 
 } // namespace vexlo

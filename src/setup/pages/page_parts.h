@@ -1,0 +1,34 @@
+// Small parts the setup pages share: placing a control by dialog units and
+// sending one section of the device's configuration through the page context.
+#pragma once
+
+#include "net/page_context.h"
+
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace vexlo {
+
+// Places `w` at left, top, width, height in dialog units of the pages' font
+// (a unit is 1.5 pixels across and 1.625 pixels down at scale 1).
+void PlaceDlu(QWidget *w, int left, int top, int width, int height, float scale);
+
+// A plain-text label on `parent` placed by dialog units.
+QLabel *AddLabel(QWidget *parent, const QString &text, int left, int top, int width, int height, float scale);
+
+// A QString of a device or table text.
+inline QString Qs(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Sends `bytes` as section `section` ("/SetSysCfg.cgi?Option=<NAME>[&Cookie=<sid>]");
+// 1 when the device answered 200.
+int SendSectionBytes(CommandExchange &commands, uint8_t section, std::span<const uint8_t> bytes);
+
+} // namespace vexlo
