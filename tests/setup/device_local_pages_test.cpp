@@ -117,7 +117,12 @@ protected:
     }
 
     RecordingNotifier m_Notifier;
-    SysCfgCopies m_Sections;
+    // A stored web port the Network page (the start page) lets go of.
+    SysCfgCopies m_Sections = [] {
+        SysCfgCopies s;
+        s.m_SysCfgIP[16] = 80;
+        return s;
+    }();
     std::mutex m_SectionsLock;
     CSettingINI m_Settings;
     uint8_t m_byTurboStep = 5;
@@ -441,7 +446,10 @@ TEST_F(DeviceLocalPagesTest, TimerRecordSendsDvrrecOnlyWhenASlotChanged)
     auto &p2 = Show<TimerRecordPage>(*second, SetupPage::TimerRecord);
     Child<QTimeEdit>(p2, "End7")->setTime(QTime(23, 59));
     Apply(*second);
-    ASSERT_EQ(Requests(), std::vector<std::string>{"/SetSysCfg.cgi?Option=DVRREC&Cookie=S1D"});
+    // A three-character firmware is new enough for the bit rate too: family A
+    // then sends IP on every APPLY once the Network page was shown.
+    ASSERT_EQ(Requests(), (std::vector<std::string>{"/SetSysCfg.cgi?Option=DVRREC&Cookie=S1D",
+                                                    "/SetSysCfg.cgi?Option=IP&Cookie=S1D"}));
     auto expected = before;
     expected[120] = 0x3B;
     expected[121] = 0x17;

@@ -48,7 +48,12 @@ protected:
     }
 
     RecordingNotifier m_Notifier;
-    SysCfgCopies m_Sections;
+    // A stored web port the Network page (the start page) lets go of.
+    SysCfgCopies m_Sections = [] {
+        SysCfgCopies s;
+        s.m_SysCfgIP[16] = 80;
+        return s;
+    }();
     std::mutex m_SectionsLock;
     CSettingINI m_Settings;
     uint8_t m_byTurboStep = 5;

@@ -119,7 +119,12 @@ protected:
     }
 
     RecordingNotifier m_Notifier;
-    SysCfgCopies m_Sections;
+    // A stored web port the Network page (the start page) lets go of.
+    SysCfgCopies m_Sections = [] {
+        SysCfgCopies s;
+        s.m_SysCfgIP[16] = 80;
+        return s;
+    }();
     std::mutex m_SectionsLock;
     CSettingINI m_Settings;
     uint8_t m_byTurboStep = 5;
@@ -264,6 +269,7 @@ protected:
     void Store()
     {
         m_Sections = {};
+        m_Sections.m_SysCfgIP[16] = 80; // a web port the Network page lets go of
         auto &smtp = m_Sections.m_SysCfgSMTP;
         smtp[S::kAuthAt] = 2;
         PutText(smtp, S::kMailServerAt, "smtp.example.org");
@@ -534,6 +540,7 @@ protected:
     void Store()
     {
         m_Sections = {};
+        m_Sections.m_SysCfgIP[16] = 80; // a web port the Network page lets go of
         auto &k = m_Sections.m_SysCfgSECURE;
         k[0] = 0x42;
         k[K::kMaxAccountsAt] = 5;
@@ -713,6 +720,7 @@ protected:
     void Store(uint8_t mode, uint8_t zone, const char *server)
     {
         m_Sections = {};
+        m_Sections.m_SysCfgIP[16] = 80; // a web port the Network page lets go of
         auto &n = m_Sections.m_SysCfgSNTP;
         n[0] = 0x33;
         WriteSntpZone(n, zone);
@@ -874,6 +882,7 @@ TEST_F(NetPagesTest, PeripheralPageSendsPeriAndMarksTheDeviceList)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         m_Sections = {};
+        m_Sections.m_SysCfgIP[16] = 80; // a web port the Network page lets go of
         auto &peri = m_Sections.m_SysCfgPERI;
         peri[0] = 0x77;
         peri[P::kModel1At] = 8;
