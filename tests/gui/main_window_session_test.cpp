@@ -436,13 +436,12 @@ TEST_F(MainWindowSession, OwnAccountRenameIsTakenOnlyAfterTheDeviceAcceptedIt)
 
     // Accepted: the device holds root, and so does the program.
     renameAndApply();
-    const auto requests = LoggedRequestBytes(m_log);
-    ASSERT_FALSE(requests.empty());
-    const std::string &last = requests.back();
-    EXPECT_EQ(last.rfind("GET /SetSysCfg.cgi?Option=SECURE&Cookie=", 0) == 0 ||
-                  last.rfind("POST /SetSysCfg.cgi?Option=SECURE&Cookie=", 0) == 0,
-              true)
-        << last.substr(0, 60);
+    // The last SECURE write (the Network sender, last of APPLY, may follow it).
+    std::string last;
+    for (const std::string &r : LoggedRequestBytes(m_log))
+        if (r.rfind("GET /SetSysCfg.cgi?Option=SECURE&Cookie=", 0) == 0)
+            last = r;
+    ASSERT_GE(last.size(), 196u);
     auto expected = secure;
     std::memset(expected.data() + 8, 0, 16);
     std::memset(expected.data() + 88, 0, 16);
