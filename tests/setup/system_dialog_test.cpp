@@ -51,9 +51,13 @@ std::string TreeText(const QTreeWidget &tree)
     std::string text;
     for (int i = 0; i < tree.topLevelItemCount(); ++i) {
         const QTreeWidgetItem *top = tree.topLevelItem(i);
-        text += (i ? " " : "") + top->text(0).toStdString();
-        for (int j = 0; j < top->childCount(); ++j)
-            text += (j ? "," : "(") + top->child(j)->text(0).toStdString();
+        // Appended piece by piece: GCC 12 at -O3 reports "x" + string as overlapping.
+        text += i ? " " : "";
+        text += top->text(0).toStdString();
+        for (int j = 0; j < top->childCount(); ++j) {
+            text += j ? "," : "(";
+            text += top->child(j)->text(0).toStdString();
+        }
         if (top->childCount())
             text += ")";
     }
