@@ -196,6 +196,8 @@ private:
     void Press(CVtxButton *button)
     {
         const int id = button->ControlId();
+        if (m_pressed.contains(id))
+            m_bUnfoldedAgain = true;
         m_pressed.insert(id);
         m_log.push_back("press " + std::to_string(id));
         m_guard.Beat(m_log.back());
@@ -209,19 +211,27 @@ private:
 
     // The next button a person could press that was not pressed yet; fold
     // only when nothing else is left.
+    // A connect lays the panel out folded again, so an unfold pressed before it
+    // is pressed once more when the fold was not reached yet.
     CVtxButton *NextButton(CVexloDlg *window) const
     {
         CVtxButton *fold = nullptr;
+        CVtxButton *unfoldAgain = nullptr;
         for (CVtxButton *b : window->findChildren<CVtxButton *>()) {
             const int id = b->ControlId();
-            if (!b->isVisible() || !b->isEnabled() || id == kClose || m_pressed.contains(id))
+            if (!b->isVisible() || !b->isEnabled() || id == kClose)
                 continue;
+            if (m_pressed.contains(id)) {
+                if (id == kUnfold && !m_pressed.contains(kFold) && !m_bUnfoldedAgain)
+                    unfoldAgain = b;
+                continue;
+            }
             if (id == kFold)
                 fold = b;
             else
                 return b;
         }
-        return fold;
+        return fold ? fold : unfoldAgain;
     }
 
     void Walk(CVexloDlg *window)
@@ -288,6 +298,7 @@ private:
     Phase m_phase = Phase::Picture;
     bool m_bPressing = false;
     bool m_bPictureAtEnd = false;
+    bool m_bUnfoldedAgain = false;
     std::set<int> m_pressed;
     std::vector<std::string> m_log;
     int m_popups = 0;
