@@ -11,6 +11,15 @@
 
 namespace vexlo {
 
+namespace {
+const std::vector<RecordEvent> kNoRecords;
+} // namespace
+
+CRecordListDialog::CRecordListDialog(QWidget *parent, Notifier &notifier)
+    : CRecordListDialog(parent, kNoRecords, std::string(), 0, -1, notifier)
+{
+}
+
 CRecordListDialog::CRecordListDialog(QWidget *parent, const std::vector<RecordEvent> &records,
                                      const std::string &title, int diskPosition, int listType, Notifier &notifier)
     : QDialog(parent), m_Records(records), m_iDiskPosition(diskPosition), m_Notifier(notifier)

@@ -21,6 +21,8 @@ public:
     // `listType` -1: no type was chosen (all filters off).
     CRecordListDialog(QWidget *parent, const std::vector<RecordEvent> &records, const std::string &title,
                       int diskPosition, int listType, Notifier &notifier = GetNotifier());
+    // An empty list with every filter off.
+    explicit CRecordListDialog(QWidget *parent, Notifier &notifier = GetNotifier());
 
     // The picked event (after a pick; nullopt after Exit).
     const std::optional<JumpRecord> &Picked() const { return m_Picked; }

@@ -70,6 +70,12 @@ void CVexloDlg::OnSystemSetup()
     session.featureMask = app.m_dwFeatureMask;
     session.userLevel = app.w_UserLevel.load();
     session.hasPeripheralDvr = app.C_ControlD.HasPeripheralDvr();
+    session.attachedAddress = app.C_ControlD.GetCurrentAddress();
+    session.attachedType = app.C_ControlD.GetCurrentType();
+    session.videoMode = app.m_byVideoMode.load();
+    session.frameWidth = app.m_wImageWidth.load();
+    session.frameHeight = app.m_wImageHeight.load();
+    session.retrRecord = app.C_ControlD.GetRetrState();
     const PageContext context{std::move(session), app, app.m_csSysCfg, app.m_Setting, app.m_byTurboStep,
                               GetNotifier(), m_SetupCommands, app.m_fDpiScale > 0 ? app.m_fDpiScale : 1.0f};
     const std::string_view title = LoadText(kTextSetupSheetTitle);

@@ -53,6 +53,12 @@ struct DeviceSession {
     uint32_t featureMask = 0;
     uint16_t userLevel = 0;
     bool hasPeripheralDvr = false; // an attached DVR of type 19, 22 or 23
+    uint8_t attachedAddress = 0;   // the current attached device's address and type
+    uint8_t attachedType = 0;
+    uint8_t videoMode = 0;         // 0 NTSC, 1 PAL
+    uint16_t frameWidth = 0;       // the decoded live picture's size
+    uint16_t frameHeight = 0;
+    uint8_t retrRecord = 0;        // the client's R.E.T.R. alarm-record state
 
     ModelFamily Family() const { return ModelFamilyOf(productId); }
 };

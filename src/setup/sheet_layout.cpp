@@ -128,11 +128,11 @@ SheetPlacement PlaceSheet(int x, int y, int mainWidth, int mainHeight, int sheet
     return {x, y, (workWidth - sheetWidth) >> 1, sy < 0 ? 0 : sy};
 }
 
-SheetAreas SheetAreasOf(PixelRect pageArea, int sheetWidth, int sheetHeight, float scale)
+SheetAreas SheetAreasOf(PixelRect pageArea, int sheetWidth, int sheetHeight, float scale, int treeWidth)
 {
     SheetAreas a;
     a.tree = pageArea;
-    a.tree.right = pageArea.left + kPageTreeWidth - 5;
+    a.tree.right = pageArea.left + treeWidth - 5;
     a.tree.bottom = pageArea.bottom + static_cast<int>(28 * scale);
     a.progress = {a.tree.right + 15, pageArea.bottom + 15, sheetWidth - 15, pageArea.bottom + 40};
     a.captionPanel = {a.tree.left + 2, a.tree.bottom + 10, a.tree.right - 2, sheetHeight - 40};

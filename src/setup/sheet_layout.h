@@ -64,7 +64,8 @@ struct SheetAreas {
 };
 // The tree, progress area and caption panel from the page area as it was
 // before the children moved right, the widened sheet's size and the UI scale.
-SheetAreas SheetAreasOf(PixelRect pageArea, int sheetWidth, int sheetHeight, float scale);
+SheetAreas SheetAreasOf(PixelRect pageArea, int sheetWidth, int sheetHeight, float scale,
+                        int treeWidth = kPageTreeWidth);
 
 inline constexpr int kButtonExit = 8000;
 inline constexpr int kButtonApply = 8001;

@@ -87,7 +87,7 @@ MySystemDialog::MySystemDialog(const QString &caption, QWidget *parent, int sele
     m_Pages[Slot(P::OnlineUser)] = std::make_unique<COnlineUserPage>(c);
     m_Pages[Slot(P::ScheduleRecord)] = std::make_unique<CScheduleRecordPage>(c);
     m_Pages[Slot(P::AlarmList)] = std::make_unique<AlarmDataPage>(c);
-    m_Pages[Slot(P::VideoSetting)] = std::make_unique<CSetTruneCmdPage>(c);
+    m_Pages[Slot(P::VideoSetting)] = std::make_unique<CSetTruneCmdPage>(c, m_VideoFields);
     m_Pages[Slot(P::ServerTime)] = std::make_unique<CSNTPPage>(c);
     m_Pages[Slot(P::Ddns)] = std::make_unique<CDNSPage>(c);
     m_Pages[Slot(P::Device)] = std::make_unique<DevicePage>(c);
@@ -107,6 +107,18 @@ MySystemDialog::MySystemDialog(const QString &caption, QWidget *parent, int sele
         QMetaObject::invokeMethod(
             this, [this] { SetActivePage(GetPageIndex(&NetworkBackupPage())); }, Qt::QueuedConnection);
     };
+}
+
+MySystemDialog::MySystemDialog(const PageContext &context, std::atomic<int32_t> &openFlag)
+    : MySystemDialog(QString(), nullptr, 0, context, openFlag)
+{
+}
+
+MySystemDialog::MySystemDialog(int captionId, QWidget *parent, int selectPage, const PageContext &context,
+                               std::atomic<int32_t> &openFlag)
+    : MySystemDialog(QString::fromUtf8(LoadText(captionId).data(), static_cast<qsizetype>(LoadText(captionId).size())),
+                     parent, selectPage, context, openFlag)
+{
 }
 
 MySystemDialog::~MySystemDialog()

@@ -17,6 +17,7 @@
 
 #include "net/page_context.h"
 #include "net/sys_cfg_apply.h"
+#include "setup/pages/unlisted_page_rules.h"
 #include "setup/tree_prop_sheet.h"
 
 #include <array>
@@ -50,12 +51,17 @@ class ToolBoxPropertyPage;
 class AlarmPropertyPage;
 class DownloadFilePage;
 class CEventPage;
+class CSetTruneCmdPage;
 
 class MySystemDialog final : public CTreePropSheet {
 public:
     // `caption` (the main window passes text 3027), the owner, the first page,
     // the page context and the open flag the sheet clears when its window ends.
     MySystemDialog(const QString &caption, QWidget *parent, int selectPage, const PageContext &context,
+                   std::atomic<int32_t> &openFlag);
+    // The same sheet without a caption, or with the caption of text `captionId`.
+    MySystemDialog(const PageContext &context, std::atomic<int32_t> &openFlag);
+    MySystemDialog(int captionId, QWidget *parent, int selectPage, const PageContext &context,
                    std::atomic<int32_t> &openFlag);
     ~MySystemDialog() override;
 
@@ -105,6 +111,14 @@ public:
     int ApplyDatePage(DVRDatePage &page);
     int ApplyRecordSettingPage(DVRRecordPage &page);
     int ApplyNetworkPage(NetworkConfigPage &page);
+    // "Video Setting" (no page set adds the page and APPLY does not call it):
+    // the changed choices go into the video fields below, no section is sent; a
+    // new width, height or video type stops the live receive through the hook
+    // below (its owner stops it cooperatively and waits up to 30 ms). 1 then, else 0.
+    int ApplyVideoSettingPage(CSetTruneCmdPage &page);
+    VideoSettingFields m_VideoFields;
+    FrameSize m_DecodedSize;
+    std::function<void()> m_StopLiveReceive;
 
     // The Server Time Config page's "sync now" (the page queues it to its sheet
     // with its values): they become the baseline (a later APPLY sees no change)

@@ -1,5 +1,8 @@
 #include "setup/tree_prop_sheet.h"
 
+#include "core/text_table.h"
+
+#include <QBitmap>
 #include <QFont>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -54,6 +57,99 @@ CTreePropSheet::CTreePropSheet(const QString &caption, QWidget *parent, int star
 {
 }
 
+CTreePropSheet::CTreePropSheet(std::string productId, float uiScale)
+    : CTreePropSheet(QString(), nullptr, 0, std::move(productId), uiScale)
+{
+}
+
+CTreePropSheet::CTreePropSheet(int captionId, QWidget *parent, int startPage, std::string productId, float uiScale)
+    : CTreePropSheet(ToQString(std::string(LoadText(captionId))), parent, startPage, std::move(productId), uiScale)
+{
+}
+
+bool CTreePropSheet::SetTreeViewMode(bool treeView, bool pageCaption, bool treeImages)
+{
+    if (Initialised())
+        return false;
+    m_bTreeViewMode = treeView;
+    m_bPageCaption = pageCaption;
+    m_bTreeImages = treeImages;
+    return true;
+}
+
+bool CTreePropSheet::SetTreeWidth(int width)
+{
+    if (Initialised())
+        return false;
+    m_iTreeWidth = width;
+    return true;
+}
+
+void CTreePropSheet::SetEmptyPageText(const std::string &format)
+{
+    m_strEmptyPageText = format;
+    UpdateFrameCaption();
+}
+
+int CTreePropSheet::SetEmptyPageTextFormat(int alignment)
+{
+    const int previous = m_iEmptyPageTextFormat;
+    m_iEmptyPageTextFormat = alignment;
+    if (m_pFrame)
+        m_pFrame->SetMessageFormat(alignment);
+    return previous;
+}
+
+bool CTreePropSheet::SetTreeDefaultImages(const std::vector<QIcon> &images)
+{
+    if (images.size() != 2)
+        return false;
+    m_DefaultImages = images;
+    RefillTree();
+    return true;
+}
+
+bool CTreePropSheet::SetTreeDefaultImages(const QImage &strip, int imageWidth, const QColor &maskColour)
+{
+    if (strip.isNull() || imageWidth <= 0)
+        return false;
+    std::vector<QIcon> images;
+    for (int x = 0; x + imageWidth <= strip.width(); x += imageWidth) {
+        QPixmap image = QPixmap::fromImage(strip.copy(x, 0, imageWidth, strip.height()));
+        image.setMask(image.createMaskFromColor(maskColour));
+        images.emplace_back(image);
+    }
+    return SetTreeDefaultImages(images);
+}
+
+void CTreePropSheet::RefillTree()
+{
+    if (!m_pTree)
+        return;
+    RebuildPageTree();
+    SyncTreeSelection();
+}
+
+void CTreePropSheet::SetPageIcon(PropertyPage *page, const QIcon &icon)
+{
+    m_PageIcons[page] = icon;
+    RefillTree();
+}
+
+void CTreePropSheet::SetPageIcon(PropertyPage *page, const std::vector<QIcon> &images, int index)
+{
+    if (index >= 0 && static_cast<size_t>(index) < images.size())
+        SetPageIcon(page, images[static_cast<size_t>(index)]);
+}
+
+bool CTreePropSheet::DestroyPageIcon(PropertyPage *page)
+{
+    if (m_PageIcons.erase(page) == 0)
+        return false;
+    RefillTree();
+    return true;
+}
+
 CTreePropSheet::~CTreePropSheet()
 {
     // The painter asks this window to repaint: it ends first.
@@ -89,22 +185,23 @@ bool CTreePropSheet::OnInitDialog()
                                 kMargin + captionHeight + 1 + kDefaultPageHeight};
     const int plainWidth = pageArea.right + kMargin;
     const int plainHeight = pageArea.bottom + kMargin + kButtonRowHeight;
-    const int width = plainWidth + kPageTreeWidth;
+    const int width = plainWidth + m_iTreeWidth;
     const int height = plainHeight + kSheetExtraHeight;
     setFixedSize(width, height);
     PlaceBesideOwner(width, height);
 
     // Frame and pages stand right of the tree; the pages above the frame.
-    const QRect frameRect = ToQRect({pageArea.left + kPageTreeWidth, pageArea.top,
-                                     pageArea.right + kPageTreeWidth, pageArea.bottom});
+    const QRect frameRect = ToQRect({pageArea.left + m_iTreeWidth, pageArea.top,
+                                     pageArea.right + m_iTreeWidth, pageArea.bottom});
     m_pFrame = NewPageFrame();
     m_pFrame->CreateFrameWindow(frameRect, this);
     m_pFrame->SetCaptionBarHeight(captionHeight);
-    m_pFrame->SetCaptionVisible(true);
+    m_pFrame->SetCaptionVisible(m_bPageCaption);
+    m_pFrame->SetMessageFormat(m_iEmptyPageTextFormat);
     PageArea()->setGeometry(frameRect.adjusted(0, captionHeight + 1, 0, 0));
     PageArea()->raise();
 
-    m_Areas = SheetAreasOf(pageArea, width, height, m_fUIScale);
+    m_Areas = SheetAreasOf(pageArea, width, height, m_fUIScale, m_iTreeWidth);
     m_pTree = NewPageTreeCtrl();
     m_pTree->setObjectName(QStringLiteral("PageTree"));
     m_pTree->setHeaderHidden(true);
@@ -170,6 +267,15 @@ void CTreePropSheet::RebuildPageTree()
         QTreeWidgetItem *item = InsertPagePath(caption, parent);
         item->setData(0, Qt::UserRole, i);
         itemOfCaption[caption] = item;
+        if (const auto icon = m_PageIcons.find(GetPage(i)); icon != m_PageIcons.end())
+            item->setIcon(0, icon->second);
+        else if (m_bTreeImages && m_DefaultImages.size() == 2)
+            item->setIcon(0, m_DefaultImages[1]);
+    }
+    if (m_bTreeImages && m_DefaultImages.size() == 2) {
+        for (QTreeWidgetItemIterator it(m_pTree); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toInt() < 0)
+                (*it)->setIcon(0, m_DefaultImages[0]);
     }
     m_pTree->expandAll();
     m_bSelectionGuard = guard;
@@ -262,8 +368,10 @@ void CTreePropSheet::UpdateFrameCaption()
         item->data(0, Qt::UserRole).toInt() >= 0 ? FrameCaptionOf(m_Layout, text) : text;
     if (!pageVisible)
         m_pFrame->SetMessageText(ToQString(FormatEmptyPageText(m_strEmptyPageText, caption)));
-    if (m_pFrame->IsCaptionVisible())
-        m_pFrame->SetCaptionText(ToQString(caption));
+    if (m_pFrame->IsCaptionVisible()) {
+        const auto icon = m_PageIcons.find(ActivePage());
+        m_pFrame->SetCaptionText(ToQString(caption), icon != m_PageIcons.end() ? icon->second : QIcon());
+    }
 }
 
 void CTreePropSheet::SelectNextTreeItem()

@@ -17,8 +17,14 @@
 #include "ui/property_sheet.h"
 #include "ui/sheet_page_frame.h"
 
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -30,6 +36,9 @@ public:
     // `productId` chooses the tree layout and the caption panel's text; `uiScale`
     // the tree's extra height.
     CTreePropSheet(const QString &caption, QWidget *parent, int startPage, std::string productId, float uiScale);
+    // The same sheet without a caption, or with the caption of text `captionId`.
+    CTreePropSheet(std::string productId, float uiScale);
+    CTreePropSheet(int captionId, QWidget *parent, int startPage, std::string productId, float uiScale);
     ~CTreePropSheet() override;
 
     bool OnInitDialog() override;
@@ -45,6 +54,31 @@ public:
     QTreeWidgetItem *InsertPagePath(const std::string &path, QTreeWidgetItem *parent);
     void SelectNextTreeItem();
     void SelectPrevTreeItem();
+
+    // What the sheet runs with unless changed before its window exists: the
+    // tree on, page captions shown, no tree images, a tree 150 pixels wide, no
+    // empty-page text. The mode and width setters refuse (false) once the
+    // window exists.
+    bool SetTreeViewMode(bool treeView = true, bool pageCaption = true, bool treeImages = false);
+    bool IsTreeViewMode() const { return m_bTreeViewMode; }
+    bool ShowsPageCaption() const { return m_bPageCaption; }
+    bool HasTreeImages() const { return m_bTreeImages; }
+    bool SetTreeWidth(int width);
+    int TreeWidth() const { return m_iTreeWidth; }
+    // The frame's message when no page is visible ("%s" takes the caption).
+    void SetEmptyPageText(const std::string &format);
+    // The frame message's alignment flags; the previous ones.
+    int SetEmptyPageTextFormat(int alignment);
+    // The tree's default images: the first for group items, the second for
+    // pages without their own. Exactly two, else refused; the tree is filled
+    // again when the window exists.
+    bool SetTreeDefaultImages(const std::vector<QIcon> &images);
+    // A bitmap of square images `imageWidth` wide, `maskColour` transparent.
+    bool SetTreeDefaultImages(const QImage &strip, int imageWidth, const QColor &maskColour);
+    // A page's own icon, shown on its tree item and the frame's caption.
+    void SetPageIcon(PropertyPage *page, const QIcon &icon);
+    void SetPageIcon(PropertyPage *page, const std::vector<QIcon> &images, int index);
+    bool DestroyPageIcon(PropertyPage *page);
 
 protected:
     virtual std::string FormatEmptyPageText(const std::string &format, const std::string &caption) const;
@@ -64,6 +98,8 @@ private:
     void SyncTreeSelection();
     void SelectTreeItem(QTreeWidgetItem *item);
     QTreeWidgetItem *FindPageItem(int index) const;
+    // The tree filled again (images or icons changed), with the active page's item selected.
+    void RefillTree();
     void PlaceBesideOwner(int width, int height);
     void PaintCaptionPanel(QPainter &painter) const;
     void PaintProgress(QPainter &painter) const;
@@ -76,6 +112,13 @@ private:
     SheetAreas m_Areas;
     bool m_bSelectionGuard = false;
     std::string m_strEmptyPageText;
+    bool m_bTreeViewMode = true;
+    bool m_bPageCaption = true;
+    bool m_bTreeImages = false;
+    int m_iTreeWidth = kPageTreeWidth;
+    int m_iEmptyPageTextFormat = Qt::AlignCenter | Qt::TextSingleLine;
+    std::vector<QIcon> m_DefaultImages;
+    std::map<const PropertyPage *, QIcon> m_PageIcons;
     std::shared_ptr<SheetProgressBlock> m_pProgress;
 };
 

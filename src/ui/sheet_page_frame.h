@@ -12,6 +12,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <utility>
+
 class QPainter;
 
 namespace vexlo {
@@ -38,6 +40,8 @@ public:
     bool IsCaptionVisible() const { return m_bCaptionVisible; }
     int GetCaptionBarHeight() const { return m_iCaptionBarHeight; }
     const QString &GetCaptionText() const { return m_strCaption; }
+    // The caption text with its icon.
+    std::pair<QString, QIcon> GetCaption() const { return {m_strCaption, m_CaptionIcon}; }
     const QString &GetMessageText() const { return m_strMessage; }
     int GetMessageFormat() const { return m_iMessageFormat; }
 

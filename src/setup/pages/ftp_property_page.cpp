@@ -26,7 +26,10 @@ bool FTPPropertyPage::OnInitDialog()
     QWidget *w = Window();
     auto *grid = new QGridLayout(w);
     const auto row = [&](int r, const char *label, QLineEdit *&edit, const char *name) {
-        grid->addWidget(new QLabel(QString::fromUtf8(label), w), r, 0);
+        auto *text = new QLabel(QString::fromUtf8(label), w);
+        grid->addWidget(text, r, 0);
+        if (r < 4)
+            m_SiteFieldLabels.push_back(text);
         edit = new QLineEdit(w);
         edit->setObjectName(QString::fromUtf8(name));
         grid->addWidget(edit, r, 1);
@@ -46,11 +49,18 @@ bool FTPPropertyPage::OnInitDialog()
     m_pSiteList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pSiteList->hide();
     m_pSiteList->setEnabled(false);
-    for (const char *text : {"ADD", "DELETE", "EDIT", "OK"}) {
-        auto *b = new QPushButton(QString::fromUtf8(text), w);
+    static constexpr const char *kSiteButtons[] = {"ADD", "DELETE", "EDIT", "OK"};
+    for (int i = 0; i < 4; ++i) {
+        auto *b = new QPushButton(QString::fromUtf8(kSiteButtons[i]), w);
+        b->setObjectName(QStringLiteral("Site") + QString::fromUtf8(kSiteButtons[i]));
         b->hide();
         b->setEnabled(false);
+        m_pSiteButton[i] = b;
     }
+    QObject::connect(m_pSiteButton[0], &QPushButton::clicked, this, [this] { OnAddSite(); });
+    QObject::connect(m_pSiteButton[1], &QPushButton::clicked, this, [this] { OnDeleteSite(); });
+    QObject::connect(m_pSiteButton[2], &QPushButton::clicked, this, [this] { OnEditSite(); });
+    QObject::connect(m_pSiteButton[3], &QPushButton::clicked, this, [this] { OnSiteOk(); });
 
     // The stored texts; one longer than its edit allows shows empty.
     {
@@ -130,6 +140,102 @@ int MySystemDialog::ApplyFtpPage(FTPPropertyPage &page)
         return 0;
     }
     return 1;
+}
+
+void FTPPropertyPage::ShowSiteFields(bool show)
+{
+    for (QWidget *field : std::initializer_list<QWidget *>{m_pServer, m_pPassword, m_pPort, m_pUser}) {
+        field->setVisible(show);
+        field->setEnabled(show);
+    }
+    for (QWidget *label : m_SiteFieldLabels) {
+        label->setVisible(show);
+        label->setEnabled(show);
+    }
+    m_pSiteButton[3]->setVisible(show);
+    m_pSiteButton[3]->setEnabled(show);
+}
+
+void FTPPropertyPage::EnableSiteButtons(bool enable)
+{
+    for (int i = 0; i < 3; ++i)
+        m_pSiteButton[i]->setEnabled(enable);
+}
+
+void FTPPropertyPage::OnAddSite()
+{
+    if (!WindowExists())
+        return;
+    ShowSiteFields(true);
+    EnableSiteButtons(false);
+    m_strServer.clear();
+    m_strPassword.clear();
+    m_strUser.clear();
+    m_uPort = 21;
+    UpdateData(false);
+    m_SiteMode = SiteMode::Add;
+}
+
+void FTPPropertyPage::OnDeleteSite()
+{
+    if (!WindowExists())
+        return;
+    if (m_pSiteList->topLevelItemCount() == 0)
+        ShowText(4045); // and goes on: no row can be selected
+    QTreeWidgetItem *item = m_pSiteList->currentItem();
+    if (!item || !item->isSelected()) {
+        ShowText(4088);
+        return;
+    }
+    delete item;
+    --m_iSiteCount;
+}
+
+void FTPPropertyPage::OnEditSite()
+{
+    if (!WindowExists())
+        return;
+    if (m_pSiteList->topLevelItemCount() == 0)
+        ShowText(4046);
+    QTreeWidgetItem *item = m_pSiteList->currentItem();
+    if (!item || !item->isSelected()) {
+        ShowText(4089);
+        return;
+    }
+    ShowSiteFields(true);
+    m_strUser = item->text(0).toStdString();
+    m_strServer = item->text(1).toStdString();
+    m_uPort = static_cast<uint32_t>(item->text(2).toInt()) & 0xFFFF;
+    UpdateData(false);
+    m_SiteMode = SiteMode::Edit;
+    m_pSiteList->setEnabled(false);
+}
+
+void FTPPropertyPage::OnSiteOk()
+{
+    if (!WindowExists())
+        return;
+    ShowSiteFields(false);
+    EnableSiteButtons(true);
+    UpdateData(true);
+    const bool bad = m_strServer.empty() || m_strPassword.empty() || m_strUser.empty() || m_uPort > 65535;
+    const SiteMode mode = m_SiteMode;
+    if (mode == SiteMode::Edit)
+        m_pSiteList->setEnabled(true);
+    if (bad) {
+        ShowText(mode == SiteMode::Edit ? 4023 : 4003);
+        return;
+    }
+    const QStringList cells{QString::fromStdString(m_strUser), QString::fromStdString(m_strServer),
+                            QString::number(m_uPort)};
+    if (mode == SiteMode::Edit) {
+        if (QTreeWidgetItem *item = m_pSiteList->currentItem())
+            for (int c = 0; c < 3; ++c)
+                item->setText(c, cells[c]);
+    } else {
+        new QTreeWidgetItem(m_pSiteList, cells);
+        ++m_iSiteCount;
+    }
 }
 
 } // namespace vexlo

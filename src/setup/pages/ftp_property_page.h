@@ -7,8 +7,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QLineEdit;
+class QPushButton;
+class QWidget;
 class QTreeWidget;
 
 namespace vexlo {
@@ -31,6 +34,17 @@ public:
 
     bool OnKillActive() override;
 
+    // The site list's buttons (never shown, so these run only when called):
+    // ADD and EDIT open the fields for one site, OK stores it as a row of the
+    // list (4003/4023 when a field is empty or the port is above 65535),
+    // DELETE removes the selected row. The rows are never stored or sent.
+    void OnAddSite();
+    void OnDeleteSite();
+    void OnEditSite();
+    void OnSiteOk();
+    QTreeWidget *SiteList() const { return m_pSiteList; }
+    int32_t m_iSiteCount = 0;
+
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(Ddx &dx) override;
@@ -38,7 +52,15 @@ protected:
 private:
     void OnChangeFtpPort();
 
+    enum class SiteMode { None, Add, Edit };
+    // The fields of one site with their labels, and the site OK button.
+    void ShowSiteFields(bool show);
+    void EnableSiteButtons(bool enable);
+
+    SiteMode m_SiteMode = SiteMode::None;
     QTreeWidget *m_pSiteList = nullptr;
+    QPushButton *m_pSiteButton[4] = {}; // ADD, DELETE, EDIT, OK
+    std::vector<QWidget *> m_SiteFieldLabels;
     QLineEdit *m_pServer = nullptr;
     QLineEdit *m_pPassword = nullptr;
     QLineEdit *m_pPort = nullptr;
