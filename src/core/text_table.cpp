@@ -90,6 +90,7 @@ constexpr TextEntry kTexts[] = {
     {4109, "HDD is not exist"},
     {4110, "NO LIST DATA"},
     {4111, "The directory is not contain any firmware file.Check your path again."},
+    {4112, "Title is limited to 6 characters."},
     {4113, "Execuating player is failed!"},
     {4115, "Wait a monent and retry again."},
     {4116, "Snapshot is failed,please check snapshot path is valid."},

@@ -168,6 +168,10 @@ public:
     // whole configuration and opens a new sheet (text 4085 before the first
     // picture, 4029 when a read fails).
     void OnSystemSetup();
+    // After an APPLY that changed the devices behind the device: the
+    // attached-device list rebuilt from PERI (peripheralChanged, the video
+    // server) or RS485 (deviceListChanged, a recorder), the panel moved for it.
+    void OnDevicesModified(bool peripheralChanged, bool deviceListChanged);
     // The orderly close (the close command, WM_CLOSE): recordings stopped,
     // session and process resources released, settings saved, window ended.
     // 0, and the window stays, when a release step fails.

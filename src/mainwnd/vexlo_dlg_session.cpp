@@ -3,12 +3,15 @@
 #include "mainwnd/vexlo_dlg.h"
 
 #include "core/app_state.h"
+#include "core/helpers.h"
 #include "core/notifier.h"
 #include "core/session_switch.h"
 #include "core/text_table.h"
 #include "core/vexlo_app.h"
+#include "mainwnd/channel_bar.h"
 #include "mainwnd/main_window_start.h"
 #include "mainwnd/panel_commands.h"
+#include "net/attached_device_refresh.h"
 #include "net/device_config.h"
 #include "platform/sync.h"
 #include "platform/timings.h"
@@ -82,8 +85,41 @@ void CVexloDlg::OnSystemSetup()
     m_pSystemDialog = std::make_unique<MySystemDialog>(
         QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), this, 0, context, m_lSystemDialogOpen);
     m_pSystemDialog->TakeLocalSettings();
+    m_pSystemDialog->SetDevicesModifiedHandler(
+        [this](bool peripheralChanged, bool deviceListChanged) { OnDevicesModified(peripheralChanged, deviceListChanged); });
     m_pSystemDialog->CreateModeless(this);
     m_lSystemDialogOpen.exchange(1);
+}
+
+void CVexloDlg::OnDevicesModified(bool peripheralChanged, bool deviceListChanged)
+{
+    AppState &app = *g_lpApp;
+    CAttachedDeviceList &devices = app.C_ControlD;
+    if (peripheralChanged) {
+        std::array<uint8_t, kSysCfgPERIBytes> peri{};
+        {
+            std::lock_guard lock(app.m_csSysCfg);
+            peri = app.m_SysCfgPERI;
+        }
+        RefreshDevicesFromPeri(devices, peri, ChannelBar().CurrentChannel());
+        ChangeItemPositionForDeviceModified();
+    }
+    if (deviceListChanged) {
+        std::array<uint8_t, kSysCfgRS485Bytes> rs485{};
+        {
+            std::lock_guard lock(app.m_csSysCfg);
+            rs485 = app.m_SysCfgRS485;
+        }
+        if (RefreshDevicesFromRs485(devices, rs485, app.m_bMultiChannel.load() != 0)) {
+            if (CVtxButton *ptz = FindControl(kControlPtz)) {
+                ptz->SetState(0);
+                std::string on, off;
+                LoadSplitString(kControlPtz, on, off);
+                ptz->setToolTip(QString::fromStdString(on));
+            }
+        }
+        ChangeItemPositionForDeviceModified();
+    }
 }
 
 int CVexloDlg::DestroyWindow()

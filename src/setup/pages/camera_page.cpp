@@ -1,19 +1,299 @@
 #include "setup/pages/camera_page.h"
 
+#include "core/text_table.h"
+#include "net/dvr_channel_rows.h"
+#include "net/sys_cfg.h"
+#include "setup/pages/page_parts.h"
+#include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
+#include "ui/modal_runner.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vexlo {
+namespace {
+
+constexpr int kTextNoItemEdited = 4046; // "No item could be edited"
+constexpr int kTextTitleLimited = 4112; // "Title is limited to 6 characters."
+
+QString Number(unsigned value)
+{
+    return QString::number(value);
+}
+
+QString YesNo(uint8_t flag)
+{
+    return flag == 1 ? QStringLiteral("YES") : QStringLiteral("NO");
+}
+
+} // namespace
+
+// ---- CameraEditDialog ----
+
+CameraEditDialog::CameraEditDialog(QWidget *parent, Notifier &notifier) : QDialog(parent), m_Notifier(notifier)
+{
+    setWindowTitle(QStringLiteral("Edit"));
+    auto *grid = new QGridLayout(this);
+    const auto label = [&](int column, const char *text) {
+        auto *l = new QLabel(QString::fromUtf8(text), this);
+        l->setTextFormat(Qt::PlainText);
+        l->setAlignment(Qt::AlignCenter);
+        grid->addWidget(l, 0, column);
+    };
+    label(0, "NO.");
+    m_pNo = new QLabel(this);
+    m_pNo->setTextFormat(Qt::PlainText);
+    m_pNo->setAlignment(Qt::AlignCenter);
+    m_pNo->setObjectName(QStringLiteral("No"));
+    grid->addWidget(m_pNo, 1, 0);
+    const char *numberLabels[] = {"BR", "CT", "ST", "HUE"};
+    for (int k = 0; k < 4; ++k) {
+        label(1 + k, numberLabels[k]);
+        QLineEdit *e = new QLineEdit(this);
+        e->setObjectName(QString::fromLatin1(numberLabels[k]));
+        e->setAlignment(Qt::AlignCenter);
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+        e->setFixedWidth(40);
+        grid->addWidget(e, 1, 1 + k);
+        connect(e, &QLineEdit::textEdited, this, [this, k] { OnChangeNumber(k); });
+        m_pNumbers[static_cast<size_t>(k)] = e;
+    }
+    label(5, "TITLE");
+    m_pTitle = new QLineEdit(this);
+    m_pTitle->setObjectName(QStringLiteral("TITLE"));
+    m_pTitle->setAlignment(Qt::AlignCenter);
+    m_pTitle->setFixedWidth(70);
+    grid->addWidget(m_pTitle, 1, 5);
+    connect(m_pTitle, &QLineEdit::textEdited, this, [this] { OnChangeTitle(); });
+    const auto list = [&](int column, const char *text, QComboBox *&combo) {
+        label(column, text);
+        combo = new QComboBox(this);
+        combo->setObjectName(QString::fromLatin1(text));
+        combo->addItems({QStringLiteral("NO"), QStringLiteral("YES")});
+        grid->addWidget(combo, 1, column);
+    };
+    list(6, "COV", m_pCovert);
+    list(7, "REC", m_pRecord);
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("OK"));
+    ok->setDefault(true);
+    grid->addWidget(ok, 1, 8);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+int32_t &CameraEditDialog::NumberMember(int k)
+{
+    switch (k) {
+    case 0: return m_iBrightness;
+    case 1: return m_iContrast;
+    case 2: return m_iSaturation;
+    default: return m_iHue;
+    }
+}
+
+void CameraEditDialog::OnInitDialog()
+{
+    m_strTitle = m_strInitTitle;
+    m_pNo->setText(QString::fromStdString(m_strNo));
+    for (int k = 0; k < 4; ++k)
+        m_pNumbers[static_cast<size_t>(k)]->setText(QString::number(NumberMember(k)));
+    m_pTitle->setText(QString::fromStdString(m_strTitle));
+    m_pCovert->setCurrentIndex(m_iCovert >= 0 && m_iCovert < 2 ? m_iCovert : -1);
+    m_pRecord->setCurrentIndex(m_iRecord >= 0 && m_iRecord < 2 ? m_iRecord : -1);
+}
+
+// An empty number edit keeps the value read before it became empty.
+void CameraEditDialog::ReadControls()
+{
+    for (int k = 0; k < 4; ++k)
+        if (const auto v = ClampedDigits(m_pNumbers[static_cast<size_t>(k)]->text().toStdString()))
+            NumberMember(k) = *v;
+    m_strTitle = m_pTitle->text().toStdString();
+    m_iCovert = m_pCovert->currentIndex();
+    m_iRecord = m_pRecord->currentIndex();
+}
+
+void CameraEditDialog::OnChangeNumber(int k)
+{
+    ReadControls();
+    QLineEdit *edit = m_pNumbers[static_cast<size_t>(k)];
+    const auto value = ClampedDigits(edit->text().toStdString());
+    if (!value)
+        return;
+    NumberMember(k) = *value;
+    const QString text = QString::number(*value);
+    if (edit->text() != text)
+        edit->setText(text);
+}
+
+void CameraEditDialog::OnChangeTitle()
+{
+    ReadControls();
+    if (m_strTitle.empty())
+        return;
+    const TitleFilterResult filtered = FilterCameraTitle(m_strTitle);
+    m_strTitle = filtered.text;
+    m_pTitle->setText(QString::fromStdString(m_strTitle));
+    m_pTitle->end(false);
+    if (filtered.cut)
+        m_Notifier.ShowMessage(std::string(LoadText(kTextTitleLimited)));
+}
+
+void CameraEditDialog::accept()
+{
+    ReadControls();
+    QDialog::accept();
+}
+
+// ---- CameraPage ----
 
 CameraPage::CameraPage(const PageContext &context) : SetupSheetPage("DVR", context)
 {
 }
 
-// The page's sender, run by APPLY: nothing yet when the page's window does not exist.
+bool CameraPage::OnInitDialog()
+{
+    QWidget *w = Window();
+    auto *layout = new QVBoxLayout(w);
+    m_pList = new QTreeWidget(w);
+    m_pList->setObjectName(QStringLiteral("CameraList"));
+    m_pList->setRootIsDecorated(false);
+    m_pList->setColumnCount(8);
+    m_pList->setHeaderLabels({QStringLiteral("NO."), QStringLiteral("TITLE"), QStringLiteral("BR"),
+                              QStringLiteral("CT"), QStringLiteral("SU"), QStringLiteral("HU"), QStringLiteral("COV"),
+                              QStringLiteral("REC")});
+    const int widths[] = {35, 65, 30, 30, 30, 30, 40, 35};
+    for (int c = 0; c < 8; ++c)
+        m_pList->setColumnWidth(c, static_cast<int>(static_cast<float>(widths[c]) * Context().uiScale));
+    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    layout->addWidget(m_pList);
+    m_pEdit = new QPushButton(QStringLiteral("Edit"), w);
+    m_pEdit->setObjectName(QStringLiteral("Edit"));
+    layout->addWidget(m_pEdit, 0, Qt::AlignRight);
+    connect(m_pEdit, &QPushButton::clicked, this, [this] { OnEdit(); });
+    connect(m_pList, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
+
+    std::array<CameraRow, kDvrChannels> rows;
+    {
+        std::lock_guard lock(Context().sectionsLock);
+        rows = ReadCameraRows(Context().sections);
+    }
+    const int count = DvrRowCount(Context().session.productId);
+    for (int i = 0; i < kDvrChannels; ++i)
+        TakeRow(i, rows[static_cast<size_t>(i)]);
+    for (int i = 0; i < count; ++i) {
+        auto *item = new QTreeWidgetItem(m_pList);
+        item->setText(0, Qs(DvrRowNumber(i)));
+        ShowRow(i);
+    }
+    return SetupSheetPage::OnInitDialog();
+}
+
+CameraRow CameraPage::RowOf(int i) const
+{
+    const auto k = static_cast<size_t>(i);
+    CameraRow row;
+    const auto &t = m_szTitle[k];
+    row.title.assign(t.begin(), std::find(t.begin(), t.end(), '\0'));
+    row.brightness = m_byBrightness[k];
+    row.contrast = m_byContrast[k];
+    row.saturation = m_bySaturation[k];
+    row.hue = m_byHue[k];
+    row.covert = m_byCovert[k];
+    row.record = m_byRecord[k];
+    return row;
+}
+
+void CameraPage::TakeRow(int i, const CameraRow &row)
+{
+    const auto k = static_cast<size_t>(i);
+    m_szTitle[k] = {};
+    std::copy_n(row.title.begin(), std::min(row.title.size(), m_szTitle[k].size()), m_szTitle[k].begin());
+    m_byBrightness[k] = row.brightness;
+    m_byContrast[k] = row.contrast;
+    m_bySaturation[k] = row.saturation;
+    m_byHue[k] = row.hue;
+    m_byCovert[k] = row.covert;
+    m_byRecord[k] = row.record;
+}
+
+void CameraPage::ShowRow(int i)
+{
+    QTreeWidgetItem *item = m_pList->topLevelItem(i);
+    if (!item)
+        return;
+    const CameraRow row = RowOf(i);
+    item->setText(1, Qs(row.title));
+    item->setText(2, Number(row.brightness));
+    item->setText(3, Number(row.contrast));
+    item->setText(4, Number(row.saturation));
+    item->setText(5, Number(row.hue));
+    item->setText(6, YesNo(row.covert));
+    item->setText(7, YesNo(row.record));
+}
+
+void CameraPage::OnEdit()
+{
+    const QList<QTreeWidgetItem *> selected = m_pList->selectedItems();
+    if (selected.isEmpty()) {
+        ShowText(kTextNoItemEdited);
+        return;
+    }
+    const int i = m_pList->indexOfTopLevelItem(selected.first());
+    CameraRow row = RowOf(i);
+    CameraEditDialog dialog(Window(), Context().notifier);
+    dialog.m_strNo = std::to_string(i + 1);
+    dialog.m_iBrightness = row.brightness;
+    dialog.m_iContrast = row.contrast;
+    dialog.m_iSaturation = row.saturation;
+    dialog.m_iHue = row.hue;
+    dialog.m_strInitTitle = row.title;
+    dialog.m_iCovert = row.covert;
+    dialog.m_iRecord = row.record;
+    dialog.OnInitDialog();
+    IModalRunner &runner = m_pRunner ? *m_pRunner : DefaultModalRunner();
+    if (runner.Run(dialog) == QDialog::Accepted) {
+        const CameraEditResult result = ApplyCameraEdit(
+            row, CameraEditValues{dialog.m_iBrightness, dialog.m_iContrast, dialog.m_iSaturation, dialog.m_iHue,
+                                  dialog.m_strTitle, dialog.m_iCovert, dialog.m_iRecord});
+        TakeRow(i, row);
+        m_bLiveChanged |= result.liveChanged ? 1 : 0;
+        m_bRecChanged |= result.recChanged ? 1 : 0;
+    }
+    if (!m_bLiveChanged && !m_bRecChanged)
+        return;
+    ShowRow(i);
+    std::lock_guard lock(Context().sectionsLock);
+    WriteCameraRow(Context().sections, i, RowOf(i));
+}
+
+// Sends DVRLIVE and DVRREC as the copies hold them when the page's flags are
+// set; the flags stay set, so a later APPLY of the same sheet sends again.
 int MySystemDialog::ApplyCameraPage(CameraPage &page)
 {
     if (!page.WindowExists())
+        return 1;
+    page.UpdateData(true);
+    if (page.m_bLiveChanged && !SendPageSection(m_Context, kSysCfgDVRLIVE, m_Context.sections.m_SysCfgDVRLIVE)) {
+        ShowSectionSendFailed(m_Context);
         return 0;
-    return 0;
+    }
+    if (page.m_bRecChanged && !SendPageSection(m_Context, kSysCfgDVRREC, m_Context.sections.m_SysCfgDVRREC)) {
+        ShowSectionSendFailed(m_Context);
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace vexlo
