@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 using namespace vexlo;
@@ -346,6 +347,10 @@ TEST_F(DvrPagesTest, RefusedWritesShowTheFailureAndStopThatPagesLaterSection)
 
 TEST_F(DvrPagesTest, Screenshots)
 {
+    std::string live = *Sections().Get("DVRLIVE");
+    for (size_t i = 2; i < 16; ++i)
+        std::snprintf(live.data() + 116 + 6 * i, 6, "CAM%02zu", i + 1);
+    ASSERT_TRUE(Sections().Set("DVRLIVE", live));
     auto sheet = Open("K9P2");
     Show<CameraPage>(*sheet, SetupPage::Dvr);
     Screenshot(*sheet, "setup_page_dvr_camera.png");
