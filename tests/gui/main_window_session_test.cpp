@@ -10,17 +10,21 @@
 #include "app/client_parts.h"
 #include "core/app_parts.h"
 #include "core/app_state.h"
+#include "core/helpers.h"
 #include "core/vexlo_app.h"
 #include "liveview/frame_drawer.h"
 #include "liveview/image_threads.h"
 #include "liveview/receive_thread.h"
 #include "liveview/video_size_mode.h"
+#include "mainwnd/channel_bar.h"
 #include "mainwnd/main_window_start.h"
 #include "mainwnd/video_surface.h"
 #include "net/cgi_channel.h"
 #include "recording/recorders.h"
 #include "recording/system_config.h"
 #include "setup/pages/account_property_page.h"
+#include "setup/pages/device_page.h"
+#include "setup/pages/peripheral_page.h"
 #include "setup/pages/record_page.h"
 #include "setup/pages/tool_box_property_page.h"
 #include "setup/system_dialog.h"
@@ -31,10 +35,12 @@
 #include "support/devicesim_process.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
+#include "support/scripted_modal_runner.h"
 #include "support/sim_request_log.h"
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTreeWidget>
@@ -62,13 +68,18 @@ size_t CountPrefix(const std::vector<std::string> &targets, const std::string &p
 
 class MainWindowSession : public ::testing::Test {
 protected:
+    // The simulated device's model and firmware.
+    virtual std::vector<std::string> Device() const { return {"--model", "K3T1", "--firmware", "0002"}; }
+    virtual std::string Stream() const { return "stream form=flag fps=25 res=0 mode=0 repeat=8"; }
+
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(m_sim.Start({"--model", "K3T1", "--firmware", "0002", "--log", m_log},
-                                &error))
+        std::vector<std::string> args = Device();
+        args.insert(args.end(), {"--log", m_log});
+        ASSERT_TRUE(m_sim.Start(args, &error))
             << error;
-        ASSERT_EQ(m_sim.Control("stream form=flag fps=25 res=0 mode=0 repeat=8"), "OK");
+        ASSERT_EQ(m_sim.Control(Stream()), "OK");
 
         m_app = std::make_unique<CVexloApp>(MakeClientParts(m_recording));
         ASSERT_EQ(m_app->CreateAppState(), 1);
@@ -461,4 +472,137 @@ TEST_F(MainWindowSession, OwnAccountRenameIsTakenOnlyAfterTheDeviceAcceptedIt)
         if (t.rfind("/Login.cgi", 0) == 0)
             login = t;
     EXPECT_NE(login.find("root"), std::string::npos) << login;
+}
+
+namespace {
+
+std::string HexOf(const std::string &bytes)
+{
+    std::string hex;
+    for (const char c : bytes) {
+        const auto b = static_cast<uint8_t>(c);
+        hex += "0123456789abcdef"[b >> 4];
+        hex += "0123456789abcdef"[b & 15];
+    }
+    return hex;
+}
+
+std::string BytesOfHex(const std::string &hex)
+{
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+class MainWindowSessionDvr : public MainWindowSession {
+protected:
+    std::vector<std::string> Device() const override { return {"--model", "K9P2"}; }
+    std::string Stream() const override { return "stream form=auto fps=25 res=0 mode=0 repeat=8"; }
+};
+
+} // namespace
+
+// A change of the video server's peripherals on the Peripheral page: after
+// APPLY the attached-device list holds the two peripherals of PERI as the
+// device wrote them, the first current while channel 1 is shown.
+TEST_F(MainWindowSession, PeripheralChangeRebuildsTheAttachedDevicesFromPeri)
+{
+    ASSERT_TRUE(Connect());
+    std::string peri(16, '\0');
+    peri[2] = 8;                        // device 1: PTZ(NORMAL)
+    peri[4] = static_cast<char>(0x80);  // 9600
+    peri[5] = 0x25;
+    peri[8] = 0x60;                     // 2400
+    peri[9] = 0x09;
+    peri[12] = 4;
+    peri[13] = 6;
+    ASSERT_EQ(m_sim.Control("section PERI " + HexOf(peri)), "OK");
+    m_window->OnCommand(1006);
+    QPointer<MySystemDialog> sheet = m_window->SystemDialog();
+    ASSERT_TRUE(sheet);
+    auto &page = static_cast<CPeripheralPage &>(*sheet->Page(SetupPage::Peripheral));
+    ASSERT_TRUE(sheet->SetActivePage(&page));
+    page.ModelCombo(2)->setCurrentIndex(10); // PTZ(P-D), code 25
+    QTest::mouseClick(sheet->Button(8001), Qt::LeftButton);
+
+    std::string sent = peri;
+    sent[3] = 25;
+    EXPECT_EQ(BytesOfHex(m_sim.Control("get PERI")), sent);
+    const AttachedDeviceSnapshot devices = g_lpApp->C_ControlD.Snapshot();
+    ASSERT_EQ(devices.count, 2);
+    EXPECT_EQ(devices.entries[0].byDeviceType, 8);
+    EXPECT_EQ(devices.entries[0].byAddress, 4);
+    EXPECT_EQ(devices.entries[0].iBaudRate, 9600);
+    EXPECT_EQ(devices.entries[1].byDeviceType, 25);
+    EXPECT_EQ(devices.entries[1].byAddress, 6);
+    EXPECT_EQ(devices.entries[1].iBaudRate, 2400);
+    EXPECT_EQ(devices.entries[1].wKindFlags, ADF_USED | ADF_CHANNEL_DEVICE);
+    EXPECT_EQ(devices.current, ChannelBar().CurrentChannel() == 1 ? 0 : 1);
+    EXPECT_TRUE(m_notifier.Shown().empty());
+}
+
+// A recorder's Device page: channel 2 made a P-D PTZ. APPLY writes RS485 and
+// the attached-device list follows it: after the recorder (multi-channel) or
+// its channel devices (single channel) the 16 rows with their types (PTZ 11,
+// P-D PTZ 18, camera 0), addresses and rates.
+TEST_F(MainWindowSessionDvr, DeviceChangeRebuildsTheAttachedDevicesFromRs485)
+{
+    std::string rs(124, '\0');
+    for (size_t i = 0; i < 16; ++i) {
+        rs[12 + i] = static_cast<char>(i + 1);
+        rs[60 + 4 * i] = 0x60; // 2400
+        rs[61 + 4 * i] = 0x09;
+    }
+    rs[28] = 1; // channel 1: PTZ
+    for (const bool multiChannel : {true, false}) {
+        SCOPED_TRACE(multiChannel ? "multi-channel" : "single channel");
+        ASSERT_EQ(m_sim.Control(multiChannel ? "login multich 1" : "login multich 0"), "OK");
+        ASSERT_EQ(m_sim.Control("section RS485 " + HexOf(rs)), "OK");
+        ASSERT_TRUE(Connect());
+        ASSERT_EQ(IsMultiChannelDevice() != 0, multiChannel);
+        const AttachedDeviceSnapshot before = g_lpApp->C_ControlD.Snapshot();
+        uint8_t channelDevices = 0;
+        for (uint8_t i = 0; i < before.count; ++i)
+            channelDevices += (before.entries[i].wKindFlags & ADF_CHANNEL_DEVICE) != 0;
+
+        m_window->OnCommand(1006);
+        QPointer<MySystemDialog> sheet = m_window->SystemDialog();
+        ASSERT_TRUE(sheet);
+        auto &page = static_cast<DevicePage &>(*sheet->Page(SetupPage::Device));
+        ASSERT_TRUE(sheet->SetActivePage(&page));
+        ScriptedModalRunner edit([](QDialog &d) {
+            auto &dialog = static_cast<CDeviceEditDlg &>(d);
+            dialog.KindCombo()->setCurrentIndex(1);
+            dialog.ProtocolCombo()->setCurrentIndex(1);
+            dialog.IdEdit()->setText(QStringLiteral("40"));
+            d.findChild<QPushButton *>(QStringLiteral("OK"))->click();
+        });
+        page.SetModalRunner(edit);
+        page.List()->setCurrentItem(page.List()->topLevelItem(1));
+        page.OnEdit();
+        QTest::mouseClick(sheet->Button(8001), Qt::LeftButton);
+
+        std::string sent = rs;
+        sent[13] = 40;
+        sent[29] = 1;
+        sent[45] = 1;
+        EXPECT_EQ(BytesOfHex(m_sim.Control("get RS485")), sent);
+        const AttachedDeviceSnapshot devices = g_lpApp->C_ControlD.Snapshot();
+        const uint8_t first = multiChannel ? 1 : channelDevices;
+        ASSERT_EQ(devices.count, first + 16);
+        EXPECT_EQ(devices.entries[0].byDeviceType, before.entries[0].byDeviceType);
+        EXPECT_EQ(devices.entries[0].wKindFlags, ADF_USED | ADF_CHANNEL_DEVICE);
+        EXPECT_EQ(devices.entries[first].byDeviceType, 11);
+        EXPECT_EQ(devices.entries[first].byAddress, 1);
+        EXPECT_EQ(devices.entries[first + 1].byDeviceType, 18);
+        EXPECT_EQ(devices.entries[first + 1].byAddress, 40);
+        EXPECT_EQ(devices.entries[first + 1].iBaudRate, 2400);
+        EXPECT_EQ(devices.entries[first + 2].byDeviceType, 0);
+        EXPECT_EQ(devices.entries[first + 15].wKindFlags,
+                  ADF_USED | (multiChannel ? ADF_CHANNEL_DEVICE : ADF_RS485_DEVICE));
+        EXPECT_TRUE(devices.CurrentIsChannelDevice());
+        EXPECT_TRUE(m_notifier.Shown().empty());
+        m_window->OnCommand(1002); // disconnect
+    }
 }
