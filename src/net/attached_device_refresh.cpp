@@ -7,7 +7,8 @@
 namespace vexlo {
 namespace {
 
-std::vector<AttachedDeviceEntry> Rs485Entries(const std::array<uint8_t, kSysCfgRS485Bytes> &rs485, uint16_t kind)
+std::vector<AttachedDeviceEntry> Rs485Entries(
+    const std::array<uint8_t, kSysCfgRS485Bytes> &rs485, uint16_t kind)
 {
     const SysCfgRS485 rs = SysCfgRS485::Unpack(rs485);
     std::vector<AttachedDeviceEntry> entries;
@@ -22,22 +23,22 @@ std::vector<AttachedDeviceEntry> Rs485Entries(const std::array<uint8_t, kSysCfgR
 
 } // namespace
 
-void RefreshDevicesFromPeri(CAttachedDeviceList &list, const std::array<uint8_t, kSysCfgPERIBytes> &peri,
-                            uint8_t currentChannel)
+void RefreshDevicesFromPeri(
+    CAttachedDeviceList &list, const std::array<uint8_t, kSysCfgPERIBytes> &peri, uint8_t currentChannel)
 {
     const SysCfgPERI p = SysCfgPERI::Unpack(peri);
     list.RebuildFrom({{static_cast<int32_t>(p.baud1), p.id1, p.model1, ADF_CHANNEL_DEVICE},
-                      {static_cast<int32_t>(p.baud2), p.id2, p.model2, ADF_CHANNEL_DEVICE}});
+        {static_cast<int32_t>(p.baud2), p.id2, p.model2, ADF_CHANNEL_DEVICE}});
     list.MakeCurrent(ADF_CHANNEL_DEVICE, currentChannel == 1 ? 0 : 1);
 }
 
-bool RefreshDevicesFromRs485(CAttachedDeviceList &list, const std::array<uint8_t, kSysCfgRS485Bytes> &rs485,
-                             bool multiChannel)
+bool RefreshDevicesFromRs485(
+    CAttachedDeviceList &list, const std::array<uint8_t, kSysCfgRS485Bytes> &rs485, bool multiChannel)
 {
     const bool wasChannelDevice = list.IsCurrentChannelDevice() != 0;
     const uint8_t position = list.GetIndexInKind();
     if (multiChannel) {
-        std::vector<AttachedDeviceEntry> entries{{0, 0, list.GetChannelDeviceType(0), ADF_CHANNEL_DEVICE}};
+        std::vector<AttachedDeviceEntry> entries {{0, 0, list.GetChannelDeviceType(0), ADF_CHANNEL_DEVICE}};
         for (const AttachedDeviceEntry &e : Rs485Entries(rs485, ADF_CHANNEL_DEVICE))
             entries.push_back(e);
         list.RebuildFrom(entries);

@@ -13,13 +13,13 @@
 namespace vexlo {
 
 // Device types the RS485 rows give.
-inline constexpr uint8_t kTypeRs485Ptz = 11;      // kind PTZ
+inline constexpr uint8_t kTypeRs485Ptz = 11; // kind PTZ
 inline constexpr uint8_t kTypeRs485PtzPelco = 18; // kind PTZ, protocol P-D
 
 // The two peripherals of PERI as channel devices (baud, ID, model code);
 // peripheral 1 current when `currentChannel` is 1, else peripheral 2.
-void RefreshDevicesFromPeri(CAttachedDeviceList &list, const std::array<uint8_t, kSysCfgPERIBytes> &peri,
-                            uint8_t currentChannel);
+void RefreshDevicesFromPeri(
+    CAttachedDeviceList &list, const std::array<uint8_t, kSysCfgPERIBytes> &peri, uint8_t currentChannel);
 
 // The 16 RS485 rows. A multi-channel recorder: the list becomes the recorder
 // (keeping the type of its first channel device) and the 16 rows as channel
@@ -28,7 +28,7 @@ void RefreshDevicesFromPeri(CAttachedDeviceList &list, const std::array<uint8_t,
 // its position when that row is a PTZ, else the first channel device becomes
 // current. True when the main window's PTZ control button is to be reset
 // (state 0, its "on" tool tip).
-bool RefreshDevicesFromRs485(CAttachedDeviceList &list, const std::array<uint8_t, kSysCfgRS485Bytes> &rs485,
-                             bool multiChannel);
+bool RefreshDevicesFromRs485(
+    CAttachedDeviceList &list, const std::array<uint8_t, kSysCfgRS485Bytes> &rs485, bool multiChannel);
 
 } // namespace vexlo

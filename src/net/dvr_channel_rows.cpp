@@ -92,8 +92,8 @@ void WriteCameraRow(SysCfgCopies &images, int channel, const CameraRow &row)
 CameraEditResult ApplyCameraEdit(CameraRow &row, const CameraEditValues &values)
 {
     CameraEditResult result;
-    for (auto [stored, value] : {std::pair{&row.brightness, values.brightness}, {&row.contrast, values.contrast},
-                                 {&row.saturation, values.saturation}, {&row.hue, values.hue}})
+    for (auto [stored, value] : {std::pair {&row.brightness, values.brightness},
+             {&row.contrast, values.contrast}, {&row.saturation, values.saturation}, {&row.hue, values.hue}})
         result.liveChanged |= TakeByte(*stored, value);
     if (values.title != row.title) {
         row.title = values.title.substr(0, kCameraTitleChars);
@@ -142,7 +142,7 @@ std::array<DeviceRow, kDvrChannels> ReadDeviceRows(const SysCfgCopies &images)
     const SysCfgRS485 rs = SysCfgRS485::Unpack(images.m_SysCfgRS485);
     std::array<DeviceRow, kDvrChannels> rows;
     for (size_t i = 0; i < rows.size(); ++i)
-        rows[i] = DeviceRow{rs.kinds[i], rs.ids[i], rs.protocols[i], rs.bauds[i]};
+        rows[i] = DeviceRow {rs.kinds[i], rs.ids[i], rs.protocols[i], rs.bauds[i]};
     return rows;
 }
 

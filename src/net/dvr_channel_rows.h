@@ -52,7 +52,7 @@ struct CameraEditValues {
 };
 struct CameraEditResult {
     bool liveChanged = false; // a DVRLIVE value of the row changed
-    bool recChanged = false;  // the record flag changed
+    bool recChanged = false; // the record flag changed
 };
 CameraEditResult ApplyCameraEdit(CameraRow &row, const CameraEditValues &values);
 
@@ -72,8 +72,8 @@ std::optional<int32_t> ClampedDigits(std::string_view text, int32_t max = 255);
 // ---- Device page ----
 
 struct DeviceRow {
-    uint8_t kind = 0;     // 0 camera, 1 PTZ
-    uint8_t id = 0;       // address on the RS485 line
+    uint8_t kind = 0; // 0 camera, 1 PTZ
+    uint8_t id = 0; // address on the RS485 line
     uint8_t protocol = 0; // 0 normal, 1 P-D
     uint32_t baud = 0;
 };

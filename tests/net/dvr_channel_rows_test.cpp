@@ -15,7 +15,7 @@ namespace {
 
 template <size_t N> std::array<uint8_t, N> Pattern(uint8_t seed)
 {
-    std::array<uint8_t, N> a{};
+    std::array<uint8_t, N> a {};
     for (size_t i = 0; i < N; ++i)
         a[i] = static_cast<uint8_t>(seed + i * 7);
     return a;
@@ -40,8 +40,12 @@ TEST(DvrChannelRows, TitleFilterAndNumberClamp)
         const char *shown;
         bool cut;
     } titles[] = {
-        {"ab 1", "AB1", false},    {"CAM-01", "CAM01", false}, {"ABCDEF", "ABCDEF", false},
-        {"ABCDEFG", "ABCDEF", true}, {"a.b.c.d", "ABC", true},  {"", "", false},
+        {"ab 1", "AB1", false},
+        {"CAM-01", "CAM01", false},
+        {"ABCDEF", "ABCDEF", false},
+        {"ABCDEFG", "ABCDEF", true},
+        {"a.b.c.d", "ABC", true},
+        {"", "", false},
     };
     for (const auto &t : titles) {
         const TitleFilterResult r = FilterCameraTitle(t.typed);
@@ -52,7 +56,7 @@ TEST(DvrChannelRows, TitleFilterAndNumberClamp)
         const char *typed;
         std::optional<int32_t> value;
     } numbers[] = {{"300", 255}, {"255", 255}, {"12", 12}, {"0", 0}, {"007", 7}, {"", std::nullopt},
-                   {"x", std::nullopt}, {"99999999999999", 255}, {"1a2", 12}};
+        {"x", std::nullopt}, {"99999999999999", 255}, {"1a2", 12}};
     for (const auto &n : numbers)
         EXPECT_EQ(ClampedDigits(n.typed), n.value) << n.typed;
     EXPECT_EQ(ClampedDigits("99", 15), 15);
@@ -70,7 +74,7 @@ TEST(DvrChannelRows, RowCountAndNumberText)
 
 TEST(DvrChannelRows, CameraEditChangesOnlyWhatDiffersAndKeepsUnchosenLists)
 {
-    const CameraRow stored{"CAM2", 10, 20, 30, 40, 7, 1};
+    const CameraRow stored {"CAM2", 10, 20, 30, 40, 7, 1};
     const struct {
         const char *what;
         CameraEditValues values;
@@ -105,10 +109,10 @@ TEST(DvrChannelRows, CameraRowWriteTouchesOnlyThatChannelsCameraBytes)
     const SysCfgCopies before = images;
     // Channel 3 (index 2): brightness +6, contrast +22, hue +38, saturation +54,
     // covert +86, title +128..+133, record +22 of DVRREC.
-    WriteCameraRow(images, 2, CameraRow{"AB", 1, 2, 3, 4, 1, 0});
+    WriteCameraRow(images, 2, CameraRow {"AB", 1, 2, 3, 4, 1, 0});
     EXPECT_EQ(Diff(before.m_SysCfgDVRLIVE, images.m_SysCfgDVRLIVE),
-              (std::vector<size_t>{6, 22, 38, 54, 86, 128, 129, 130, 131, 132, 133}));
-    EXPECT_EQ(Diff(before.m_SysCfgDVRREC, images.m_SysCfgDVRREC), std::vector<size_t>{22});
+        (std::vector<size_t> {6, 22, 38, 54, 86, 128, 129, 130, 131, 132, 133}));
+    EXPECT_EQ(Diff(before.m_SysCfgDVRREC, images.m_SysCfgDVRREC), std::vector<size_t> {22});
     const auto rows = ReadCameraRows(images);
     EXPECT_EQ(rows[2].title, "AB");
     EXPECT_EQ(rows[2].brightness, 1);
@@ -116,7 +120,7 @@ TEST(DvrChannelRows, CameraRowWriteTouchesOnlyThatChannelsCameraBytes)
     EXPECT_EQ(rows[2].hue, 4);
     EXPECT_EQ(images.m_SysCfgDVRLIVE[130], 0); // the title's rest cleared
     // A six-character title has no terminator.
-    WriteCameraRow(images, 0, CameraRow{"ABCDEF", 0, 0, 0, 0, 0, 0});
+    WriteCameraRow(images, 0, CameraRow {"ABCDEF", 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(std::memcmp(images.m_SysCfgDVRLIVE.data() + 116, "ABCDEF", 6), 0);
     EXPECT_EQ(images.m_SysCfgDVRLIVE[122], before.m_SysCfgDVRLIVE[122]);
     EXPECT_EQ(ReadCameraRows(images)[0].title, "ABCDEF");
@@ -128,7 +132,7 @@ TEST(DvrChannelRows, DeviceEditAndRowsWrite)
     EXPECT_EQ(DeviceRateIndex(115200), 6);
     EXPECT_EQ(DeviceRateIndex(1200), -1);
 
-    const DeviceRow stored{1, 5, 0, 1200};
+    const DeviceRow stored {1, 5, 0, 1200};
     const struct {
         const char *what;
         DeviceEditValues values;
@@ -157,10 +161,11 @@ TEST(DvrChannelRows, DeviceEditAndRowsWrite)
     auto rows = ReadDeviceRows(images);
     WriteDeviceRows(images, rows);
     EXPECT_EQ(images.m_SysCfgRS485, before.m_SysCfgRS485); // what was read goes back unchanged
-    rows[1] = DeviceRow{1, 12, 1, 19200};
+    rows[1] = DeviceRow {1, 12, 1, 19200};
     WriteDeviceRows(images, rows);
     // Channel 2: ID +13, kind +29, protocol +45, baud +64..+67 (little-endian 0x4B00).
-    EXPECT_EQ(Diff(before.m_SysCfgRS485, images.m_SysCfgRS485), (std::vector<size_t>{13, 29, 45, 64, 65, 66, 67}));
+    EXPECT_EQ(
+        Diff(before.m_SysCfgRS485, images.m_SysCfgRS485), (std::vector<size_t> {13, 29, 45, 64, 65, 66, 67}));
     EXPECT_EQ(images.m_SysCfgRS485[64], 0x00);
     EXPECT_EQ(images.m_SysCfgRS485[65], 0x4B);
     EXPECT_EQ(images.m_SysCfgRS485[66], 0x00);
@@ -172,11 +177,11 @@ namespace {
 std::array<uint8_t, kSysCfgRS485Bytes> Rs485()
 {
     SysCfgCopies images;
-    std::array<DeviceRow, kDvrChannels> rows{};
+    std::array<DeviceRow, kDvrChannels> rows {};
     for (size_t i = 0; i < rows.size(); ++i)
-        rows[i] = DeviceRow{0, static_cast<uint8_t>(i + 1), 0, 9600};
-    rows[0] = DeviceRow{1, 3, 1, 2400};
-    rows[1] = DeviceRow{1, 4, 0, 4800};
+        rows[i] = DeviceRow {0, static_cast<uint8_t>(i + 1), 0, 9600};
+    rows[0] = DeviceRow {1, 3, 1, 2400};
+    rows[1] = DeviceRow {1, 4, 0, 4800};
     WriteDeviceRows(images, rows);
     return images.m_SysCfgRS485;
 }
@@ -243,7 +248,7 @@ TEST(AttachedDeviceRefresh, PeriGivesTwoChannelDevicesCurrentByChannel)
 {
     SysCfgCopies images;
     auto &peri = images.m_SysCfgPERI;
-    peri[2] = 8;  // model 1: PTZ(NORMAL)
+    peri[2] = 8; // model 1: PTZ(NORMAL)
     peri[3] = 25; // model 2: PTZ(P-D)
     peri[4] = 0x80;
     peri[5] = 0x25; // 9600
@@ -251,7 +256,7 @@ TEST(AttachedDeviceRefresh, PeriGivesTwoChannelDevicesCurrentByChannel)
     peri[9] = 0x09; // 2400
     peri[12] = 1;
     peri[13] = 2;
-    for (const auto &[channel, current] : {std::pair{1, 0}, {2, 1}, {0, 1}}) {
+    for (const auto &[channel, current] : {std::pair {1, 0}, {2, 1}, {0, 1}}) {
         CAttachedDeviceList list;
         for (int i = 0; i < 5; ++i)
             list.AddDevice(0, 0, 0, ADF_RS485_DEVICE);

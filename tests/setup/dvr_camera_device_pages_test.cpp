@@ -95,13 +95,14 @@ protected:
     {
         const std::string all = Sections().All();
         EXPECT_TRUE(UnpackSysCfgAll(std::span(reinterpret_cast<const uint8_t *>(all.data()), all.size()),
-                                    SysCfgLayout::Dvr, "1060", *m_app));
+            SysCfgLayout::Dvr, "1060", *m_app));
         DeviceSession session;
         session.productId = product;
         session.firmware = "1060";
-        const PageContext context{session,         *m_app,     m_app->m_csSysCfg, m_app->m_Setting,
-                                  m_byTurboStep, m_Notifier, m_Exchange,        1.0f};
-        auto sheet = std::make_unique<MySystemDialog>(QStringLiteral("System setting"), nullptr, 0, context, m_Open);
+        const PageContext context {session, *m_app, m_app->m_csSysCfg, m_app->m_Setting, m_byTurboStep,
+            m_Notifier, m_Exchange, 1.0f};
+        auto sheet
+            = std::make_unique<MySystemDialog>(QStringLiteral("System setting"), nullptr, 0, context, m_Open);
         sheet->TakeLocalSettings();
         sheet->CreateModeless(nullptr);
         m_sim.Log().Clear();
@@ -125,9 +126,9 @@ protected:
     }
     static std::string Write(const std::string &section, const std::string &body)
     {
-        return BuildRequestHeader("/SetSysCfg.cgi?Option=" + section + "&Cookie=" + kSession, body.size(),
-                                  kTestLocalAddress) +
-               body;
+        return BuildRequestHeader(
+                   "/SetSysCfg.cgi?Option=" + section + "&Cookie=" + kSession, body.size(), kTestLocalAddress)
+            + body;
     }
     static void Type(QLineEdit *edit, const char *text)
     {
@@ -153,28 +154,28 @@ protected:
     RecordingNotifier m_Notifier;
     ChannelCommandExchange m_Exchange;
     uint8_t m_byTurboStep = 5;
-    std::atomic<int32_t> m_Open{0};
+    std::atomic<int32_t> m_Open {0};
 };
 
 } // namespace
 
 TEST_F(DvrPagesTest, BothPagesListTheModelsRowsAndSendNothingUnchanged)
 {
-    for (const auto &[product, rows] : {std::pair{"K9P6", 4}, {"K9P4", 8}, {"K9P2", 16}}) {
+    for (const auto &[product, rows] : {std::pair {"K9P6", 4}, {"K9P4", 8}, {"K9P2", 16}}) {
         SCOPED_TRACE(product);
         auto sheet = Open(product);
         auto &camera = Show<CameraPage>(*sheet, SetupPage::Dvr);
         ASSERT_EQ(camera.List()->topLevelItemCount(), rows);
         using V = std::vector<std::string>;
-        EXPECT_EQ(RowTexts(camera.List(), 0), (V{" 1", "FRONT1", "10", "20", "40", "30", "NO", "NO"}));
-        EXPECT_EQ(RowTexts(camera.List(), 1), (V{" 2", "XY", "11", "21", "41", "31", "NO", "YES"}));
+        EXPECT_EQ(RowTexts(camera.List(), 0), (V {" 1", "FRONT1", "10", "20", "40", "30", "NO", "NO"}));
+        EXPECT_EQ(RowTexts(camera.List(), 1), (V {" 2", "XY", "11", "21", "41", "31", "NO", "YES"}));
         EXPECT_EQ(RowTexts(camera.List(), 2)[6], "YES");
         EXPECT_EQ(RowTexts(camera.List(), 3)[6], "NO"); // covert byte 7
         EXPECT_EQ(RowTexts(camera.List(), rows - 1)[0], (rows < 10 ? " " : "") + std::to_string(rows));
         auto &device = Show<DevicePage>(*sheet, SetupPage::Device);
         ASSERT_EQ(device.List()->topLevelItemCount(), rows);
-        EXPECT_EQ(RowTexts(device.List(), 0), (V{" 1", "PTZ", "3", "P-D", "9600"}));
-        EXPECT_EQ(RowTexts(device.List(), 1), (V{" 2", "CAMERA", "5", "NORMAL", "1200"}));
+        EXPECT_EQ(RowTexts(device.List(), 0), (V {" 1", "PTZ", "3", "P-D", "9600"}));
+        EXPECT_EQ(RowTexts(device.List(), 1), (V {" 2", "CAMERA", "5", "NORMAL", "1200"}));
 
         // Edits confirmed without a change: nothing is sent.
         ScriptedModalRunner ok([](QDialog &d) { d.findChild<QPushButton *>(QStringLiteral("OK"))->click(); });
@@ -201,7 +202,7 @@ TEST_F(DvrPagesTest, CameraEditsThroughThePopUpGoOutAsDvrliveAndDvrrec)
 
     // No row chosen: refused.
     QTest::mouseClick(page.EditButton(), Qt::LeftButton);
-    EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"No item could be edited"});
+    EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string> {"No item could be edited"});
     m_Notifier.Clear();
 
     ScriptedModalRunner edit([&](QDialog &d) {
@@ -216,7 +217,7 @@ TEST_F(DvrPagesTest, CameraEditsThroughThePopUpGoOutAsDvrliveAndDvrrec)
         EXPECT_EQ(dialog.TitleEdit()->text(), QStringLiteral("AB1"));
         QTest::keyClicks(dialog.TitleEdit(), QStringLiteral("cdef"));
         EXPECT_EQ(dialog.TitleEdit()->text(), QStringLiteral("AB1CDE"));
-        EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Title is limited to 6 characters."});
+        EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string> {"Title is limited to 6 characters."});
         dialog.RecordCombo()->setCurrentIndex(0);
         d.findChild<QPushButton *>(QStringLiteral("OK"))->click();
     });
@@ -225,7 +226,7 @@ TEST_F(DvrPagesTest, CameraEditsThroughThePopUpGoOutAsDvrliveAndDvrrec)
     QTest::mouseClick(page.EditButton(), Qt::LeftButton);
     ASSERT_EQ(edit.Runs(), 1);
     EXPECT_EQ(RowTexts(page.List(), 1),
-              (std::vector<std::string>{" 2", "AB1CDE", "255", "21", "41", "7", "NO", "NO"}));
+        (std::vector<std::string> {" 2", "AB1CDE", "255", "21", "41", "7", "NO", "NO"}));
 
     // A row with covert byte 7, left without a choice, then cancelled: nothing changes.
     ScriptedModalRunner cancel([](QDialog &d) {
@@ -243,7 +244,7 @@ TEST_F(DvrPagesTest, CameraEditsThroughThePopUpGoOutAsDvrliveAndDvrrec)
     std::memcpy(liveSent.data() + 122, "AB1CDE", 6);
     std::string recSent = rec;
     recSent[20 + 1] = 0;
-    EXPECT_EQ(Writes(), (std::vector<std::string>{Write("DVRLIVE", liveSent), Write("DVRREC", recSent)}));
+    EXPECT_EQ(Writes(), (std::vector<std::string> {Write("DVRLIVE", liveSent), Write("DVRREC", recSent)}));
     EXPECT_EQ(*Sections().Get("DVRLIVE"), liveSent);
     EXPECT_EQ(*Sections().Get("DVRREC"), recSent);
     EXPECT_EQ(m_Notifier.Shown().size(), 1u); // only the title's
@@ -261,7 +262,7 @@ TEST_F(DvrPagesTest, DeviceEditRefusesAnAddressOutOfRangeAndSendsAllRowsOfRs485)
     auto &page = Show<DevicePage>(*sheet, SetupPage::Device);
 
     QTest::mouseClick(page.EditButton(), Qt::LeftButton);
-    EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"No item could be edited"});
+    EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string> {"No item could be edited"});
     m_Notifier.Clear();
 
     // Channel 2 (1200 baud: no rate chosen): PTZ, P-D, 19200; ID 300 refused, then 12.
@@ -277,7 +278,8 @@ TEST_F(DvrPagesTest, DeviceEditRefusesAnAddressOutOfRangeAndSendsAllRowsOfRs485)
         Type(dialog.IdEdit(), "300");
         ok->click();
         EXPECT_EQ(d.result(), 0) << "the pop-up stays";
-        EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Please enter an integer between 0 and 255."});
+        EXPECT_EQ(
+            m_Notifier.Shown(), std::vector<std::string> {"Please enter an integer between 0 and 255."});
         Type(dialog.IdEdit(), "12");
         ok->click();
     });
@@ -285,7 +287,7 @@ TEST_F(DvrPagesTest, DeviceEditRefusesAnAddressOutOfRangeAndSendsAllRowsOfRs485)
     Select(page.List(), 1);
     QTest::mouseClick(page.EditButton(), Qt::LeftButton);
     ASSERT_EQ(edit.Runs(), 1);
-    EXPECT_EQ(RowTexts(page.List(), 1), (std::vector<std::string>{" 2", "PTZ", "12", "P-D", "19200"}));
+    EXPECT_EQ(RowTexts(page.List(), 1), (std::vector<std::string> {" 2", "PTZ", "12", "P-D", "19200"}));
     EXPECT_TRUE(Writes().empty()) << "the page keeps its edits until APPLY";
 
     // Channel 1 (9600 chosen), confirmed unchanged.
@@ -303,7 +305,7 @@ TEST_F(DvrPagesTest, DeviceEditRefusesAnAddressOutOfRangeAndSendsAllRowsOfRs485)
     sent[28 + 1] = 1;
     sent[44 + 1] = 1;
     Put32(sent, 64, 19200);
-    EXPECT_EQ(Writes(), std::vector<std::string>{Write("RS485", sent)});
+    EXPECT_EQ(Writes(), std::vector<std::string> {Write("RS485", sent)});
     EXPECT_EQ(*Sections().Get("RS485"), sent);
     EXPECT_EQ(sheet->m_dwDeviceListChanged, 1u);
     EXPECT_FALSE(peripheral);
@@ -338,11 +340,45 @@ TEST_F(DvrPagesTest, RefusedWritesShowTheFailureAndStopThatPagesLaterSection)
     std::vector<std::string> targets;
     for (const auto &e : m_sim.Log().Entries())
         targets.push_back(e.target);
-    EXPECT_EQ(targets, (std::vector<std::string>{"/SetSysCfg.cgi?Option=RS485&Cookie=S1D",
-                                                 "/SetSysCfg.cgi?Option=DVRLIVE&Cookie=S1D"}))
+    EXPECT_EQ(targets,
+        (std::vector<std::string> {
+            "/SetSysCfg.cgi?Option=RS485&Cookie=S1D", "/SetSysCfg.cgi?Option=DVRLIVE&Cookie=S1D"}))
         << "DVRREC stays unsent after the refused DVRLIVE";
     EXPECT_EQ(m_Notifier.Shown(),
-              (std::vector<std::string>{"Change System Config is failed", "Change System Config is failed"}));
+        (std::vector<std::string> {"Change System Config is failed", "Change System Config is failed"}));
+}
+
+// The Camera page writes only its own fields into the sheet's DVRLIVE copy:
+// what another page wrote there (the detection fields of channel 1, written
+// as the Detection page writes them, before and after the camera edit) goes
+// out in the same section.
+TEST_F(DvrPagesTest, CameraEditKeepsOtherFieldsOfTheSharedDvrliveCopy)
+{
+    const std::string live = *Sections().Get("DVRLIVE");
+    auto sheet = Open("K9P6");
+    auto &page = Show<CameraPage>(*sheet, SetupPage::Dvr);
+    const auto detectionWrite = [&](size_t at, uint8_t value) {
+        std::lock_guard lock(m_app->m_csSysCfg);
+        m_app->m_SysCfgDVRLIVE[at] = value;
+    };
+    detectionWrite(308, 1); // detection on, channel 1
+    detectionWrite(388, 0xAA); // first mask byte, channel 1
+    ScriptedModalRunner edit([](QDialog &d) {
+        auto &dialog = static_cast<CameraEditDialog &>(d);
+        Type(dialog.NumberEdit(1), "99"); // CT
+        d.findChild<QPushButton *>(QStringLiteral("OK"))->click();
+    });
+    page.SetModalRunner(edit);
+    Select(page.List(), 0);
+    page.OnEdit();
+    detectionWrite(324, 9); // LS, channel 1
+    Apply(*sheet);
+    std::string sent = live;
+    sent[20] = 99;
+    sent[308] = 1;
+    sent[388] = static_cast<char>(0xAA);
+    sent[324] = 9;
+    EXPECT_EQ(Writes(), std::vector<std::string> {Write("DVRLIVE", sent)});
 }
 
 TEST_F(DvrPagesTest, Screenshots)

@@ -40,7 +40,9 @@ QString YesNo(uint8_t flag)
 
 // ---- CameraEditDialog ----
 
-CameraEditDialog::CameraEditDialog(QWidget *parent, Notifier &notifier) : QDialog(parent), m_Notifier(notifier)
+CameraEditDialog::CameraEditDialog(QWidget *parent, Notifier &notifier)
+    : QDialog(parent)
+    , m_Notifier(notifier)
 {
     setWindowTitle(QStringLiteral("Edit"));
     auto *grid = new QGridLayout(this);
@@ -94,10 +96,14 @@ CameraEditDialog::CameraEditDialog(QWidget *parent, Notifier &notifier) : QDialo
 int32_t &CameraEditDialog::NumberMember(int k)
 {
     switch (k) {
-    case 0: return m_iBrightness;
-    case 1: return m_iContrast;
-    case 2: return m_iSaturation;
-    default: return m_iHue;
+    case 0:
+        return m_iBrightness;
+    case 1:
+        return m_iContrast;
+    case 2:
+        return m_iSaturation;
+    default:
+        return m_iHue;
     }
 }
 
@@ -157,7 +163,8 @@ void CameraEditDialog::accept()
 
 // ---- CameraPage ----
 
-CameraPage::CameraPage(const PageContext &context) : SetupSheetPage("DVR", context)
+CameraPage::CameraPage(const PageContext &context)
+    : SetupSheetPage("DVR", context)
 {
 }
 
@@ -169,9 +176,9 @@ bool CameraPage::OnInitDialog()
     m_pList->setObjectName(QStringLiteral("CameraList"));
     m_pList->setRootIsDecorated(false);
     m_pList->setColumnCount(8);
-    m_pList->setHeaderLabels({QStringLiteral("NO."), QStringLiteral("TITLE"), QStringLiteral("BR"),
-                              QStringLiteral("CT"), QStringLiteral("SU"), QStringLiteral("HU"), QStringLiteral("COV"),
-                              QStringLiteral("REC")});
+    m_pList->setHeaderLabels(
+        {QStringLiteral("NO."), QStringLiteral("TITLE"), QStringLiteral("BR"), QStringLiteral("CT"),
+            QStringLiteral("SU"), QStringLiteral("HU"), QStringLiteral("COV"), QStringLiteral("REC")});
     const int widths[] = {35, 65, 30, 30, 30, 30, 40, 35};
     for (int c = 0; c < 8; ++c)
         m_pList->setColumnWidth(c, static_cast<int>(static_cast<float>(widths[c]) * Context().uiScale));
@@ -264,9 +271,9 @@ void CameraPage::OnEdit()
     dialog.OnInitDialog();
     IModalRunner &runner = m_pRunner ? *m_pRunner : DefaultModalRunner();
     if (runner.Run(dialog) == QDialog::Accepted) {
-        const CameraEditResult result = ApplyCameraEdit(
-            row, CameraEditValues{dialog.m_iBrightness, dialog.m_iContrast, dialog.m_iSaturation, dialog.m_iHue,
-                                  dialog.m_strTitle, dialog.m_iCovert, dialog.m_iRecord});
+        const CameraEditResult result = ApplyCameraEdit(row,
+            CameraEditValues {dialog.m_iBrightness, dialog.m_iContrast, dialog.m_iSaturation, dialog.m_iHue,
+                dialog.m_strTitle, dialog.m_iCovert, dialog.m_iRecord});
         TakeRow(i, row);
         m_bLiveChanged |= result.liveChanged ? 1 : 0;
         m_bRecChanged |= result.recChanged ? 1 : 0;
@@ -285,7 +292,8 @@ int MySystemDialog::ApplyCameraPage(CameraPage &page)
     if (!page.WindowExists())
         return 1;
     page.UpdateData(true);
-    if (page.m_bLiveChanged && !SendPageSection(m_Context, kSysCfgDVRLIVE, m_Context.sections.m_SysCfgDVRLIVE)) {
+    if (page.m_bLiveChanged
+        && !SendPageSection(m_Context, kSysCfgDVRLIVE, m_Context.sections.m_SysCfgDVRLIVE)) {
         ShowSectionSendFailed(m_Context);
         return 0;
     }

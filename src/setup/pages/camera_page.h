@@ -58,7 +58,7 @@ private:
 
     Notifier &m_Notifier;
     QLabel *m_pNo = nullptr;
-    std::array<QLineEdit *, 4> m_pNumbers{};
+    std::array<QLineEdit *, 4> m_pNumbers {};
     QLineEdit *m_pTitle = nullptr;
     QComboBox *m_pCovert = nullptr;
     QComboBox *m_pRecord = nullptr;
@@ -68,15 +68,15 @@ class CameraPage final : public SetupSheetPage {
 public:
     explicit CameraPage(const PageContext &context);
 
-    std::array<std::array<char, 6>, 16> m_szTitle{};
-    std::array<uint8_t, 16> m_byBrightness{};
-    std::array<uint8_t, 16> m_byContrast{};
-    std::array<uint8_t, 16> m_bySaturation{};
-    std::array<uint8_t, 16> m_byHue{};
-    std::array<uint8_t, 16> m_byRecord{};
-    std::array<uint8_t, 16> m_byCovert{};
+    std::array<std::array<char, 6>, 16> m_szTitle {};
+    std::array<uint8_t, 16> m_byBrightness {};
+    std::array<uint8_t, 16> m_byContrast {};
+    std::array<uint8_t, 16> m_bySaturation {};
+    std::array<uint8_t, 16> m_byHue {};
+    std::array<uint8_t, 16> m_byRecord {};
+    std::array<uint8_t, 16> m_byCovert {};
     int m_bLiveChanged = 0; // 0 -> 1 only
-    int m_bRecChanged = 0;  // 0 -> 1 only
+    int m_bRecChanged = 0; // 0 -> 1 only
 
     // Edits the first selected row (the "Edit" button; a double click too).
     void OnEdit();

@@ -16,7 +16,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-
 namespace vexlo {
 namespace {
 
@@ -26,7 +25,9 @@ constexpr int kTextNoItemEdited = 4046; // "No item could be edited"
 
 // ---- CDeviceEditDlg ----
 
-CDeviceEditDlg::CDeviceEditDlg(QWidget *parent, Notifier &notifier) : QDialog(parent), m_Notifier(notifier)
+CDeviceEditDlg::CDeviceEditDlg(QWidget *parent, Notifier &notifier)
+    : QDialog(parent)
+    , m_Notifier(notifier)
 {
     setWindowTitle(QStringLiteral("Edit"));
     auto *grid = new QGridLayout(this);
@@ -59,8 +60,9 @@ CDeviceEditDlg::CDeviceEditDlg(QWidget *parent, Notifier &notifier) : QDialog(pa
     grid->addWidget(m_pId, 1, 2);
     list(3, "PROTOCOL", m_pProtocol, {QStringLiteral("NORMAL"), QStringLiteral("P-D")});
     list(4, "RATE", m_pRate,
-         {QStringLiteral("    2400"), QStringLiteral("    4800"), QStringLiteral("    9600"), QStringLiteral("  19200"),
-          QStringLiteral("  38400"), QStringLiteral("  57600"), QStringLiteral("115200")});
+        {QStringLiteral("    2400"), QStringLiteral("    4800"), QStringLiteral("    9600"),
+            QStringLiteral("  19200"), QStringLiteral("  38400"), QStringLiteral("  57600"),
+            QStringLiteral("115200")});
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OK"));
     ok->setDefault(true);
@@ -95,7 +97,8 @@ void CDeviceEditDlg::accept()
 
 // ---- DevicePage ----
 
-DevicePage::DevicePage(const PageContext &context) : SetupSheetPage("Device", context)
+DevicePage::DevicePage(const PageContext &context)
+    : SetupSheetPage("Device", context)
 {
 }
 
@@ -108,7 +111,7 @@ bool DevicePage::OnInitDialog()
     m_pList->setRootIsDecorated(false);
     m_pList->setColumnCount(5);
     m_pList->setHeaderLabels({QStringLiteral("NO."), QStringLiteral("DEVICE"), QStringLiteral("ID"),
-                              QStringLiteral("PROCOTOL"), QStringLiteral("RATE")});
+        QStringLiteral("PROCOTOL"), QStringLiteral("RATE")});
     const int widths[] = {40, 70, 30, 80, 50};
     for (int c = 0; c < 5; ++c)
         m_pList->setColumnWidth(c, static_cast<int>(static_cast<float>(widths[c]) * Context().uiScale));
@@ -172,9 +175,10 @@ void DevicePage::OnEdit(bool doubleClick)
     dialog.OnInitDialog();
     IModalRunner &runner = m_pRunner ? *m_pRunner : DefaultModalRunner();
     if (runner.Run(dialog) == QDialog::Accepted) {
-        DeviceRow row{m_byDeviceKind[k], m_byDeviceId[k], m_byProtocol[k], m_dwBaudRate[k]};
-        if (ApplyDeviceEdit(row, DeviceEditValues{dialog.m_iDeviceKind, dialog.m_iDeviceId, dialog.m_iProtocol,
-                                                  dialog.m_iRateIndex})) {
+        DeviceRow row {m_byDeviceKind[k], m_byDeviceId[k], m_byProtocol[k], m_dwBaudRate[k]};
+        if (ApplyDeviceEdit(row,
+                DeviceEditValues {
+                    dialog.m_iDeviceKind, dialog.m_iDeviceId, dialog.m_iProtocol, dialog.m_iRateIndex})) {
             m_byDeviceKind[k] = row.kind;
             m_byDeviceId[k] = row.id;
             m_byProtocol[k] = row.protocol;
@@ -196,7 +200,8 @@ int MySystemDialog::ApplyDevicePage(DevicePage &page)
     page.UpdateData(true);
     std::array<DeviceRow, kDvrChannels> rows;
     for (size_t i = 0; i < rows.size(); ++i)
-        rows[i] = DeviceRow{page.m_byDeviceKind[i], page.m_byDeviceId[i], page.m_byProtocol[i], page.m_dwBaudRate[i]};
+        rows[i] = DeviceRow {
+            page.m_byDeviceKind[i], page.m_byDeviceId[i], page.m_byProtocol[i], page.m_dwBaudRate[i]};
     {
         std::lock_guard lock(m_Context.sectionsLock);
         WriteDeviceRows(m_Context.sections, rows);

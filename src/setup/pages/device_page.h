@@ -55,10 +55,10 @@ class DevicePage final : public SetupSheetPage {
 public:
     explicit DevicePage(const PageContext &context);
 
-    std::array<uint8_t, 16> m_byDeviceKind{};
-    std::array<uint8_t, 16> m_byDeviceId{};
-    std::array<uint8_t, 16> m_byProtocol{};
-    std::array<uint32_t, 16> m_dwBaudRate{};
+    std::array<uint8_t, 16> m_byDeviceKind {};
+    std::array<uint8_t, 16> m_byDeviceId {};
+    std::array<uint8_t, 16> m_byProtocol {};
+    std::array<uint32_t, 16> m_dwBaudRate {};
     int m_bChanged = 0; // 0 -> 1 only
 
     // Edits the first selected row; `doubleClick`: without a selection nothing.
