@@ -9,14 +9,9 @@
 #include "ui/modal_runner.h"
 
 #include <QComboBox>
-#include <QGridLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -41,56 +36,21 @@ QString YesNo(uint8_t flag)
 // ---- CameraEditDialog ----
 
 CameraEditDialog::CameraEditDialog(QWidget *parent, Notifier &notifier)
-    : QDialog(parent)
+    : DvrEditDialog(parent)
     , m_Notifier(notifier)
 {
-    setWindowTitle(QStringLiteral("Edit"));
-    auto *grid = new QGridLayout(this);
-    const auto label = [&](int column, const char *text) {
-        auto *l = new QLabel(QString::fromUtf8(text), this);
-        l->setTextFormat(Qt::PlainText);
-        l->setAlignment(Qt::AlignCenter);
-        grid->addWidget(l, 0, column);
-    };
-    label(0, "NO.");
-    m_pNo = new QLabel(this);
-    m_pNo->setTextFormat(Qt::PlainText);
-    m_pNo->setAlignment(Qt::AlignCenter);
-    m_pNo->setObjectName(QStringLiteral("No"));
-    grid->addWidget(m_pNo, 1, 0);
+    m_pNo = AddNumberCell();
     const char *numberLabels[] = {"BR", "CT", "ST", "HUE"};
     for (int k = 0; k < 4; ++k) {
-        label(1 + k, numberLabels[k]);
-        QLineEdit *e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(numberLabels[k]));
-        e->setAlignment(Qt::AlignCenter);
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
-        e->setFixedWidth(40);
-        grid->addWidget(e, 1, 1 + k);
+        QLineEdit *e = AddDigitsEdit(numberLabels[k], 40);
         connect(e, &QLineEdit::textEdited, this, [this, k] { OnChangeNumber(k); });
         m_pNumbers[static_cast<size_t>(k)] = e;
     }
-    label(5, "TITLE");
-    m_pTitle = new QLineEdit(this);
-    m_pTitle->setObjectName(QStringLiteral("TITLE"));
-    m_pTitle->setAlignment(Qt::AlignCenter);
-    m_pTitle->setFixedWidth(70);
-    grid->addWidget(m_pTitle, 1, 5);
+    m_pTitle = AddEdit("TITLE", 70);
     connect(m_pTitle, &QLineEdit::textEdited, this, [this] { OnChangeTitle(); });
-    const auto list = [&](int column, const char *text, QComboBox *&combo) {
-        label(column, text);
-        combo = new QComboBox(this);
-        combo->setObjectName(QString::fromLatin1(text));
-        combo->addItems({QStringLiteral("NO"), QStringLiteral("YES")});
-        grid->addWidget(combo, 1, column);
-    };
-    list(6, "COV", m_pCovert);
-    list(7, "REC", m_pRecord);
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OK"));
-    ok->setDefault(true);
-    grid->addWidget(ok, 1, 8);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    m_pCovert = AddList("COV", {QStringLiteral("NO"), QStringLiteral("YES")});
+    m_pRecord = AddList("REC", {QStringLiteral("NO"), QStringLiteral("YES")});
+    AddOk();
 }
 
 int32_t &CameraEditDialog::NumberMember(int k)
@@ -114,8 +74,8 @@ void CameraEditDialog::OnInitDialog()
     for (int k = 0; k < 4; ++k)
         m_pNumbers[static_cast<size_t>(k)]->setText(QString::number(NumberMember(k)));
     m_pTitle->setText(QString::fromStdString(m_strTitle));
-    m_pCovert->setCurrentIndex(m_iCovert >= 0 && m_iCovert < 2 ? m_iCovert : -1);
-    m_pRecord->setCurrentIndex(m_iRecord >= 0 && m_iRecord < 2 ? m_iRecord : -1);
+    Choose(m_pCovert, m_iCovert);
+    Choose(m_pRecord, m_iRecord);
 }
 
 // An empty number edit keeps the value read before it became empty.
@@ -164,44 +124,22 @@ void CameraEditDialog::accept()
 // ---- CameraPage ----
 
 CameraPage::CameraPage(const PageContext &context)
-    : SetupSheetPage("DVR", context)
+    : DvrListPage("DVR", context)
 {
 }
 
 bool CameraPage::OnInitDialog()
 {
-    QWidget *w = Window();
-    auto *layout = new QVBoxLayout(w);
-    m_pList = new QTreeWidget(w);
-    m_pList->setObjectName(QStringLiteral("CameraList"));
-    m_pList->setRootIsDecorated(false);
-    m_pList->setColumnCount(8);
-    m_pList->setHeaderLabels(
-        {QStringLiteral("NO."), QStringLiteral("TITLE"), QStringLiteral("BR"), QStringLiteral("CT"),
-            QStringLiteral("SU"), QStringLiteral("HU"), QStringLiteral("COV"), QStringLiteral("REC")});
-    const int widths[] = {35, 65, 30, 30, 30, 30, 40, 35};
-    for (int c = 0; c < 8; ++c)
-        m_pList->setColumnWidth(c, static_cast<int>(static_cast<float>(widths[c]) * Context().uiScale));
-    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    layout->addWidget(m_pList);
-    m_pEdit = new QPushButton(QStringLiteral("Edit"), w);
-    m_pEdit->setObjectName(QStringLiteral("Edit"));
-    layout->addWidget(m_pEdit, 0, Qt::AlignRight);
-    connect(m_pEdit, &QPushButton::clicked, this, [this] { OnEdit(); });
-    connect(m_pList, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
-
+    BuildList(
+        "CameraList", {"NO.", "TITLE", "BR", "CT", "SU", "HU", "COV", "REC"},
+        {35, 65, 30, 30, 30, 30, 40, 35}, [this] { OnEdit(); }, [this] { OnEdit(); });
     std::array<CameraRow, kDvrChannels> rows;
     {
         std::lock_guard lock(Context().sectionsLock);
         rows = ReadCameraRows(Context().sections);
     }
-    const int count = DvrRowCount(Context().session.productId);
-    for (int i = 0; i < kDvrChannels; ++i)
+    for (int i = 0; i < kDvrChannels; ++i) {
         TakeRow(i, rows[static_cast<size_t>(i)]);
-    for (int i = 0; i < count; ++i) {
-        auto *item = new QTreeWidgetItem(m_pList);
-        item->setText(0, Qs(DvrRowNumber(i)));
         ShowRow(i);
     }
     return SetupSheetPage::OnInitDialog();
@@ -237,7 +175,7 @@ void CameraPage::TakeRow(int i, const CameraRow &row)
 
 void CameraPage::ShowRow(int i)
 {
-    QTreeWidgetItem *item = m_pList->topLevelItem(i);
+    QTreeWidgetItem *item = List()->topLevelItem(i);
     if (!item)
         return;
     const CameraRow row = RowOf(i);
@@ -252,12 +190,11 @@ void CameraPage::ShowRow(int i)
 
 void CameraPage::OnEdit()
 {
-    const QList<QTreeWidgetItem *> selected = m_pList->selectedItems();
-    if (selected.isEmpty()) {
+    const int i = SelectedRow();
+    if (i < 0) {
         ShowText(kTextNoItemEdited);
         return;
     }
-    const int i = m_pList->indexOfTopLevelItem(selected.first());
     CameraRow row = RowOf(i);
     CameraEditDialog dialog(Window(), Context().notifier);
     dialog.m_strNo = std::to_string(i + 1);
@@ -269,8 +206,7 @@ void CameraPage::OnEdit()
     dialog.m_iCovert = row.covert;
     dialog.m_iRecord = row.record;
     dialog.OnInitDialog();
-    IModalRunner &runner = m_pRunner ? *m_pRunner : DefaultModalRunner();
-    if (runner.Run(dialog) == QDialog::Accepted) {
+    if (Runner().Run(dialog) == QDialog::Accepted) {
         const CameraEditResult result = ApplyCameraEdit(row,
             CameraEditValues {dialog.m_iBrightness, dialog.m_iContrast, dialog.m_iSaturation, dialog.m_iHue,
                 dialog.m_strTitle, dialog.m_iCovert, dialog.m_iRecord});

@@ -6,28 +6,22 @@
 // into the same copy, so the section sent carries both pages' edits.
 #pragma once
 
-#include "setup/pages/setup_page.h"
-
-#include <QDialog>
+#include "setup/pages/dvr_list_page.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class QTreeWidget;
 
 namespace vexlo {
 
-class IModalRunner;
 struct CameraRow;
 
 // The pop-up that edits one camera: number, BR, CT, ST, HUE (digits, 0..255),
 // TITLE (6 characters of "0"-"9" and "A"-"Z"), COV and REC ("NO", "YES").
-class CameraEditDialog final : public QDialog {
+class CameraEditDialog final : public DvrEditDialog {
 public:
     CameraEditDialog(QWidget *parent, Notifier &notifier);
 
@@ -64,7 +58,7 @@ private:
     QComboBox *m_pRecord = nullptr;
 };
 
-class CameraPage final : public SetupSheetPage {
+class CameraPage final : public DvrListPage {
 public:
     explicit CameraPage(const PageContext &context);
 
@@ -80,9 +74,6 @@ public:
 
     // Edits the first selected row (the "Edit" button; a double click too).
     void OnEdit();
-    void SetModalRunner(IModalRunner &runner) { m_pRunner = &runner; }
-    QTreeWidget *List() const { return m_pList; }
-    QPushButton *EditButton() const { return m_pEdit; }
 
 protected:
     bool OnInitDialog() override;
@@ -91,10 +82,6 @@ private:
     CameraRow RowOf(int i) const;
     void TakeRow(int i, const CameraRow &row);
     void ShowRow(int i);
-
-    QTreeWidget *m_pList = nullptr;
-    QPushButton *m_pEdit = nullptr;
-    IModalRunner *m_pRunner = nullptr;
 };
 
 } // namespace vexlo

@@ -2,19 +2,14 @@
 
 #include "net/dvr_channel_rows.h"
 #include "net/sys_cfg.h"
-#include "setup/pages/page_parts.h"
 #include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
 #include "ui/modal_runner.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace vexlo {
 namespace {
@@ -26,60 +21,27 @@ constexpr int kTextNoItemEdited = 4046; // "No item could be edited"
 // ---- CDeviceEditDlg ----
 
 CDeviceEditDlg::CDeviceEditDlg(QWidget *parent, Notifier &notifier)
-    : QDialog(parent)
+    : DvrEditDialog(parent)
     , m_Notifier(notifier)
 {
-    setWindowTitle(QStringLiteral("Edit"));
-    auto *grid = new QGridLayout(this);
-    const auto label = [&](int column, const char *text) {
-        auto *l = new QLabel(QString::fromUtf8(text), this);
-        l->setTextFormat(Qt::PlainText);
-        l->setAlignment(Qt::AlignCenter);
-        grid->addWidget(l, 0, column);
-    };
-    label(0, "NO.");
-    m_pNo = new QLabel(this);
-    m_pNo->setTextFormat(Qt::PlainText);
-    m_pNo->setAlignment(Qt::AlignCenter);
-    m_pNo->setObjectName(QStringLiteral("No"));
-    grid->addWidget(m_pNo, 1, 0);
-    const auto list = [&](int column, const char *text, QComboBox *&combo, QStringList items) {
-        label(column, text);
-        combo = new QComboBox(this);
-        combo->setObjectName(QString::fromLatin1(text));
-        combo->addItems(items);
-        grid->addWidget(combo, 1, column);
-    };
-    list(1, "DEVICE", m_pKind, {QStringLiteral("CAMERA"), QStringLiteral("PTZ")});
-    label(2, "ID");
-    m_pId = new QLineEdit(this);
-    m_pId->setObjectName(QStringLiteral("ID"));
-    m_pId->setAlignment(Qt::AlignCenter);
-    m_pId->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pId));
-    m_pId->setFixedWidth(40);
-    grid->addWidget(m_pId, 1, 2);
-    list(3, "PROTOCOL", m_pProtocol, {QStringLiteral("NORMAL"), QStringLiteral("P-D")});
-    list(4, "RATE", m_pRate,
+    m_pNo = AddNumberCell();
+    m_pKind = AddList("DEVICE", {QStringLiteral("CAMERA"), QStringLiteral("PTZ")});
+    m_pId = AddDigitsEdit("ID", 40);
+    m_pProtocol = AddList("PROTOCOL", {QStringLiteral("NORMAL"), QStringLiteral("P-D")});
+    m_pRate = AddList("RATE",
         {QStringLiteral("    2400"), QStringLiteral("    4800"), QStringLiteral("    9600"),
             QStringLiteral("  19200"), QStringLiteral("  38400"), QStringLiteral("  57600"),
             QStringLiteral("115200")});
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OK"));
-    ok->setDefault(true);
-    grid->addWidget(ok, 1, 5);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    AddOk();
 }
 
 void CDeviceEditDlg::OnInitDialog()
 {
     m_pNo->setText(QString::fromStdString(m_strNo));
-    const auto choose = [](QComboBox *combo, int32_t index) {
-        combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
-    };
-    choose(m_pKind, m_iDeviceKind);
+    Choose(m_pKind, m_iDeviceKind);
     m_pId->setText(QString::number(m_iDeviceId));
-    choose(m_pProtocol, m_iProtocol);
-    choose(m_pRate, m_iRateIndex);
+    Choose(m_pProtocol, m_iProtocol);
+    Choose(m_pRate, m_iRateIndex);
 }
 
 void CDeviceEditDlg::accept()
@@ -98,32 +60,15 @@ void CDeviceEditDlg::accept()
 // ---- DevicePage ----
 
 DevicePage::DevicePage(const PageContext &context)
-    : SetupSheetPage("Device", context)
+    : DvrListPage("Device", context)
 {
 }
 
 bool DevicePage::OnInitDialog()
 {
-    QWidget *w = Window();
-    auto *layout = new QVBoxLayout(w);
-    m_pList = new QTreeWidget(w);
-    m_pList->setObjectName(QStringLiteral("DeviceList"));
-    m_pList->setRootIsDecorated(false);
-    m_pList->setColumnCount(5);
-    m_pList->setHeaderLabels({QStringLiteral("NO."), QStringLiteral("DEVICE"), QStringLiteral("ID"),
-        QStringLiteral("PROCOTOL"), QStringLiteral("RATE")});
-    const int widths[] = {40, 70, 30, 80, 50};
-    for (int c = 0; c < 5; ++c)
-        m_pList->setColumnWidth(c, static_cast<int>(static_cast<float>(widths[c]) * Context().uiScale));
-    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    layout->addWidget(m_pList);
-    m_pEdit = new QPushButton(QStringLiteral("Edit"), w);
-    m_pEdit->setObjectName(QStringLiteral("Edit"));
-    layout->addWidget(m_pEdit, 0, Qt::AlignRight);
-    connect(m_pEdit, &QPushButton::clicked, this, [this] { OnEdit(); });
-    connect(m_pList, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(true); });
-
+    BuildList(
+        "DeviceList", {"NO.", "DEVICE", "ID", "PROCOTOL", "RATE"}, {40, 70, 30, 80, 50}, [this] { OnEdit(); },
+        [this] { OnEdit(true); });
     std::array<DeviceRow, kDvrChannels> rows;
     {
         std::lock_guard lock(Context().sectionsLock);
@@ -135,18 +80,14 @@ bool DevicePage::OnInitDialog()
         m_byProtocol[i] = rows[i].protocol;
         m_dwBaudRate[i] = rows[i].baud;
     }
-    const int count = DvrRowCount(Context().session.productId);
-    for (int i = 0; i < count; ++i) {
-        auto *item = new QTreeWidgetItem(m_pList);
-        item->setText(0, Qs(DvrRowNumber(i)));
+    for (int i = 0; i < kDvrChannels; ++i)
         ShowRow(i);
-    }
     return SetupSheetPage::OnInitDialog();
 }
 
 void DevicePage::ShowRow(int i)
 {
-    QTreeWidgetItem *item = m_pList->topLevelItem(i);
+    QTreeWidgetItem *item = List()->topLevelItem(i);
     if (!item)
         return;
     const auto k = static_cast<size_t>(i);
@@ -158,13 +99,12 @@ void DevicePage::ShowRow(int i)
 
 void DevicePage::OnEdit(bool doubleClick)
 {
-    const QList<QTreeWidgetItem *> selected = m_pList->selectedItems();
-    if (selected.isEmpty()) {
+    const int i = SelectedRow();
+    if (i < 0) {
         if (!doubleClick)
             ShowText(kTextNoItemEdited);
         return;
     }
-    const int i = m_pList->indexOfTopLevelItem(selected.first());
     const auto k = static_cast<size_t>(i);
     CDeviceEditDlg dialog(Window(), Context().notifier);
     dialog.m_strNo = DvrRowNumber(i);
@@ -173,8 +113,7 @@ void DevicePage::OnEdit(bool doubleClick)
     dialog.m_iDeviceId = m_byDeviceId[k];
     dialog.m_iRateIndex = DeviceRateIndex(m_dwBaudRate[k]);
     dialog.OnInitDialog();
-    IModalRunner &runner = m_pRunner ? *m_pRunner : DefaultModalRunner();
-    if (runner.Run(dialog) == QDialog::Accepted) {
+    if (Runner().Run(dialog) == QDialog::Accepted) {
         DeviceRow row {m_byDeviceKind[k], m_byDeviceId[k], m_byProtocol[k], m_dwBaudRate[k]};
         if (ApplyDeviceEdit(row,
                 DeviceEditValues {

@@ -4,27 +4,20 @@
 // into RS485, sends it and marks the attached-device list for a rebuild.
 #pragma once
 
-#include "setup/pages/setup_page.h"
-
-#include <QDialog>
+#include "setup/pages/dvr_list_page.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class QTreeWidget;
 
 namespace vexlo {
 
-class IModalRunner;
-
 // The pop-up that edits one channel's device. OK refuses an ID outside
 // 0..255 with the range message and stays open.
-class CDeviceEditDlg final : public QDialog {
+class CDeviceEditDlg final : public DvrEditDialog {
 public:
     CDeviceEditDlg(QWidget *parent, Notifier &notifier);
 
@@ -51,7 +44,7 @@ private:
     QComboBox *m_pRate = nullptr;
 };
 
-class DevicePage final : public SetupSheetPage {
+class DevicePage final : public DvrListPage {
 public:
     explicit DevicePage(const PageContext &context);
 
@@ -63,19 +56,12 @@ public:
 
     // Edits the first selected row; `doubleClick`: without a selection nothing.
     void OnEdit(bool doubleClick = false);
-    void SetModalRunner(IModalRunner &runner) { m_pRunner = &runner; }
-    QTreeWidget *List() const { return m_pList; }
-    QPushButton *EditButton() const { return m_pEdit; }
 
 protected:
     bool OnInitDialog() override;
 
 private:
     void ShowRow(int i);
-
-    QTreeWidget *m_pList = nullptr;
-    QPushButton *m_pEdit = nullptr;
-    IModalRunner *m_pRunner = nullptr;
 };
 
 } // namespace vexlo
