@@ -11,13 +11,12 @@
 #include "setup/pages/device_page.h"
 
 #include "net/sim_fixture.h"
+#include "support/artifact_screenshot.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/scripted_modal_runner.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -143,13 +142,6 @@ protected:
         return t;
     }
     static void Select(QTreeWidget *list, int row) { list->setCurrentItem(list->topLevelItem(row)); }
-    void Screenshot(MySystemDialog &sheet, const char *name)
-    {
-        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts");
-        QDir().mkpath(folder);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(sheet.grab().toImage().save(folder + QLatin1Char('/') + QString::fromLatin1(name)));
-    }
 
     RecordingNotifier m_Notifier;
     ChannelCommandExchange m_Exchange;
@@ -389,7 +381,7 @@ TEST_F(DvrPagesTest, Screenshots)
     ASSERT_TRUE(Sections().Set("DVRLIVE", live));
     auto sheet = Open("K9P2");
     Show<CameraPage>(*sheet, SetupPage::Dvr);
-    Screenshot(*sheet, "setup_page_dvr_camera.png");
+    EXPECT_TRUE(SaveArtifactScreenshot(*sheet, "setup_page_dvr_camera.png"));
     Show<DevicePage>(*sheet, SetupPage::Device);
-    Screenshot(*sheet, "setup_page_dvr_device.png");
+    EXPECT_TRUE(SaveArtifactScreenshot(*sheet, "setup_page_dvr_device.png"));
 }
