@@ -98,13 +98,17 @@ std::string BuildReplyHeader(const HttpReply &reply, const Fault &fault, size_t 
 
 } // namespace
 
-DeviceSim::DeviceSim() : m_hWake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+DeviceSim::DeviceSim()
+    : m_hWake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), m_hRelisten(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+}
 
 DeviceSim::~DeviceSim()
 {
     Stop();
-    if (m_hWake >= 0)
-        ::close(m_hWake);
+    for (const int fd : {m_hWake, m_hRelisten})
+        if (fd >= 0)
+            ::close(fd);
 }
 
 bool DeviceSim::Start(const SimOptions &options, std::string *error)
@@ -117,7 +121,7 @@ bool DeviceSim::Start(const SimOptions &options, std::string *error)
     }
     if (!options.firmware.empty())
         profile->firmware = options.firmware;
-    if (m_hWake < 0) {
+    if (m_hWake < 0 || m_hRelisten < 0) {
         if (error)
             *error = "eventfd failed";
         return false;
@@ -128,13 +132,16 @@ bool DeviceSim::Start(const SimOptions &options, std::string *error)
             *error = "cannot open log " + options.logPath;
         return false;
     }
-    m_hListen = OpenListener(options.port, m_wPort, error);
+    m_bFollowWebPort = options.followWebPort;
+    uint16_t port = 0;
+    m_hListen = OpenListener(options.port, port, error);
     if (m_hListen < 0)
         return false;
+    m_wPort = port;
     {
         const uint8_t loopback[4] = {127, 0, 0, 1};
         const uint8_t mask[4] = {255, 0, 0, 0};
-        m_device->Sections().SetNetwork(loopback, mask, m_wPort, 0);
+        m_device->Sections().SetNetwork(loopback, mask, port, 0);
     }
     if (options.control) {
         m_hControl = OpenListener(options.controlPort, m_wControlPort, error);
@@ -142,7 +149,7 @@ bool DeviceSim::Start(const SimOptions &options, std::string *error)
             return false;
         m_controlThread = std::jthread([this](std::stop_token st) { AcceptLoop(st, m_hControl, true); });
     }
-    m_acceptThread = std::jthread([this](std::stop_token st) { AcceptLoop(st, m_hListen, false); });
+    m_acceptThread = std::jthread([this](std::stop_token st) { AcceptLoop(st, -1, false); });
     return true;
 }
 
@@ -160,7 +167,7 @@ void DeviceSim::Stop()
     if (m_controlThread.joinable())
         m_controlThread.join();
     Reap(true);
-    for (int *fd : {&m_hListen, &m_hControl}) {
+    for (int *fd : {&m_hListen, &m_hNextListen, &m_hControl}) {
         if (*fd >= 0)
             ::close(*fd);
         *fd = -1;
@@ -253,7 +260,33 @@ void DeviceSim::HoldUntilPeerCloses(int fd) const
 
 void DeviceSim::AcceptLoop(std::stop_token stop, int listenFd, bool control)
 {
-    while (!stop.stop_requested() && WaitFd(listenFd, POLLIN, -1)) {
+    if (!control) {
+        std::lock_guard lock(m_listenMutex);
+        listenFd = m_hListen;
+    }
+    while (!stop.stop_requested()) {
+        pollfd fds[3] = {{m_hWake, POLLIN, 0}, {listenFd, POLLIN, 0}, {control ? -1 : m_hRelisten, POLLIN, 0}};
+        const int r = ::poll(fds, 3, -1);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0 || fds[0].revents != 0)
+            return;
+        if (fds[2].revents != 0) {
+            // The network restarts on another port: the old listener closes here,
+            // where nothing polls it any more.
+            uint64_t count = 0;
+            [[maybe_unused]] ssize_t n = ::read(m_hRelisten, &count, sizeof count);
+            std::lock_guard lock(m_listenMutex);
+            if (m_hNextListen >= 0) {
+                ::close(m_hListen);
+                m_hListen = m_hNextListen;
+                m_hNextListen = -1;
+                listenFd = m_hListen;
+            }
+            continue;
+        }
+        if (fds[1].revents == 0)
+            continue;
         const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
             continue;
@@ -263,11 +296,17 @@ void DeviceSim::AcceptLoop(std::stop_token stop, int listenFd, bool control)
         auto c = std::make_unique<Connection>();
         Connection *raw = c.get();
         std::lock_guard lock(m_connectionsMutex);
+        c->fd = fd;
+        c->control = control;
         c->thread = std::jthread([this, fd, raw, control] {
             if (control)
                 ServeControl(fd);
             else
                 Serve(fd);
+            {
+                std::lock_guard closing(m_connectionsMutex);
+                raw->fd = -1;
+            }
             ::close(fd);
             raw->done.store(true);
         });
@@ -312,6 +351,8 @@ void DeviceSim::Serve(int fd)
     }
 
     HttpReply reply = fault.status != 0 ? HttpReply{fault.status, "", "text/plain"} : m_device->Handle(request);
+    if (reply.status == 200 && request.path == "/SetSysCfg.cgi" && request.Param("Option") == "IP")
+        FollowWebPort(fd);
     if (fault.bodySize >= 0)
         reply.body = PatternBytes(static_cast<size_t>(fault.bodySize));
     const std::string header = BuildReplyHeader(reply, fault, reply.body.size());
@@ -339,6 +380,36 @@ void DeviceSim::Serve(int fd)
     }
     if (sent && fault.after == Fault::After::Hold)
         HoldUntilPeerCloses(fd);
+}
+
+void DeviceSim::FollowWebPort(int keepFd)
+{
+    const auto ip = m_device->Sections().Get("IP");
+    if (!m_bFollowWebPort || !ip || ip->size() < 18)
+        return;
+    const uint16_t port =
+        static_cast<uint16_t>(static_cast<uint8_t>((*ip)[16]) | static_cast<uint8_t>((*ip)[17]) << 8);
+    if (port == 0 || port == m_wPort.load())
+        return;
+    uint16_t bound = 0;
+    const int fd = OpenListener(port, bound, nullptr);
+    if (fd < 0)
+        return; // taken: the device stays where it was
+    {
+        std::lock_guard lock(m_listenMutex);
+        if (m_hNextListen >= 0)
+            ::close(m_hNextListen);
+        m_hNextListen = fd;
+    }
+    m_wPort = bound;
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(m_hRelisten, &one, sizeof one);
+    // The restart ends every other connection; their threads see the end of
+    // their peer and close their descriptors themselves.
+    std::lock_guard lock(m_connectionsMutex);
+    for (const auto &c : m_connections)
+        if (c->fd >= 0 && c->fd != keepFd && !c->control)
+            ::shutdown(c->fd, SHUT_RDWR);
 }
 
 void DeviceSim::ServeControl(int fd)
@@ -424,6 +495,8 @@ std::string DeviceSim::Control(std::string_view line)
         std::getline(in, rest);
         return m_device->Firmware().Control(rest);
     }
+    if (word == "listen")
+        return "127.0.0.1 " + std::to_string(m_wPort.load());
     if (word == "reboots")
         return std::to_string(m_device->m_iReboots.load());
     if (word == "refresh")

@@ -10,12 +10,20 @@
 //   get <NAME>                 -> the section's bytes in hex
 //   refuse <NAME> <status>     -> OK   (writes of the section answer status; 0 accepts again)
 //   reboots                    -> /Reboot.cgi requests acted on
+//   listen                     -> "127.0.0.1 <web port>": where the device answers now
 //   refresh                    -> the Refresh value of the last DNS write
 //   login <words...>           -> accounts, sessions, device info (see sim_login.h)
 //   keys <words...>            -> the RS485 keys received (see sim_cmd_keys.h)
 //   picture <words...>         -> colour, camera, disks, searches (see sim_picture.h)
 //   search|backup <words...>   -> recorded events and the backup stream (see sim_backup.h)
 // Anything else answers "ERR <reason>".
+//
+// A written IP section whose web port differs from the port the device
+// listens on moves the device there, as a real device restarts its network
+// after the write: the new port listens before the reply goes out, the old one
+// closes and every other open connection (a live stream) is cut. A written
+// address is kept and reported, but the device stays on 127.0.0.1. A port that
+// cannot be opened leaves the device where it was.
 //
 // Threads: one accept thread per listener and one thread per connection. Stop
 // wakes every one of them through one wake descriptor and joins them.
@@ -44,6 +52,7 @@ struct SimOptions {
     bool control = true;   // open the control port
     uint16_t controlPort = 0;
     std::string logPath;   // empty: the log stays in memory only
+    bool followWebPort = true; // false: a written web port is stored only
 };
 
 class DeviceSim {
@@ -58,7 +67,7 @@ public:
     // Wakes and joins every thread and closes the listeners. Safe to call twice.
     void Stop();
 
-    uint16_t Port() const { return m_wPort; }
+    uint16_t Port() const { return m_wPort.load(); }
     uint16_t ControlPort() const { return m_wControlPort; }
     Device &GetDevice() { return *m_device; }
     FaultTable &Faults() { return m_faults; }
@@ -71,11 +80,16 @@ private:
     struct Connection {
         std::jthread thread;
         std::atomic<bool> done{false};
+        int fd = -1; // guarded by m_connectionsMutex; -1 once the thread closes it
+        bool control = false;
     };
     void AcceptLoop(std::stop_token stop, int listenFd, bool control);
     void Serve(int fd);
     void ServeControl(int fd);
     void Reap(bool all);
+    // Moves the web listener to the IP section's port (see above); `keepFd` is
+    // the connection whose write asked for it.
+    void FollowWebPort(int keepFd);
 
     // Socket helpers that every wait of which ends on the wake descriptor.
     bool WaitFd(int fd, short events, int timeoutMs) const;
@@ -89,9 +103,13 @@ private:
     FaultTable m_faults;
     RequestLog m_log;
     int m_hWake = -1;
-    int m_hListen = -1;
+    int m_hRelisten = -1; // readable when m_hNextListen waits for the accept thread
+    std::mutex m_listenMutex;
+    int m_hListen = -1;     // guarded by m_listenMutex once the accept thread runs
+    int m_hNextListen = -1; // likewise
     int m_hControl = -1;
-    uint16_t m_wPort = 0;
+    bool m_bFollowWebPort = true;
+    std::atomic<uint16_t> m_wPort{0};
     uint16_t m_wControlPort = 0;
     std::atomic<bool> m_bStopping{false};
     std::mutex m_connectionsMutex;
