@@ -22,6 +22,7 @@
 #include "setup/pages/mail_property_page.h"
 #include "setup/pages/network_config_page.h"
 #include "setup/pages/online_user_page.h"
+#include "setup/pages/page_section_send.h"
 #include "setup/pages/peripheral_page.h"
 #include "setup/pages/record_page.h"
 #include "setup/pages/schedule_record_page.h"
@@ -102,6 +103,10 @@ MySystemDialog::MySystemDialog(const QString &caption, QWidget *parent, int sele
     AlarmPage().m_byAutoSwitch = c.settings.m_byAlarmAutoSwitch;
     NetworkBackupPage().m_iDynamicDownload = c.settings.m_iDynamicDownload;
     // A pick in the recorded-event list shows the Network Backup page with it (queued).
+    // "Sync Time" hands the time settings to the sheet (queued by the page).
+    static_cast<CSNTPPage &>(*Page(P::ServerTime)).m_SendSntpConfig = [this](const SntpPageValues &values) {
+        OnSendSntpConfig(values);
+    };
     SearchListPage().m_OnJump = [this](const JumpRecord &jump) {
         NetworkBackupPage().SetJump(jump);
         QMetaObject::invokeMethod(
@@ -247,17 +252,6 @@ bool MySystemDialog::ApplySettings()
     return true;
 }
 
-int MySystemDialog::SendSection(uint8_t section, std::span<const uint8_t> bytes, bool refresh)
-{
-    std::vector<uint8_t> body;
-    {
-        std::lock_guard lock(m_Context.sectionsLock);
-        body.assign(bytes.begin(), bytes.end());
-    }
-    const CgiRequest request = SysCfgSetRequest(section, refresh, m_Context.commands.SessionId());
-    return m_Context.commands.Send(request, body);
-}
-
 void MySystemDialog::ShowSheetText(int id) const
 {
     m_Context.notifier.ShowMessage(std::string(LoadText(id)));
@@ -272,7 +266,7 @@ int MySystemDialog::OnSendSntpConfig(const SntpPageValues &values)
         std::lock_guard lock(m_Context.sectionsLock);
         send = WriteSntpHandOff(values, m_Baseline, m_Context.sections);
     }
-    if (send && !SendSection(kSysCfgSNTP, m_Context.sections.m_SysCfgSNTP))
+    if (send && !SendPageSection(m_Context, kSysCfgSNTP, m_Context.sections.m_SysCfgSNTP))
         DebugTraceLine("time server settings: SNTP not taken by the device");
     return 0;
 }

@@ -133,9 +133,6 @@ public:
     using DevicesModifiedHandler = std::function<void(bool peripheralChanged, bool deviceListChanged)>;
     void SetDevicesModifiedHandler(DevicesModifiedHandler handler) { m_OnDevicesModified = std::move(handler); }
 
-    // Sends section `section` with a copy of `bytes` (taken under the sections'
-    // lock) through the page context's command exchange; 1 on a 200 reply.
-    int SendSection(uint8_t section, std::span<const uint8_t> bytes, bool refresh = false);
     // Text `id` of the text table through the context's notifier.
     void ShowSheetText(int id) const;
 

@@ -5,6 +5,8 @@
 #include "net/sys_cfg_sections.h"
 #include "setup/ip_address_edit.h"
 #include "setup/pages/network_config_page.h"
+#include "setup/pages/page_parts.h"
+#include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
 
 #include <QCheckBox>
@@ -18,14 +20,6 @@ namespace vexlo {
 namespace {
 
 constexpr int kTextChangeConfigFailed = 4012; // "Change System Config is failed"
-
-QLabel *MakeLabel(QWidget *parent, const char *text, int x, int y, int w = 90)
-{
-    auto *label = new QLabel(QString::fromUtf8(text), parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(x, y, w, 20);
-    return label;
-}
 
 } // namespace
 
@@ -41,7 +35,7 @@ uint32_t CDNSPage::DnsServer() const
 bool CDNSPage::OnInitDialog()
 {
     QWidget *w = Window();
-    MakeLabel(w, "DNS:", 20, 10);
+    AddLabel(w, QStringLiteral("DNS:"), QRect(20, 10, 90, 20));
     m_pDns = new IpAddressEdit(w);
     m_pDns->setGeometry(110, 10, 140, 20);
     m_pDns->setObjectName(QStringLiteral("Dns"));
@@ -52,33 +46,33 @@ bool CDNSPage::OnInitDialog()
 
     auto *group = new QGroupBox(w);
     group->setGeometry(10, 40, 360, 170);
-    MakeLabel(group, "DDNS:", 10, 15);
+    AddLabel(group, QStringLiteral("DDNS:"), QRect(10, 15, 90, 20));
     m_pEnable = new QRadioButton(QStringLiteral("Enable"), group);
     m_pDisable = new QRadioButton(QStringLiteral("Disable"), group);
     m_pEnable->setGeometry(100, 15, 80, 20);
     m_pDisable->setGeometry(190, 15, 80, 20);
     m_pEnable->setObjectName(QStringLiteral("Enable"));
     m_pDisable->setObjectName(QStringLiteral("Disable"));
-    MakeLabel(group, "User Name:", 10, 45);
+    AddLabel(group, QStringLiteral("User Name:"), QRect(10, 45, 90, 20));
     m_pUser = new QLineEdit(group);
     m_pUser->setGeometry(100, 45, 200, 20);
     m_pUser->setObjectName(QStringLiteral("User"));
-    MakeLabel(group, "Password:", 10, 70);
+    AddLabel(group, QStringLiteral("Password:"), QRect(10, 70, 90, 20));
     m_pPassword = new QLineEdit(group);
     m_pPassword->setGeometry(100, 70, 200, 20);
     m_pPassword->setEchoMode(QLineEdit::Password);
     m_pPassword->setObjectName(QStringLiteral("Password"));
-    MakeLabel(group, "Domain:", 10, 95);
+    AddLabel(group, QStringLiteral("Domain:"), QRect(10, 95, 90, 20));
     m_pDomain = new QLineEdit(group);
     m_pDomain->setGeometry(100, 95, 240, 20);
     m_pDomain->setObjectName(QStringLiteral("Domain"));
-    MakeLabel(group, "System Name:", 10, 125);
+    AddLabel(group, QStringLiteral("System Name:"), QRect(10, 125, 90, 20));
     m_pProvider = new QComboBox(group);
     m_pProvider->setGeometry(100, 125, 120, 22);
     m_pProvider->setObjectName(QStringLiteral("Provider"));
     for (const char *item : {"custom", "dyndns", "statdns"})
         m_pProvider->addItem(QString::fromUtf8(item));
-    m_pBrand = MakeLabel(group, "QUELM", 100, 125, 120);
+    m_pBrand = AddLabel(group, QStringLiteral("QUELM"), QRect(100, 125, 120, 20));
     m_pBrand->setObjectName(QStringLiteral("Brand"));
 
     QObject::connect(m_pEnable, &QRadioButton::clicked, this, [this] { OnClickDdnsEnable(); });
@@ -194,11 +188,11 @@ int MySystemDialog::ApplyDdnsPage(CDNSPage &page)
         std::lock_guard lock(m_Context.sectionsLock);
         marks = WriteDdnsChanges(values, m_Baseline, m_Context.sections, m_Context.session.featureMask);
     }
-    if (marks.dns && !SendSection(kSysCfgDNS, m_Context.sections.m_SysCfgDNS, false)) {
+    if (marks.dns && !SendPageSection(m_Context, kSysCfgDNS, m_Context.sections.m_SysCfgDNS, false)) {
         ShowSheetText(kTextChangeConfigFailed);
         return 0;
     }
-    if (marks.smtp && !SendSection(kSysCfgSMTP, m_Context.sections.m_SysCfgSMTP))
+    if (marks.smtp && !SendPageSection(m_Context, kSysCfgSMTP, m_Context.sections.m_SysCfgSMTP))
         ShowSheetText(kTextChangeConfigFailed);
     return 0;
 }

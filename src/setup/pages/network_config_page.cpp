@@ -6,6 +6,8 @@
 #include "net/sys_cfg_sections.h"
 #include "core/trace_log.h"
 #include "setup/ip_address_edit.h"
+#include "setup/pages/page_parts.h"
+#include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
 
 #include <QComboBox>
@@ -26,14 +28,6 @@ namespace {
 constexpr int kTextTypePort = 4090;          // "You should type the port number"
 constexpr int kTextChangeConfigFailed = 4012; // "Change System Config is failed"
 constexpr int kWebPortMax = 9999;             // what a person may type
-
-QLabel *MakeLabel(QWidget *parent, const char *text, int x, int y, int w = 80)
-{
-    auto *label = new QLabel(QString::fromUtf8(text), parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setGeometry(x, y, w, 20);
-    return label;
-}
 
 } // namespace
 
@@ -76,13 +70,13 @@ bool NetworkConfigPage::OnInitDialog()
     m_pPppoe->setObjectName(QStringLiteral("Pppoe"));
     m_pDhcp->setObjectName(QStringLiteral("Dhcp"));
 
-    m_pAddressGroup[0] = MakeLabel(w, "Server IP :", 20, 60);
+    m_pAddressGroup[0] = AddLabel(w, QStringLiteral("Server IP :"), QRect(20, 60, 80, 20));
     m_pServerIp = new IpAddressEdit(w);
     m_pServerIp->setGeometry(110, 60, 140, 20);
-    m_pAddressGroup[1] = MakeLabel(w, "Gateway :", 20, 85);
+    m_pAddressGroup[1] = AddLabel(w, QStringLiteral("Gateway :"), QRect(20, 85, 80, 20));
     m_pGateway = new IpAddressEdit(w);
     m_pGateway->setGeometry(110, 85, 140, 20);
-    m_pAddressGroup[2] = MakeLabel(w, "Net Mask :", 20, 110);
+    m_pAddressGroup[2] = AddLabel(w, QStringLiteral("Net Mask :"), QRect(20, 110, 80, 20));
     m_pNetMask = new IpAddressEdit(w);
     m_pNetMask->setGeometry(110, 110, 140, 20);
     m_pAddressGroup[3] = m_pServerIp;
@@ -92,11 +86,11 @@ bool NetworkConfigPage::OnInitDialog()
     m_pGateway->setObjectName(QStringLiteral("Gateway"));
     m_pNetMask->setObjectName(QStringLiteral("NetMask"));
 
-    m_pWebPortLabel = MakeLabel(w, "Web Port :", 20, 135);
+    m_pWebPortLabel = AddLabel(w, QStringLiteral("Web Port :"), QRect(20, 135, 80, 20));
     m_pWebPort = new QLineEdit(w);
     m_pWebPort->setGeometry(110, 135, 80, 20);
     m_pWebPort->setObjectName(QStringLiteral("WebPort"));
-    m_pBitRateLabel = MakeLabel(w, "Bit Rate :", 20, 160);
+    m_pBitRateLabel = AddLabel(w, QStringLiteral("Bit Rate :"), QRect(20, 160, 80, 20));
     m_pBitRate = new QComboBox(w);
     m_pBitRate->setGeometry(110, 160, 110, 22);
     m_pBitRate->setObjectName(QStringLiteral("BitRate"));
@@ -105,11 +99,11 @@ bool NetworkConfigPage::OnInitDialog()
 
     m_pPppoeGroup = new QGroupBox(QStringLiteral("PPPOE"), w);
     m_pPppoeGroup->setGeometry(10, 190, 360, 75);
-    MakeLabel(m_pPppoeGroup, "User Name :", 10, 20);
+    AddLabel(m_pPppoeGroup, QStringLiteral("User Name :"), QRect(10, 20, 80, 20));
     m_pPppoeUser = new QLineEdit(m_pPppoeGroup);
     m_pPppoeUser->setGeometry(100, 20, 200, 20);
     m_pPppoeUser->setObjectName(QStringLiteral("PppoeUser"));
-    MakeLabel(m_pPppoeGroup, "Password :", 10, 45);
+    AddLabel(m_pPppoeGroup, QStringLiteral("Password :"), QRect(10, 45, 80, 20));
     m_pPppoePassword = new QLineEdit(m_pPppoeGroup);
     m_pPppoePassword->setGeometry(100, 45, 200, 20);
     m_pPppoePassword->setEchoMode(QLineEdit::Password);
@@ -259,7 +253,7 @@ int MySystemDialog::ApplyNetworkPage(NetworkConfigPage &page)
         sendPppoe = WriteNetworkPppoe(values, m_Baseline, images, rules);
     }
     if (sendPppoe &&
-        !SendSection(kSysCfgPPPOE, rules.oldPppoe ? std::span<const uint8_t>(images.m_SysCfgPPPOEOld)
+        !SendPageSection(m_Context, kSysCfgPPPOE, rules.oldPppoe ? std::span<const uint8_t>(images.m_SysCfgPPPOEOld)
                                                   : std::span<const uint8_t>(images.m_SysCfgPPPOE))) {
         ShowSheetText(kTextChangeConfigFailed);
         return 0;
@@ -279,7 +273,7 @@ int MySystemDialog::ApplyNetworkPage(NetworkConfigPage &page)
         g_PendingNetworkChange.SetPort(*plan.pendingPort);
     if (plan.pendingAddress)
         g_PendingNetworkChange.SetAddress(*plan.pendingAddress);
-    if (!SendSection(kSysCfgIP, images.m_SysCfgIP)) {
+    if (!SendPageSection(m_Context, kSysCfgIP, images.m_SysCfgIP)) {
         g_PendingNetworkChange.Clear();
         ShowSheetText(kTextChangeConfigFailed);
     }

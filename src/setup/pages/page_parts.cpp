@@ -6,30 +6,36 @@
 
 namespace vexlo {
 
-void PlaceDlu(QWidget *w, int left, int top, int width, int height, float scale)
+QRect DluRect(int left, int top, int width, int height, float scale)
 {
     const auto x = [scale](int units) { return static_cast<int>(std::lround(units * 1.5 * scale)); };
     const auto y = [scale](int units) { return static_cast<int>(std::lround(units * 1.625 * scale)); };
-    w->setGeometry(x(left), y(top), x(width), y(height));
+    return QRect(x(left), y(top), x(width), y(height));
+}
+
+void PlaceDlu(QWidget *w, int left, int top, int width, int height, float scale)
+{
+    w->setGeometry(DluRect(left, top, width, height, scale));
+}
+
+QLabel *AddLabel(QWidget *parent, const QString &text, const QRect &pixels)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(pixels);
+    return label;
 }
 
 QLabel *AddLabel(QWidget *parent, const QString &text, int left, int top, int width, int height, float scale)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    PlaceDlu(label, left, top, width, height, scale);
-    return label;
+    return AddLabel(parent, text, DluRect(left, top, width, height, scale));
 }
 
-int SendSectionBytes(CommandExchange &commands, uint8_t section, std::span<const uint8_t> bytes)
+int SendSectionBytes(CommandExchange &commands, uint8_t section, std::span<const uint8_t> bytes, bool refresh)
 {
     if (section >= kSysCfgSectionCount)
         return 0;
-    CgiRequest request(kCgiSetSysCfg);
-    request.AddParam("Option", SysCfgSectionTable[section].name);
-    if (const std::string id = commands.SessionId(); !id.empty())
-        request.AddParam("Cookie", id);
-    return commands.Send(request, bytes);
+    return commands.Send(SysCfgSetRequest(section, refresh, commands.SessionId()), bytes);
 }
 
 } // namespace vexlo

@@ -5,6 +5,7 @@
 #include "net/page_context.h"
 
 #include <QLabel>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -14,10 +15,14 @@
 
 namespace vexlo {
 
-// Places `w` at left, top, width, height in dialog units of the pages' font
-// (a unit is 1.5 pixels across and 1.625 pixels down at scale 1).
+// Left, top, width, height in dialog units of the pages' font as pixels (a
+// unit is 1.5 pixels across and 1.625 pixels down at scale 1).
+QRect DluRect(int left, int top, int width, int height, float scale);
+// Places `w` at left, top, width, height in dialog units.
 void PlaceDlu(QWidget *w, int left, int top, int width, int height, float scale);
 
+// A plain-text label on `parent` at `pixels`.
+QLabel *AddLabel(QWidget *parent, const QString &text, const QRect &pixels);
 // A plain-text label on `parent` placed by dialog units.
 QLabel *AddLabel(QWidget *parent, const QString &text, int left, int top, int width, int height, float scale);
 
@@ -27,8 +32,9 @@ inline QString Qs(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// Sends `bytes` as section `section` ("/SetSysCfg.cgi?Option=<NAME>[&Cookie=<sid>]");
-// 1 when the device answered 200.
-int SendSectionBytes(CommandExchange &commands, uint8_t section, std::span<const uint8_t> bytes);
+// Sends `bytes` as section `section` ("/SetSysCfg.cgi?Option=<NAME>[&Cookie=<sid>]",
+// DNS with "&Refresh=True|False" after the name); 1 when the device answered 200.
+int SendSectionBytes(CommandExchange &commands, uint8_t section, std::span<const uint8_t> bytes,
+                     bool refresh = false);
 
 } // namespace vexlo

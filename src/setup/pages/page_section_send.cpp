@@ -1,25 +1,19 @@
 #include "setup/pages/page_section_send.h"
 
-#include "net/sys_cfg.h"
+#include "setup/pages/page_parts.h"
 
 #include <vector>
 
 namespace vexlo {
 
-int SendPageSection(const PageContext &context, uint8_t section, std::span<const uint8_t> image)
+int SendPageSection(const PageContext &context, uint8_t section, std::span<const uint8_t> image, bool refresh)
 {
-    if (section >= kSysCfgSectionCount)
-        return 0;
-    CgiRequest request(kCgiSetSysCfg);
-    request.AddParam("Option", SysCfgSectionTable[section].name);
-    if (const std::string id = context.commands.SessionId(); !id.empty())
-        request.AddParam("Cookie", id);
     std::vector<uint8_t> body;
     {
         std::lock_guard lock(context.sectionsLock);
         body.assign(image.begin(), image.end());
     }
-    return context.commands.Send(request, body);
+    return SendSectionBytes(context.commands, section, body, refresh);
 }
 
 SheetBaseline PageBaseline(const PageContext &context)

@@ -1,6 +1,7 @@
 // Sending one section of the system configuration from a setup page through
 // the page context's command exchange: /SetSysCfg.cgi?Option=<name>&Cookie=<id>
-// with the section image as the body (copied under the context's lock).
+// (DNS with its Refresh value) with the section image as the body (copied
+// under the context's lock).
 #pragma once
 
 #include "net/page_context.h"
@@ -12,7 +13,8 @@
 namespace vexlo {
 
 // 1 when the device answered 200.
-int SendPageSection(const PageContext &context, uint8_t section, std::span<const uint8_t> image);
+int SendPageSection(const PageContext &context, uint8_t section, std::span<const uint8_t> image,
+                    bool refresh = false);
 
 // The values a page shows when its window is made: the baseline taken from
 // a copy of the context's sections (the sections themselves stay as they are).

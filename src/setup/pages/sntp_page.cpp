@@ -206,25 +206,9 @@ void CSNTPPage::OnSyncTime()
     QMetaObject::invokeMethod(this, [this, values] {
         if (m_SendSntpConfig)
             m_SendSntpConfig(values);
-        else if (auto *sheet = dynamic_cast<MySystemDialog *>(Sheet()))
-            SendSntpHandOff(*sheet, values);
     }, Qt::QueuedConnection);
     if (!Context().commands.Send(request))
         Context().notifier.ShowMessage(std::string(LoadText(4064)));
-}
-
-void SendSntpHandOff(MySystemDialog &sheet, const SntpPageValues &values)
-{
-    if (!sheet.Page(SetupPage::ServerTime)->WindowExists())
-        return;
-    const PageContext &c = sheet.Context();
-    bool send = false;
-    {
-        std::lock_guard lock(c.sectionsLock);
-        send = WriteSntpHandOff(values, sheet.Baseline(), c.sections);
-    }
-    if (send)
-        SendPageSection(c, kSysCfgSNTP, c.sections.m_SysCfgSNTP); // not reported
 }
 
 // Writes the changed time settings into SNTP and sends it.

@@ -37,7 +37,7 @@ public:
     uint8_t m_byAutomatic = 0; // 1 automatic, 0 the given server
 
     // The hand-off after "Sync Time", run queued (after OnSyncTime returned).
-    // Unset: the page's own sheet takes the values (SendSntpHandOff).
+    // The sheet sets it to MySystemDialog::OnSendSntpConfig.
     std::function<void(const SntpPageValues &)> m_SendSntpConfig;
 
     void OnClickSntpMode();
@@ -79,10 +79,5 @@ private:
     QLabel *m_pTimeLabel = nullptr;
     std::vector<QWidget *> m_SntpGroup;
 };
-
-// What the sheet does with the values: they become its baseline and SNTP is
-// written and sent when they differ from the image (a failure is not shown).
-class MySystemDialog;
-void SendSntpHandOff(MySystemDialog &sheet, const SntpPageValues &values);
 
 } // namespace vexlo
