@@ -49,7 +49,14 @@ void Ddx::Text(QLineEdit *edit, std::string &value, int maxChars)
         edit->setText(ToQString(value).left(maxChars));
         return;
     }
-    value = edit->text().left(maxChars).toStdString();
+    // A text still as it was shown keeps its bytes: they need not survive the
+    // way to the screen's characters and back (bytes that are no UTF-8, a
+    // stored text longer than the edit takes), and an untouched field must
+    // not change.
+    const QString text = edit->text().left(maxChars);
+    if (text == ToQString(value).left(maxChars))
+        return;
+    value = text.toStdString();
 }
 
 void Ddx::Int(QLineEdit *edit, int32_t &value, int32_t min, int32_t max)

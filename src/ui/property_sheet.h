@@ -73,7 +73,8 @@ public:
     bool Saving() const { return m_bSave; }
     bool Failed() const { return m_bFailed; }
 
-    // At most `maxChars` characters: the edit's limit when loading, the text cut when saving.
+    // At most `maxChars` characters: the edit's limit when loading, the text cut when saving;
+    // a text as it was loaded leaves the value (its bytes) as it is.
     void Text(QLineEdit *edit, std::string &value, int maxChars);
     // A whole number from `min` to `max`. Saving text that is no number shows
     // "Please enter an integer."; a number outside shows
