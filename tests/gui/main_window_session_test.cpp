@@ -24,6 +24,7 @@
 #include "recording/system_config.h"
 #include "setup/pages/account_property_page.h"
 #include "setup/pages/device_page.h"
+#include "setup/pages/network_config_page.h"
 #include "setup/pages/peripheral_page.h"
 #include "setup/pages/record_page.h"
 #include "setup/pages/tool_box_property_page.h"
@@ -50,6 +51,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 
@@ -64,6 +70,26 @@ size_t CountPrefix(const std::vector<std::string> &targets, const std::string &p
     for (const std::string &t : targets)
         n += t.rfind(prefix, 0) == 0;
     return n;
+}
+
+// A port of 127.0.0.1 in 1024..9999 (the Network page keeps web ports below
+// 10000) that nothing listens on now; 0 when none is found.
+uint16_t FreeLowPort()
+{
+    for (int i = 0; i < 9000; ++i) {
+        const uint16_t port = static_cast<uint16_t>(1024 + (getpid() * 7 + i) % 8976);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(port);
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool free = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (free)
+            return port;
+    }
+    return 0;
 }
 
 class MainWindowSession : public ::testing::Test {
@@ -605,4 +631,46 @@ TEST_F(MainWindowSessionDvr, DeviceChangeRebuildsTheAttachedDevicesFromRs485)
         EXPECT_TRUE(m_notifier.Shown().empty());
         m_window->OnCommand(1002); // disconnect
     }
+}
+
+// A web port changed on the Network page and applied: the device restarts its
+// network on the new port (cutting the stream), the IP write's reply moves the
+// program's session there, and the picture comes back through it.
+TEST_F(MainWindowSession, ChangedWebPortMovesTheSessionAndThePictureComesBack)
+{
+    ASSERT_TRUE(Connect());
+    const uint16_t port = FreeLowPort();
+    ASSERT_NE(port, 0);
+    ASSERT_NE(port, m_sim.Port());
+
+    m_window->OnCommand(1006);
+    QPointer<MySystemDialog> sheet = m_window->SystemDialog();
+    ASSERT_TRUE(sheet);
+    auto &page = static_cast<NetworkConfigPage &>(*sheet->Page(SetupPage::Network));
+    ASSERT_TRUE(sheet->SetActivePage(&page));
+    QLineEdit *edit = page.Window()->findChild<QLineEdit *>(QStringLiteral("WebPort"));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, QString::number(port));
+    const size_t before = Targets().size();
+    QTest::mouseClick(sheet->Button(8001), Qt::LeftButton);
+
+    EXPECT_EQ(m_sim.Control("listen"), "127.0.0.1 " + std::to_string(port));
+    EXPECT_EQ(g_lpApp->m_Setting.m_wWebPort, port);
+    EXPECT_TRUE(m_notifier.Shown().empty());
+    // The stream is asked for again (only the new port listens now) and runs.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto targets = Targets();
+            return CountPrefix(std::vector<std::string>(targets.begin() + static_cast<long>(before), targets.end()),
+                               "/Getvideo.cgi") >= 1;
+        },
+        30000));
+    EXPECT_TRUE(PictureRuns());
+    const auto targets = Targets();
+    const std::vector<std::string> after(targets.begin() + static_cast<long>(before), targets.end());
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front().rfind("/SetSysCfg.cgi?Option=IP&", 0), 0u) << after.front();
 }

@@ -1,7 +1,8 @@
 // The FTP, Mail, Account, Server time and Peripheral pages in a sheet built
 // over the test's own page context: opened with section images, changed
-// through their widgets offscreen, APPLY, and the exact requests and bodies the
-// recording exchange saw; the limits and refused inputs; a screenshot of each.
+// through their widgets offscreen, APPLY, and the exact requests and bodies in
+// the simulated device's log (refusals are the device's); the limits and
+// refused inputs; a screenshot of each.
 #include "setup/system_dialog.h"
 
 #include "net/sys_cfg.h"
@@ -13,6 +14,7 @@
 #include "setup/pages/peripheral_page.h"
 #include "setup/pages/sntp_page.h"
 
+#include "setup/sim_section_exchange.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/scripted_modal_runner.h"
@@ -37,36 +39,11 @@ using namespace vexlo::test;
 
 namespace {
 
-struct Sent {
-    std::string request;
-    std::vector<uint8_t> body;
-};
+using Sent = SimSectionExchange::Sent;
 
-class RecordingExchange final : public CommandExchange {
-public:
-    std::string SessionId() const override { return "S1D"; }
-    int Send(const CgiRequest &request, std::span<const uint8_t> body, std::span<uint8_t>, size_t *,
-             std::stop_token) override
-    {
-        Sent sent{request.GetRequestBuffer(), {body.begin(), body.end()}};
-        // The sheet's start page (Network) has its own sender and test.
-        if (sent.request.find("Option=IP&") == std::string::npos &&
-            sent.request.find("Option=PPPOE&") == std::string::npos)
-            m_Sent.push_back(std::move(sent));
-        if (!m_strRefuse.empty() && std::string(request.GetRequestBuffer()).find(m_strRefuse) != std::string::npos)
-            return 0;
-        return m_iResult;
-    }
-    std::vector<Sent> m_Sent;
-    int m_iResult = 1;
-    std::string m_strRefuse; // requests holding this text are refused
-};
-
-// The request line's target.
 std::string Target(const Sent &s)
 {
-    const size_t start = s.request.find(' ') + 1;
-    return s.request.substr(start, s.request.find(' ', start) - start);
+    return s.target;
 }
 
 void PutText(std::span<uint8_t> image, size_t at, std::string_view text)
@@ -78,6 +55,12 @@ class NetPagesTest : public ::testing::Test {
 protected:
     std::unique_ptr<MySystemDialog> Open(const std::string &product, const std::string &firmware = "1000")
     {
+        if (product != m_strModel) {
+            m_Exchange.Start(product); // a device of the sheet's model
+            m_strModel = product;
+        }
+        // The sheet's start page (Network) has its own sender and test.
+        m_Exchange.m_Unrecorded = {"Option=IP&", "Option=PPPOE&"};
         DeviceSession session;
         session.productId = product;
         session.firmware = firmware;
@@ -128,7 +111,8 @@ protected:
     std::mutex m_SectionsLock;
     CSettingINI m_Settings;
     uint8_t m_byTurboStep = 5;
-    RecordingExchange m_Exchange;
+    SimSectionExchange m_Exchange;
+    std::string m_strModel;
     std::atomic<int32_t> m_Open{0};
 };
 
@@ -215,7 +199,7 @@ TEST_F(NetPagesTest, FtpPageKeepsAnEmptyPortAndReportsARefusedSend)
     Type(page.PortEdit(), "990");
     EXPECT_TRUE(sheet->SetActivePage(sheet->Page(SetupPage::Mail)));
     m_Notifier.Clear();
-    m_Exchange.m_iResult = 0;
+    m_Exchange.Control("refuse FTP 500");
     Apply(*sheet);
     ASSERT_EQ(m_Exchange.m_Sent.size(), 1u);
     EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Change System Config is failed"});
@@ -456,7 +440,7 @@ TEST_F(MailPageTest, ARefusedSectionEndsTheSender)
     auto sheet = Open("K9P2", "1027");
     auto &page = Show<MailPropertyPage>(*sheet, SetupPage::Mail);
     Type(page.SenderEdit(), "a.rather.long.sender@example.org");
-    m_Exchange.m_iResult = 0;
+    m_Exchange.Control("refuse SMTP 500");
     Apply(*sheet);
     EXPECT_EQ(Targets(), std::vector<std::string>{kSmtp}); // SNTP not sent
     EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Change System Config is failed"});
@@ -681,9 +665,9 @@ TEST_F(AccountPageTest, OwnAccountRenameCommitsOnlyAfterSecureWasAccepted)
         Store();
         m_Sections.m_SysCfgSECURE[K::kLevelsAt] = 20; // admin is a high user
         m_Exchange.m_Sent.clear();
-        m_Exchange.m_iResult = end == End::Refused ? 0 : 1;
         m_Notifier.Clear();
         auto sheet = Open("K9P2");
+        m_Exchange.Control(end == End::Refused ? "refuse SECURE 500" : "refuse SECURE 0");
         auto &page = Show<AccountPropertyPage>(*sheet, SetupPage::Account);
         Select(page, 0);
         page.Button("EDIT")->click();
@@ -831,7 +815,7 @@ TEST_F(SntpPageTest, AFailedSyncStillHandsOffAndApplySendsChanges)
     auto sheet = Open("K3T1", "1003");
     auto &page = Show<CSNTPPage>(*sheet, SetupPage::ServerTime);
     page.ZoneCombo()->setCurrentIndex(62);
-    m_Exchange.m_strRefuse = "SyncTime";
+    m_Exchange.Control("fault /SyncTime.cgi status=500");
     page.SyncButton()->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Send command timeout"});
@@ -844,7 +828,8 @@ TEST_F(SntpPageTest, AFailedSyncStillHandsOffAndApplySendsChanges)
     m_Notifier.Clear();
     page.GivenServer()->click();
     Type(page.ServerEdit(), "ntp.example.net");
-    m_Exchange.m_strRefuse = "Option=SNTP";
+    m_Exchange.Control("clear /SyncTime.cgi");
+    m_Exchange.Control("refuse SNTP 500");
     Screenshot(*sheet, "setup_page_server_time.png");
     Apply(*sheet);
     ASSERT_EQ(Targets(), std::vector<std::string>{kSetSntp});

@@ -1,7 +1,7 @@
 // APPLY of the setup sheet with the Network and DDNS pages driven through
-// their widgets offscreen, against an exchange that records every request with
-// its body and can refuse a section: what is sent and in which order, the exact
-// bytes, the pending address and port of the session, the PPPOE-needs-DDNS
+// their widgets offscreen, against the simulated device of the sheet's model:
+// what its log shows sent and in which order, the exact bytes, refusals by the
+// device, the pending address and port of the session, the PPPOE-needs-DDNS
 // rule per family, the web port's edit rules, and a screenshot of each page.
 #include "setup/system_dialog.h"
 
@@ -11,6 +11,7 @@
 #include "setup/pages/dns_page.h"
 #include "setup/pages/network_config_page.h"
 
+#include "setup/sim_section_exchange.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/time_scale.h"
@@ -36,31 +37,7 @@ using namespace vexlo::test;
 
 namespace {
 
-struct Sent {
-    std::string target;
-    std::vector<uint8_t> body;
-};
-
-class SectionExchange final : public CommandExchange {
-public:
-    std::string SessionId() const override { return "S1D"; }
-    int Send(const CgiRequest &request, std::span<const uint8_t> body, std::span<uint8_t>, size_t *,
-             std::stop_token) override
-    {
-        const std::string target = request.GetRequestBuffer();
-        m_Sent.push_back({target, std::vector<uint8_t>(body.begin(), body.end())});
-        return target.find("Option=" + m_strRefused + "&") == std::string::npos || m_strRefused.empty();
-    }
-    std::vector<std::string> Targets() const
-    {
-        std::vector<std::string> t;
-        for (const Sent &s : m_Sent)
-            t.push_back(s.target);
-        return t;
-    }
-    std::vector<Sent> m_Sent;
-    std::string m_strRefused; // a section name the device refuses
-};
+using Sent = SimSectionExchange::Sent;
 
 template <size_t N> std::vector<uint8_t> Bytes(const std::array<uint8_t, N> &a)
 {
@@ -114,6 +91,10 @@ protected:
     std::unique_ptr<MySystemDialog> Open(const std::string &product, const std::string &firmware = "1060",
                                          uint32_t features = 0)
     {
+        if (product != m_strModel) {
+            m_Exchange.Start(product); // a device of the sheet's model
+            m_strModel = product;
+        }
         DeviceSession session;
         session.productId = product;
         session.firmware = firmware;
@@ -147,7 +128,8 @@ protected:
     std::mutex m_SectionsLock;
     CSettingINI m_Settings;
     uint8_t m_byTurboStep = 5;
-    SectionExchange m_Exchange;
+    SimSectionExchange m_Exchange;
+    std::string m_strModel;
     std::atomic<int32_t> m_Open{0};
 };
 
@@ -171,7 +153,7 @@ TEST_F(NetworkDdnsApplyTest, NothingChangedSendsNothingInEveryFamily)
     Apply(*sheet);
     ASSERT_EQ(m_Exchange.Targets(), std::vector<std::string>{"/SetSysCfg.cgi?Option=IP&Cookie=S1D"});
     EXPECT_EQ(m_Exchange.m_Sent[0].body, before);
-    EXPECT_FALSE(g_PendingNetworkChange.Port());
+    EXPECT_FALSE(m_Exchange.m_MovedPort);
 }
 
 TEST_F(NetworkDdnsApplyTest, NetworkChangesSendTheirSectionsInOrderWithTheExactBytes)
@@ -230,6 +212,8 @@ TEST_F(NetworkDdnsApplyTest, NetworkChangesSendTheirSectionsInOrderWithTheExactB
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         m_Exchange.m_Sent.clear();
+        m_Exchange.m_MovedPort.reset();
+        m_Exchange.m_MovedAddress.reset();
         g_PendingNetworkChange.Clear();
         SysCfgCopies expected = m_Sections;
         c.expected(expected);
@@ -245,8 +229,11 @@ TEST_F(NetworkDdnsApplyTest, NetworkChangesSendTheirSectionsInOrderWithTheExactB
                 EXPECT_EQ(s.body, std::string(c.firmware) == "1051" ? Bytes(expected.m_SysCfgPPPOEOld)
                                                                     : Bytes(expected.m_SysCfgPPPOE));
         }
-        EXPECT_EQ(g_PendingNetworkChange.Port(), c.pendingPort);
-        EXPECT_EQ(g_PendingNetworkChange.Address(), c.pendingAddress);
+        // The IP write's reply takes the pending change: the session moves.
+        EXPECT_EQ(m_Exchange.m_MovedPort, c.pendingPort);
+        EXPECT_EQ(m_Exchange.m_MovedAddress, c.pendingAddress);
+        EXPECT_FALSE(g_PendingNetworkChange.Port());
+        EXPECT_FALSE(g_PendingNetworkChange.Address());
         EXPECT_TRUE(m_Notifier.Shown().empty());
         m_Sections = saved;
     }
@@ -255,28 +242,32 @@ TEST_F(NetworkDdnsApplyTest, NetworkChangesSendTheirSectionsInOrderWithTheExactB
 TEST_F(NetworkDdnsApplyTest, ARefusedSendLeavesNoPendingChangeAndSaysSo)
 {
     // IP refused: the port stays where it was.
-    m_Exchange.m_strRefused = "IP";
     auto sheet = Open("K3T1");
+    m_Exchange.Control("refuse IP 500");
     Type(Control<QLineEdit>(Network(*sheet), "WebPort"), QStringLiteral("8080"));
     Type(Control<IpAddressEdit>(Network(*sheet), "ServerIp"), QStringLiteral("10.0.0.7"));
     Apply(*sheet);
     EXPECT_EQ(m_Exchange.m_Sent.size(), 1u);
     EXPECT_FALSE(g_PendingNetworkChange.Port());
     EXPECT_FALSE(g_PendingNetworkChange.Address());
+    EXPECT_FALSE(m_Exchange.m_MovedPort);
+    EXPECT_FALSE(m_Exchange.m_MovedAddress);
     EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Change System Config is failed"});
     EXPECT_EQ(m_Open, 0); // the sheet closes after a failure too
 
     // PPPOE refused: IP is not sent after it.
     m_Notifier.Clear();
     m_Exchange.m_Sent.clear();
-    m_Exchange.m_strRefused = "PPPOE";
     sheet = Open("K3T1");
+    m_Exchange.Control("refuse IP 0");
+    m_Exchange.Control("refuse PPPOE 500");
     Type(Control<QLineEdit>(Network(*sheet), "WebPort"), QStringLiteral("8080"));
     Network(*sheet).OnClickPppoe();
     Type(Control<QLineEdit>(Network(*sheet), "PppoeUser"), QStringLiteral("x"));
     Apply(*sheet);
     EXPECT_EQ(m_Exchange.Targets(), std::vector<std::string>{"/SetSysCfg.cgi?Option=PPPOE&Cookie=S1D"});
     EXPECT_FALSE(g_PendingNetworkChange.Port());
+    EXPECT_FALSE(m_Exchange.m_MovedPort);
 }
 
 TEST_F(NetworkDdnsApplyTest, WebPortReactsToTypingOnlyAndAStoredPortAbove9999IsKept)
@@ -330,8 +321,8 @@ TEST_F(NetworkDdnsApplyTest, DdnsChangesSendDnsThenSmtp)
 
     // A refused DNS: SMTP stays unsent.
     m_Exchange.m_Sent.clear();
-    m_Exchange.m_strRefused = "DNS";
     sheet = Open("K3T1");
+    m_Exchange.Control("refuse DNS 500");
     Type(Control<QLineEdit>(Ddns(*sheet), "User"), QStringLiteral("other"));
     Type(Control<IpAddressEdit>(Ddns(*sheet), "Dns"), QStringLiteral("9.9.9.9"));
     Apply(*sheet);
