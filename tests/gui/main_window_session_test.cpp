@@ -641,7 +641,8 @@ TEST_F(MainWindowSession, ChangedWebPortMovesTheSessionAndThePictureComesBack)
     ASSERT_TRUE(Connect());
     const uint16_t port = FreeLowPort();
     ASSERT_NE(port, 0);
-    ASSERT_NE(port, m_sim.Port());
+    const uint16_t oldPort = m_sim.Port();
+    ASSERT_NE(port, oldPort);
 
     m_window->OnCommand(1006);
     QPointer<MySystemDialog> sheet = m_window->SystemDialog();
@@ -658,6 +659,16 @@ TEST_F(MainWindowSession, ChangedWebPortMovesTheSessionAndThePictureComesBack)
     QTest::mouseClick(sheet->Button(8001), Qt::LeftButton);
 
     EXPECT_EQ(m_sim.Control("listen"), "127.0.0.1 " + std::to_string(port));
+    {
+        // The old port answers no more.
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(oldPort);
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_NE(::connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
+        ::close(fd);
+    }
     EXPECT_EQ(g_lpApp->m_Setting.m_wWebPort, port);
     EXPECT_TRUE(m_notifier.Shown().empty());
     // The stream is asked for again (only the new port listens now) and runs.

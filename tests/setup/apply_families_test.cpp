@@ -77,7 +77,7 @@ std::string Differences(const Bytes &a, const Bytes &b)
     return out;
 }
 
-class ApplyFamiliesTest : public ::testing::Test {
+class ApplyFamiliesTest : public SimSheetTest {
 protected:
     // A device of `model`: its own section patterns (texts that are no UTF-8
     // and fill their fields), with the values a device holds where the pattern
@@ -86,6 +86,7 @@ protected:
     std::unique_ptr<MySystemDialog> Open(const std::string &model, const std::string &firmware)
     {
         m_Exchange.Start(model);
+        m_strModel = model;
         const auto change = [this](const char *name, const std::function<void(Bytes &)> &edit) {
             Bytes bytes = m_Exchange.Section(name);
             edit(bytes);
@@ -106,13 +107,7 @@ protected:
         m_Sections = {};
         EXPECT_TRUE(UnpackSysCfgAll(std::span(reinterpret_cast<const uint8_t *>(all.data()), all.size()),
                                     SysCfgLayoutOf(family), firmware, m_Sections));
-        const PageContext context{session, m_Sections, m_SectionsLock, m_Settings, m_byTurboStep,
-                                  m_Notifier, m_Exchange, 1.0f};
-        auto sheet = std::make_unique<MySystemDialog>(QStringLiteral("System setting"), nullptr, 0, context, m_Open);
-        sheet->TakeLocalSettings();
-        m_Open = 1;
-        sheet->CreateModeless(nullptr);
-        return sheet;
+        return OpenSheet(session);
     }
     template <class P> static P &Show(MySystemDialog &sheet, SetupPage id)
     {
@@ -125,14 +120,6 @@ protected:
         ScopedTimeScale fast(0.001); // the pause after a network change
         sheet.OnClickApply();
     }
-
-    RecordingNotifier m_Notifier;
-    SysCfgCopies m_Sections;
-    std::mutex m_SectionsLock;
-    CSettingINI m_Settings;
-    uint8_t m_byTurboStep = 5;
-    SimSectionExchange m_Exchange;
-    std::atomic<int32_t> m_Open{0};
 };
 
 TEST_F(ApplyFamiliesTest, EachFamilySendsWhatItsPagesChangedInTheFixedOrder)

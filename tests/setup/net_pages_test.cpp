@@ -51,25 +51,19 @@ void PutText(std::span<uint8_t> image, size_t at, std::string_view text)
     std::memcpy(image.data() + at, text.data(), text.size());
 }
 
-class NetPagesTest : public ::testing::Test {
+class NetPagesTest : public SimSheetTest {
 protected:
+    // A stored web port the Network page (the start page) lets go of.
+    NetPagesTest() { m_Sections.m_SysCfgIP[16] = 80; }
+
     std::unique_ptr<MySystemDialog> Open(const std::string &product, const std::string &firmware = "1000")
     {
-        if (product != m_strModel) {
-            m_Exchange.Start(product); // a device of the sheet's model
-            m_strModel = product;
-        }
-        // The sheet's start page (Network) has its own sender and test.
-        m_Exchange.m_Unrecorded = {"Option=IP&", "Option=PPPOE&"};
         DeviceSession session;
         session.productId = product;
         session.firmware = firmware;
-        const PageContext context{session, m_Sections, m_SectionsLock, m_Settings, m_byTurboStep,
-                                  m_Notifier, m_Exchange, 1.0f};
-        auto sheet = std::make_unique<MySystemDialog>(QStringLiteral("System setting"), nullptr, 0, context, m_Open);
-        sheet->TakeLocalSettings();
-        sheet->CreateModeless(nullptr);
-        return sheet;
+        // The sheet's start page (Network) has its own sender and test.
+        m_Exchange.m_Unrecorded = {"Option=IP&", "Option=PPPOE&"};
+        return OpenSheet(session);
     }
     template <class P> P &Show(MySystemDialog &sheet, SetupPage id)
     {
@@ -101,19 +95,6 @@ protected:
         EXPECT_TRUE(sheet.grab().toImage().save(folder + QLatin1Char('/') + QString::fromLatin1(name)));
     }
 
-    RecordingNotifier m_Notifier;
-    // A stored web port the Network page (the start page) lets go of.
-    SysCfgCopies m_Sections = [] {
-        SysCfgCopies s;
-        s.m_SysCfgIP[16] = 80;
-        return s;
-    }();
-    std::mutex m_SectionsLock;
-    CSettingINI m_Settings;
-    uint8_t m_byTurboStep = 5;
-    SimSectionExchange m_Exchange;
-    std::string m_strModel;
-    std::atomic<int32_t> m_Open{0};
 };
 
 // ---- FTP ----

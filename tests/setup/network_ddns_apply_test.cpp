@@ -52,7 +52,7 @@ void Type(QLineEdit *edit, const QString &text)
     QTest::keyClicks(edit, text);
 }
 
-class NetworkDdnsApplyTest : public ::testing::Test {
+class NetworkDdnsApplyTest : public SimSheetTest {
 protected:
     NetworkDdnsApplyTest()
     {
@@ -91,21 +91,11 @@ protected:
     std::unique_ptr<MySystemDialog> Open(const std::string &product, const std::string &firmware = "1060",
                                          uint32_t features = 0)
     {
-        if (product != m_strModel) {
-            m_Exchange.Start(product); // a device of the sheet's model
-            m_strModel = product;
-        }
         DeviceSession session;
         session.productId = product;
         session.firmware = firmware;
         session.featureMask = features;
-        const PageContext context{session, m_Sections, m_SectionsLock, m_Settings, m_byTurboStep,
-                                  m_Notifier, m_Exchange, 1.0f};
-        auto sheet = std::make_unique<MySystemDialog>(QStringLiteral("System setting"), nullptr, 0, context, m_Open);
-        sheet->TakeLocalSettings();
-        m_Open = 1;
-        sheet->CreateModeless(nullptr);
-        return sheet;
+        return OpenSheet(session);
     }
     static NetworkConfigPage &Network(MySystemDialog &s) { return *static_cast<NetworkConfigPage *>(s.Page(SetupPage::Network)); }
     static CDNSPage &Ddns(MySystemDialog &s)
@@ -123,14 +113,6 @@ protected:
         sheet.OnClickApply();
     }
 
-    RecordingNotifier m_Notifier;
-    SysCfgCopies m_Sections;
-    std::mutex m_SectionsLock;
-    CSettingINI m_Settings;
-    uint8_t m_byTurboStep = 5;
-    SimSectionExchange m_Exchange;
-    std::string m_strModel;
-    std::atomic<int32_t> m_Open{0};
 };
 
 TEST_F(NetworkDdnsApplyTest, NothingChangedSendsNothingInEveryFamily)

@@ -12,14 +12,18 @@
 #include "core/app_state.h"
 #include "net/cgi_channel.h"
 #include "net/page_context.h"
+#include "setup/system_dialog.h"
 #include "sim_server.h"
 
+#include "support/recording_notifier.h"
 #include "support/sim_request_log.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -146,6 +150,37 @@ private:
     std::string m_strLog;
     size_t m_iLogged = 0;
     int m_iStarts = 0;
+};
+
+// A setup sheet over the test's own page context, talking to a simulated
+// device of the sheet's model.
+class SimSheetTest : public ::testing::Test {
+protected:
+    // The sheet, made and shown modeless; the device is started anew when the
+    // model is another than the last sheet's (refusals set stay otherwise).
+    std::unique_ptr<MySystemDialog> OpenSheet(const DeviceSession &session)
+    {
+        if (session.productId != m_strModel) {
+            m_Exchange.Start(session.productId);
+            m_strModel = session.productId;
+        }
+        const PageContext context{session, m_Sections, m_SectionsLock, m_Settings, m_byTurboStep,
+                                  m_Notifier, m_Exchange, 1.0f};
+        auto sheet = std::make_unique<MySystemDialog>(QStringLiteral("System setting"), nullptr, 0, context, m_Open);
+        sheet->TakeLocalSettings();
+        m_Open = 1;
+        sheet->CreateModeless(nullptr);
+        return sheet;
+    }
+
+    RecordingNotifier m_Notifier;
+    SysCfgCopies m_Sections;
+    std::mutex m_SectionsLock;
+    CSettingINI m_Settings;
+    uint8_t m_byTurboStep = 5;
+    SimSectionExchange m_Exchange;
+    std::string m_strModel; // of the device running
+    std::atomic<int32_t> m_Open{0};
 };
 
 } // namespace vexlo::test

@@ -100,6 +100,24 @@ TEST_F(PropertySheetTest, ExchangeLoadsAndSavesEveryKindOfControl)
     EXPECT_TRUE(m_notifier.Shown().empty());
 }
 
+// A text as it was shown keeps its bytes: a device text that is no UTF-8 or
+// is longer than the edit takes comes back unchanged; an edited one is the edit's.
+TEST_F(PropertySheetTest, AnUntouchedTextKeepsItsBytes)
+{
+    m_sheet.AddPage(&m_first);
+    m_sheet.OnInitDialog();
+    for (const std::string &stored : {std::string("\xA5\xFE\x80z"), std::string("longer than 8"), std::string("ok")}) {
+        SCOPED_TRACE(stored);
+        m_first.m_strName = stored;
+        ASSERT_TRUE(m_first.UpdateData(false));
+        ASSERT_TRUE(m_first.UpdateData(true));
+        EXPECT_EQ(m_first.m_strName, stored);
+    }
+    m_first.m_pName->setText(QStringLiteral("longer than"));
+    ASSERT_TRUE(m_first.UpdateData(true));
+    EXPECT_EQ(m_first.m_strName, "longer t"); // cut to the limit
+}
+
 TEST_F(PropertySheetTest, ARangeFailureShowsItsMessageAndStopsTheExchange)
 {
     m_sheet.AddPage(&m_first);
