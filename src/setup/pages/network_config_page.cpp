@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -278,6 +279,15 @@ int MySystemDialog::ApplyNetworkPage(NetworkConfigPage &page)
         ShowSheetText(kTextChangeConfigFailed);
     }
     return plan.result;
+}
+
+void NetworkConfigPage::SetLargeFont(QWidget *control) const
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(static_cast<int>(18 * Context().uiScale));
+    font.setWeight(QFont::Normal);
+    font.setStyleStrategy(QFont::PreferQuality);
+    control->setFont(font);
 }
 
 } // namespace vexlo

@@ -44,6 +44,9 @@ public:
     void OnClickPppoe();
     void OnClickDhcp();
     bool OnKillActive() override;
+    // Gives `control` an "Arial" font 18 pixels high times the UI scale, normal
+    // weight (nothing on the page uses it).
+    void SetLargeFont(QWidget *control) const;
 
 protected:
     bool OnInitDialog() override;
