@@ -84,6 +84,8 @@ protected:
     std::unique_ptr<CUpgradeFWDlg> Open(const Device &d)
     {
         UpgradeDialogContext context;
+        context.deviceAddress = "127.0.0.1";
+        context.webPort = m_sim.Port();
         context.family = d.family;
         context.productId = d.model;
         context.firmware = d.firmware;

@@ -256,14 +256,11 @@ bool IsStreamRoad(UpgradeRoad road)
     return road == UpgradeRoad::ImageStream || road == UpgradeRoad::PartsStream;
 }
 
-UpgradeTarget CurrentUpgradeTarget()
+UpgradeTarget UpgradeTargetFor(std::string address, uint16_t port)
 {
     UpgradeTarget target;
-    if (g_lpApp) {
-        std::lock_guard lock(DeviceAddressMutex());
-        target.address = g_lpApp->m_Setting.m_strDeviceAddress;
-        target.port = g_lpApp->m_Setting.m_wWebPort;
-    }
+    target.address = std::move(address);
+    target.port = port;
     target.sessionId = g_szSessionID.Get();
     target.localAddress = g_strLocalAddress.Get();
     return target;
