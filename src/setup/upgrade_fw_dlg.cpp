@@ -1,6 +1,5 @@
 #include "setup/upgrade_fw_dlg.h"
 
-#include "core/app_state.h"
 #include "core/notifier.h"
 #include "core/text_table.h"
 #include "net/cgi_channel.h"

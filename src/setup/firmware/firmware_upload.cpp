@@ -1,6 +1,5 @@
 #include "setup/firmware/firmware_upload.h"
 
-#include "core/app_state.h"
 #include "core/trace_log.h"
 #include "net/blocking_socket.h"
 #include "net/cgi_channel.h"

@@ -2,7 +2,6 @@
 
 #include "backup/backup_progress_dialog.h"
 #include "backup/core/search_list_run.h"
-#include "core/app_state.h"
 #include "core/text_table.h"
 #include "net/blocking_socket.h"
 #include "net/cgi_channel.h"
