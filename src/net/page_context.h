@@ -81,7 +81,7 @@ struct PageContext {
     float uiScale = 1.0f;      // screen DPI / 96
     // The device's address and web port as they are when asked (a changed web
     // port moves the session with it); null: not known.
-    std::function<DeviceEndpoint()> deviceEndpoint;
+    std::function<DeviceEndpoint()> deviceEndpoint = nullptr;
 };
 
 } // namespace vexlo
