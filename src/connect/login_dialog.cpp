@@ -13,7 +13,6 @@
 #include "net/cgi_channel.h"
 #include "net/cgi_reply.h"
 #include "platform/timings.h"
-#include "setup/upgrade_fw_dlg.h"
 #include "ui/dlg_get_path.h"
 #include "ui/shape.h"
 #include "ui/skin.h"
@@ -139,10 +138,10 @@ bool LoginDialogServices::RunConnectPopup(QWidget *, const Credentials &c)
     return popup.exec() == 1;
 }
 
-void LoginDialogServices::RunUpgradeDialog()
+void LoginDialogServices::RunUpgradeDialog(UpgradeDialogContext context)
 {
     // Created with no parent.
-    CUpgradeFWDlg dialog(nullptr, CurrentUpgradeDialogContext());
+    CUpgradeFWDlg dialog(nullptr, std::move(context));
     dialog.exec();
 }
 
@@ -610,7 +609,27 @@ void LoginDialog::OnUpgradeFirmwareButton()
         GetNotifier().ShowMessage(refusal);
         return;
     }
-    m_services->RunUpgradeDialog();
+    m_services->RunUpgradeDialog(UpgradeContextOfLogin());
+}
+
+UpgradeDialogContext LoginDialog::UpgradeContextOfLogin()
+{
+    UpgradeDialogContext context;
+    context.family = CurrentModelFamily();
+    context.productId = CurrentProductId();
+    context.firmware = CurrentFirmware();
+    if (!g_lpApp)
+        return context;
+    AppState &app = *g_lpApp;
+    {
+        std::lock_guard lock(DeviceAddressMutex());
+        context.deviceAddress = app.m_Setting.m_strDeviceAddress;
+        context.webPort = app.m_Setting.m_wWebPort;
+    }
+    context.upgradeFWPath = &app.m_Setting.m_strUpgradeFWPath;
+    context.upgradeDvrFWPath = &app.m_Setting.m_strUpgradeDvrFWPath;
+    context.saveSettings = [&app] { app.m_Setting.Save(app.m_byTurboStep); };
+    return context;
 }
 
 } // namespace vexlo

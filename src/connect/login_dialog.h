@@ -18,6 +18,7 @@
 
 #include "net/login_exchange.h"
 #include "platform/process.h"
+#include "setup/upgrade_fw_dlg.h"
 #include "ui/dialog_worker.h"
 #include "ui/window_drag.h"
 
@@ -81,8 +82,8 @@ public:
     // The connect pop-up: logs in and reads the device info into the state
     // object; true when it ended with IDOK.
     virtual bool RunConnectPopup(QWidget *parent, const Credentials &credentials);
-    // The firmware upgrade window, modal, no parent.
-    virtual void RunUpgradeDialog();
+    // The firmware upgrade window, modal, no parent, on the device of `context`.
+    virtual void RunUpgradeDialog(UpgradeDialogContext context);
 };
 
 // The default services (real windows, real exchange, real spawn).
@@ -145,6 +146,9 @@ public:
     void OnPlayerButton();
     void OnCopyProgramButton();
     void OnUpgradeFirmwareButton();
+    // What the upgrade window works with: the device just logged in to, its
+    // model and firmware, and the upgrade folders of the settings.
+    static UpgradeDialogContext UpgradeContextOfLogin();
     void OnPortChange();
 
     // Any end but a successful login stops a running attempt first, so that

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <stop_token>
@@ -63,6 +64,12 @@ struct DeviceSession {
     ModelFamily Family() const { return ModelFamilyOf(productId); }
 };
 
+// Where the session's device is reached: its address and web port.
+struct DeviceEndpoint {
+    std::string address;
+    uint16_t webPort = 0;
+};
+
 struct PageContext {
     DeviceSession session;
     SysCfgCopies &sections;
@@ -72,6 +79,9 @@ struct PageContext {
     Notifier &notifier;
     CommandExchange &commands;
     float uiScale = 1.0f;      // screen DPI / 96
+    // The device's address and web port as they are when asked (a changed web
+    // port moves the session with it); null: not known.
+    std::function<DeviceEndpoint()> deviceEndpoint = nullptr;
 };
 
 } // namespace vexlo

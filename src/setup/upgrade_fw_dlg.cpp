@@ -1,6 +1,5 @@
 #include "setup/upgrade_fw_dlg.h"
 
-#include "core/app_state.h"
 #include "core/notifier.h"
 #include "core/text_table.h"
 #include "net/cgi_channel.h"
@@ -63,21 +62,6 @@ std::optional<std::string> UpgradeDialogServices::PickFirmwareFile(QWidget *pare
 std::optional<std::string> UpgradeDialogServices::PickFolder(QWidget *parent, const std::string &startPath)
 {
     return DefaultFolderPicker().PickFolder(parent, startPath);
-}
-
-UpgradeDialogContext CurrentUpgradeDialogContext()
-{
-    UpgradeDialogContext context;
-    context.family = CurrentModelFamily();
-    if (!g_lpApp)
-        return context;
-    AppState &app = *g_lpApp;
-    context.productId = app.m_strProductID;
-    context.firmware = app.str_FWVersion;
-    context.upgradeFWPath = &app.m_Setting.m_strUpgradeFWPath;
-    context.upgradeDvrFWPath = &app.m_Setting.m_strUpgradeDvrFWPath;
-    context.saveSettings = [&app] { app.m_Setting.Save(app.m_byTurboStep); };
-    return context;
 }
 
 CUpgradeFWDlg::CUpgradeFWDlg(QWidget *parent, UpgradeDialogContext context)
@@ -276,7 +260,7 @@ void CUpgradeFWDlg::StartRoad(
     m_ctrlProgress->show();
     static constexpr const char *kThreadNames[] = {"", "UpgradeImageStreamThread", "UpgradeImageChunkedThread",
                                                    "UpgradeStreamThread", "UpgradeChunkedThread"};
-    const UpgradeTarget target = CurrentUpgradeTarget();
+    const UpgradeTarget target = UpgradeTargetFor(m_context.deviceAddress, m_context.webPort);
     const bool started = m_worker.Start(kThreadNames[static_cast<int>(m_road)],
                                         [road = std::move(road), target](std::stop_token stop, const auto &report) {
                                             WorkerReport adapter(report);

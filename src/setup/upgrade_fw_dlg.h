@@ -45,8 +45,12 @@ public:
     virtual std::optional<std::string> PickFolder(QWidget *parent, const std::string &startPath);
 };
 
-// What the window works with, taken on the UI thread when it opens.
+// What the window works with, given by the window that opens it (the login
+// window, right after its login) on the UI thread.
 struct UpgradeDialogContext {
+    // The device the roads upload to.
+    std::string deviceAddress;
+    uint16_t webPort = 0;
     ModelFamily family = ModelFamily::None;
     std::string productId;
     std::string firmware; // str_FWVersion
@@ -57,9 +61,6 @@ struct UpgradeDialogContext {
     std::function<void()> saveSettings;
     UpgradeDialogServices *services = nullptr; // null: the real pickers
 };
-
-// The context of the current login, from the state object.
-UpgradeDialogContext CurrentUpgradeDialogContext();
 
 // What the road reports: "Upgrade" disabled once asked for, the latest percentage (-1: none yet).
 struct UpgradeProgress {

@@ -42,12 +42,11 @@ void MessageBoxNotifier::ShowMessage(const std::string &text)
         ShowBox(t);
         return;
     }
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app) {
+    if (!QCoreApplication::instance()) {
         std::fprintf(stderr, "vexlo: %s\n", text.c_str());
         return;
     }
-    QMetaObject::invokeMethod(app, [t] { ShowBox(t); }, Qt::QueuedConnection);
+    m_uiCalls.Post([t] { ShowBox(t); });
 }
 
 bool MessageBoxNotifier::AskYesNo(const std::string &text)
@@ -55,12 +54,11 @@ bool MessageBoxNotifier::AskYesNo(const std::string &text)
     const QString t = QString::fromStdString(text);
     if (OnUiThread())
         return AskBox(t);
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
+    if (!QCoreApplication::instance())
         return false;
     auto answer = std::make_shared<std::promise<bool>>();
     std::future<bool> result = answer->get_future();
-    QMetaObject::invokeMethod(app, [t, answer] { answer->set_value(AskBox(t)); }, Qt::QueuedConnection);
+    m_uiCalls.Post([t, answer] { answer->set_value(AskBox(t)); });
     return result.get();
 }
 

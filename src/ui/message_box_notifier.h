@@ -2,16 +2,21 @@
 #pragma once
 
 #include "core/notifier.h"
+#include "ui/ui_call_queue.h"
 
 namespace vexlo {
 
 // Shows QMessageBox on the UI thread. From a worker thread ShowMessage queues
 // the box and returns at once; AskYesNo from a worker waits for the answer.
-// Create and install it on the UI thread after the QApplication.
+// Create and install it on the UI thread after the QApplication; boxes still
+// queued when it goes are not shown.
 class MessageBoxNotifier final : public Notifier {
 public:
     void ShowMessage(const std::string &text) override;
     bool AskYesNo(const std::string &text) override;
+
+private:
+    UiCallQueue m_uiCalls; // the workers' boxes, to the UI thread
 };
 
 } // namespace vexlo

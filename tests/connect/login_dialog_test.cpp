@@ -78,7 +78,7 @@ public:
         }
         return m_popupOk;
     }
-    void RunUpgradeDialog() override { ++m_upgrades; }
+    void RunUpgradeDialog(UpgradeDialogContext) override { ++m_upgrades; }
 
     std::vector<std::string> Logins()
     {

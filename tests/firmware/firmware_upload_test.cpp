@@ -108,7 +108,8 @@ protected:
     UpgradeOutcome Run(UpgradeRoad road, const std::vector<Piece> &pieces, RecordingReport &report,
                        std::stop_token stop = {})
     {
-        const UpgradeTarget target = CurrentUpgradeTarget();
+        // The device of the fixture's settings, as the login window gives it.
+        const UpgradeTarget target = UpgradeTargetFor("127.0.0.1", m_app->m_Setting.m_wWebPort);
         switch (road) {
         case UpgradeRoad::PartsChunked: return UpgradeChunkedThread(MakeParts(pieces), target, report, stop);
         case UpgradeRoad::PartsStream: return UpgradeStreamThread(MakeParts(pieces), target, report, stop);

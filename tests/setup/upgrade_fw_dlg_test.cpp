@@ -81,9 +81,12 @@ protected:
         m_dvrPath = m_dir / "parts";
     }
 
-    std::unique_ptr<CUpgradeFWDlg> Open(const Device &d)
+    // The window as the login window opens it on the device at `port` (0: the simulator).
+    std::unique_ptr<CUpgradeFWDlg> Open(const Device &d, uint16_t port = 0)
     {
         UpgradeDialogContext context;
+        context.deviceAddress = "127.0.0.1";
+        context.webPort = port ? port : m_sim.Port();
         context.family = d.family;
         context.productId = d.model;
         context.firmware = d.firmware;
@@ -304,11 +307,9 @@ TEST_F(UpgradeDialogTest, RefusalsAndFailuresKeepTheWindowOpen)
     }
     for (const Device &d : {kDevices[0], kDevices[5]}) {
         SCOPED_TRACE(std::string("the keep-alive is refused: 4077, the window stays, ") + d.firmware);
-        auto dlg = Open(d);
-        PickFirmware(*dlg, d, {"kernel"});
         LoopbackListener gone;
-        const uint16_t port = m_app->m_Setting.m_wWebPort;
-        m_app->m_Setting.m_wWebPort = gone.Port();
+        auto dlg = Open(d, gone.Port());
+        PickFirmware(*dlg, d, {"kernel"});
         gone.Close();
         m_notifier.Clear();
         dlg->OnFwdlgUpgrade();
@@ -318,7 +319,6 @@ TEST_F(UpgradeDialogTest, RefusalsAndFailuresKeepTheWindowOpen)
         EXPECT_TRUE(dlg->isVisible());
         EXPECT_TRUE(Button(*dlg, CUpgradeFWDlg::IDC_UPGRADE)->isEnabled());
         EXPECT_FALSE(Progress(*dlg)->isVisible());
-        m_app->m_Setting.m_wWebPort = port;
     }
     {
         SCOPED_TRACE("the image stream is cut: 4077, the window stays");
@@ -359,7 +359,8 @@ TEST_F(UpgradeDialogTest, DuringAnUploadOnlyCancelCloses)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const auto parts = m_sim.GetDevice().Firmware().Parts();
-            return !parts.empty() && parts[0].data.size() == 200'000 && Progress(*dlg)->value() > 0;
+            // The window shows progress at most every 100 ms: wait for the part's last value.
+            return !parts.empty() && parts[0].data.size() == 200'000 && Progress(*dlg)->value() == 66;
         },
         20000));
     EXPECT_TRUE(dlg->Uploading());

@@ -1,6 +1,5 @@
 #include "setup/firmware/firmware_upload.h"
 
-#include "core/app_state.h"
 #include "core/trace_log.h"
 #include "net/blocking_socket.h"
 #include "net/cgi_channel.h"
@@ -256,14 +255,11 @@ bool IsStreamRoad(UpgradeRoad road)
     return road == UpgradeRoad::ImageStream || road == UpgradeRoad::PartsStream;
 }
 
-UpgradeTarget CurrentUpgradeTarget()
+UpgradeTarget UpgradeTargetFor(std::string address, uint16_t port)
 {
     UpgradeTarget target;
-    if (g_lpApp) {
-        std::lock_guard lock(DeviceAddressMutex());
-        target.address = g_lpApp->m_Setting.m_strDeviceAddress;
-        target.port = g_lpApp->m_Setting.m_wWebPort;
-    }
+    target.address = std::move(address);
+    target.port = port;
     target.sessionId = g_szSessionID.Get();
     target.localAddress = g_strLocalAddress.Get();
     return target;

@@ -46,8 +46,9 @@ struct UpgradeTarget {
     std::string sessionId;
     std::string localAddress;
 };
-// The current values of the settings and the command channel.
-UpgradeTarget CurrentUpgradeTarget();
+// The device at `address`:`port`, with the session id and this machine's
+// address of the command channel as they are now.
+UpgradeTarget UpgradeTargetFor(std::string address, uint16_t port);
 
 // What a road tells its window while it runs (on the road's thread).
 class UpgradeReport {

@@ -2,7 +2,6 @@
 
 #include "backup/backup_progress_dialog.h"
 #include "backup/core/search_list_run.h"
-#include "core/app_state.h"
 #include "core/text_table.h"
 #include "net/blocking_socket.h"
 #include "net/cgi_channel.h"
@@ -34,19 +33,19 @@ std::string WithoutTrailingSeparator(std::string folder)
 
 } // namespace
 
-BackupEndpoint SessionBackupEndpoint()
+DownloadFilePage::DownloadFilePage(const PageContext &context) : SetupSheetPage("Network Backup", context)
 {
-    BackupEndpoint e;
-    if (g_lpApp) {
-        std::lock_guard lock(DeviceAddressMutex());
-        e.deviceAddress = g_lpApp->m_Setting.m_strDeviceAddress;
-        e.webPort = g_lpApp->m_Setting.m_wWebPort;
-    }
-    e.localAddress = g_strLocalAddress.Get();
-    return e;
+    m_Endpoint = [this] {
+        BackupEndpoint e;
+        if (Context().deviceEndpoint) {
+            DeviceEndpoint device = Context().deviceEndpoint();
+            e.deviceAddress = std::move(device.address);
+            e.webPort = device.webPort;
+        }
+        e.localAddress = g_strLocalAddress.Get();
+        return e;
+    };
 }
-
-DownloadFilePage::DownloadFilePage(const PageContext &context) : SetupSheetPage("Network Backup", context) {}
 
 bool DownloadFilePage::OnInitDialog()
 {

@@ -30,8 +30,6 @@ struct BackupEndpoint {
     uint16_t webPort = 80;
     std::string localAddress;
 };
-// The session's device from the process state (the command channel's settings).
-BackupEndpoint SessionBackupEndpoint();
 
 class DownloadFilePage final : public SetupSheetPage {
 public:
@@ -54,7 +52,8 @@ public:
 
     // Seams: where the download goes, the folder picker, and the dialog run
     // (returns its result; the default runs CBackupProgressDialog modally).
-    std::function<BackupEndpoint()> m_Endpoint = SessionBackupEndpoint;
+    // The default: the device of the page context and the command channel's local address.
+    std::function<BackupEndpoint()> m_Endpoint;
     FolderPicker *m_pFolderPicker = nullptr; // null: the system's picker
     std::function<int(const BackupDownloadRequest &)> m_RunDialog;
 
