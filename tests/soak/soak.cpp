@@ -454,6 +454,9 @@ private:
         } else if (what < 75) {
             SectionFault();
         } else if (what < 88) {
+            // Half of the presses meet a section fault switched on just before.
+            if (Chance(0.5))
+                SectionFault();
             m_log.Add("sheet APPLY");
             ++m_fig.applies;
             Later(sheet, [this, guarded] {
