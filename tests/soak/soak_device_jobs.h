@@ -11,7 +11,7 @@
 // Each job checks its own result where the result is certain (a complete
 // backup is byte for byte what the simulator sent; a completed upgrade left
 // every part whole on the device) and hands its findings to the UI thread when
-// joined. The server log's fetch is to join them here as a fourth kind.
+// joined.
 #pragma once
 
 #include "backup/core/backup_download.h"
@@ -32,6 +32,8 @@
 
 namespace vexlo::test {
 
+// The server log's fetch (its pages, stopped mid-way like the
+// event list) is to be a kind of its own here once the sheet has it.
 enum class DeviceJobKind { SearchList, Backup, Firmware, Count };
 
 inline const char *DeviceJobName(DeviceJobKind kind)
