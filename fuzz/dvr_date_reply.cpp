@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const auto &[key, value] : keys)
         rebuilt += std::string(key) + "=" + std::to_string(value) + ";";
     DvrDateValues again;
-    ReadDvrDateReply(rebuilt, again);
+    FUZZ_CHECK(ReadDvrDateReply(rebuilt, again)); // every key present
     FUZZ_CHECK(again == device);
 
     DvrDatePageValues page{d.year,          d.month,          d.day,        0,           d.hour,

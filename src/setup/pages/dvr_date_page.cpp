@@ -33,8 +33,11 @@ int DVRDatePage::GetDvrDate()
     if (!Context().commands.Send(request, {}, reply, &length))
         return 0;
     length = std::min(length, reply.size());
-    ReadDvrDateReply(std::string_view(reinterpret_cast<const char *>(reply.data()), length), m_DeviceDate);
-    return 1;
+    // Without the date in it the reply is a failed read: the page would show,
+    // and APPLY send, a date the device never had.
+    return ReadDvrDateReply(std::string_view(reinterpret_cast<const char *>(reply.data()), length), m_DeviceDate)
+               ? 1
+               : 0;
 }
 
 bool DVRDatePage::OnInitDialog()

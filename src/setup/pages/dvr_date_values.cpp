@@ -21,9 +21,12 @@ int32_t ChoiceOr(int32_t choice, uint8_t device)
 
 } // namespace
 
-void ReadDvrDateReply(std::string_view text, DvrDateValues &v)
+bool ReadDvrDateReply(std::string_view text, DvrDateValues &v)
 {
     const KeyValueReply reply(text);
+    bool dated = true;
+    for (const char *key : {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"})
+        dated = dated && reply.Find(key).has_value();
     ReadKey(reply, "YEAR", v.year);
     ReadKey(reply, "MONTH", v.month);
     ReadKey(reply, "DAY", v.day);
@@ -44,6 +47,7 @@ void ReadDvrDateReply(std::string_view text, DvrDateValues &v)
     ReadKey(reply, "ENDMINUTE", v.endMinute);
     ReadKey(reply, "ADJUSTHOUR", v.adjustHour);
     ReadKey(reply, "ADJUSTMINUTE", v.adjustMinute);
+    return dated;
 }
 
 CgiRequest BuildSetDvrDate(const DvrDatePageValues &p, const DvrDateValues &d, std::string_view sessionId)

@@ -21,8 +21,10 @@ struct DvrDateValues {
 };
 
 // Reads the reply's keys (matched whole, in any order) over `values`; a key
-// that is missing leaves its field as it was.
-void ReadDvrDateReply(std::string_view reply, DvrDateValues &values);
+// that is missing leaves its field as it was. True when the reply held the
+// date and the time (YEAR to SECOND): a reply without them (an empty or cut
+// body) is not the device's date.
+bool ReadDvrDateReply(std::string_view reply, DvrDateValues &values);
 
 // What the page holds when APPLY runs. A combo without a choice (-1) counts as
 // unchanged and sends the device's value.
