@@ -144,7 +144,7 @@ struct Figures {
     int sheetPages = 0;   // page switches
     int sheetChanges = 0; // values changed
     int applies = 0;      // APPLY presses
-    int appliesTaken = 0; // ... that ended with the sheet closed (every send taken)
+    int appliesClosed = 0; // ... that closed the sheet (a sender's failure shows its message, the rest still go)
     int sectionsChanged = 0; // sections that differed at a cycle's end (each one a write of the client)
     // The device jobs by kind: started, complete, stopped.
     std::map<std::string, std::array<int, 3>> jobs;
@@ -464,9 +464,9 @@ private:
                 if (!apply || !apply->isEnabled())
                     return;
                 apply->click();
-                const bool taken = !guarded || !guarded->isVisible();
-                m_fig.appliesTaken += taken ? 1 : 0;
-                m_log.Add(taken ? "sheet APPLY taken" : "sheet APPLY not taken");
+                const bool closed = !guarded || !guarded->isVisible();
+                m_fig.appliesClosed += closed ? 1 : 0;
+                m_log.Add(closed ? "sheet APPLY: the sheet closed" : "sheet APPLY: the sheet stays");
             });
         } else if (what < 93) {
             m_log.Add("sheet EXIT");
@@ -967,8 +967,9 @@ int main(int argc, char **argv)
     std::printf("soak: recordings %d (alarm %d, manual %d), alarm events %d\n", fig.alarmFiles + fig.userFiles,
                 fig.alarmFiles, fig.userFiles, fig.events);
     std::printf("soak: presses %d, pop-ups closed %d, fault switches %d\n", fig.presses, fig.popups, fig.faults);
-    std::printf("soak: setup sheet: %d page switches, %d values changed, %d APPLY (%d taken), %d sections changed\n",
-                fig.sheetPages, fig.sheetChanges, fig.applies, fig.appliesTaken, fig.sectionsChanged);
+    std::printf("soak: setup sheet: %d page switches, %d values changed, %d APPLY (%d closed the sheet), %d sections "
+                "changed\n",
+                fig.sheetPages, fig.sheetChanges, fig.applies, fig.appliesClosed, fig.sectionsChanged);
     for (const auto &[kind, n] : fig.jobs)
         std::printf("soak: %s: %d started, %d complete, %d stopped\n", kind.c_str(), n[0], n[1], n[2]);
     std::printf("soak: threads %d before, at most %d after a cycle; descriptors %d before, at most %d after\n",
