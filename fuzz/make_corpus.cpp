@@ -5,6 +5,7 @@
 // file data/CtrlFile.ini, and replies of the device simulator, which
 // runs in this process on 127.0.0.1. Each input starts with the bytes its
 // target reads as options (see the target's file).
+#include "backupcore/cd_burner.h"
 #include "backupcore/player_link_message.h"
 #include "core/address_book_file.h"
 #include "core/settings.h"
@@ -274,6 +275,13 @@ bool NetSeeds()
         const uint8_t layout = m == "K3T1" ? 1 : 0;
         for (const uint8_t firmware : {uint8_t{0}, uint8_t{1}, uint8_t{3}, uint8_t{4}})
             Seed("sys_cfg_all", m + "-fw" + std::to_string(firmware), Byte(layout | (firmware << 1)) + Body(allReply));
+        // The sheet's loading (fuzz/sheet_baseline.cpp): the same choice, then
+        // the family (K9P2 family A, K3T1 family B) and the feature mask.
+        const uint8_t family = m == "K3T1" ? 2 : 1;
+        for (const uint8_t firmware : {uint8_t{0}, uint8_t{8}, uint8_t{9}, uint8_t{10}, uint8_t{11}})
+            for (const uint8_t features : {uint8_t{0}, uint8_t{2}})
+                Seed("sheet_baseline", m + "-fw" + std::to_string(firmware) + "-f" + std::to_string(features),
+                     Byte(layout | (firmware << 1)) + Byte(family | (features << 3)) + Body(allReply));
     }
     return true;
 }
@@ -628,6 +636,42 @@ bool PlayerSeeds()
     return true;
 }
 
+// The Date page's reply, in the device's KEY=value; form, and the disc's last
+// session: images the disc writer wrote onto an image-file drive (one session,
+// two sessions, the player beside the file).
+bool SetupAndDiscSeeds()
+{
+    Seed("dvr_date_reply", "date",
+         "YEAR=2026;MONTH=12;DAY=15;HOUR=4;MINUTE=30;SECOND=59;FORMAT=1;DAYLIGHTSAVING=1;STARTWEEKINDEX=4;"
+         "STARTDAYOFWEEK=0;STARTMONTH=2;STARTHOUR=2;STARTMINUTE=0;ENDWEEKINDEX=4;ENDDAYOFWEEK=0;ENDMONTH=9;"
+         "ENDHOUR=3;ENDMINUTE=0;ADJUSTHOUR=1;ADJUSTMINUTE=0;");
+    Seed("dvr_date_reply", "date-partial", "YEAR=1999;MONTH=1;DAY=1;FORMAT=2;");
+
+    const test::TempDir folder;
+    const std::string image = folder / "disc.iso";
+    const std::string source = folder / "CH01_0001.dvr";
+    const std::string player = folder / "VideoPlayer";
+    test::WriteFileBytes(source, test::BackupBytes(2, true));
+    test::WriteFileBytes(player, std::string(3000, 'p'));
+    const auto burn = [&](const std::string &name, bool appendPlayer) {
+        CCdBurner burner;
+        if (burner.Init(source, nullptr, {image}, false) != 1)
+            return false;
+        burner.SetPlayerProgram(player, "VideoPlayer");
+        burner.SetChoice(0, false, folder / name, appendPlayer);
+        return burner.Burn() == 1 && burner.LastResult() == 0;
+    };
+    if (!burn("CH01_0001.DVR", false))
+        return false;
+    const std::string first = test::ReadFileBytes(image);
+    if (!burn("CH02_0001.DVR", true))
+        return false;
+    Seed("disc_session", "one-session", Byte(0) + first);
+    Seed("disc_session", "two-sessions", Byte(2) + test::ReadFileBytes(image));
+    Seed("disc_session", "blank", Byte(3));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -644,7 +688,8 @@ int main(int argc, char **argv)
     SysCfgSectionSeeds();
     FirmwareSeeds();
     const bool ok =
-        NetSeeds() && SettingsSeeds() && RecordingSeeds() && WaveSeeds() && CtrlFileSeeds() && PlayerSeeds();
+        NetSeeds() && SettingsSeeds() && RecordingSeeds() && WaveSeeds() && CtrlFileSeeds() && PlayerSeeds() &&
+        SetupAndDiscSeeds();
     std::printf("make_fuzz_corpus: %d inputs in %s\n", g_written, argv[1]);
     return ok ? 0 : 1;
 }

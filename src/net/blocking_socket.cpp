@@ -238,13 +238,19 @@ int CBlockingSocket::SendAll(const void *buffer, int length, uint32_t timeoutMs)
     return sent;
 }
 
-int CBlockingSocket::Receive(void *buffer, int capacity, uint32_t timeoutMs)
+int CBlockingSocket::Receive(void *buffer, int capacity, uint32_t timeoutMs, bool *timedOut)
 {
+    if (timedOut)
+        *timedOut = false;
     if (m_hSocket < 0 || capacity <= 0)
         return -1;
     for (;;) {
-        if (Wait(WaitFor::Read, timeoutMs) != Ready::Yes)
+        const Ready ready = Wait(WaitFor::Read, timeoutMs);
+        if (ready != Ready::Yes) {
+            if (timedOut)
+                *timedOut = ready == Ready::Timeout;
             return -1;
+        }
         const ssize_t n = ::recv(m_hSocket, buffer, static_cast<size_t>(capacity), 0);
         if (n > 0)
             return static_cast<int>(n);

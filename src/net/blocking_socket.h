@@ -85,8 +85,9 @@ public:
     // One wait for writability and one send; may send fewer bytes than `length`.
     int Send(const void *buffer, int length, uint32_t timeoutMs);
     // 1..capacity bytes, or -1 (closed socket, time-out, error, peer closed,
-    // stop). The buffer is untouched on -1.
-    int Receive(void *buffer, int capacity, uint32_t timeoutMs);
+    // stop). The buffer is untouched on -1. `timedOut`, when given, tells a
+    // time-out from the other -1 cases.
+    int Receive(void *buffer, int capacity, uint32_t timeoutMs, bool *timedOut = nullptr);
     // One datagram to m_saTarget, without a wait.
     int Sendto(const void *buffer, int length);
     // One datagram of a datagram socket: its length (0 for an empty datagram; a

@@ -121,6 +121,7 @@ struct SheetBaseline {
     std::array<uint8_t, SysCfgDVRREC::kSlots> timerDays{};
     std::array<uint16_t, SysCfgDVRREC::kSlots> timerStarts{};
     std::array<uint16_t, SysCfgDVRREC::kSlots> timerEnds{};
+    bool operator==(const SheetBaseline &) const = default;
 };
 
 // Takes the baseline from the images. Before the mail texts are read, the last

@@ -92,5 +92,27 @@ TEST_F(SearchListRunTest, TypeFilterOverclaimFailureAndStop)
     EXPECT_EQ(RequestCount(), before);
 }
 
+// A 200 reply without the page's 4-byte head (no body, or a body that did not
+// arrive within the receive time-out) is a failed request, not an empty list.
+TEST_F(SearchListRunTest, ReplyWithoutItsHeadFails)
+{
+    ScopedTimeScale scale(0.01);
+    ASSERT_EQ(m_sim.Control("search events=25"), "OK");
+    for (const char *fault : {"length=omit", "bodysize=0", "bodysize=3", "bodydelay=1500"}) {
+        SCOPED_TRACE(fault);
+        Fault("/GetSearchList.cgi", fault);
+        const SearchListRun run = Search(128);
+        EXPECT_TRUE(run.failed);
+        EXPECT_TRUE(run.records.empty());
+        EXPECT_EQ(m_sheet.back(), 4);
+    }
+    m_sim.Faults().ClearAll();
+    // An empty list comes with its head.
+    ASSERT_EQ(m_sim.Control("search events=0"), "OK");
+    const SearchListRun none = Search(128);
+    EXPECT_FALSE(none.failed);
+    EXPECT_TRUE(none.records.empty());
+}
+
 } // namespace
 } // namespace vexlo::test

@@ -384,6 +384,11 @@ TEST_F(FirmwareUploadTest, DroppedConnectionsAndRefusals)
          1},
         {"part stream cut", UpgradeRoad::PartsStream, "dropbyte 1000", UpgradeOutcome::UploadFailed, 0},
         {"image stream cut", UpgradeRoad::ImageStream, "dropbyte 1000", UpgradeOutcome::ImageStreamFailed, 0},
+        // Cut within the last write of the part: the device read less than the
+        // part, closed, and never answered.
+        {"part stream cut at its end", UpgradeRoad::PartsStream, "dropbyte 2999500", UpgradeOutcome::UploadFailed, 0},
+        {"image stream cut at its end", UpgradeRoad::ImageStream, "dropbyte 2999500", UpgradeOutcome::ImageStreamFailed,
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -489,12 +489,13 @@ TEST(DvrDateReplyTest, KeysAreReadWholeInAnyOrder)
     };
     for (const char *v : variants) {
         DvrDateValues read;
-        ReadDvrDateReply(v, read);
+        EXPECT_TRUE(ReadDvrDateReply(v, read)) << v;
         EXPECT_EQ(read, expected) << v;
     }
-    // A missing key leaves its field.
+    // A missing key leaves its field; without the whole date and time the
+    // reply is not the device's date.
     DvrDateValues kept = expected;
-    ReadDvrDateReply("YEAR=2030;", kept);
+    EXPECT_FALSE(ReadDvrDateReply("YEAR=2030;", kept));
     EXPECT_EQ(kept.year, 2030);
     EXPECT_EQ(kept.month, 3);
 }
@@ -568,10 +569,15 @@ TEST_F(DeviceLocalPagesTest, DatePageReadsTheDvrAndSendsAll25KeysWithItsChangeFl
     EXPECT_NE(m_Exchange.m_Sent[0].request.find("&STARTWEEKINDEX=7&"), std::string::npos);
     EXPECT_NE(m_Exchange.m_Sent[0].request.find("&ADJUSTHOUR=0&ADJUSTMINUTE=30"), std::string::npos);
 
-    // Older firmware or a failed read: every control disabled, nothing sent.
-    for (const auto &[firmware, result] : {std::pair{"1057", 1}, std::pair{"1060", 0}}) {
+    // Older firmware, a failed read, or a reply without the date (an empty
+    // body, or one cut before the time): every control disabled, nothing sent.
+    const std::string cut = std::string(kDateReply).substr(0, std::string(kDateReply).find("SECOND"));
+    for (const auto &[firmware, result, reply] :
+         {std::tuple{"1057", 1, std::string(kDateReply)}, std::tuple{"1060", 0, std::string(kDateReply)},
+          std::tuple{"1060", 1, std::string()}, std::tuple{"1060", 1, cut}}) {
         m_Exchange.m_Sent.clear();
         m_Exchange.m_iResult = result;
+        m_Exchange.m_Reply = reply;
         auto off = Open("K9P2", firmware);
         auto &pf = Show<DVRDatePage>(*off, SetupPage::Date);
         EXPECT_FALSE(Child<QDateEdit>(pf, "Date")->isEnabled()) << firmware;

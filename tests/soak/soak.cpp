@@ -4,7 +4,13 @@
 // control port (stream cuts, stalls, garbage and oversize pictures, refused and
 // busy logins, dropped sessions, slow, silent, cut and oversize command
 // replies, alarm words) while it presses the main window's buttons, opens and
-// closes its pop-ups and starts and stops recordings. The run is cut into
+// closes its pop-ups and starts and stops recordings. It works the setup sheet:
+// opens it, switches its pages, changes values on pages that leave the
+// connection alone and presses APPLY and EXIT, while the simulator refuses,
+// delays, cuts or drops the section commands. Beside the window it runs the
+// sheet's device jobs (tests/soak/soak_device_jobs.h): event-list fetches,
+// backup downloads with the simulator's block faults and firmware upgrades with
+// dropped connections, some of them stopped mid-way. The run is cut into
 // cycles, each with its own simulator of a model drawn at random and its own
 // program folder; every cycle ends with the main window's close.
 //
@@ -12,7 +18,11 @@
 // program), no hang (a watchdog thread ends the program when the UI thread has
 // not run for a minute, or a cycle does not end), no thread or file descriptor
 // left over from a cycle, and every recording file readable with sound pictures
-// and every alarm event naming a file that exists.
+// and every alarm event naming a file that exists. Every section the simulator
+// holds at a cycle's end is the one it held at the start or the body of a
+// /SetSysCfg.cgi write the client sent for it; every complete backup is byte
+// for byte what the simulator sent, every other reported incomplete and no
+// longer; every completed upgrade left each part whole on the device.
 //
 //   vexlo_soak [--minutes M] [--seed S] [--scale F] [--findings DIR] [--verbose]
 //
@@ -25,16 +35,26 @@
 #include "support/client_run.h"
 #include "support/devicesim_process.h"
 #include "support/recording_notifier.h"
+#include "support/temp_dir.h"
+#include "soak/soak_device_jobs.h"
 
 #include "core/app_state.h"
 #include "net/cgi_channel.h"
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "platform/timings.h"
+#include "setup/system_dialog.h"
 #include "ui/vtx_button.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QPointer>
 #include <QTest>
 #include <QThreadPool>
@@ -44,6 +64,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -55,6 +76,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,6 +140,14 @@ struct Figures {
     int presses = 0;     // buttons and menu commands
     int popups = 0;      // pop-ups opened and closed again
     int faults = 0;      // fault switches sent to the simulator
+    // The setup sheet.
+    int sheetPages = 0;   // page switches
+    int sheetChanges = 0; // values changed
+    int applies = 0;      // APPLY presses
+    int appliesClosed = 0; // ... that closed the sheet (a sender's failure shows its message, the rest still go)
+    int sectionsChanged = 0; // sections that differed at a cycle's end (each one a write of the client)
+    // The device jobs by kind: started, complete, stopped.
+    std::map<std::string, std::array<int, 3>> jobs;
     std::map<std::string, int> messages; // message boxes by text
     std::vector<std::string> failures;
 };
@@ -240,7 +270,7 @@ public:
     {
         const std::string model = kModels[Pick(std::size(kModels))];
         std::string error;
-        if (!m_sim.Start({"--model", model, "--account", "admin:secret:30"}, &error)) {
+        if (!m_sim.Start({"--model", model, "--account", "admin:secret:30", "--log", m_simLog}, &error)) {
             Fail("the simulator did not start: " + error);
             return;
         }
@@ -250,6 +280,7 @@ public:
         if (Chance(0.3))
             settings.push_back({"Alarm auto switch video", "1"});
         ClientProgramFolder folder(m_sim.Port(), "admin", settings);
+        const std::map<std::string, std::string> sectionsAtStart = Sections();
         m_log.Add("cycle " + std::to_string(m_fig.cycles + 1) + ": " + model + " for " +
                   std::to_string(static_cast<int>(m_seconds)) + " s");
         m_start = Clock::now();
@@ -267,6 +298,7 @@ public:
         for (const std::string &m : m_notes.Shown())
             ++m_fig.messages[m];
         CheckFiles(folder);
+        CheckSections(sectionsAtStart);
         ++m_fig.cycles;
     }
 
@@ -341,10 +373,250 @@ private:
             End(window);
             return;
         }
+        TendJob();
         if (ClosePopup(window))
             return;
-        if (Chance(0.08))
+        // While the setup sheet is up, most steps work it; the window's own
+        // presses (which may end the session and with it the sheet) go on slower.
+        MySystemDialog *sheet = window->SystemDialog();
+        const bool sheetUp = sheet && sheet->isVisible();
+        if (sheetUp && Chance(0.15)) {
+            SheetAct(sheet);
+            return;
+        }
+        if (!m_job && !g_szSessionID.Get().empty() && Chance(0.01))
+            StartJob();
+        if (!sheetUp && !g_szSessionID.Get().empty() && Chance(0.01)) {
+            Command(window, 1006); // the setup sheet
+            return;
+        }
+        if (Chance(sheetUp ? 0.02 : 0.08))
             Act(window);
+    }
+
+    // ---- the device jobs ----
+
+    void StartJob()
+    {
+        const auto kind = static_cast<DeviceJobKind>(Pick(static_cast<size_t>(DeviceJobKind::Count)));
+        m_log.Add(std::string("job ") + DeviceJobName(kind));
+        ++m_fig.jobs[DeviceJobName(kind)][0];
+        m_job = std::make_unique<DeviceJob>(kind, m_sim, m_rng());
+        // A third of them are stopped mid-way (or before they start).
+        m_jobStopTick = Chance(1.0 / 3) ? m_tick + Between(0, 60) : 0;
+    }
+
+    void TendJob()
+    {
+        if (!m_job)
+            return;
+        if (m_job->Done()) {
+            EndJob();
+        } else if (m_jobStopTick && m_tick >= m_jobStopTick) {
+            m_log.Add("job stop");
+            m_job->Stop();
+            m_jobStopTick = 0;
+        }
+    }
+
+    // Joins the job (stopping it first when `stop`) and takes its findings.
+    void EndJob(bool stop = false)
+    {
+        if (!m_job)
+            return;
+        if (stop)
+            m_job->Stop();
+        const DeviceJobOutcome &out = m_job->Finish();
+        m_log.Add(std::string("job ") + DeviceJobName(out.kind) + " (" + out.what + "): " + out.result);
+        auto &counts = m_fig.jobs[DeviceJobName(out.kind)];
+        counts[1] += out.complete ? 1 : 0;
+        counts[2] += out.stopped ? 1 : 0;
+        for (const std::string &f : out.failures)
+            Fail(f);
+        m_job.reset();
+    }
+
+    // ---- the setup sheet ----
+
+    void SheetAct(MySystemDialog *sheet)
+    {
+        const int what = Between(0, 99);
+        QPointer<MySystemDialog> guarded(sheet);
+        if (what < 25) {
+            const bool back = Chance(0.3);
+            m_log.Add(back ? "sheet Ctrl+Shift+Tab" : "sheet Ctrl+Tab");
+            ++m_fig.sheetPages;
+            Later(sheet, [sheet, back] {
+                QTest::keyClick(sheet, Qt::Key_Tab, back ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+            });
+        } else if (what < 60) {
+            ChangeValue(sheet);
+        } else if (what < 75) {
+            SectionFault();
+        } else if (what < 88) {
+            // Half of the presses meet a section fault switched on just before.
+            if (Chance(0.5))
+                SectionFault();
+            m_log.Add("sheet APPLY");
+            ++m_fig.applies;
+            Later(sheet, [this, guarded] {
+                QPushButton *apply = guarded ? guarded->findChild<QPushButton *>(QStringLiteral("APPLY")) : nullptr;
+                if (!apply || !apply->isEnabled())
+                    return;
+                apply->click();
+                const bool closed = !guarded || !guarded->isVisible();
+                m_fig.appliesClosed += closed ? 1 : 0;
+                m_log.Add(closed ? "sheet APPLY: the sheet closed" : "sheet APPLY: the sheet stays");
+            });
+        } else if (what < 93) {
+            m_log.Add("sheet EXIT");
+            Later(sheet, [guarded] {
+                if (QPushButton *exit = guarded ? guarded->findChild<QPushButton *>(QStringLiteral("EXIT")) : nullptr)
+                    exit->click();
+            });
+        }
+    }
+
+    // One value on the active page, where the page leaves the connection and
+    // the local files alone (not Network, Account, File Path, Network Backup).
+    void ChangeValue(MySystemDialog *sheet)
+    {
+        static const std::vector<std::string> kPages = {"Alarm", "DDNS", "FTP", "Mail", "Server Time Config",
+                                                        "Timer Record", "Date", "General", "Peripheral",
+                                                        "Video Setting", "Schedule Record", "Record Setting"};
+        PropertyPage *page = sheet->ActivePage();
+        QWidget *w = sheet->ActivePageWindow();
+        if (!page || !w || std::find(kPages.begin(), kPages.end(), page->Caption()) == kPages.end())
+            return;
+        std::vector<QWidget *> controls;
+        for (QWidget *c : w->findChildren<QWidget *>())
+            if (c->isVisible() && c->isEnabled() &&
+                (qobject_cast<QLineEdit *>(c) || qobject_cast<QAbstractSpinBox *>(c) || qobject_cast<QComboBox *>(c) ||
+                 qobject_cast<QCheckBox *>(c) || qobject_cast<QRadioButton *>(c)))
+                controls.push_back(c);
+        if (controls.empty())
+            return;
+        QWidget *c = controls[Pick(controls.size())];
+        static const char *const kTexts[] = {"", "x", "mail@example.net", "0123456789abcdefghijklmnopqrstuvwxyz0123456789",
+                                             "1.2.3.4", "300"};
+        const std::string text = kTexts[Pick(std::size(kTexts))];
+        const int index = Between(-1, 30);
+        const int steps = Between(-5, 5);
+        m_log.Add("sheet " + page->Caption() + ": change " + c->metaObject()->className() + " " +
+                  c->objectName().toStdString());
+        ++m_fig.sheetChanges;
+        Later(c, [c, text, index, steps] {
+            if (auto *edit = qobject_cast<QLineEdit *>(c)) {
+                if (!edit->isReadOnly())
+                    edit->setText(QString::fromStdString(text));
+            } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(c)) {
+                spin->stepBy(steps);
+            } else if (auto *combo = qobject_cast<QComboBox *>(c)) {
+                if (combo->count() > 0)
+                    combo->setCurrentIndex(index % combo->count());
+            } else if (auto *button = qobject_cast<QAbstractButton *>(c)) {
+                button->click();
+            }
+        });
+    }
+
+    // The section commands refused, delayed, cut or dropped for a while.
+    void SectionFault()
+    {
+        static const char *const kSections[] = {"IP", "SECURE", "DNS", "SMTP", "FTP", "PPPOE", "SYSTEM", "SNTP",
+                                                "ALARM", "RS485", "DVRREC", "PERI", "DVRLIVE"};
+        static const char *const kFaults[] = {"action=close", "action=silent", "status=500", "pieces=5 delay=400",
+                                              "bodydelay=1500", "cut=3", "length=omit"};
+        const int ticks = Between(10, 200);
+        switch (Between(0, 2)) {
+        case 0: {
+            const std::string section = kSections[Pick(std::size(kSections))];
+            ControlFor("refuse " + section + " " + (Chance(0.5) ? "500" : "403"), "refuse " + section + " 0", ticks);
+            break;
+        }
+        case 1:
+            ControlFor(std::string("fault /SetSysCfg.cgi ") + kFaults[Pick(std::size(kFaults))],
+                       "clear /SetSysCfg.cgi", ticks);
+            break;
+        default:
+            ControlFor(std::string("fault /GetSysCfg.cgi ") + kFaults[Pick(std::size(kFaults))],
+                       "clear /GetSysCfg.cgi", ticks);
+            break;
+        }
+    }
+
+    // The simulator's sections by name, as hex (those its model keeps).
+    std::map<std::string, std::string> Sections()
+    {
+        static const char *const kNames[] = {"INF",    "IP",    "SECURE", "DNS",   "SMTP",    "FTP",
+                                             "PPPOE",  "SYSTEM", "SNTP",  "IMG",   "RS485",   "ALARM",
+                                             "DVRLIVE", "DVROSD", "DVRREC", "PERI"};
+        std::map<std::string, std::string> out;
+        for (const char *name : kNames) {
+            const std::string hex = m_sim.Control(std::string("get ") + name);
+            if (!hex.starts_with("ERR"))
+                out[name] = hex;
+        }
+        return out;
+    }
+
+    // A section that changed in the cycle holds the body of a write the client
+    // sent for it (the simulator's log holds every request it read).
+    void CheckSections(const std::map<std::string, std::string> &before)
+    {
+        const std::map<std::string, std::string> after = Sections();
+        std::map<std::string, std::vector<std::string>> written; // section -> bodies, as hex
+        for (const std::string &request : SectionWrites()) {
+            const size_t option = request.find("Option=");
+            const size_t body = request.find("\r\n\r\n");
+            if (option == std::string::npos || body == std::string::npos)
+                continue;
+            const std::string name = request.substr(option + 7, request.find_first_of("& ", option) - option - 7);
+            written[name].push_back(HexOf(request.substr(body + 4)));
+        }
+        for (const auto &[name, hex] : after) {
+            const auto was = before.find(name);
+            if (was == before.end() || was->second == hex)
+                continue;
+            ++m_fig.sectionsChanged;
+            const auto &bodies = written[name];
+            m_log.Add("section " + name + " changed (" + std::to_string(bodies.size()) + " writes of it)");
+            if (std::find(bodies.begin(), bodies.end(), hex) == bodies.end())
+                Fail("the simulator's " + name + " changed to bytes the client never sent for it (" +
+                     std::to_string(bodies.size()) + " writes of it)");
+        }
+    }
+
+    // The /SetSysCfg.cgi requests of the simulator's log (one JSON object a
+    // line, the request's bytes as hex), whole.
+    std::vector<std::string> SectionWrites() const
+    {
+        std::vector<std::string> out;
+        std::istringstream lines(ReadFileBytes(m_simLog));
+        const std::string key = "\"bytes\":\"";
+        for (std::string line; std::getline(lines, line);) {
+            const size_t at = line.find(key);
+            if (line.find("\"path\":\"/SetSysCfg.cgi\"") == std::string::npos || at == std::string::npos)
+                continue;
+            const size_t from = at + key.size();
+            const std::string hex = line.substr(from, line.find('"', from) - from);
+            std::string request;
+            for (size_t i = 0; i + 1 < hex.size(); i += 2)
+                request += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+            out.push_back(std::move(request));
+        }
+        return out;
+    }
+
+    static std::string HexOf(const std::string &bytes)
+    {
+        static const char kDigits[] = "0123456789abcdef";
+        std::string out;
+        for (unsigned char c : bytes) {
+            out += kDigits[c >> 4];
+            out += kDigits[c & 15];
+        }
+        return out;
     }
 
     // A pop-up of the window stays a little, then is closed as a person would.
@@ -376,6 +648,7 @@ private:
     {
         if (!m_bEnding) {
             m_bEnding = true;
+            EndJob(true);
             m_undo.clear();
             Control("clear");
             Control("stream motion=- e128=- e512=- videoloss=0");
@@ -579,7 +852,11 @@ private:
     const double m_seconds;
     const std::string m_findings; // where failed files are kept; empty: nowhere
 
+    TempDir m_simDir;
+    const std::string m_simLog = m_simDir / "requests.log";
     DevicesimProcess m_sim;
+    std::unique_ptr<DeviceJob> m_job;
+    uint64_t m_jobStopTick = 0; // 0: not to be stopped
     RecordingNotifier m_notes;
     Clock::time_point m_start;
     uint64_t m_tick = 0;
@@ -690,6 +967,11 @@ int main(int argc, char **argv)
     std::printf("soak: recordings %d (alarm %d, manual %d), alarm events %d\n", fig.alarmFiles + fig.userFiles,
                 fig.alarmFiles, fig.userFiles, fig.events);
     std::printf("soak: presses %d, pop-ups closed %d, fault switches %d\n", fig.presses, fig.popups, fig.faults);
+    std::printf("soak: setup sheet: %d page switches, %d values changed, %d APPLY (%d closed the sheet), %d sections "
+                "changed\n",
+                fig.sheetPages, fig.sheetChanges, fig.applies, fig.appliesClosed, fig.sectionsChanged);
+    for (const auto &[kind, n] : fig.jobs)
+        std::printf("soak: %s: %d started, %d complete, %d stopped\n", kind.c_str(), n[0], n[1], n[2]);
     std::printf("soak: threads %d before, at most %d after a cycle; descriptors %d before, at most %d after\n",
                 threadsBefore, threadsMost, fdsBefore, fdsMost);
     std::printf("soak: threads: %s\nsoak: descriptors: %s\n", ThreadNames().c_str(), DescriptorTargets().c_str());

@@ -49,13 +49,13 @@ std::string SearchListQuery(bool first, int diskBit, std::optional<SearchListTyp
 std::vector<RecordEvent> ParseSearchListReply(std::span<const uint8_t> reply)
 {
     std::vector<RecordEvent> events;
-    if (reply.size() < 4)
+    if (reply.size() < kSearchListHeadBytes)
         return events;
     const size_t declared = static_cast<size_t>(reply[2] | reply[3] << 8) >> 4;
-    const size_t held = (std::min(reply.size(), kSearchListBuffer) - 4) / kSearchRecordSize;
+    const size_t held = (std::min(reply.size(), kSearchListBuffer) - kSearchListHeadBytes) / kSearchRecordSize;
     const size_t n = std::min({declared, held, static_cast<size_t>(127)});
     for (size_t i = 0; i < n; ++i) {
-        const uint8_t *r = reply.data() + 4 + i * kSearchRecordSize;
+        const uint8_t *r = reply.data() + kSearchListHeadBytes + i * kSearchRecordSize;
         events.push_back(RecordEvent{r[7], r[8], r[9], r[10], r[11], r[12], r[13]});
     }
     return events;

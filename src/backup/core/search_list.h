@@ -26,6 +26,7 @@ std::vector<int> DiskBitsOf(std::span<const uint8_t> reply);
 // ---- the search
 
 inline constexpr size_t kSearchListBuffer = 2048;
+inline constexpr size_t kSearchListHeadBytes = 4; // before the first record
 inline constexpr size_t kSearchRecordSize = 16;
 inline constexpr int kSearchPageSize = 10; // a reply with fewer records is the last page
 inline constexpr int kSearchListMaxLimit = 2048;

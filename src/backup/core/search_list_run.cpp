@@ -45,7 +45,9 @@ SearchListRun RunSearchList(CommandExchange &commands, int diskBit, std::optiona
             request.AddIntParam("TYPE", SearchTypeValue(*type));
         std::array<uint8_t, kSearchListBuffer> reply{};
         size_t length = 0;
-        if (commands.Send(request, {}, reply, &length, stop) != 1) {
+        // A page carries at least its 4-byte head: a 200 reply with less (no
+        // body, or a body that did not arrive in time) failed as well.
+        if (commands.Send(request, {}, reply, &length, stop) != 1 || length < kSearchListHeadBytes) {
             progress(4, 0);
             run.stopped = stop.stop_requested();
             run.failed = !run.stopped;

@@ -217,11 +217,18 @@ UpgradeOutcome RunStream(const UploadPlan &plan, const UpgradeTarget &device, Up
                 sent += length;
                 report.Progress(Percent(sent, plan.progressTotal));
             }
-            // The device's answer (or its silence) is not looked at.
+            // What the device answers is not looked at, and its silence is
+            // taken as its way. A connection it ended without any answer means
+            // it did not take the whole part (it stops reading and closes when
+            // it fails), so the upload failed.
             std::array<char, kStreamReplyBytes> reply;
-            part.Receive(reply.data(), static_cast<int>(reply.size()), Ms(Timing::UpgradeStreamReplyWait));
+            bool silent = false;
+            const int answer = part.Receive(reply.data(), static_cast<int>(reply.size()),
+                                            Ms(Timing::UpgradeStreamReplyWait), &silent);
             if (stop.stop_requested())
                 return UpgradeOutcome::Stopped;
+            if (answer < 0 && !silent)
+                return failed;
         } catch (const CBlockingSocketException &) {
             return stop.stop_requested() ? UpgradeOutcome::Stopped : failed;
         }

@@ -1,0 +1,113 @@
+// Fuzz target: the setup sheet's loading from the sections. A whole-
+// configuration reply is unpacked into the section copies, and the sheet's
+// baseline and the Account page's table are taken from them as the pages do
+// when the sheet opens. The first byte chooses the layout and firmware as in
+// fuzz/sys_cfg_all.cpp; the second the model family (low three bits, modulo 5)
+// and the feature mask (bits 3-4); the rest is the reply body.
+// Checked: loading changes nothing of the images but the four mail texts' last
+// bytes, and a second load reads the same baseline; every sender's pure step,
+// handed the values the pages showed and left alone, writes no byte.
+#include "fuzz_check.h"
+
+#include "net/sys_cfg.h"
+#include "net/sys_cfg_apply.h"
+#include "setup/pages/account_table.h"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+using namespace vexlo;
+
+namespace {
+
+bool Same(const SysCfgCopies &a, const SysCfgCopies &b)
+{
+    // Arrays of bytes only: the struct has no padding.
+    static_assert(alignof(SysCfgCopies) == 1);
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The values each page shows from the baseline, handed back unchanged.
+void CheckUnchangedApply(const SheetBaseline &b, SysCfgCopies &images, const SysCfgDevice &device)
+{
+    const SysCfgRules rules = device.Rules();
+    const SysCfgCopies before = images;
+
+    FUZZ_CHECK(!WriteAlarmChanges({b.alarmTrigger, b.alarmResolution, b.picturesIndex, b.alarmSourceBits,
+                                   b.alarmDurationIndex},
+                                  b, images, device.family));
+    FUZZ_CHECK(!WriteFtpChanges({b.ftpServer, b.ftpUser, b.ftpPassword, b.ftpDirectory, b.ftpPort}, b, images));
+    FUZZ_CHECK(!WriteSntpChanges({b.timeSource, b.zoneIndex, b.autoTimeServer, b.timeServer}, b, images));
+    if (b.providerIndex != kProviderUnknown) {
+        const DdnsMarks ddns = WriteDdnsChanges({b.dnsServer, b.dnsAuto, b.ddnsEnable, b.ddnsUser, b.ddnsPassword,
+                                                 b.ddnsDomain, b.providerIndex},
+                                                b, images, device.featureMask);
+        FUZZ_CHECK(!ddns.dns && !ddns.smtp);
+    }
+    bool listChanged = true;
+    FUZZ_CHECK(!WritePeripheralChanges({b.peripheralId1, b.peripheralId2, b.peripheralModel1, b.peripheralModel2,
+                                        b.peripheralBaud1, b.peripheralBaud2},
+                                       b, images, listChanged));
+    FUZZ_CHECK(!listChanged);
+    const GeneralMarks general = WriteGeneralChanges({b.deviceTitle, b.channelName1, b.channelName2}, b, images, rules);
+    FUZZ_CHECK(!general.system && !general.rs485);
+    std::array<TimerSlot, SysCfgDVRREC::kSlots> slots{};
+    for (size_t i = 0; i < slots.size(); ++i)
+        slots[i] = {b.timerDays[i], static_cast<uint8_t>(b.timerStarts[i] >> 8),
+                    static_cast<uint8_t>(b.timerStarts[i] & 0xFF), static_cast<uint8_t>(b.timerEnds[i] >> 8),
+                    static_cast<uint8_t>(b.timerEnds[i] & 0xFF)};
+    FUZZ_CHECK(!WriteTimerRecordChanges(slots, b, images));
+    const NetworkPageValues network{b.ipAddress, b.gateway, b.netMask, b.webPort,
+                                    b.ipType,    b.bitRateIndex, b.pppoeUser, b.pppoePassword};
+    FUZZ_CHECK(!WriteNetworkPppoe(network, b, images, rules));
+    const NetworkIpPlan plan = PlanNetworkIp(network, b, images, rules);
+    FUZZ_CHECK(plan.result == 0 && !plan.pendingAddress && !plan.pendingPort);
+    FUZZ_CHECK(plan.sendIp == rules.bitRate); // those devices take IP on every apply
+    FUZZ_CHECK(Same(images, before));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    static constexpr std::string_view kFirmware[] = {"1051", "1052", "1053", "1006", "1007", "1008", "", "10521",
+                                                     "1027", "1003", "1010", "3000", "1058", "1002", "0999", "9999"};
+    static constexpr uint32_t kFeatures[] = {0, kFeatureEditionHexbarrow, kFeatureEditionQuelm, 0xFFFFFFFF};
+    const SysCfgLayout layout = (data[0] & 1) ? SysCfgLayout::Compact : SysCfgLayout::Dvr;
+    SysCfgDevice device;
+    device.firmware = kFirmware[(data[0] >> 1) % std::size(kFirmware)];
+    device.family = static_cast<ModelFamily>((data[1] & 7) % 5);
+    device.featureMask = kFeatures[(data[1] >> 3) & 3];
+    const std::vector<uint8_t> reply(data + 2, data + size);
+
+    SysCfgCopies images;
+    if (!UnpackSysCfgAll(reply, layout, device.firmware, images))
+        return 0;
+
+    // Loading cuts the four mail texts to their fields less one and touches nothing else.
+    SysCfgCopies expected = images;
+    using S = SysCfgSMTP;
+    for (const size_t last : {S::kMailServerAt + S::kMailServerBytes, S::kSenderAt + S::kSenderBytes,
+                              S::kLoginUserAt + S::kLoginBytes, S::kLoginPasswordAt + S::kLoginBytes})
+        expected.m_SysCfgSMTP[last - 1] = 0;
+    const SheetBaseline baseline = LoadFromSystemConfig(images, device);
+    FUZZ_CHECK(Same(images, expected));
+    FUZZ_CHECK(LoadFromSystemConfig(images, device) == baseline);
+    FUZZ_CHECK(baseline.deviceTitle.size() <= SysCfgSYSTEM::kTitleBytes);
+
+    const AccountTable accounts = AccountTableFromSecure(images.m_SysCfgSECURE);
+    FUZZ_CHECK(accounts.rows <= kAccountSlots);
+    for (int row = 0; row < accounts.rows; ++row) {
+        const UserAccountSlot &slot = accounts.entries[static_cast<size_t>(row)];
+        FUZZ_CHECK(slot.used != 0);
+        FUZZ_CHECK(slot.name.size() <= kAccountTextChars + 1 && slot.password.size() <= kAccountTextChars + 1);
+        LevelText(slot.level);
+        LifeTimeCellText(slot.lifeTime);
+    }
+
+    CheckUnchangedApply(baseline, images, device);
+    return 0;
+}

@@ -1,0 +1,327 @@
+// The soak's device jobs: what the setup sheet's workers run beside the main
+// window, run here on a thread of their own against the cycle's simulator,
+// with the simulator's faults for them and a stop that may come mid-way:
+//
+// - the recorded-event list (/GetSearchList.cgi page by page);
+// - a network backup download (the block stream, with the simulator's block
+//   faults: drops, cuts, aborts, pauses, stray headers, trickles, endless);
+// - a firmware upgrade on one of the four roads (dropped chunk commands and
+//   stream connections, refused chunks, a missing answer).
+//
+// Each job checks its own result where the result is certain (a complete
+// backup is byte for byte what the simulator sent; a completed upgrade left
+// every part whole on the device) and hands its findings to the UI thread when
+// joined.
+#pragma once
+
+#include "backup/core/backup_download.h"
+#include "backup/core/search_list_run.h"
+#include "net/cgi_channel.h"
+#include "net/page_context.h"
+#include "setup/firmware/firmware_upload.h"
+#include "support/devicesim_process.h"
+#include "support/temp_dir.h"
+
+#include <atomic>
+#include <cstdio>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vexlo::test {
+
+// The server log's fetch (its pages, stopped mid-way like the
+// event list) is to be a kind of its own here once the sheet has it.
+enum class DeviceJobKind { SearchList, Backup, Firmware, Count };
+
+inline const char *DeviceJobName(DeviceJobKind kind)
+{
+    switch (kind) {
+    case DeviceJobKind::SearchList: return "event list";
+    case DeviceJobKind::Backup: return "backup";
+    case DeviceJobKind::Firmware: return "firmware upgrade";
+    case DeviceJobKind::Count: break;
+    }
+    return "?";
+}
+
+// What a job did, for the log and the figures.
+struct DeviceJobOutcome {
+    DeviceJobKind kind = DeviceJobKind::SearchList;
+    std::string what;   // the settings it ran with
+    std::string result; // how it ended
+    bool stopped = false;  // ended by the stop
+    bool complete = false; // ended with the whole of its work done
+    std::vector<std::string> failures;
+};
+
+inline uint64_t Fnv1a64(std::string_view bytes)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+inline std::string Hex64(uint64_t v)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+// One job on its own thread. The constructor chooses what it does from `seed`
+// (so the UI thread's random sequence stays the run's) and starts it.
+class DeviceJob {
+public:
+    DeviceJob(DeviceJobKind kind, const DevicesimProcess &sim, uint64_t seed)
+        : m_sim(sim), m_rng(seed)
+    {
+        m_out.kind = kind;
+        m_thread = std::jthread([this](std::stop_token stop) {
+            switch (m_out.kind) {
+            case DeviceJobKind::SearchList: SearchList(stop); break;
+            case DeviceJobKind::Backup: Backup(stop); break;
+            case DeviceJobKind::Firmware: Firmware(stop); break;
+            case DeviceJobKind::Count: break;
+            }
+            m_out.stopped = m_out.stopped || stop.stop_requested();
+            m_bDone = true;
+        });
+    }
+    ~DeviceJob() { Finish(); }
+    DeviceJob(const DeviceJob &) = delete;
+    DeviceJob &operator=(const DeviceJob &) = delete;
+
+    bool Done() const { return m_bDone.load(); }
+    void Stop() { m_thread.request_stop(); }
+    // Joins the thread; the outcome is the job's from then on.
+    const DeviceJobOutcome &Finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_out;
+    }
+
+private:
+    int Between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
+    template <size_t N> const char *PickOf(const char *const (&items)[N]) { return items[Between(0, N - 1)]; }
+
+    void Fail(const std::string &what) { m_out.failures.push_back(std::string(DeviceJobName(m_out.kind)) + ": " + what); }
+
+    // A control line whose answer must be OK.
+    void Control(const std::string &line)
+    {
+        const std::string answer = m_sim.Control(line);
+        if (answer != "OK")
+            Fail("the simulator answered \"" + answer + "\" to \"" + line + "\"");
+    }
+
+    // A fault on `path` for the job's run (sometimes none), cleared after it.
+    std::string SetFault(const std::string &path, std::initializer_list<const char *> faults)
+    {
+        const std::vector<const char *> list(faults);
+        const int at = Between(0, static_cast<int>(list.size()) * 2 - 1); // half of the runs without a fault
+        if (at >= static_cast<int>(list.size()))
+            return {};
+        Control("fault " + path + " " + list[static_cast<size_t>(at)]);
+        return list[static_cast<size_t>(at)];
+    }
+
+    void SearchList(std::stop_token stop)
+    {
+        const int events = Between(0, 300);
+        const int page = Between(1, 20);
+        Control("search events=" + std::to_string(events) + " page=" + std::to_string(page));
+        const std::string fault = SetFault("/GetSearchList.cgi", {"action=close", "action=silent", "status=500",
+                                                                  "cut=9", "pieces=4 delay=200", "bodydelay=900",
+                                                                  "announce=99999", "bodysize=2100", "extra=33"});
+        const size_t max = static_cast<size_t>(Between(0, 400));
+        std::optional<SearchListType> type;
+        if (Between(0, 1))
+            type = static_cast<SearchListType>(Between(0, static_cast<int>(SearchListType::Count) - 1));
+        m_out.what = std::to_string(events) + " events by " + std::to_string(page) + ", max " + std::to_string(max) +
+                     (fault.empty() ? "" : ", " + fault);
+        ChannelCommandExchange commands;
+        int progress = 0;
+        const SearchListRun run =
+            RunSearchList(commands, 0, type, max, stop, [&progress](int32_t, int32_t) { ++progress; });
+        if (!fault.empty())
+            Control("clear /GetSearchList.cgi");
+        m_out.stopped = run.stopped;
+        m_out.complete = !run.failed && !run.stopped;
+        m_out.result = std::to_string(run.records.size()) + " records" + (run.failed ? ", failed" : "") +
+                       (run.stopped ? ", stopped" : "");
+        if (run.records.size() > max)
+            Fail("the list holds " + std::to_string(run.records.size()) + " records, more than its maximum " +
+                 std::to_string(max));
+        if (run.stopped && !stop.stop_requested())
+            Fail("the run reports a stop that nobody asked for");
+    }
+
+    void Backup(std::stop_token stop)
+    {
+        static const char *const kScripts[] = {
+            "bytes=1",
+            "bytes=70000 block=1000",
+            "bytes=1500000 block=8192",
+            "script=d3000,d100,end",
+            "script=d5000,drop",
+            "script=d2048,cut1000",
+            "script=d100,abort",
+            "script=end",
+            "script=endless",
+            "script=d4000,pause2500,d10,end",
+            "script=t9:16,d100,end",
+            "script=d700,t3:99999999",
+            "script=d300,d10,end trickle=2",
+        };
+        const std::string script = PickOf(kScripts);
+        Control("backup " + script);
+        const std::string fault = SetFault("/NetworkBk.cgi", {"action=close", "action=silent", "status=500"});
+        m_out.what = script + (fault.empty() ? "" : ", " + fault);
+
+        const TempDir folder;
+        const int channel = Between(1, 16);
+        const CreatedBackupFile file = CreateBackupFile(folder.Path(), channel);
+        if (!file.ok) {
+            Fail("the backup file could not be made");
+            return;
+        }
+        BackupDownloadRequest request;
+        request.deviceAddress = "127.0.0.1";
+        request.webPort = m_sim.Port();
+        request.localAddress = "127.0.0.1";
+        request.query.sessionId = g_szSessionID.Get();
+        request.query.year = 2026;
+        request.query.channelIndex = channel - 1;
+        request.query.sizeMB = Between(0, 8);
+        request.target = file.path;
+        std::atomic<bool> finished{false};
+        BackupReports reports;
+        reports.progress = [](int, int) {};
+        reports.sheet = [](int32_t, int32_t, std::stop_token) {};
+        reports.finished = &finished;
+        const int code = RunBackupDownload(request, stop, reports);
+        if (!fault.empty())
+            Control("clear /NetworkBk.cgi");
+        m_out.result = "code " + std::to_string(code);
+        m_out.stopped = code == kBackupStopped;
+        m_out.complete = code == kBackupComplete;
+        if (code == kBackupStopped && !stop.stop_requested())
+            Fail("the download ended as stopped, and nobody stopped it");
+
+        // The simulator's record of the stream: "<data bytes> <fnv1a-64> <cancels>".
+        std::istringstream sent(m_sim.Control("backup sent"));
+        size_t sentBytes = 0;
+        std::string sentHash;
+        if (!(sent >> sentBytes >> sentHash)) {
+            Fail("no answer to \"backup sent\"");
+            return;
+        }
+        const std::string bytes = ReadFileBytes(file.path.string());
+        if (code == kBackupComplete) {
+            // Complete: exactly what the simulator sent.
+            if (bytes.size() != sentBytes || Hex64(Fnv1a64(bytes)) != sentHash)
+                Fail("a complete backup of " + std::to_string(bytes.size()) + " bytes (" + Hex64(Fnv1a64(bytes)) +
+                     ") differs from the " + std::to_string(sentBytes) + " bytes sent (" + sentHash + ") with " +
+                     m_out.what);
+        } else if (bytes.size() > sentBytes) {
+            // Reported incomplete: at most what came.
+            Fail("an incomplete backup (" + m_out.result + ") holds " + std::to_string(bytes.size()) +
+                 " bytes, more than the " + std::to_string(sentBytes) + " sent with " + m_out.what);
+        }
+    }
+
+    class QuietReport final : public UpgradeReport {
+    public:
+        void DisableUpgrade() override {}
+        void Progress(int) override {}
+    };
+
+    void Firmware(std::stop_token stop)
+    {
+        Control("firmware reset");
+        static const char *const kFaults[] = {"dropchunk 1", "dropchunk 3", "dropbyte 1", "dropbyte 5000",
+                                              "statuschunk 2 500", "noreply 1"};
+        std::string fault;
+        if (Between(0, 1)) {
+            fault = PickOf(kFaults);
+            Control("firmware " + fault);
+        }
+        const auto road = static_cast<UpgradeRoad>(Between(1, 4));
+        // One to three pieces: part rows or image record types (boot, kernel, HTML).
+        static constexpr int kTypes[] = {0, 1, 4};
+        std::vector<std::pair<int, std::string>> pieces;
+        const int count = Between(1, 3);
+        for (int i = 0; i < count; ++i) {
+            std::string data(static_cast<size_t>(Between(1, 12000)), '\0');
+            for (char &c : data)
+                c = static_cast<char>(Between(0, 255));
+            pieces.push_back({IsImageRoad(road) ? kTypes[i] : i + 1, std::move(data)});
+        }
+        m_out.what = "road " + std::to_string(static_cast<int>(road)) + ", " + std::to_string(count) + " pieces" +
+                     (fault.empty() ? "" : ", " + fault);
+
+        UpgradeTarget target{"127.0.0.1", m_sim.Port(), g_szSessionID.Get(), "127.0.0.1"};
+        QuietReport report;
+        UpgradeOutcome outcome = UpgradeOutcome::Stopped;
+        if (IsImageRoad(road)) {
+            FirmwareImage image;
+            for (const auto &[type, data] : pieces) {
+                image.records.push_back({static_cast<FirmwarePartType>(type), data});
+                image.fileSize += static_cast<uint32_t>(4 + data.size());
+            }
+            outcome = road == UpgradeRoad::ImageStream ? UpgradeImageStreamThread(image, target, report, stop)
+                                                       : UpgradeImageChunkedThread(image, target, report, stop);
+        } else {
+            FirmwareParts parts;
+            for (const auto &[row, data] : pieces) {
+                parts.parts.push_back({static_cast<uint8_t>(row), data});
+                parts.totalBytes += data.size();
+            }
+            outcome = road == UpgradeRoad::PartsStream ? UpgradeStreamThread(parts, target, report, stop)
+                                                       : UpgradeChunkedThread(parts, target, report, stop);
+        }
+        m_out.result = "outcome " + std::to_string(static_cast<int>(outcome));
+        m_out.stopped = outcome == UpgradeOutcome::Stopped;
+        m_out.complete = outcome == UpgradeOutcome::Completed;
+        if (outcome == UpgradeOutcome::Stopped) {
+            if (!stop.stop_requested())
+                Fail("the upgrade ended as stopped, and nobody stopped it");
+            // As the upgrade window does after a stop.
+            SendUpgradeCancel(road, target.sessionId);
+        }
+        if (outcome != UpgradeOutcome::Completed)
+            return;
+        // Completed: every piece arrived whole, in order ("<n> <type>:<got>/<size>:<fnv64>[:reboot][:cut] ...").
+        std::istringstream parts(m_sim.Control("firmware parts"));
+        size_t n = 0;
+        parts >> n;
+        std::vector<std::string> hashes;
+        for (std::string item; parts >> item;) {
+            if (item.find(":cut") != std::string::npos)
+                Fail("a completed upgrade left a part cut on the device: " + item + " with " + m_out.what);
+            const size_t colon = item.find(':', item.find(':') + 1);
+            hashes.push_back(item.substr(colon + 1, 16));
+        }
+        std::vector<std::string> expected;
+        for (const auto &piece : pieces)
+            expected.push_back(Hex64(Fnv1a64(piece.second)));
+        if (n != pieces.size() || hashes != expected)
+            Fail("a completed upgrade: the device holds " + std::to_string(n) + " parts that differ from the " +
+                 std::to_string(pieces.size()) + " sent with " + m_out.what);
+    }
+
+    const DevicesimProcess &m_sim;
+    std::mt19937_64 m_rng; // the job thread's own
+    DeviceJobOutcome m_out;
+    std::atomic<bool> m_bDone{false};
+    std::jthread m_thread; // last: started once the rest is made
+};
+
+} // namespace vexlo::test
