@@ -3,6 +3,7 @@
 #include "core/notifier.h"
 #include "core/text_table.h"
 #include "setup/pages/page_parts.h"
+#include "ui/client_font.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -33,6 +34,7 @@ ServerLogWindow::ServerLogWindow(ServerLogStyle style, std::vector<ServerLogReco
     : QDialog(parent), m_style(style), m_records(std::move(records))
 {
     setWindowTitle(QStringLiteral("Server Log"));
+    setFont(ClientFont());
     m_dwEventMask = ServerLogInitialMask(style);
     const bool dvr = style == ServerLogStyle::Dvr;
     const float s = uiScale;
@@ -59,6 +61,7 @@ ServerLogWindow::ServerLogWindow(ServerLogStyle style, std::vector<ServerLogReco
         m_pList->setColumnWidth(c, static_cast<int>(widths[static_cast<size_t>(c)] * s));
     m_pList->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_pList->verticalHeader()->hide();
+    m_pList->verticalHeader()->setDefaultSectionSize(static_cast<int>(18 * s));
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
