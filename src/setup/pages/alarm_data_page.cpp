@@ -42,6 +42,8 @@ bool AlarmDataPage::OnInitDialog()
     m_pList->setObjectName(QStringLiteral("AlarmList"));
     PlaceDlu(m_pList, 7, 7, 266, 110, s);
     m_pList->verticalHeader()->hide();
+    m_pList->verticalHeader()->setDefaultSectionSize(static_cast<int>(18 * s));
+    m_pList->setWordWrap(false);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -50,6 +52,8 @@ bool AlarmDataPage::OnInitDialog()
     m_pPath = new QPlainTextEdit(w);
     m_pPath->setObjectName(QStringLiteral("AlarmFilePath"));
     m_pPath->setReadOnly(true);
+    m_pPath->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_pPath->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     PlaceDlu(m_pPath, 35, 121, 238, 26, s);
     const auto button = [&](const char *text, const char *name, int left, void (AlarmDataPage::*handler)()) {
         auto *b = new QPushButton(QString::fromUtf8(text), w);
