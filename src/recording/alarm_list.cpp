@@ -23,6 +23,16 @@ std::string AlarmListRecordPath(const AlarmDBItem_Struct &item)
     return std::string(item.szRecordFile, strnlen(item.szRecordFile, sizeof item.szRecordFile));
 }
 
+bool AlarmListCheckRecording(AlarmDBItem_Struct &item)
+{
+    const bool there = RecordingFileExists(AlarmListRecordPath(item));
+    if (there)
+        item.byFlags &= static_cast<uint8_t>(~kAlarmDBFileMissing);
+    else
+        item.byFlags |= kAlarmDBFileMissing;
+    return there;
+}
+
 AlarmListLoad LoadAlarmList(SystemConfig &config)
 {
     std::lock_guard lock(config.m_hAlarmDBSemaphore);
@@ -64,7 +74,8 @@ AlarmListLoad LoadAlarmList(SystemConfig &config)
     config.m_lpAlarmDBItem_Struct.reserve(held);
     for (size_t i = 0; i < held; ++i) {
         AlarmDBItem_Struct item = AlarmDBItem_Struct::Unpack(p + kAlarmDBHeaderSize + i * kAlarmDBItemSize);
-        item.byFlags = RecordingFileExists(AlarmListRecordPath(item)) ? 0 : kAlarmDBFileMissing;
+        item.byFlags = 0;
+        AlarmListCheckRecording(item);
         config.m_lpAlarmDBItem_Struct.push_back(item);
     }
     return AlarmListLoad::Loaded;

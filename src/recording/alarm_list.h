@@ -35,6 +35,9 @@ struct AlarmListRow {
     std::string no, ip, time, frames;
     bool operator==(const AlarmListRow &) const = default;
 };
+// Sets or clears the record's missing bit by RecordingFileExists; true when the file is there.
+bool AlarmListCheckRecording(AlarmDBItem_Struct &item);
+
 // The rows of the records not marked deleted, in file order, numbered from 1.
 std::vector<AlarmListRow> AlarmListRows(const std::vector<AlarmDBItem_Struct> &table);
 // The table index of the s-th record not marked deleted; -1 when there is none.

@@ -18,15 +18,6 @@ constexpr int kTextTime = 8571;
 constexpr int kTextCh = 8572;
 constexpr int kTextClearAsk = 4117;
 
-QTableWidgetItem *Cell(const std::string &text)
-{
-    // A table item shows its text as it is: no markup is read.
-    auto *item = new QTableWidgetItem(Qs(text));
-    item->setTextAlignment(Qt::AlignCenter);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    return item;
-}
-
 } // namespace
 
 ServerLogWindow::ServerLogWindow(ServerLogStyle style, std::vector<ServerLogRecord> records, float uiScale,
@@ -109,11 +100,11 @@ void ServerLogWindow::FillList()
     m_pList->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const ServerLogRow &row = rows[static_cast<size_t>(r)];
-        m_pList->setItem(r, 0, Cell(row.no));
-        m_pList->setItem(r, 1, Cell(row.event));
-        m_pList->setItem(r, 2, Cell(row.time));
+        m_pList->setItem(r, 0, ListCell(row.no, Qt::AlignCenter));
+        m_pList->setItem(r, 1, ListCell(row.event, Qt::AlignCenter));
+        m_pList->setItem(r, 2, ListCell(row.time, Qt::AlignCenter));
         if (m_style == ServerLogStyle::Dvr)
-            m_pList->setItem(r, 3, Cell(row.ch));
+            m_pList->setItem(r, 3, ListCell(row.ch, Qt::AlignCenter));
     }
 }
 

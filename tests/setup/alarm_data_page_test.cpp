@@ -10,6 +10,7 @@
 #include "recording/alarm_list.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
+#include "support/sheet_parts.h"
 #include "support/temp_dir.h"
 
 #include <QCoreApplication>
@@ -53,7 +54,7 @@ AlarmDBItem_Struct Item(const std::string &path, const char *ip, uint16_t day, u
 
 class AlarmDataPageTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_Settings.m_strProgramFolder = m_dir.Path() + "/"; }
+    void SetUp() override { m_parts.settings.m_strProgramFolder = m_dir.Path() + "/"; }
 
     std::string DbPath() const { return m_dir / "AlarmData.dat"; }
     // A recording file in the folder (made unless `missing`).
@@ -93,11 +94,7 @@ protected:
 
     AlarmDataPage &Open()
     {
-        m_session.productId = "K3T1";
-        m_context = std::make_unique<PageContext>(PageContext{m_session, m_Sections, m_SectionsLock, m_Settings,
-                                                              m_byTurboStep, m_Notifier, m_Exchange, 1.0f});
-        m_sheet = std::make_unique<MySystemDialog>(QStringLiteral("System setting"), nullptr, 0, *m_context, m_Open);
-        m_sheet->CreateModeless(nullptr);
+        m_sheet = m_parts.Open("K3T1", m_Notifier, m_Exchange);
         auto &page = static_cast<AlarmDataPage &>(*m_sheet->Page(SetupPage::AlarmList));
         page.SetAlarmList(m_list);
         EXPECT_TRUE(m_sheet->SetActivePage(&page));
@@ -148,19 +145,9 @@ protected:
 
     TempDir m_dir;
     SystemConfig m_list{m_dir.Path() + "/"};
-    DeviceSession m_session;
-    SysCfgCopies m_Sections = [] {
-        SysCfgCopies s;
-        s.m_SysCfgIP[16] = 80;
-        return s;
-    }();
-    std::mutex m_SectionsLock;
-    CSettingINI m_Settings;
-    uint8_t m_byTurboStep = 5;
+    SheetParts m_parts;
     RecordingNotifier m_Notifier;
     NoExchange m_Exchange;
-    std::atomic<int32_t> m_Open{0};
-    std::unique_ptr<PageContext> m_context;
     std::unique_ptr<MySystemDialog> m_sheet;
 };
 

@@ -11,6 +11,7 @@
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/scripted_modal_runner.h"
+#include "support/sheet_parts.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -61,14 +62,7 @@ class ServerLogPage : public SimFixture {
 protected:
     std::unique_ptr<MySystemDialog> Open(const std::string &product)
     {
-        m_session.productId = product;
-        m_session.firmware = "1060";
-        const PageContext context{m_session, m_Sections, m_SectionsLock, m_Settings, m_byTurboStep,
-                                  m_Notifier, m_Exchange, 1.0f};
-        m_context = std::make_unique<PageContext>(context);
-        auto sheet = std::make_unique<MySystemDialog>(QStringLiteral("System setting"), nullptr, 0, *m_context, m_Open);
-        sheet->CreateModeless(nullptr);
-        m_Open = 1;
+        auto sheet = m_parts.Open(product, m_Notifier, m_Exchange);
         EXPECT_TRUE(sheet->SetActivePage(sheet->Page(SetupPage::General)));
         General(*sheet).SetModalRunner(m_runner);
         return sheet;
@@ -88,19 +82,9 @@ protected:
         return std::stoi(stats.substr(stats.find(' ') + 1));
     }
 
-    DeviceSession m_session;
-    SysCfgCopies m_Sections = [] {
-        SysCfgCopies s;
-        s.m_SysCfgIP[16] = 80;
-        return s;
-    }();
-    std::mutex m_SectionsLock;
-    CSettingINI m_Settings;
-    uint8_t m_byTurboStep = 5;
+    SheetParts m_parts;
     RecordingNotifier m_Notifier{true};
     ChannelCommandExchange m_Exchange;
-    std::atomic<int32_t> m_Open{0};
-    std::unique_ptr<PageContext> m_context;
     std::function<void(QDialog &)> m_script;
     ScriptedModalRunner m_runner{[this](QDialog &d) {
         if (m_script)
@@ -226,7 +210,7 @@ TEST_F(ServerLogPage, ACancelOrACloseInTheMiddleOfAPageStopsAndJoins)
         EXPECT_TRUE(WaitFor([&] { return !sheet->ProgressBlock()->State().shown; }));
         QCoreApplication::processEvents();
         EXPECT_EQ(m_runner.Runs(), 0);
-        m_Open = 0;
+        m_parts.open = 0;
     }
 }
 

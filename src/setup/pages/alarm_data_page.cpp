@@ -18,14 +18,7 @@ namespace {
 constexpr int kTextNothingToDelete = 4045;
 constexpr int kTextSelectFirst = 4086;
 constexpr int kTextPlayerFailed = 4108;
-
-QTableWidgetItem *Cell(const std::string &text)
-{
-    auto *item = new QTableWidgetItem(Qs(text));
-    item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    return item;
-}
+constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
 
 } // namespace
 
@@ -118,10 +111,10 @@ void AlarmDataPage::FillRows()
     m_pList->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const AlarmListRow &row = rows[static_cast<size_t>(r)];
-        m_pList->setItem(r, 0, Cell(row.no));
-        m_pList->setItem(r, 1, Cell(row.ip));
-        m_pList->setItem(r, 2, Cell(row.time));
-        m_pList->setItem(r, 3, Cell(row.frames));
+        m_pList->setItem(r, 0, ListCell(row.no, kLeft));
+        m_pList->setItem(r, 1, ListCell(row.ip, kLeft));
+        m_pList->setItem(r, 2, ListCell(row.time, kLeft));
+        m_pList->setItem(r, 3, ListCell(row.frames, kLeft));
     }
 }
 
@@ -172,10 +165,7 @@ void AlarmDataPage::OnAlarmDelete()
             if (item.byFlags & kAlarmDBDeleted)
                 continue;
             ++rows;
-            if (RecordingFileExists(AlarmListRecordPath(item)))
-                item.byFlags &= static_cast<uint8_t>(~kAlarmDBFileMissing);
-            else
-                item.byFlags |= kAlarmDBFileMissing;
+            AlarmListCheckRecording(item);
         }
         selection = AlarmListSelectionAfterDelete(s, rows);
     }
@@ -233,10 +223,7 @@ void AlarmDataPage::OnAlarmListClick()
     if (at < 0)
         return;
     AlarmDBItem_Struct &item = table[static_cast<size_t>(at)];
-    if (RecordingFileExists(AlarmListRecordPath(item)))
-        item.byFlags &= static_cast<uint8_t>(~kAlarmDBFileMissing);
-    else
-        item.byFlags |= kAlarmDBFileMissing;
+    AlarmListCheckRecording(item);
     m_strAlarmFilePath = AlarmListPathText(item);
     ShowPath();
 }
