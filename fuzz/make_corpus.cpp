@@ -16,6 +16,7 @@
 #include "net/cgi_reply.h"
 #include "net/cgi_request.h"
 #include "net/search_packet.h"
+#include "net/server_log.h"
 #include "net/sys_cfg_sections.h"
 #include "platform/bytes.h"
 #include "recording/record_file.h"
@@ -569,6 +570,47 @@ void DiscoverySeeds()
     Seed("search_datagram", "reset-answer", Byte(1) + resetAnswer);
 }
 
+// ---- server log ----
+
+// The log's replies as the device sends them, made by the record's own encoder
+// (fuzz/server_log.cpp): MAX LOG LIST (u16 LE), the page room, then replies
+// each with a u16 LE length, the count reply first.
+void ServerLogSeeds()
+{
+    const auto le16 = [](size_t v) { return Byte(static_cast<uint8_t>(v & 0xFF)) + Byte(static_cast<uint8_t>(v >> 8)); };
+    const auto page = [](size_t first, size_t n) {
+        std::string bytes;
+        const uint32_t kinds[] = {0x1, 0x4, 0x10, 0x20, 0x100, 0x4000, 0x40000, 0x3};
+        for (size_t i = first; i < first + n; ++i) {
+            ServerLogRecord r;
+            r.eventId = kinds[i % 8];
+            r.date = {26, 4, static_cast<uint8_t>(1 + i % 28)};
+            r.hour = static_cast<uint8_t>(i % 24);
+            r.number = static_cast<uint8_t>(i % 7);
+            r.result = static_cast<uint8_t>(i % 2);
+            const std::string name = i % 3 ? "admin" : "sixteen-chars-xx";
+            std::copy(name.begin(), name.end(), r.text.begin());
+            uint8_t packed[kServerLogRecordSize];
+            r.Pack(packed);
+            bytes.append(reinterpret_cast<const char *>(packed), sizeof packed);
+        }
+        return bytes;
+    };
+    const auto script = [&](size_t max, size_t room, const std::string &count, std::vector<std::string> pages) {
+        std::string bytes = le16(max) + Byte(static_cast<uint8_t>(room)) + le16(count.size()) + count;
+        for (const std::string &p : pages)
+            bytes += le16(p.size()) + p;
+        return bytes;
+    };
+    Seed("server_log", "empty", script(300, 32, "COUNT=0;", {}));
+    Seed("server_log", "one", script(300, 32, "COUNT=1;", {page(0, 1)}));
+    Seed("server_log", "first-page-29", script(300, 32, "COUNT=100;", {page(0, 29)}));
+    Seed("server_log", "pages-100", script(300, 32, "COUNT=100;", {page(0, 32), page(32, 32), page(64, 32), page(96, 32)}));
+    Seed("server_log", "capped", script(40, 32, "X=1;COUNT=500;", {page(0, 32), page(32, 32)}));
+    Seed("server_log", "cut-page", script(300, 32, "COUNT=64;", {page(0, 32), page(32, 32).substr(0, 1000)}));
+    Seed("server_log", "no-count", script(300, 32, "COUNT=12", {page(0, 12)}));
+}
+
 // ---- key file ----
 
 // Records of our own data/CtrlFile.ini: the whole file is too large a seed, so
@@ -687,6 +729,7 @@ int main(int argc, char **argv)
     DiscoverySeeds();
     SysCfgSectionSeeds();
     FirmwareSeeds();
+    ServerLogSeeds();
     const bool ok =
         NetSeeds() && SettingsSeeds() && RecordingSeeds() && WaveSeeds() && CtrlFileSeeds() && PlayerSeeds() &&
         SetupAndDiscSeeds();

@@ -117,7 +117,9 @@ namespace vexlo {
     X(BackupStopWait, 200)                                                                         \
     X(CancelBackupTimeout, 15000)                                                                  \
     /* recorded-event list: the pause after a short last page */                                  \
-    X(SearchListLastPagePause, 500)
+    X(SearchListLastPagePause, 500)                                                                \
+    /* server log: the fetch's stop wait (the page's 100 ms wait and 10 ms more) */               \
+    X(ServerLogStopWait, 110)
 
 enum class Timing {
 #define VEXLO_TIMING_ENUM(name, ms) name,

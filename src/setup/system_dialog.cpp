@@ -386,11 +386,13 @@ void MySystemDialog::EndWindow()
 {
     hide();
     m_lOpenFlag.exchange(0);
+    GeneralPage().StopServerLog();
 }
 
 void MySystemDialog::closeEvent(QCloseEvent *event)
 {
     m_lOpenFlag.exchange(0);
+    GeneralPage().StopServerLog();
     CTreePropSheet::closeEvent(event);
 }
 
@@ -398,6 +400,7 @@ void MySystemDialog::reject()
 {
     // Escape ends the window as its close does.
     m_lOpenFlag.exchange(0);
+    GeneralPage().StopServerLog();
     CTreePropSheet::reject();
 }
 

@@ -12,6 +12,7 @@
 #include "sim_picture.h"
 #include "sim_profiles.h"
 #include "sim_sections.h"
+#include "sim_server_log.h"
 #include "sim_stream.h"
 
 #include <atomic>
@@ -49,6 +50,7 @@ public:
     PictureState &Picture() { return m_picture; }
     FirmwareState &Firmware() { return m_firmware; }
     BackupState &Backup() { return m_backup; }
+    ServerLogState &ServerLog() { return m_serverLog; }
 
     // /Reboot.cgi requests acted on.
     std::atomic<int> m_iReboots{0};
@@ -67,6 +69,7 @@ private:
     PictureState m_picture;
     FirmwareState m_firmware;
     BackupState m_backup;
+    ServerLogState m_serverLog;
     mutable std::mutex m_mutex;
     std::string m_strLastDnsRefresh;
 };
@@ -75,6 +78,7 @@ private:
 void RegisterBasicCommands(Device &device);  // every path of the command table
 void RegisterSysCfgCommands(Device &device); // /GetSysCfg.cgi, /SetSysCfg.cgi, /Reboot.cgi
 void RegisterPanelCommands(Device &device);
+void RegisterServerLogCommands(Device &device); // /Getlog.cgi, /ClearLog.cgi
 void RegisterBackupCommands(Device &device); // /GetSearchList.cgi, /NetworkBk.cgi, /CancelNB.cgi  // /Setresolution.cgi, /Setquality.cgi, /SetRetr.cgi
 
 } // namespace devicesim

@@ -473,6 +473,8 @@ std::string DeviceSim::Control(std::string_view line)
         std::getline(in, rest);
         return m_device->Stream().Control(rest);
     }
+    if (word == "log")
+        return m_device->ServerLog().Control(line);
     if (word == "search" || word == "backup")
         return m_device->Backup().Control(line);
     if (word == "picture") {

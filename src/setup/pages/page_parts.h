@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QRect>
+#include <QTableWidgetItem>
 #include <QString>
 #include <QWidget>
 
@@ -30,6 +31,15 @@ QLabel *AddLabel(QWidget *parent, const QString &text, int left, int top, int wi
 inline QString Qs(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A read-only cell of a list: the text shown as it is (no markup is read).
+inline QTableWidgetItem *ListCell(std::string_view text, Qt::Alignment alignment)
+{
+    auto *item = new QTableWidgetItem(Qs(text));
+    item->setTextAlignment(alignment);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    return item;
 }
 
 // Sends `bytes` as section `section` ("/SetSysCfg.cgi?Option=<NAME>[&Cookie=<sid>]",

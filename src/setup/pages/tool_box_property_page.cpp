@@ -1,9 +1,12 @@
 #include "setup/pages/tool_box_property_page.h"
 
 #include "core/text_table.h"
+#include "core/sheet_progress.h"
 #include "net/sys_cfg.h"
 #include "setup/pages/page_parts.h"
+#include "setup/server_log_dialog.h"
 #include "setup/system_dialog.h"
+#include "ui/modal_runner.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -161,7 +164,7 @@ bool ToolBoxPropertyPage::OnInitDialog()
         c->setVisible(show.channelNames);
 
     QObject::connect(m_pMaxLog, &QLineEdit::textEdited, this, [this] { OnChangeMaxLogList(); });
-    // The log fetch and its dialogs are not part of this page yet: the button does nothing.
+    QObject::connect(m_pServerLog, &QPushButton::clicked, this, [this] { OnServerLogButton(); });
     return PropertyPage::OnInitDialog();
 }
 
@@ -186,6 +189,76 @@ void ToolBoxPropertyPage::OnChangeMaxLogList()
     m_iMaxLogList = *value;
     const QSignalBlocker block(m_pMaxLog);
     UpdateData(false);
+}
+
+void ToolBoxPropertyPage::SetServerLogLabel(bool busy)
+{
+    if (!m_pServerLog)
+        return;
+    const std::string_view labels = LoadText(kTextServerLogButton);
+    const size_t cut = labels.find('$');
+    m_pServerLog->setText(Qs(busy ? (cut == std::string_view::npos ? labels : labels.substr(cut + 1))
+                                  : labels.substr(0, cut)));
+}
+
+void ToolBoxPropertyPage::OnServerLogButton()
+{
+    UpdateData(true);
+    if (m_byServerLogState == 1) {
+        SetServerLogLabel(false);
+        StopServerLog();
+        return;
+    }
+    SetServerLogLabel(true);
+    m_pLogBuffer->Clear();
+    m_dwLogCount = 0;
+    // The fetch works on copies: the exchange outlives the sheet, the buffer is shared.
+    CommandExchange &commands = Context().commands;
+    const int32_t maxLogList = m_iMaxLogList;
+    const std::shared_ptr<ServerLogBuffer> buffer = m_pLogBuffer;
+    const bool started = m_logWorker.Start(
+        "ServerLog", [&commands, maxLogList, buffer](std::stop_token stop, const auto &) {
+            return FetchServerLog(commands, maxLogList, *buffer, stop,
+                                  [](int32_t command, int32_t value, std::stop_token s) {
+                                      return SheetProgressHandle::Send(command, value, s);
+                                  });
+        });
+    if (!started) {
+        SetServerLogLabel(false);
+        return;
+    }
+    m_byServerLogState = 1;
+}
+
+void ToolBoxPropertyPage::StopServerLog()
+{
+    m_logWorker.Stop();
+    if (m_byServerLogState != 1)
+        return;
+    // A stop in the middle of a page keeps what had come.
+    m_dwLogCount = static_cast<uint32_t>(m_pLogBuffer->Size());
+    SetServerLogLabel(false);
+    m_byServerLogState = 2;
+}
+
+void ToolBoxPropertyPage::OnServerLogResult(ServerLogFetchResult result)
+{
+    m_dwLogCount = result.result == kServerLogFetched ? result.count : static_cast<uint32_t>(m_pLogBuffer->Size());
+    if (result.result == kServerLogFetched) {
+        std::vector<ServerLogRecord> records = m_pLogBuffer->Records();
+        records.resize(std::min<size_t>(records.size(), m_dwLogCount));
+        IModalRunner &runner = m_pRunner ? *m_pRunner : DefaultModalRunner();
+        if (Context().session.Family() == ModelFamily::A) {
+            ServerLogDialog dialog(std::move(records), Context().uiScale, Window());
+            runner.Run(dialog);
+        } else {
+            ServerLogClearDialog dialog(std::move(records), Context().commands, Context().notifier,
+                                        Context().uiScale, Window());
+            runner.Run(dialog);
+        }
+    }
+    SetServerLogLabel(false);
+    m_byServerLogState = 2;
 }
 
 // The page's sender, run by APPLY (families A and B): a changed title goes to

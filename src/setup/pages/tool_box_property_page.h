@@ -3,9 +3,12 @@
 // channels 1 and 2 (family B "1010"), MAX LOG LIST and the "Server Log" button.
 #pragma once
 
+#include "net/server_log.h"
 #include "setup/pages/setup_page.h"
+#include "ui/dialog_worker.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +19,8 @@ class QLineEdit;
 class QPushButton;
 
 namespace vexlo {
+
+class IModalRunner;
 
 // Which of the page's controls a device shows.
 struct GeneralPageVisibility {
@@ -47,12 +52,26 @@ public:
     // The title as shown when the page opened.
     std::string m_strTitleShown;
 
+    // Server log fetch: 2 idle, 1 fetching.
+    uint8_t m_byServerLogState = 2;
+    // Records the last fetch has read (what a stop or a failure left, too).
+    uint32_t m_dwLogCount = 0;
+    std::vector<ServerLogRecord> LogRecords() const { return m_pLogBuffer->Records(); }
+
+    // "Server Log" / "Cancel": starts a fetch, or stops the one running.
+    void OnServerLogButton();
+    // Stops and joins a running fetch (the sheet closes); the button goes back to idle.
+    void StopServerLog();
+    void SetModalRunner(IModalRunner &runner) { m_pRunner = &runner; }
+
 protected:
     bool OnInitDialog() override;
     void DoDataExchange(Ddx &dx) override;
 
 private:
     void OnChangeMaxLogList();
+    void OnServerLogResult(ServerLogFetchResult result);
+    void SetServerLogLabel(bool busy);
 
     QLabel *m_pFirmware = nullptr;
     QComboBox *m_pTurbo = nullptr;
@@ -62,6 +81,11 @@ private:
     QLineEdit *m_pTitle = nullptr;
     QLineEdit *m_pCh1 = nullptr;
     QLineEdit *m_pCh2 = nullptr;
+    IModalRunner *m_pRunner = nullptr;
+    const std::shared_ptr<ServerLogBuffer> m_pLogBuffer = std::make_shared<ServerLogBuffer>();
+    // Last: stopped and joined first when the page goes.
+    DialogWorker<ServerLogFetchResult> m_logWorker{Timing::ServerLogStopWait,
+                                                   [this](ServerLogFetchResult r) { OnServerLogResult(r); }};
 };
 
 } // namespace vexlo

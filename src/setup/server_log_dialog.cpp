@@ -1,0 +1,140 @@
+#include "setup/server_log_dialog.h"
+
+#include "core/notifier.h"
+#include "core/text_table.h"
+#include "setup/pages/page_parts.h"
+#include "ui/client_font.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace vexlo {
+namespace {
+
+constexpr int kTextEvent = 8570;
+constexpr int kTextTime = 8571;
+constexpr int kTextCh = 8572;
+constexpr int kTextClearAsk = 4117;
+
+} // namespace
+
+ServerLogWindow::ServerLogWindow(ServerLogStyle style, std::vector<ServerLogRecord> records, float uiScale,
+                                 QWidget *parent)
+    : QDialog(parent), m_style(style), m_records(std::move(records))
+{
+    setWindowTitle(QStringLiteral("Server Log"));
+    setFont(ClientFont());
+    m_dwEventMask = ServerLogInitialMask(style);
+    const bool dvr = style == ServerLogStyle::Dvr;
+    const float s = uiScale;
+    QWidget *probe = new QWidget(this);
+    PlaceDlu(probe, 0, 0, dvr ? 312 : 346, dvr ? 182 : 196, s);
+    setFixedSize(probe->size());
+    delete probe;
+
+    m_pList = new QTableWidget(this);
+    m_pList->setObjectName(QStringLiteral("LogList"));
+    if (dvr)
+        PlaceDlu(m_pList, 6, 7, 226, 173, s);
+    else
+        PlaceDlu(m_pList, 8, 9, 248, 179, s);
+    QStringList headers = {QStringLiteral("NO."), Qs(LoadText(kTextEvent)), Qs(LoadText(kTextTime))};
+    std::vector<int> widths = {40, 210, 150};
+    if (dvr) {
+        headers << Qs(LoadText(kTextCh));
+        widths.push_back(40);
+    }
+    m_pList->setColumnCount(static_cast<int>(headers.size()));
+    m_pList->setHorizontalHeaderLabels(headers);
+    for (int c = 0; c < static_cast<int>(widths.size()); ++c)
+        m_pList->setColumnWidth(c, static_cast<int>(widths[static_cast<size_t>(c)] * s));
+    m_pList->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_pList->verticalHeader()->hide();
+    m_pList->verticalHeader()->setDefaultSectionSize(static_cast<int>(18 * s));
+    m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    for (const ServerLogFilterBox &box : ServerLogFilterBoxes(style)) {
+        auto *check = new QCheckBox(QString::fromUtf8(box.text), this);
+        check->setObjectName(QString::fromUtf8(box.text));
+        PlaceDlu(check, box.left, box.top, box.width, box.height, s);
+        check->setChecked(true);
+        check->setVisible(box.visible);
+        QObject::connect(check, &QCheckBox::toggled, this, [this, &box](bool on) { OnFilter(box, on); });
+        m_boxes.emplace_back(box.id, check);
+    }
+    if (dvr) {
+        auto *ok = new QPushButton(QStringLiteral("OK"), this);
+        ok->setObjectName(QStringLiteral("OK"));
+        ok->setDefault(true);
+        PlaceDlu(ok, 237, 158, 69, 22, s);
+        QObject::connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    }
+    FillList();
+}
+
+QCheckBox *ServerLogWindow::FilterBox(int id) const
+{
+    for (const auto &[boxId, check] : m_boxes)
+        if (boxId == id)
+            return check;
+    return nullptr;
+}
+
+void ServerLogWindow::OnFilter(const ServerLogFilterBox &box, bool checked)
+{
+    if (checked)
+        m_dwEventMask |= box.bit;
+    else
+        m_dwEventMask &= ~box.bit;
+    FillList();
+}
+
+void ServerLogWindow::FillList()
+{
+    const std::vector<ServerLogRow> rows = ServerLogRows(m_style, m_records, m_dwEventMask);
+    m_pList->clearContents();
+    m_pList->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const ServerLogRow &row = rows[static_cast<size_t>(r)];
+        m_pList->setItem(r, 0, ListCell(row.no, Qt::AlignCenter));
+        m_pList->setItem(r, 1, ListCell(row.event, Qt::AlignCenter));
+        m_pList->setItem(r, 2, ListCell(row.time, Qt::AlignCenter));
+        if (m_style == ServerLogStyle::Dvr)
+            m_pList->setItem(r, 3, ListCell(row.ch, Qt::AlignCenter));
+    }
+}
+
+ServerLogDialog::ServerLogDialog(std::vector<ServerLogRecord> records, float uiScale, QWidget *parent)
+    : ServerLogWindow(ServerLogStyle::Dvr, std::move(records), uiScale, parent)
+{
+}
+
+ServerLogClearDialog::ServerLogClearDialog(std::vector<ServerLogRecord> records, CommandExchange &commands,
+                                           Notifier &notifier, float uiScale, QWidget *parent)
+    : ServerLogWindow(ServerLogStyle::Clear, std::move(records), uiScale, parent), m_commands(commands),
+      m_notifier(notifier)
+{
+    setWindowFlags(windowFlags() | Qt::WindowSystemMenuHint);
+    auto *clear = new QPushButton(QStringLiteral("CLEAR SERVER LOG"), this);
+    clear->setObjectName(QStringLiteral("ClearServerLog"));
+    PlaceDlu(clear, 264, 137, 73, 22, uiScale);
+    auto *exit = new QPushButton(QStringLiteral("EXIT"), this);
+    exit->setObjectName(QStringLiteral("Exit"));
+    PlaceDlu(exit, 264, 164, 73, 22, uiScale);
+    QObject::connect(clear, &QPushButton::clicked, this, [this] { OnClearServerLog(); });
+    QObject::connect(exit, &QPushButton::clicked, this, [this] { done(0); });
+}
+
+void ServerLogClearDialog::OnClearServerLog()
+{
+    if (!m_notifier.AskYesNo(std::string(LoadText(kTextClearAsk))))
+        return;
+    if (ClearServerLog(m_commands))
+        done(0);
+}
+
+} // namespace vexlo

@@ -1,0 +1,61 @@
+// The windows that list the device's event log fetched by the General page:
+// ServerLogDialog (the DVR family) and ServerLogClearDialog (the other
+// families; it can also clear the log on the device). A check box per event
+// filters the list; the list is numbered from 1 over the rows shown. Device
+// texts (user names) are shown as plain text. Each reads the records it was
+// given and never changes them.
+#pragma once
+
+#include "net/server_log.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <vector>
+
+class QCheckBox;
+class QTableWidget;
+
+namespace vexlo {
+
+class Notifier;
+
+class ServerLogWindow : public QDialog {
+public:
+    QTableWidget *List() const { return m_pList; }
+    QCheckBox *FilterBox(int id) const;
+    uint32_t m_dwEventMask = 0;
+
+protected:
+    ServerLogWindow(ServerLogStyle style, std::vector<ServerLogRecord> records, float uiScale, QWidget *parent);
+    void FillList();
+
+private:
+    void OnFilter(const ServerLogFilterBox &box, bool checked);
+
+    const ServerLogStyle m_style;
+    const std::vector<ServerLogRecord> m_records;
+    QTableWidget *m_pList = nullptr;
+    std::vector<std::pair<int, QCheckBox *>> m_boxes;
+};
+
+class ServerLogDialog final : public ServerLogWindow {
+public:
+    ServerLogDialog(std::vector<ServerLogRecord> records, float uiScale, QWidget *parent = nullptr);
+};
+
+class ServerLogClearDialog final : public ServerLogWindow {
+public:
+    ServerLogClearDialog(std::vector<ServerLogRecord> records, CommandExchange &commands, Notifier &notifier,
+                         float uiScale, QWidget *parent = nullptr);
+
+    // "CLEAR SERVER LOG": asks, then clears the device's log; the window ends
+    // when the device took it and stays open without a message when not.
+    void OnClearServerLog();
+
+private:
+    CommandExchange &m_commands;
+    Notifier &m_notifier;
+};
+
+} // namespace vexlo
