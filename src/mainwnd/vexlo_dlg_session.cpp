@@ -79,8 +79,11 @@ void CVexloDlg::OnSystemSetup()
     session.frameWidth = app.m_wImageWidth.load();
     session.frameHeight = app.m_wImageHeight.load();
     session.retrRecord = app.C_ControlD.GetRetrState();
-    const PageContext context{std::move(session), app, app.m_csSysCfg, app.m_Setting, app.m_byTurboStep,
-                              GetNotifier(), m_SetupCommands, app.m_fDpiScale > 0 ? app.m_fDpiScale : 1.0f};
+    if (!m_pSetupLiveView)
+        m_pSetupLiveView = std::make_unique<SetupLiveView>(app);
+    PageContext context{std::move(session), app, app.m_csSysCfg, app.m_Setting, app.m_byTurboStep,
+                        GetNotifier(), m_SetupCommands, app.m_fDpiScale > 0 ? app.m_fDpiScale : 1.0f};
+    context.liveView = m_pSetupLiveView.get();
     const std::string_view title = LoadText(kTextSetupSheetTitle);
     m_pSystemDialog = std::make_unique<MySystemDialog>(
         QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), this, 0, context, m_lSystemDialogOpen);

@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/sys_cfg_copies.h"
 #include "net/cgi_request.h"
+#include "net/live_view_link.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +73,7 @@ struct PageContext {
     Notifier &notifier;
     CommandExchange &commands;
     float uiScale = 1.0f;      // screen DPI / 96
+    LiveViewLink *liveView = nullptr; // none: no channel switch and no live picture
 };
 
 } // namespace vexlo
