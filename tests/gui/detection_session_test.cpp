@@ -11,6 +11,8 @@
 #include "core/app_state.h"
 #include "core/vexlo_app.h"
 #include "liveview/frame_drawer.h"
+#include "liveview/image_threads.h"
+#include "liveview/receive_thread.h"
 #include "liveview/video_size_mode.h"
 #include "mainwnd/main_window_start.h"
 #include "mainwnd/video_surface.h"
@@ -52,7 +54,7 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(m_sim.Start({"--model", model, "--log", m_log}, &error)) << error;
-        ASSERT_EQ(m_sim.Control("stream form=flag fps=25 mode=0 repeat=8 " + stream), "OK");
+        ASSERT_EQ(m_sim.Control("stream form=auto fps=25 mode=0 repeat=8 " + stream), "OK");
 
         m_app = std::make_unique<CVexloApp>(MakeClientParts(m_recording));
         ASSERT_EQ(m_app->CreateAppState(), 1);
@@ -88,7 +90,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
         m_window->OnCommand(1002);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return m_frames >= 5 && !m_window->VideoArea()->ShownImage().isNull(); }, 30000));
+            [&] { return m_frames >= 5 && !m_window->VideoArea()->ShownImage().isNull(); }, 30000))
+            << m_frames << " frames; " << (m_notifier.Shown().empty() ? "" : m_notifier.Shown().front()) << " "
+            << (LoggedTargets(m_log).empty() ? "-" : LoggedTargets(m_log).back());
     }
 
     void TearDown() override
@@ -157,6 +161,8 @@ TEST_F(DetectionSession, PaintedAndErasedCellsReachTheDeviceInDvrlive)
     ASSERT_TRUE(sheet->SetActivePage(&page));
     ASSERT_EQ(page.List()->topLevelItemCount(), 8);
 
+    // The device's mask of channel 3, as the page read it.
+    const MotionAreaMask stored = page.m_Rows[2].mask;
     MotionAreaMask painted{};
     ScriptedModalRunner runner([&](QDialog &d) {
         auto &editor = static_cast<MotionAreaDialog &>(d);
@@ -184,11 +190,15 @@ TEST_F(DetectionSession, PaintedAndErasedCellsReachTheDeviceInDvrlive)
     QTest::mouseClick(page.EditButton(), Qt::LeftButton);
     ASSERT_EQ(runner.Runs(), 1);
 
-    MotionAreaMask expected{};
-    expected[0] = 0x01;
-    expected[3] = 0x0E;
-    expected[5] = 0x0E;
-    expected[22] = 0x80;
+    // Toggled: (0, 8) byte 0 0x01; rows 1-2, columns 1-3 bytes 3 and 5 0x0E;
+    // (11, 15) byte 22 0x80; (0, 0) painted and erased.
+    MotionAreaMask toggled{};
+    toggled[0] = 0x01;
+    toggled[3] = 0x0E;
+    toggled[5] = 0x0E;
+    toggled[22] = 0x80;
+    MotionAreaMask expected = stored;
+    ToggleMotionCells(expected, toggled);
     EXPECT_EQ(painted, expected);
 
     std::string sectionBefore;
@@ -202,7 +212,8 @@ TEST_F(DetectionSession, PaintedAndErasedCellsReachTheDeviceInDvrlive)
     std::vector<std::string> writes;
     const auto requests = LoggedRequestBytes(m_log);
     for (size_t i = before; i < requests.size(); ++i)
-        if (requests[i].find("/SetSysCfg.cgi") != std::string::npos)
+        if (requests[i].find("/SetSysCfg.cgi?Option=DVRLIVE") != std::string::npos ||
+            requests[i].find("/SetSysCfg.cgi?Option=ALARM") != std::string::npos)
             writes.push_back(requests[i]);
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].rfind("GET /SetSysCfg.cgi?Option=DVRLIVE&Cookie=", 0), 0u) << writes[0];

@@ -5,6 +5,7 @@
 #include "liveview/frame_drawer.h"
 #include "liveview/frame_grab.h"
 #include "liveview/frame_header_parser.h"
+#include "liveview/receive_thread.h"
 #include "liveview/live_state_fixture.h"
 
 #include <gtest/gtest.h>
