@@ -1,5 +1,7 @@
 #include "setup/motion_area_dialog.h"
 
+#include "net/dvr_channel_rows.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -200,7 +202,7 @@ void MotionAreaDialog::OnClearAll()
 void MotionAreaDialog::OnNumberEdited(int i, int max)
 {
     QLineEdit *edit = m_pNumbers[static_cast<size_t>(i)];
-    const std::optional<int> value = ClampedDigits(edit->text().toStdString(), max);
+    const std::optional<int32_t> value = ClampedDigits(edit->text().toStdString(), max);
     if (!value)
         return;
     int32_t *members[4] = {&m_iLS, &m_iSS, &m_iTS, &m_iRE};
@@ -227,7 +229,7 @@ void MotionAreaDialog::accept()
     // byte as it came; one left empty keeps the number it was handed.
     int32_t *members[4] = {&m_iLS, &m_iSS, &m_iTS, &m_iRE};
     for (size_t i = 0; i < 4; ++i)
-        if (const std::optional<int> value = ClampedDigits(m_pNumbers[i]->text().toStdString(), 255))
+        if (const std::optional<int32_t> value = ClampedDigits(m_pNumbers[i]->text().toStdString(), 255))
             *members[i] = *value;
     QDialog::accept();
 }

@@ -208,19 +208,4 @@ GrabbedPicture DrawMotionMarks(const GrabbedPicture &picture, const MotionAreaMa
     return out;
 }
 
-std::optional<int> ClampedDigits(std::string_view text, int max)
-{
-    bool any = false;
-    long long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            continue;
-        any = true;
-        value = std::min<long long>(value * 10 + (c - '0'), static_cast<long long>(max) + 1);
-    }
-    if (!any)
-        return std::nullopt;
-    return static_cast<int>(std::clamp<long long>(value, 0, max));
-}
-
 } // namespace vexlo

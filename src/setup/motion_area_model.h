@@ -103,9 +103,7 @@ GrabbedPicture ScaleForMotionEditor(const GrabbedPicture &picture);
 GrabbedPicture DrawMotionMarks(const GrabbedPicture &picture, const MotionAreaMask &mask,
                                const MotionAreaMask &selection);
 
-// A number edit's text after the user changed it: only its digits, read and
-// clamped to 0..max; nothing when no digit is left (the edit stays as typed).
-std::optional<int> ClampedDigits(std::string_view text, int max);
+// The number edits' maxima (clamped by ClampedDigits, net/dvr_channel_rows.h).
 inline constexpr int kMotionLsMax = 15, kMotionSsMax = 15, kMotionTsMax = 15, kMotionReMax = 61;
 
 } // namespace vexlo

@@ -5,6 +5,7 @@
 // changes and how the live view follows the edited channel.
 #include "setup/detection_model.h"
 #include "setup/motion_area_model.h"
+#include "net/dvr_channel_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -243,7 +244,7 @@ TEST(MotionAreaNumbers, DigitsKeptAndClampedToTheMaximum)
     struct Case {
         const char *text;
         int max;
-        std::optional<int> value;
+        std::optional<int32_t> value;
     };
     const Case cases[] = {{"99", 15, 15},  {"99", 61, 61}, {"7", 15, 7},       {"1a2", 61, 12}, {"", 15, std::nullopt},
                           {"ab", 15, std::nullopt}, {"0", 15, 0}, {"99999999999999999999", 61, 61}};
