@@ -97,7 +97,13 @@ struct AppState : SysCfgCopies {
     std::unique_ptr<Semaphore> h_JPEGImageBufferSem;    // free image slots
     std::unique_ptr<Semaphore> h_JPEGImageBufferRelSem; // filled image slots
     std::unique_ptr<Semaphore> h_GrabFrameSem;          // grabbed frame ready
+    // The frame grab: a requester stores its request number (never 0) in
+    // m_bGrabFrame; the drawer that serves it writes the buffer and the size,
+    // then the number into m_iGrabServed, clears the request only if it is still
+    // that number, and releases the semaphore. A requester reads the buffer only
+    // after a release whose served number is its own request.
     std::atomic<int32_t> m_bGrabFrame{0};
+    std::atomic<int32_t> m_iGrabServed{0};
     uint16_t m_wGrabWidth = 0;
     uint16_t m_wGrabHeight = 0;
 

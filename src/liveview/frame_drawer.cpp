@@ -188,7 +188,8 @@ int CFrameDrawer::DrawVideoFrame()
     const int drawnHeight = doubled ? 2 * h : h;
     const bool fullScreen = host && host->IsFullScreen();
     const bool mark = !fullScreen && app.m_byHotPointMode.load() == 2 && app.m_wHotPointMarkFrames.load() > 0;
-    const bool grab = app.m_bGrabFrame.load() != 0;
+    int32_t grabRequest = app.m_bGrabFrame.load();
+    const bool grab = grabRequest != 0;
     const bool snapshot = app.m_bSnapshotRequest.load() != 0;
 
     // The image slot holds the picture in the drawn form (4-byte pixels, rows
@@ -242,7 +243,8 @@ int CFrameDrawer::DrawVideoFrame()
         app.m_wGrabWidth = static_cast<uint16_t>(w);
         app.m_wGrabHeight = static_cast<uint16_t>(drawnHeight);
         CopyRows(drawn, w, drawnHeight, {app.m_pGrabBuffer.get(), static_cast<ptrdiff_t>(w) * 3, PixelForm::Bgr24});
-        app.m_bGrabFrame.store(0);
+        app.m_iGrabServed.store(grabRequest);
+        app.m_bGrabFrame.compare_exchange_strong(grabRequest, 0); // a newer request stays
         if (app.h_GrabFrameSem)
             app.h_GrabFrameSem->Release(1);
     }

@@ -17,6 +17,7 @@
 #include "liveview/video_size_mode.h"
 #include "mainwnd/button_descriptor.h"
 #include "mainwnd/main_layout.h"
+#include "mainwnd/setup_live_view.h"
 #include "net/page_context.h"
 #include "net/relogin.h"
 #include "ui/modal_runner.h"
@@ -288,6 +289,7 @@ private:
     // The setup sheet (none, open, or its window ended and the object kept),
     // built and deleted here on the UI thread, and its open flag: 1 while its
     // window is up, cleared by the sheet when the window ends.
+    std::unique_ptr<SetupLiveView> m_pSetupLiveView; // the sheet's live view; outlives the sheet
     std::unique_ptr<MySystemDialog> m_pSystemDialog;
     std::atomic<int32_t> m_lSystemDialogOpen{0};
     ChannelCommandExchange m_SetupCommands;

@@ -79,18 +79,21 @@ void CVexloDlg::OnSystemSetup()
     session.frameWidth = app.m_wImageWidth.load();
     session.frameHeight = app.m_wImageHeight.load();
     session.retrRecord = app.C_ControlD.GetRetrState();
-    const PageContext context{std::move(session),
-                              app,
-                              app.m_csSysCfg,
-                              app.m_Setting,
-                              app.m_byTurboStep,
-                              GetNotifier(),
-                              m_SetupCommands,
-                              app.m_fDpiScale > 0 ? app.m_fDpiScale : 1.0f,
-                              [&app] {
-                                  std::lock_guard lock(DeviceAddressMutex());
-                                  return DeviceEndpoint{app.m_Setting.m_strDeviceAddress, app.m_Setting.m_wWebPort};
-                              }};
+    if (!m_pSetupLiveView)
+        m_pSetupLiveView = std::make_unique<SetupLiveView>(app);
+    PageContext context{std::move(session),
+                        app,
+                        app.m_csSysCfg,
+                        app.m_Setting,
+                        app.m_byTurboStep,
+                        GetNotifier(),
+                        m_SetupCommands,
+                        app.m_fDpiScale > 0 ? app.m_fDpiScale : 1.0f,
+                        [&app] {
+                            std::lock_guard lock(DeviceAddressMutex());
+                            return DeviceEndpoint{app.m_Setting.m_strDeviceAddress, app.m_Setting.m_wWebPort};
+                        }};
+    context.liveView = m_pSetupLiveView.get();
     const std::string_view title = LoadText(kTextSetupSheetTitle);
     m_pSystemDialog = std::make_unique<MySystemDialog>(
         QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), this, 0, context, m_lSystemDialogOpen);

@@ -13,6 +13,7 @@
 #include "core/settings.h"
 #include "core/sys_cfg_copies.h"
 #include "net/cgi_request.h"
+#include "net/live_view_link.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -82,6 +83,7 @@ struct PageContext {
     // The device's address and web port as they are when asked (a changed web
     // port moves the session with it); null: not known.
     std::function<DeviceEndpoint()> deviceEndpoint = nullptr;
+    LiveViewLink *liveView = nullptr; // none: no channel switch and no live picture
 };
 
 } // namespace vexlo

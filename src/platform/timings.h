@@ -62,6 +62,8 @@ namespace vexlo {
     /* data sends (part files, image), the pauses after the keep-alive (image) and after each */   \
     /* part header, the wait for the device's answer after a streamed part */                      \
     X(UpgradeDialogStopWait, 100)                                                                  \
+    /* motion-area editor: how long its close waits for the frame thread before noting the delay */ \
+    X(MotionAreaStopWait, 100)                                                                     \
     X(UpgradeCommandTimeout, 15000)                                                                \
     X(UpgradeKeepAliveSendTimeout, 10000)                                                          \
     X(UpgradePartsStreamSendTimeout, 40000)                                                        \
