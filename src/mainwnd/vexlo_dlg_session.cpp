@@ -8,6 +8,7 @@
 #include "core/session_switch.h"
 #include "core/text_table.h"
 #include "core/vexlo_app.h"
+#include "liveview/receive_thread.h"
 #include "mainwnd/channel_bar.h"
 #include "mainwnd/main_window_start.h"
 #include "mainwnd/panel_commands.h"
@@ -79,7 +80,7 @@ void CVexloDlg::OnSystemSetup()
     session.frameWidth = app.m_wImageWidth.load();
     session.frameHeight = app.m_wImageHeight.load();
     session.retrRecord = app.C_ControlD.GetRetrState();
-    const PageContext context{std::move(session),
+    PageContext context{std::move(session),
                               app,
                               app.m_csSysCfg,
                               app.m_Setting,
@@ -91,6 +92,7 @@ void CVexloDlg::OnSystemSetup()
                                   std::lock_guard lock(DeviceAddressMutex());
                                   return DeviceEndpoint{app.m_Setting.m_strDeviceAddress, app.m_Setting.m_wWebPort};
                               }};
+    context.resetAlarmState = [] { return g_FrameHeaderParser.ResetAlarmState(); };
     const std::string_view title = LoadText(kTextSetupSheetTitle);
     m_pSystemDialog = std::make_unique<MySystemDialog>(
         QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), this, 0, context, m_lSystemDialogOpen);

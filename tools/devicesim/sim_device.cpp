@@ -15,6 +15,7 @@ Device::Device(ModelProfile profile)
     RegisterPanelCommands(*this);
     RegisterFirmwareCommands(*this);
     RegisterBackupCommands(*this);
+    RegisterDvrKeyCommands(*this);
 }
 
 void Device::RegisterStream(const std::string &path, StreamHandler handler)

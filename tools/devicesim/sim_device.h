@@ -5,6 +5,7 @@
 #pragma once
 
 #include "sim_backup.h"
+#include "sim_cmd_dvr.h"
 #include "sim_cmd_keys.h"
 #include "sim_firmware.h"
 #include "sim_http.h"
@@ -49,6 +50,7 @@ public:
     PictureState &Picture() { return m_picture; }
     FirmwareState &Firmware() { return m_firmware; }
     BackupState &Backup() { return m_backup; }
+    DvrKeyState &DvrKeys() { return m_dvrKeys; }
 
     // /Reboot.cgi requests acted on.
     std::atomic<int> m_iReboots{0};
@@ -67,6 +69,7 @@ private:
     PictureState m_picture;
     FirmwareState m_firmware;
     BackupState m_backup;
+    DvrKeyState m_dvrKeys;
     mutable std::mutex m_mutex;
     std::string m_strLastDnsRefresh;
 };

@@ -16,6 +16,7 @@
 //   keys <words...>            -> the RS485 keys received (see sim_cmd_keys.h)
 //   picture <words...>         -> colour, camera, disks, searches (see sim_picture.h)
 //   search|backup <words...>   -> recorded events and the backup stream (see sim_backup.h)
+//   dvr <words...>             -> the DVR's date and recording settings (see sim_cmd_dvr.h)
 // Anything else answers "ERR <reason>".
 //
 // A written IP section whose web port differs from the port the device

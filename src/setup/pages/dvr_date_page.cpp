@@ -19,12 +19,6 @@ namespace {
 
 constexpr size_t kReplyBytes = 1024;
 
-template <class T> void ReadKey(const KeyValueReply &reply, std::string_view key, T &field)
-{
-    if (reply.Find(key))
-        field = static_cast<T>(reply.GetInt(key));
-}
-
 // A combo's choice, or the device's value when there is none.
 int32_t ChoiceOr(int32_t choice, uint8_t device)
 {
@@ -36,26 +30,26 @@ int32_t ChoiceOr(int32_t choice, uint8_t device)
 void ReadDvrDateReply(std::string_view text, DvrDateValues &v)
 {
     const KeyValueReply reply(text);
-    ReadKey(reply, "YEAR", v.year);
-    ReadKey(reply, "MONTH", v.month);
-    ReadKey(reply, "DAY", v.day);
-    ReadKey(reply, "HOUR", v.hour);
-    ReadKey(reply, "MINUTE", v.minute);
-    ReadKey(reply, "SECOND", v.second);
-    ReadKey(reply, "FORMAT", v.format);
-    ReadKey(reply, "DAYLIGHTSAVING", v.daylightSaving);
-    ReadKey(reply, "STARTWEEKINDEX", v.startWeekIndex);
-    ReadKey(reply, "STARTDAYOFWEEK", v.startDayOfWeek);
-    ReadKey(reply, "STARTMONTH", v.startMonth);
-    ReadKey(reply, "STARTHOUR", v.startHour);
-    ReadKey(reply, "STARTMINUTE", v.startMinute);
-    ReadKey(reply, "ENDWEEKINDEX", v.endWeekIndex);
-    ReadKey(reply, "ENDDAYOFWEEK", v.endDayOfWeek);
-    ReadKey(reply, "ENDMONTH", v.endMonth);
-    ReadKey(reply, "ENDHOUR", v.endHour);
-    ReadKey(reply, "ENDMINUTE", v.endMinute);
-    ReadKey(reply, "ADJUSTHOUR", v.adjustHour);
-    ReadKey(reply, "ADJUSTMINUTE", v.adjustMinute);
+    reply.ReadInt("YEAR", v.year);
+    reply.ReadInt("MONTH", v.month);
+    reply.ReadInt("DAY", v.day);
+    reply.ReadInt("HOUR", v.hour);
+    reply.ReadInt("MINUTE", v.minute);
+    reply.ReadInt("SECOND", v.second);
+    reply.ReadInt("FORMAT", v.format);
+    reply.ReadInt("DAYLIGHTSAVING", v.daylightSaving);
+    reply.ReadInt("STARTWEEKINDEX", v.startWeekIndex);
+    reply.ReadInt("STARTDAYOFWEEK", v.startDayOfWeek);
+    reply.ReadInt("STARTMONTH", v.startMonth);
+    reply.ReadInt("STARTHOUR", v.startHour);
+    reply.ReadInt("STARTMINUTE", v.startMinute);
+    reply.ReadInt("ENDWEEKINDEX", v.endWeekIndex);
+    reply.ReadInt("ENDDAYOFWEEK", v.endDayOfWeek);
+    reply.ReadInt("ENDMONTH", v.endMonth);
+    reply.ReadInt("ENDHOUR", v.endHour);
+    reply.ReadInt("ENDMINUTE", v.endMinute);
+    reply.ReadInt("ADJUSTHOUR", v.adjustHour);
+    reply.ReadInt("ADJUSTMINUTE", v.adjustMinute);
 }
 
 CgiRequest BuildSetDvrDate(const DvrDatePageValues &p, const DvrDateValues &d, std::string_view sessionId)
@@ -232,24 +226,17 @@ bool DVRDatePage::OnInitDialog()
     };
     QObject::connect(m_pOn, &QRadioButton::clicked, this, [daylight] { daylight(1); });
     QObject::connect(m_pOff, &QRadioButton::clicked, this, [daylight] { daylight(0); });
-    QObject::connect(m_pFormat, &QComboBox::currentIndexChanged, this, [this] {
-        UpdateData(true);
-        m_pDate->setDisplayFormat(QString::fromUtf8(DvrDateDisplayFormat(m_iFormat)));
+    // The format's own index only: the data exchange sets this combo before the
+    // others, so taking every control's value here would lose the rule read.
+    QObject::connect(m_pFormat, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_pDate->setDisplayFormat(QString::fromUtf8(DvrDateDisplayFormat(index)));
     });
     return PropertyPage::OnInitDialog();
 }
 
 void DVRDatePage::DoDataExchange(Ddx &dx)
 {
-    // A value the combos do not have loads as no choice.
-    const auto index = [&](QComboBox *c, int32_t &value) {
-        if (!dx.Saving() && (value < 0 || value >= c->count())) {
-            int32_t none = -1;
-            dx.ComboIndex(c, none);
-            return;
-        }
-        dx.ComboIndex(c, value);
-    };
+    const auto index = [&](QComboBox *c, int32_t &value) { ComboChoice(dx, c, value); };
     index(m_pFormat, m_iFormat);
     index(m_pEndWeek, m_iEndWeekIndex);
     index(m_pStartWeek, m_iStartWeekIndex);

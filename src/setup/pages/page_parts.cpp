@@ -1,6 +1,9 @@
 #include "setup/pages/page_parts.h"
 
 #include "net/sys_cfg.h"
+#include "ui/property_sheet.h"
+
+#include <QComboBox>
 
 #include <cmath>
 
@@ -29,6 +32,16 @@ QLabel *AddLabel(QWidget *parent, const QString &text, const QRect &pixels)
 QLabel *AddLabel(QWidget *parent, const QString &text, int left, int top, int width, int height, float scale)
 {
     return AddLabel(parent, text, DluRect(left, top, width, height, scale));
+}
+
+void ComboChoice(Ddx &dx, QComboBox *combo, int32_t &value)
+{
+    if (!dx.Saving() && (value < 0 || value >= combo->count())) {
+        int32_t none = -1;
+        dx.ComboIndex(combo, none);
+        return;
+    }
+    dx.ComboIndex(combo, value);
 }
 
 int SendSectionBytes(CommandExchange &commands, uint8_t section, std::span<const uint8_t> bytes, bool refresh)

@@ -13,7 +13,11 @@
 #include <span>
 #include <string_view>
 
+class QComboBox;
+
 namespace vexlo {
+
+class Ddx;
 
 // Left, top, width, height in dialog units of the pages' font as pixels (a
 // unit is 1.5 pixels across and 1.625 pixels down at scale 1).
@@ -36,5 +40,9 @@ inline QString Qs(std::string_view text)
 // DNS with "&Refresh=True|False" after the name); 1 when the device answered 200.
 int SendSectionBytes(CommandExchange &commands, uint8_t section, std::span<const uint8_t> bytes,
                      bool refresh = false);
+
+// A combo's selection index through the data exchange; a value the combo does
+// not have loads as no choice (-1) and the member keeps it.
+void ComboChoice(Ddx &dx, QComboBox *combo, int32_t &value);
 
 } // namespace vexlo
