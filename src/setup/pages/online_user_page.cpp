@@ -121,12 +121,13 @@ bool COnlineUserPage::OnInitDialog()
     m_pList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList->verticalHeader()->setVisible(false);
+    m_pList->verticalHeader()->setDefaultSectionSize(m_pList->fontMetrics().height() + 4);
     PlaceDlu(m_pList, 7, 28, 216, 98, s);
 
     const bool narrow = ChannelColumn();
     struct Column {
         const char *title;
-        int narrowWidth, wideWidth;
+        int narrowWidth, wideWidth; // pixels at scale 1
     };
     std::vector<Column> columns = {
         {"Name", 40, 40}, {"IP Address", 80, 80}, {"Level", 60, 80}, {"Resolution", 60, 80}, {"Quality", 50, 80}};
@@ -137,8 +138,8 @@ bool COnlineUserPage::OnInitDialog()
         auto *header = new QTableWidgetItem(QString::fromUtf8(columns[c].title));
         header->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         m_pList->setHorizontalHeaderItem(static_cast<int>(c), header);
-        const int units = narrow ? columns[c].narrowWidth : columns[c].wideWidth;
-        m_pList->setColumnWidth(static_cast<int>(c), static_cast<int>(units * 1.5f * s));
+        const int pixels = narrow ? columns[c].narrowWidth : columns[c].wideWidth;
+        m_pList->setColumnWidth(static_cast<int>(c), static_cast<int>(pixels * s));
     }
 
     std::array<uint8_t, kSysCfgONLINEBytes> image{};
