@@ -17,8 +17,6 @@
 namespace vexlo {
 namespace {
 
-constexpr size_t kReplyBytes = 1024;
-
 // A combo's choice, or the device's value when there is none.
 int32_t ChoiceOr(int32_t choice, uint8_t device)
 {
@@ -122,13 +120,10 @@ DVRDatePage::DVRDatePage(const PageContext &context) : SetupSheetPage("Date", co
 
 int DVRDatePage::GetDvrDate()
 {
-    const CgiRequest request = SessionCgiRequest(kCgiGetDvrDate, Context().commands.SessionId());
-    std::array<uint8_t, kReplyBytes> reply{};
-    size_t length = 0;
-    if (!Context().commands.Send(request, {}, reply, &length))
+    const auto reply = ReadKeyValueCommand(Context().commands, kCgiGetDvrDate);
+    if (!reply)
         return 0;
-    length = std::min(length, reply.size());
-    ReadDvrDateReply(std::string_view(reinterpret_cast<const char *>(reply.data()), length), m_DeviceDate);
+    ReadDvrDateReply(*reply, m_DeviceDate);
     return 1;
 }
 

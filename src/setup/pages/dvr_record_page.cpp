@@ -15,7 +15,6 @@
 namespace vexlo {
 namespace {
 
-constexpr size_t kReplyBytes = 1024;
 constexpr std::array<uint8_t, 4> kQualities = {6, 8, 10, 16}; // "BEST", "HIGH", "NORMAL", "BASIC"
 
 int QualityIndex(uint8_t quality)
@@ -101,13 +100,10 @@ DVRRecordPage::DVRRecordPage(const PageContext &context) : SetupSheetPage("Recor
 
 int DVRRecordPage::GetRecordSetting()
 {
-    const CgiRequest request = SessionCgiRequest(kCgiGetRecordSetting, Context().commands.SessionId());
-    std::array<uint8_t, kReplyBytes> reply{};
-    size_t length = 0;
-    if (!Context().commands.Send(request, {}, reply, &length))
+    const auto reply = ReadKeyValueCommand(Context().commands, kCgiGetRecordSetting);
+    if (!reply)
         return 0;
-    length = std::min(length, reply.size());
-    ReadRecordSettingReply(std::string_view(reinterpret_cast<const char *>(reply.data()), length), m_DeviceSetting);
+    ReadRecordSettingReply(*reply, m_DeviceSetting);
     return 1;
 }
 

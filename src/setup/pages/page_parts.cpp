@@ -1,10 +1,13 @@
 #include "setup/pages/page_parts.h"
 
+#include "net/cgi_command.h"
 #include "net/sys_cfg.h"
 #include "ui/property_sheet.h"
 
 #include <QComboBox>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vexlo {
@@ -42,6 +45,16 @@ void ComboChoice(Ddx &dx, QComboBox *combo, int32_t &value)
         return;
     }
     dx.ComboIndex(combo, value);
+}
+
+std::optional<std::string> ReadKeyValueCommand(CommandExchange &commands, uint8_t command)
+{
+    const CgiRequest request = SessionCgiRequest(command, commands.SessionId());
+    std::array<uint8_t, 1024> reply{};
+    size_t length = 0;
+    if (!commands.Send(request, {}, reply, &length))
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char *>(reply.data()), std::min(length, reply.size()));
 }
 
 int SendSectionBytes(CommandExchange &commands, uint8_t section, std::span<const uint8_t> bytes, bool refresh)

@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 
@@ -44,5 +46,9 @@ int SendSectionBytes(CommandExchange &commands, uint8_t section, std::span<const
 // A combo's selection index through the data exchange; a value the combo does
 // not have loads as no choice (-1) and the member keeps it.
 void ComboChoice(Ddx &dx, QComboBox *combo, int32_t &value);
+
+// Sends command `command` with only the session id and returns the text of its
+// reply (at most 1,024 bytes); nothing when the command failed.
+std::optional<std::string> ReadKeyValueCommand(CommandExchange &commands, uint8_t command);
 
 } // namespace vexlo
