@@ -631,6 +631,8 @@ TEST_F(MainWindowSessionDvr, DeviceChangeRebuildsTheAttachedDevicesFromRs485)
         EXPECT_TRUE(m_notifier.Shown().empty());
         m_window->OnCommand(1002); // disconnect
     }
+}
+
 TEST_F(MainWindowSession, AlarmRefreshOfTheSheetClearsTheLiveAlarmIndication)
 {
     ASSERT_TRUE(Connect());

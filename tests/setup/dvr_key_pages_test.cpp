@@ -16,14 +16,13 @@
 #include "setup/pages/online_user_page.h"
 
 #include "net/sim_fixture.h"
+#include "support/artifact_screenshot.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/sim_request_log.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateEdit>
-#include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
@@ -624,8 +623,6 @@ TEST_F(DvrKeyPagesTest, AlarmRefreshClearsTheLiveAlarmThroughThePageContext)
 
 TEST_F(DvrKeyPagesTest, ScreenshotsOfThePages)
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts");
-    QDir().mkpath(folder);
     m_Sections.m_SysCfgONLINE = OnlineFixture().Pack();
     const std::tuple<SetupPage, uint8_t, const char *> shots[] = {
         {SetupPage::Date, 0, "setup_page_date.png"},
@@ -635,8 +632,7 @@ TEST_F(DvrKeyPagesTest, ScreenshotsOfThePages)
     for (const auto &[id, multiChannel, name] : shots) {
         auto sheet = Open("K9P2", "1060", multiChannel);
         ASSERT_TRUE(sheet->SetActivePage(sheet->Page(id)));
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(sheet->grab().toImage().save(folder + QLatin1Char('/') + QString::fromLatin1(name)));
+        EXPECT_TRUE(SaveArtifactScreenshot(*sheet, name));
     }
 }
 
