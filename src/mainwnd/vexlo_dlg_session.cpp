@@ -8,6 +8,7 @@
 #include "core/session_switch.h"
 #include "core/text_table.h"
 #include "core/vexlo_app.h"
+#include "liveview/receive_thread.h"
 #include "mainwnd/channel_bar.h"
 #include "mainwnd/main_window_start.h"
 #include "mainwnd/panel_commands.h"
@@ -94,6 +95,7 @@ void CVexloDlg::OnSystemSetup()
                             return DeviceEndpoint{app.m_Setting.m_strDeviceAddress, app.m_Setting.m_wWebPort};
                         }};
     context.liveView = m_pSetupLiveView.get();
+    context.resetAlarmState = [] { return g_FrameHeaderParser.ResetAlarmState(); };
     const std::string_view title = LoadText(kTextSetupSheetTitle);
     m_pSystemDialog = std::make_unique<MySystemDialog>(
         QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), this, 0, context, m_lSystemDialogOpen);

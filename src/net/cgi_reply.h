@@ -49,6 +49,13 @@ public:
     std::string GetText(std::string_view key) const { return Find(key).value_or(std::string()); }
     // The value's leading number; `missing` when the key is absent.
     int GetInt(std::string_view key, int missing = 0) const;
+    // The value's leading number into `field` (cut to its type) when the key is
+    // present; a missing key leaves `field` as it was.
+    template <class T> void ReadInt(std::string_view key, T &field) const
+    {
+        if (Find(key))
+            field = static_cast<T>(GetInt(key));
+    }
 
     const std::vector<std::pair<std::string, std::string>> &Items() const { return m_items; }
 

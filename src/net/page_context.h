@@ -57,7 +57,7 @@ struct DeviceSession {
     bool hasPeripheralDvr = false; // an attached DVR of type 19, 22 or 23
     uint8_t attachedAddress = 0;   // the current attached device's address and type
     uint8_t attachedType = 0;
-    uint8_t videoMode = 0;         // 0 NTSC, 1 PAL
+    uint8_t videoMode = 0;         // 0 NTSC (480 lines), 1 PAL (576 lines)
     uint16_t frameWidth = 0;       // the decoded live picture's size
     uint16_t frameHeight = 0;
     uint8_t retrRecord = 0;        // the client's R.E.T.R. alarm-record state
@@ -84,6 +84,9 @@ struct PageContext {
     // port moves the session with it); null: not known.
     std::function<DeviceEndpoint()> deviceEndpoint = nullptr;
     LiveViewLink *liveView = nullptr; // none: no channel switch and no live picture
+    // Clears the live view's alarm indication; true when one was shown. Empty
+    // without a live view.
+    std::function<bool()> resetAlarmState = {};
 };
 
 } // namespace vexlo

@@ -120,11 +120,9 @@ int GetSysCfg(uint8_t section, std::span<uint8_t> destination, std::stop_token s
 {
     if (section >= kSysCfgSectionCount || !g_lpApp)
         return 0;
-    CgiRequest request(kCgiGetSysCfg);
-    request.AddParam("Option", SysCfgSectionTable[section].name);
-    request.AddIntParam("Size", static_cast<int32_t>(section == kSysCfgALL ? 0 : destination.size()));
-    if (const std::string id = g_szSessionID.Get(); !id.empty())
-        request.AddParam("Cookie", id);
+    const CgiRequest request =
+        SysCfgGetRequest(section, section == kSysCfgALL ? 0 : static_cast<uint32_t>(destination.size()),
+                         g_szSessionID.Get());
 
     std::vector<uint8_t> reply(kCommandBufferBytes);
     size_t length = 0;
@@ -164,6 +162,18 @@ bool ReadSysCfgFeatureMask(std::stop_token stop)
     g_lpApp->m_SysCfgINF = inf;
     g_lpApp->m_dwFeatureMask = SysCfgINF::Unpack(inf).featureMask;
     return true;
+}
+
+CgiRequest SysCfgGetRequest(uint8_t section, uint32_t size, std::string_view sessionId)
+{
+    CgiRequest request(kCgiGetSysCfg);
+    if (section >= kSysCfgSectionCount)
+        return request;
+    request.AddParam("Option", SysCfgSectionTable[section].name);
+    request.AddIntParam("Size", static_cast<int32_t>(size));
+    if (!sessionId.empty())
+        request.AddParam("Cookie", sessionId);
+    return request;
 }
 
 CgiRequest SysCfgSetRequest(uint8_t section, bool refresh, std::string_view sessionId)

@@ -98,6 +98,10 @@ int GetSysCfg(uint8_t section, std::span<uint8_t> destination, std::stop_token s
 // stay as they were. Time-outs: those of GetSysCfg.
 bool ReadSysCfgFeatureMask(std::stop_token stop = {});
 
+// The request that reads section `section`: "Option", "Size" (`size`), then
+// "Cookie" when `sessionId` is not empty.
+CgiRequest SysCfgGetRequest(uint8_t section, uint32_t size, std::string_view sessionId);
+
 // The request that writes section `section`: "Option", for DNS "Refresh"
 // ("True" or "False" by `refresh`), then "Cookie" when `sessionId` is not empty.
 CgiRequest SysCfgSetRequest(uint8_t section, bool refresh, std::string_view sessionId);

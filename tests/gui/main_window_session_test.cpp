@@ -633,6 +633,21 @@ TEST_F(MainWindowSessionDvr, DeviceChangeRebuildsTheAttachedDevicesFromRs485)
     }
 }
 
+TEST_F(MainWindowSession, AlarmRefreshOfTheSheetClearsTheLiveAlarmIndication)
+{
+    ASSERT_TRUE(Connect());
+    g_FrameHeaderParser.m_wAlarmData = 0x0004; // input 3 in alarm; the stream carries no event words
+    m_window->OnCommand(1006);
+    QPointer<MySystemDialog> sheet = m_window->SystemDialog();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->SetActivePage(sheet->Page(SetupPage::Alarm)));
+    auto *refresh = sheet->Page(SetupPage::Alarm)->Window()->findChild<QPushButton *>(QStringLiteral("AlarmRefresh"));
+    ASSERT_NE(refresh, nullptr);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    EXPECT_EQ(g_FrameHeaderParser.m_wAlarmData.load(), 0);
+    m_window->OnCommand(1006); // closes the sheet
+}
+
 // A web port changed on the Network page and applied: the device restarts its
 // network on the new port (cutting the stream), the IP write's reply moves the
 // program's session there, and the picture comes back through it.

@@ -9,7 +9,6 @@
 #include "core/settings.h"
 #include "net/sys_cfg_sections.h"
 #include "setup/pages/alarm_property_page.h"
-#include "setup/pages/dvr_date_page.h"
 #include "setup/pages/record_page.h"
 #include "setup/pages/timer_record_page.h"
 #include "setup/pages/tool_box_property_page.h"
@@ -21,7 +20,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -50,19 +48,16 @@ struct Sent {
 class CapturingExchange final : public CommandExchange {
 public:
     std::string SessionId() const override { return "S1D"; }
-    int Send(const CgiRequest &request, std::span<const uint8_t> body, std::span<uint8_t> reply, size_t *length,
+    int Send(const CgiRequest &request, std::span<const uint8_t> body, std::span<uint8_t>, size_t *length,
              std::stop_token) override
     {
         m_Sent.push_back({request.GetRequestBuffer(), {body.begin(), body.end()}});
-        const size_t n = std::min(reply.size(), m_Reply.size());
-        std::copy_n(m_Reply.begin(), n, reply.begin());
         if (length)
-            *length = n;
+            *length = 0;
         return m_iResult;
     }
     std::vector<Sent> m_Sent;
     int m_iResult = 1;
-    std::string m_Reply; // the body of every 200 reply
 };
 
 class ScriptedFolderPicker final : public FolderPicker {
@@ -465,129 +460,6 @@ TEST_F(DeviceLocalPagesTest, TimerRecordSendsDvrrecOnlyWhenASlotChanged)
     EXPECT_TRUE(m_Exchange.m_Sent.empty());
 }
 
-// ---- Date ----
-
-constexpr const char *kDateReply = "YEAR=2024;MONTH=3;DAY=5;HOUR=13;MINUTE=7;SECOND=9;FORMAT=0;DAYLIGHTSAVING=1;"
-                                   "STARTWEEKINDEX=0;STARTDAYOFWEEK=0;STARTMONTH=2;STARTHOUR=2;STARTMINUTE=0;"
-                                   "ENDWEEKINDEX=4;ENDDAYOFWEEK=0;ENDMONTH=9;ENDHOUR=3;ENDMINUTE=0;ADJUSTHOUR=1;"
-                                   "ADJUSTMINUTE=0;";
-
-TEST(DvrDateReplyTest, KeysAreReadWholeInAnyOrder)
-{
-    DvrDateValues expected;
-    expected.year = 2024, expected.month = 3, expected.day = 5, expected.hour = 13, expected.minute = 7;
-    expected.second = 9, expected.daylightSaving = 1, expected.startMonth = 2, expected.startHour = 2;
-    expected.endWeekIndex = 4, expected.endMonth = 9, expected.endHour = 3, expected.adjustHour = 1;
-    const char *variants[] = {
-        kDateReply,
-        // The longer keys first: STARTMONTH never answers for MONTH, nor ADJUSTMINUTE for MINUTE.
-        "ADJUSTMINUTE=0;ADJUSTHOUR=1;ENDMINUTE=0;ENDHOUR=3;ENDMONTH=9;ENDDAYOFWEEK=0;ENDWEEKINDEX=4;STARTMINUTE=0;"
-        "STARTHOUR=2;STARTMONTH=2;STARTDAYOFWEEK=0;STARTWEEKINDEX=0;DAYLIGHTSAVING=1;FORMAT=0;SECOND=9;MINUTE=7;"
-        "HOUR=13;DAY=5;MONTH=3;YEAR=2024;",
-        "STARTMONTH=2;DAYLIGHTSAVING=1;STARTHOUR=2;ENDMONTH=9;ENDHOUR=3;ENDWEEKINDEX=4;ADJUSTHOUR=1;MONTH=3;DAY=5;"
-        "HOUR=13;YEAR=2024;MINUTE=7;SECOND=9;",
-    };
-    for (const char *v : variants) {
-        DvrDateValues read;
-        EXPECT_TRUE(ReadDvrDateReply(v, read)) << v;
-        EXPECT_EQ(read, expected) << v;
-    }
-    // A missing key leaves its field; without the whole date and time the
-    // reply is not the device's date.
-    DvrDateValues kept = expected;
-    EXPECT_FALSE(ReadDvrDateReply("YEAR=2030;", kept));
-    EXPECT_EQ(kept.year, 2030);
-    EXPECT_EQ(kept.month, 3);
-}
-
-TEST_F(DeviceLocalPagesTest, DatePageReadsTheDvrAndSendsAll25KeysWithItsChangeFlags)
-{
-    const std::string head = "/SetDvrDate.cgi?Cookie=S1D&YEAR=2024&MONTH=3&DAY=5&DAYOFWEEK=2&HOUR=13&MINUTE=7&SECOND=9";
-    struct Case {
-        const char *what;
-        std::function<void(DVRDatePage &)> change;
-        std::string sent; // empty: nothing
-    } cases[] = {
-        {"nothing", [](DVRDatePage &) {}, ""},
-        {"DST off and on again",
-         [](DVRDatePage &p) {
-             QTest::mouseClick(Child<QRadioButton>(p, "DstOff"), Qt::LeftButton);
-             QTest::mouseClick(Child<QRadioButton>(p, "DstOn"), Qt::LeftButton);
-         },
-         ""},
-        {"start month",
-         [](DVRDatePage &p) { Child<QComboBox>(p, "StartMonth")->setCurrentIndex(3); },
-         head + "&FORMAT=0&DAYLIGHTSAVING=1&CHDATE=0&CHFORMAT=0&CHDAYLIGHT=0&CHDAYLIGHTTIME=1&STARTWEEKINDEX=0"
-                "&STARTDAYOFWEEK=0&STARTMONTH=3&STARTHOUR=2&STARTMINUTE=0&ENDWEEKINDEX=4&ENDDAYOFWEEK=0&ENDMONTH=9"
-                "&ENDHOUR=3&ENDMINUTE=0&ADJUSTHOUR=1&ADJUSTMINUTE=0"},
-        {"format D-M-Y",
-         [](DVRDatePage &p) {
-             Child<QComboBox>(p, "Format")->setCurrentIndex(2);
-             EXPECT_EQ(Child<QDateEdit>(p, "Date")->displayFormat(), QStringLiteral("dd - MMM - yyyy"));
-             EXPECT_EQ(Child<QDateEdit>(p, "Date")->text(), QStringLiteral("05 - Mar - 2024"));
-         },
-         head + "&FORMAT=2&DAYLIGHTSAVING=1&CHDATE=0&CHFORMAT=1&CHDAYLIGHT=0&CHDAYLIGHTTIME=0&STARTWEEKINDEX=0"
-                "&STARTDAYOFWEEK=0&STARTMONTH=2&STARTHOUR=2&STARTMINUTE=0&ENDWEEKINDEX=4&ENDDAYOFWEEK=0&ENDMONTH=9"
-                "&ENDHOUR=3&ENDMINUTE=0&ADJUSTHOUR=1&ADJUSTMINUTE=0"},
-        {"date and DST off",
-         [](DVRDatePage &p) {
-             Child<QDateEdit>(p, "Date")->setDate(QDate(2025, 1, 4));
-             QTest::mouseClick(Child<QRadioButton>(p, "DstOff"), Qt::LeftButton);
-         },
-         "/SetDvrDate.cgi?Cookie=S1D&YEAR=2025&MONTH=1&DAY=4&DAYOFWEEK=6&HOUR=13&MINUTE=7&SECOND=9&FORMAT=0"
-         "&DAYLIGHTSAVING=0&CHDATE=1&CHFORMAT=0&CHDAYLIGHT=1&CHDAYLIGHTTIME=0&STARTWEEKINDEX=0&STARTDAYOFWEEK=0"
-         "&STARTMONTH=2&STARTHOUR=2&STARTMINUTE=0&ENDWEEKINDEX=4&ENDDAYOFWEEK=0&ENDMONTH=9&ENDHOUR=3&ENDMINUTE=0"
-         "&ADJUSTHOUR=1&ADJUSTMINUTE=0"},
-    };
-    m_Exchange.m_Reply = kDateReply;
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        m_Exchange.m_Sent.clear();
-        auto sheet = Open("K9P2", "1058");
-        auto &page = Show<DVRDatePage>(*sheet, SetupPage::Date);
-        EXPECT_EQ(Requests(), std::vector<std::string>{"/GetDvrDate.cgi?Cookie=S1D"});
-        EXPECT_EQ(Child<QComboBox>(page, "StartMonth")->currentText(), QStringLiteral("MAR"));
-        EXPECT_EQ(Child<QDateEdit>(page, "Date")->date(), QDate(2024, 3, 5));
-        EXPECT_EQ(Child<QDateEdit>(page, "Date")->text(), QStringLiteral("2024 - Mar - 05"));
-        m_Exchange.m_Sent.clear();
-        c.change(page);
-        Apply(*sheet);
-        EXPECT_EQ(Requests(), c.sent.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.sent});
-    }
-
-    // A rule value the combos cannot show goes back as the device's own.
-    m_Exchange.m_Reply = std::string(kDateReply) + "STARTWEEKINDEX=7;";
-    m_Exchange.m_Reply.replace(m_Exchange.m_Reply.find("STARTWEEKINDEX=0;"), 17, "");
-    m_Exchange.m_Sent.clear();
-    auto odd = Open("K9P2", "1058");
-    auto &po = Show<DVRDatePage>(*odd, SetupPage::Date);
-    EXPECT_EQ(Child<QComboBox>(po, "StartWeek")->currentIndex(), -1);
-    Child<QTimeEdit>(po, "Adjust")->setTime(QTime(0, 30));
-    m_Exchange.m_Sent.clear();
-    Apply(*odd);
-    ASSERT_EQ(m_Exchange.m_Sent.size(), 1u);
-    EXPECT_NE(m_Exchange.m_Sent[0].request.find("&STARTWEEKINDEX=7&"), std::string::npos);
-    EXPECT_NE(m_Exchange.m_Sent[0].request.find("&ADJUSTHOUR=0&ADJUSTMINUTE=30"), std::string::npos);
-
-    // Older firmware, a failed read, or a reply without the date (an empty
-    // body, or one cut before the time): every control disabled, nothing sent.
-    const std::string cut = std::string(kDateReply).substr(0, std::string(kDateReply).find("SECOND"));
-    for (const auto &[firmware, result, reply] :
-         {std::tuple{"1057", 1, std::string(kDateReply)}, std::tuple{"1060", 0, std::string(kDateReply)},
-          std::tuple{"1060", 1, std::string()}, std::tuple{"1060", 1, cut}}) {
-        m_Exchange.m_Sent.clear();
-        m_Exchange.m_iResult = result;
-        m_Exchange.m_Reply = reply;
-        auto off = Open("K9P2", firmware);
-        auto &pf = Show<DVRDatePage>(*off, SetupPage::Date);
-        EXPECT_FALSE(Child<QDateEdit>(pf, "Date")->isEnabled()) << firmware;
-        EXPECT_FALSE(Child<QTimeEdit>(pf, "Adjust")->isEnabled()) << firmware;
-        m_Exchange.m_Sent.clear();
-        Apply(*off);
-        EXPECT_TRUE(m_Exchange.m_Sent.empty()) << firmware;
-    }
-}
-
 // ---- Screenshots ----
 
 TEST_F(DeviceLocalPagesTest, ScreenshotsOfThePages)
@@ -596,13 +468,11 @@ TEST_F(DeviceLocalPagesTest, ScreenshotsOfThePages)
     QDir().mkpath(folder);
     PutAlarm(m_Sections, 3, 3, 1, 15, 0x0C);
     PutTimerSlot(m_Sections, 0, 8, 0x161E, 0x060F);
-    m_Exchange.m_Reply = kDateReply;
     const std::tuple<const char *, SetupPage, const char *> shots[] = {
         {"K3T1", SetupPage::Alarm, "setup_page_alarm.png"},
         {"K3T1", SetupPage::General, "setup_page_general.png"},
         {"K3T1", SetupPage::FilePath, "setup_page_file_path.png"},
         {"K9P2", SetupPage::TimerRecord, "setup_page_timer_record.png"},
-        {"K9P2", SetupPage::Date, "setup_page_date.png"},
     };
     for (const auto &[product, id, name] : shots) {
         auto sheet = Open(product, "1060");

@@ -42,4 +42,14 @@ inline std::vector<std::string> LoggedRequestBytes(const std::string &path)
     return requests;
 }
 
+// The exact bytes the command channel sends for `target` without a body, from
+// the local address `host`.
+inline std::string CommandRequestBytes(const std::string &target, const std::string &host = "10.20.30.40")
+{
+    return "GET " + target +
+           " HTTP/1.1\r\nAccept: */* \r\nAccept-Language: zh-tw\r\nAccept-Encoding: gzip, deflate\r\n"
+           "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 1.1.4322)\r\n"
+           "Host: " + host + "\r\nConnection: Keep-Alive\r\n\r\n";
+}
+
 } // namespace vexlo::test

@@ -16,6 +16,7 @@ Device::Device(ModelProfile profile)
     RegisterFirmwareCommands(*this);
     RegisterBackupCommands(*this);
     RegisterServerLogCommands(*this);
+    RegisterDvrKeyCommands(*this);
 }
 
 void Device::RegisterStream(const std::string &path, StreamHandler handler)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "sim_backup.h"
+#include "sim_cmd_dvr.h"
 #include "sim_cmd_keys.h"
 #include "sim_firmware.h"
 #include "sim_http.h"
@@ -51,6 +52,7 @@ public:
     FirmwareState &Firmware() { return m_firmware; }
     BackupState &Backup() { return m_backup; }
     ServerLogState &ServerLog() { return m_serverLog; }
+    DvrKeyState &DvrKeys() { return m_dvrKeys; }
 
     // /Reboot.cgi requests acted on.
     std::atomic<int> m_iReboots{0};
@@ -70,6 +72,7 @@ private:
     FirmwareState m_firmware;
     BackupState m_backup;
     ServerLogState m_serverLog;
+    DvrKeyState m_dvrKeys;
     mutable std::mutex m_mutex;
     std::string m_strLastDnsRefresh;
 };

@@ -192,6 +192,25 @@ HttpReply LoginState::DeviceInfoReply(const HttpRequest &request) const
             + ";Boot-Version=B101;2041-Version=C101;FPGA-Version=F101;" + m_strAttachedItems);
 }
 
+std::string LoginState::OnlineEntries() const
+{
+    constexpr size_t kEntryBytes = 24, kEntries = 10, kNameBytes = 16;
+    std::string online(kEntryBytes * kEntries, '\0');
+    std::lock_guard lock(m_mutex);
+    for (size_t i = 0; i < m_sessions.size() && i < kEntries; ++i) {
+        char *entry = online.data() + kEntryBytes * i;
+        const std::string &user = m_sessions[i].second;
+        user.copy(entry, std::min(user.size(), kNameBytes - 1));
+        const uint8_t loopback[4] = {127, 0, 0, 1};
+        for (size_t k = 0; k < 4; ++k)
+            entry[kNameBytes + k] = static_cast<char>(loopback[k]);
+        const auto account = std::find_if(
+            m_accounts.begin(), m_accounts.end(), [&](const SimAccount &a) { return a.user == user; });
+        entry[20] = static_cast<char>(account != m_accounts.end() ? account->level : 0);
+    }
+    return online;
+}
+
 std::string LoginState::AttachedItems() const
 {
     std::lock_guard lock(m_mutex);
@@ -269,6 +288,7 @@ void RegisterLoginCommands(Device &device)
     device.Register(
         "/Getdeviceinfo.cgi", [](Device &d, const HttpRequest &r) { return d.Login().DeviceInfoReply(r); });
     SetFeatureMask(device, ModelFeatureMask(device.Profile()));
+    device.Sections().SetOnlineSource([&device] { return device.Login().OnlineEntries(); });
 }
 
 } // namespace devicesim

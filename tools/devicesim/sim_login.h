@@ -4,7 +4,8 @@
 // /Getdeviceinfo.cgi answers the account's level and life time with the
 // model's attached devices. A later command whose "Cookie" names a session
 // this device opened and has since closed (a stale id) is refused with 401;
-// /Getdeviceinfo.cgi needs an open session.
+// /Getdeviceinfo.cgi needs an open session. The ONLINE section lists the open
+// sessions.
 //
 // Control port: "login <words>":
 //   account <user> <password> <level> <lifetime>   add or replace an account
@@ -75,6 +76,10 @@ public:
     HttpReply DeviceInfoReply(const HttpRequest &request) const;
     // The device-info items after the version texts, as they stand.
     std::string AttachedItems() const;
+    // The ONLINE section: 240 bytes, an entry of 24 bytes per open session (at
+    // most ten) - the user name (16 bytes), 127.0.0.1, the account's level, then
+    // channel, resolution and quality 0 - and zeros after the last.
+    std::string OnlineEntries() const;
 
     // The control port's "login" words.
     std::string Control(Device &device, std::string_view words);

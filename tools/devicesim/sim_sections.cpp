@@ -88,13 +88,34 @@ bool SectionStore::InLayout(int index) const
     return true;
 }
 
+void SectionStore::SetOnlineSource(std::function<std::string()> source)
+{
+    std::lock_guard lock(m_mutex);
+    m_fnOnline = std::move(source);
+}
+
 std::optional<std::string> SectionStore::Get(std::string_view name) const
 {
     const int i = SectionIndex(name);
     if (i < 0)
         return std::nullopt;
+    std::string online = i == kSectionOnline ? OnlineFromSource() : std::string();
     std::lock_guard lock(m_mutex);
+    if (i == kSectionOnline && !m_bOnlineStored && m_fnOnline)
+        return online;
     return m_sections[static_cast<size_t>(i)];
+}
+
+std::string SectionStore::OnlineFromSource() const
+{
+    std::function<std::string()> source;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_bOnlineStored || !m_fnOnline)
+            return {};
+        source = m_fnOnline;
+    }
+    return source();
 }
 
 bool SectionStore::Set(std::string_view name, const std::string &bytes)
@@ -104,6 +125,8 @@ bool SectionStore::Set(std::string_view name, const std::string &bytes)
         return false;
     std::lock_guard lock(m_mutex);
     m_sections[static_cast<size_t>(i)] = bytes;
+    if (i == kSectionOnline)
+        m_bOnlineStored = true;
     return true;
 }
 
@@ -113,6 +136,7 @@ std::string SectionStore::All() const
                                          "PPPOE", "SYSTEM", "SNTP", "IMG", "RS485", "ALARM"};
     static const char *const dvr[] = {"DVRLIVE", "DVROSD", "DVRREC"};
     static const char *const compact[] = {"PERI"};
+    const std::string online = OnlineFromSource();
     std::lock_guard lock(m_mutex);
     std::string all;
     auto add = [&](const char *name) { all += m_sections[static_cast<size_t>(SectionIndex(name))]; };
@@ -124,7 +148,10 @@ std::string SectionStore::All() const
     else
         for (const char *n : dvr)
             add(n);
-    add("ONLINE");
+    if (!m_bOnlineStored && m_fnOnline)
+        all += online;
+    else
+        add("ONLINE");
     return all;
 }
 

@@ -1,13 +1,15 @@
 // The device's system configuration: one byte store per section with the
 // device's sizes, and the whole configuration ("ALL") in the model's layout.
 // Each section starts with a pattern of its own, so that a byte in the wrong
-// place shows; the IP section then describes where the simulator listens
+// place shows; ONLINE lists the open sessions (until a test stores one);
+// the IP section then describes where the simulator listens
 // (127.0.0.1, net mask 255.0.0.0, its web port, static). A write of a section
 // can be refused with a status of the test's choice.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,7 +37,11 @@ public:
     bool InLayout(int index) const;
     std::optional<std::string> Get(std::string_view name) const;
     // Exactly the section's size; ONLINE any length (tests give it odd ones).
+    // A stored ONLINE stands from then on instead of the online source's.
     bool Set(std::string_view name, const std::string &bytes);
+    // Where ONLINE comes from until a test stores one: the device's open
+    // sessions. Called without the store's lock held.
+    void SetOnlineSource(std::function<std::string()> source);
     // INF, IP, SECURE, DNS, SMTP, FTP, PPPOE, SYSTEM, SNTP, IMG, RS485, ALARM,
     // then DVRLIVE, DVROSD, DVRREC (DVR layout) or PERI (compact), then ONLINE.
     std::string All() const;
@@ -52,10 +58,14 @@ public:
     static std::string Pattern(int index, size_t bytes);
 
 private:
+    std::string OnlineFromSource() const; // empty when a stored ONLINE stands
+
     const bool m_bCompact;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_sections;
     std::vector<int> m_refusals; // by section number
+    std::function<std::string()> m_fnOnline; // set once, before the listeners open
+    bool m_bOnlineStored = false;
 };
 
 } // namespace devicesim

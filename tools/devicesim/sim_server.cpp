@@ -499,6 +499,11 @@ std::string DeviceSim::Control(std::string_view line)
     }
     if (word == "listen")
         return "127.0.0.1 " + std::to_string(m_wPort.load());
+    if (word == "dvr") {
+        std::string rest;
+        std::getline(in, rest);
+        return m_device->DvrKeys().Control(rest);
+    }
     if (word == "reboots")
         return std::to_string(m_device->m_iReboots.load());
     if (word == "refresh")

@@ -17,6 +17,7 @@
 //   picture <words...>         -> colour, camera, disks, searches (see sim_picture.h)
 //   search|backup <words...>   -> recorded events and the backup stream (see sim_backup.h)
 //   log <words...>             -> the device's event log (see sim_server_log.h)
+//   dvr <words...>             -> the DVR's date and recording settings (see sim_cmd_dvr.h)
 // Anything else answers "ERR <reason>".
 //
 // A written IP section whose web port differs from the port the device

@@ -173,9 +173,10 @@ bool AlarmPropertyPage::OnInitDialog()
                 m_byVideoSource = static_cast<uint8_t>(row ? (m_byVideoSource | bit) : (m_byVideoSource & ~bit));
                 ShowSources();
             });
+    // "Alarm Refresh" clears the live view's alarm indication; nothing shows when there was none.
     QObject::connect(refresh, &QPushButton::clicked, this, [this] {
-        if (m_fnAlarmRefresh)
-            m_fnAlarmRefresh();
+        if (Context().resetAlarmState)
+            Context().resetAlarmState();
     });
     return PropertyPage::OnInitDialog();
 }

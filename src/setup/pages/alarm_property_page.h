@@ -7,7 +7,6 @@
 #include "setup/pages/setup_page.h"
 
 #include <cstdint>
-#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -30,9 +29,6 @@ public:
     uint8_t m_byImageResolution = 3;
     uint8_t m_byAlarmMethod = 1; // bit 0 e-mail, bit 1 FTP; 0 no trigger
     uint8_t m_byVideoSource = 0; // family B: bit k set = input k + 1 on CH2
-
-    // "Alarm Refresh": clears the live view's alarm indication; set by the owner of the live stream.
-    std::function<void()> m_fnAlarmRefresh;
 
     // The method after a click on "Email" / "FTP" (one method stays on).
     static uint8_t MethodAfterEmail(uint8_t method);

@@ -15,11 +15,6 @@
 #include <QTimeEdit>
 
 namespace vexlo {
-namespace {
-
-constexpr size_t kReplyBytes = 1024;
-
-} // namespace
 
 DVRDatePage::DVRDatePage(const PageContext &context) : SetupSheetPage("Date", context)
 {
@@ -27,17 +22,12 @@ DVRDatePage::DVRDatePage(const PageContext &context) : SetupSheetPage("Date", co
 
 int DVRDatePage::GetDvrDate()
 {
-    const CgiRequest request = SessionCgiRequest(kCgiGetDvrDate, Context().commands.SessionId());
-    std::array<uint8_t, kReplyBytes> reply{};
-    size_t length = 0;
-    if (!Context().commands.Send(request, {}, reply, &length))
+    const auto reply = ReadKeyValueCommand(Context().commands, kCgiGetDvrDate);
+    if (!reply)
         return 0;
-    length = std::min(length, reply.size());
     // Without the date in it the reply is a failed read: the page would show,
     // and APPLY send, a date the device never had.
-    return ReadDvrDateReply(std::string_view(reinterpret_cast<const char *>(reply.data()), length), m_DeviceDate)
-               ? 1
-               : 0;
+    return ReadDvrDateReply(*reply, m_DeviceDate) ? 1 : 0;
 }
 
 bool DVRDatePage::OnInitDialog()
@@ -134,9 +124,10 @@ bool DVRDatePage::OnInitDialog()
     };
     QObject::connect(m_pOn, &QRadioButton::clicked, this, [daylight] { daylight(1); });
     QObject::connect(m_pOff, &QRadioButton::clicked, this, [daylight] { daylight(0); });
-    QObject::connect(m_pFormat, &QComboBox::currentIndexChanged, this, [this] {
-        UpdateData(true);
-        m_pDate->setDisplayFormat(QString::fromUtf8(DvrDateDisplayFormat(m_iFormat)));
+    // The format's own index only: the data exchange sets this combo before the
+    // others, so taking every control's value here would lose the rule read.
+    QObject::connect(m_pFormat, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_pDate->setDisplayFormat(QString::fromUtf8(DvrDateDisplayFormat(index)));
     });
     return PropertyPage::OnInitDialog();
 }
@@ -144,14 +135,7 @@ bool DVRDatePage::OnInitDialog()
 void DVRDatePage::DoDataExchange(Ddx &dx)
 {
     // A value the combos do not have loads as no choice.
-    const auto index = [&](QComboBox *c, int32_t &value) {
-        if (!dx.Saving() && (value < 0 || value >= c->count())) {
-            int32_t none = -1;
-            dx.ComboIndex(c, none);
-            return;
-        }
-        dx.ComboIndex(c, value);
-    };
+    const auto index = [&](QComboBox *c, int32_t &value) { ComboChoice(dx, c, value); };
     index(m_pFormat, m_iFormat);
     index(m_pEndWeek, m_iEndWeekIndex);
     index(m_pStartWeek, m_iStartWeekIndex);

@@ -11,10 +11,16 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 
+class QComboBox;
+
 namespace vexlo {
+
+class Ddx;
 
 // Left, top, width, height in dialog units of the pages' font as pixels (a
 // unit is 1.5 pixels across and 1.625 pixels down at scale 1).
@@ -46,5 +52,13 @@ inline QTableWidgetItem *ListCell(std::string_view text, Qt::Alignment alignment
 // DNS with "&Refresh=True|False" after the name); 1 when the device answered 200.
 int SendSectionBytes(CommandExchange &commands, uint8_t section, std::span<const uint8_t> bytes,
                      bool refresh = false);
+
+// A combo's selection index through the data exchange; a value the combo does
+// not have loads as no choice (-1) and the member keeps it.
+void ComboChoice(Ddx &dx, QComboBox *combo, int32_t &value);
+
+// Sends command `command` with only the session id and returns the text of its
+// reply (at most 1,024 bytes); nothing when the command failed.
+std::optional<std::string> ReadKeyValueCommand(CommandExchange &commands, uint8_t command);
 
 } // namespace vexlo
