@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <stop_token>
@@ -63,6 +64,31 @@ struct DeviceSession {
     ModelFamily Family() const { return ModelFamilyOf(productId); }
 };
 
+class IPlayerLink;
+
+// The device a backup download connects to, and this machine's address for
+// its Host line.
+struct BackupEndpoint {
+    std::string deviceAddress;
+    uint16_t webPort = 80;
+    std::string localAddress;
+};
+
+// What the network backup reaches outside the sheet. The main window fills it;
+// a hook left empty does nothing (no device, no player).
+struct BackupHooks {
+    // The session's device as it is at the download's start.
+    std::function<BackupEndpoint()> endpoint;
+    // Play while downloading. The link lives as long as the main window, so a
+    // player started for one download takes the next one (null: no player).
+    IPlayerLink *playerLink = nullptr;
+    // Moves the main window below the others without activating anything,
+    // while the player is in front.
+    std::function<void()> lowerMainWindow;
+    // "PLAY" after a finished download: the player on the file.
+    std::function<void(const std::string &file)> playFile;
+};
+
 struct PageContext {
     DeviceSession session;
     SysCfgCopies &sections;
@@ -72,6 +98,7 @@ struct PageContext {
     Notifier &notifier;
     CommandExchange &commands;
     float uiScale = 1.0f;      // screen DPI / 96
+    BackupHooks backup{};      // the network backup's ties to the main window
 };
 
 } // namespace vexlo
