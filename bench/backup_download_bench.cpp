@@ -10,6 +10,7 @@
 // eight times the first): it must not grow with the download's size.
 //
 //   bench_backup_download [--mb N] [--rounds R] [--folder DIR]
+#include "proc_status.h"
 #include "support/devicesim_process.h"
 
 #include "backup/core/backup_download.h"
@@ -26,7 +27,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -36,16 +36,6 @@ using namespace vexlo::test;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-long StatusKb(const char *key)
-{
-    std::ifstream status("/proc/self/status");
-    const std::string prefix = std::string(key) + ":";
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(prefix, 0) == 0)
-            return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
-    return -1;
-}
 
 struct Options {
     uint64_t mb = 256;
@@ -152,11 +142,11 @@ int main(int argc, char **argv)
     const std::filesystem::path target = std::filesystem::path(o.folder) / "bench_backup_download.dvr";
 
     // Memory: a small download, then one eight times as large.
-    const long rssStart = StatusKb("VmRSS");
+    const long rssStart = ProcStatusKb("VmRSS");
     const double small = ClientDownload(sim, o.mb / 8, target);
-    const long rssSmall = StatusKb("VmRSS");
+    const long rssSmall = ProcStatusKb("VmRSS");
     double bestClient = ClientDownload(sim, o.mb, target);
-    const long rssLarge = StatusKb("VmRSS");
+    const long rssLarge = ProcStatusKb("VmRSS");
     if (small < 0 || bestClient < 0) {
         std::fprintf(stderr, "bench_backup_download: the client's download did not complete\n");
         return 1;
@@ -180,6 +170,6 @@ int main(int argc, char **argv)
     std::printf("client / plain      %.2f of the plain loop's bytes per second\n", bestPlain / bestClient);
     std::printf("resident memory     %ld KB at the start, %ld KB after %llu MB, %ld KB after %llu MB (peak %ld KB)\n",
                 rssStart, rssSmall, static_cast<unsigned long long>(o.mb / 8), rssLarge,
-                static_cast<unsigned long long>(o.mb), StatusKb("VmHWM"));
+                static_cast<unsigned long long>(o.mb), ProcStatusKb("VmHWM"));
     return 0;
 }
