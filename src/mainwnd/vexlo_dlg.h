@@ -11,7 +11,7 @@
 // compose thread's layout changes are queued to it.
 #pragma once
 
-#include "backupcore/player_link.h"
+#include "backup/core/player_link.h"
 #include "liveview/alarm_audio.h"
 #include "liveview/frame_drawer.h"
 #include "liveview/rtph.h"

@@ -1,8 +1,8 @@
 // The disc writer on an image-file drive (stdio:): what a burn leaves in the
 // image, read back with libisofs; the name checks, the space boundary, the
 // merge of a second session, cancel.
-#include "backupcore/cd_burner.h"
-#include "backupcore/disc_write_rules.h"
+#include "backup/core/cd_burner.h"
+#include "backup/core/disc_write_rules.h"
 #include "support/iso_image.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"

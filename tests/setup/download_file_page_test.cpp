@@ -6,7 +6,7 @@
 #include "setup/pages/event_page.h"
 #include "backup/backup_progress_dialog.h"
 #include "backup/disc_write_setting_dialog.h"
-#include "backupcore/player_link.h"
+#include "backup/core/player_link.h"
 #include "core/sheet_progress.h"
 #include "platform/paths.h"
 #include "setup/system_dialog.h"

@@ -1,6 +1,6 @@
 #include "backup/core/backup_download.h"
 
-#include "backupcore/player_link_message.h"
+#include "backup/core/player_link_message.h"
 #include "core/sheet_progress.h"
 #include "net/blocking_socket.h"
 #include "platform/timings.h"

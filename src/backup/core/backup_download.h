@@ -12,8 +12,8 @@
 #pragma once
 
 #include "backup/core/backup_stream.h"
-#include "backupcore/cd_burner.h"
-#include "backupcore/player_link.h"
+#include "backup/core/cd_burner.h"
+#include "backup/core/player_link.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "backup/backup_progress_dialog.h"
 #include "backup/disc_write_setting_dialog.h"
-#include "backupcore/cd_burner.h"
-#include "backupcore/player_link.h"
+#include "backup/core/cd_burner.h"
+#include "backup/core/player_link.h"
 #include "backup/core/search_list_run.h"
 #include "core/text_table.h"
 #include "net/blocking_socket.h"
