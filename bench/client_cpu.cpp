@@ -15,6 +15,7 @@
 // after N pictures instead of after S seconds; the resident memory is printed
 // at the measure's start and end, so a run of 20,000 pictures shows whether it
 // stays flat.
+#include "proc_status.h"
 #include "support/client_run.h"
 #include "support/devicesim_process.h"
 
@@ -57,15 +58,6 @@ double ThreadCpuSeconds()
     timespec t{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-long ResidentKb()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
 }
 
 struct Options {
@@ -168,13 +160,13 @@ int main(int argc, char **argv)
             phaseStart = now;
             cpu0 = ProcessCpuSeconds();
             shown0 = shown;
-            rss0 = ResidentKb();
+            rss0 = ProcStatusKb("VmRSS");
         } else if (phase == Phase::Measure &&
                    (o.pictures ? shown - shown0 >= o.pictures : elapsed >= o.seconds)) {
             cpu1 = ProcessCpuSeconds();
             shown1 = shown;
             wall = elapsed;
-            rss1 = ResidentKb();
+            rss1 = ProcStatusKb("VmRSS");
             phase = Phase::Done;
             window->OnCommand(8202); // close
         }

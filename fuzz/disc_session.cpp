@@ -7,7 +7,7 @@
 // with none on an empty disc is taken.
 #include "fuzz_check.h"
 
-#include "backupcore/cd_burner.h"
+#include "backup/core/cd_burner.h"
 #include "core/notifier.h"
 #include "support/temp_dir.h"
 

@@ -5,8 +5,8 @@
 // file data/CtrlFile.ini, and replies of the device simulator, which
 // runs in this process on 127.0.0.1. Each input starts with the bytes its
 // target reads as options (see the target's file).
-#include "backupcore/cd_burner.h"
-#include "backupcore/player_link_message.h"
+#include "backup/core/cd_burner.h"
+#include "backup/core/player_link_message.h"
 #include "core/address_book_file.h"
 #include "core/settings.h"
 #include "core/sys_cfg_copies.h"

@@ -3,7 +3,7 @@
 // and without zero bytes, and a record rebuilt from a parsed one reads back the same.
 #include "fuzz_check.h"
 
-#include "backupcore/player_link_message.h"
+#include "backup/core/player_link_message.h"
 
 #include <string>
 

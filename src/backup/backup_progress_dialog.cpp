@@ -31,10 +31,10 @@ std::string BackupStatusText(int code)
 }
 
 CBackupProgressDialog::CBackupProgressDialog(BackupDownloadRequest request, const DeviceSession &session,
-                                             CommandExchange &commands, QWidget *parent, BackupPlayerLink *player,
-                                             BackupCdWriter *cd, const BackupPlayerFollow *follow)
+                                             CommandExchange &commands, QWidget *parent, IPlayerLink *player,
+                                             IDiscWriter *cd)
     : QDialog(parent), m_request(std::move(request)), m_session(session), m_commands(commands), m_pPlayer(player),
-      m_pCd(cd), m_pFollow(follow),
+      m_pCd(cd),
       m_worker(Timing::BackupStopWait, [this](int code) { OnBackupProgress(code, 0); },
                [this](Progress p) { OnBackupProgress(p.code, p.value); })
 {
@@ -71,13 +71,13 @@ bool CBackupProgressDialog::OnInitDialog()
 {
     m_finished->store(false);
     if (m_pPlayer)
-        m_pPlayer->Started();
+        m_pPlayer->BeginDownload(); // START to a linked player
     // The body gets copies; the player link and the disc writer outlive the
     // dialog's worker (the destructor joins it first).
     const BackupDownloadRequest request = m_request;
     const std::shared_ptr<std::atomic<bool>> finished = m_finished;
-    BackupPlayerLink *player = m_pPlayer;
-    BackupCdWriter *cd = m_pCd;
+    IPlayerLink *player = m_pPlayer;
+    IDiscWriter *cd = m_pCd;
     return m_worker.Start("NetworkBackup", [request, finished, player, cd](std::stop_token stop, const auto &report) {
         BackupReports reports;
         reports.progress = [&report](int code, int value) { report(Progress{code, value}); };
@@ -104,7 +104,7 @@ void CBackupProgressDialog::OnBackupProgress(int code, int /*value*/)
         return; // the Cancel caption stays
     if (code == kBackupComplete) {
         m_pPlay->setEnabled(true);
-        if (!(m_pFollow && m_pFollow->Following()))
+        if (!(m_pPlayer && m_pPlayer->PlayerFollows()))
             m_pPlay->show();
     }
     m_pCancel->setText(QStringLiteral("Exit"));

@@ -22,14 +22,6 @@ class QPushButton;
 
 namespace vexlo {
 
-// The player follows the download (it then shows the file itself and PLAY
-// stays hidden). The default follows nothing.
-class BackupPlayerFollow {
-public:
-    virtual ~BackupPlayerFollow() = default;
-    virtual bool Following() const { return false; }
-};
-
 // Whether Cancel tells the device: not finished, family A, firmware "1043" or later.
 bool SendsCancelRequest(bool finished, ModelFamily family, std::string_view firmware);
 // The dialog's status text for a result code ("" for progress and unknown codes).
@@ -38,8 +30,7 @@ std::string BackupStatusText(int code);
 class CBackupProgressDialog final : public QDialog {
 public:
     CBackupProgressDialog(BackupDownloadRequest request, const DeviceSession &session, CommandExchange &commands,
-                          QWidget *parent = nullptr, BackupPlayerLink *player = nullptr,
-                          BackupCdWriter *cd = nullptr, const BackupPlayerFollow *follow = nullptr);
+                          QWidget *parent = nullptr, IPlayerLink *player = nullptr, IDiscWriter *cd = nullptr);
     ~CBackupProgressDialog() override;
 
     // Starts the download (the dialog's opening); false when no thread could start.
@@ -63,9 +54,8 @@ private:
     const BackupDownloadRequest m_request;
     const DeviceSession m_session;
     CommandExchange &m_commands;
-    BackupPlayerLink *m_pPlayer;
-    BackupCdWriter *m_pCd;
-    const BackupPlayerFollow *m_pFollow;
+    IPlayerLink *m_pPlayer; // outlives the dialog (the main window's link)
+    IDiscWriter *m_pCd;     // outlives the dialog (the page's burner)
     std::shared_ptr<std::atomic<bool>> m_finished = std::make_shared<std::atomic<bool>>(false);
     std::string m_strStatus;
     int m_iLastCode = 0;

@@ -1,6 +1,6 @@
 #include "backup/disc_write_setting_dialog.h"
 
-#include "backupcore/disc_write_rules.h"
+#include "backup/core/disc_write_rules.h"
 #include "core/notifier.h"
 
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 // UI thread only.
 #pragma once
 
-#include "backupcore/cd_burner.h"
+#include "backup/core/cd_burner.h"
 #include "ui/modal_runner.h"
 
 #include <QDialog>

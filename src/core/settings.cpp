@@ -95,6 +95,8 @@ void CSettingINI::ReadKeys(const IniFile &ini, uint8_t &turboStep)
     m_strUpgradeFWPath = ini.GetString(kSection, "Upgrade FW Path", m_strDesktopPath);
     m_strUpgradeDvrFWPath = ini.GetString(kSection, "Upgrade DVR FW Path", m_strDesktopPath);
     m_strNetworkFileDir = ini.GetString(kSection, "Network File Directory", HomeFolder());
+    // Set by hand only; Save leaves the key as it is in the file.
+    m_strDiscImageDrives = ini.GetString(kSection, "Disc Image Drives", "");
 
     if (m_strUpgradeFWPath.empty() || m_strUpgradeFWPath.back() != '/')
         m_strUpgradeFWPath += '/';
@@ -173,6 +175,24 @@ bool CSettingINI::Save(uint8_t turboStep) const
         return false;
     }
     return true;
+}
+
+std::vector<std::string> CSettingINI::DiscImageDrives() const
+{
+    std::vector<std::string> files;
+    size_t from = 0;
+    while (from <= m_strDiscImageDrives.size()) {
+        size_t end = m_strDiscImageDrives.find(';', from);
+        if (end == std::string::npos)
+            end = m_strDiscImageDrives.size();
+        std::string file = m_strDiscImageDrives.substr(from, end - from);
+        const size_t first = file.find_first_not_of(" \t");
+        const size_t last = file.find_last_not_of(" \t");
+        if (first != std::string::npos)
+            files.push_back(file.substr(first, last - first + 1));
+        from = end + 1;
+    }
+    return files;
 }
 
 } // namespace vexlo

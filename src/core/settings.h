@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace vexlo {
 
@@ -111,6 +112,10 @@ public:
     int32_t m_iDynamicDownload = 0;
     int32_t m_iWriteCD = 0;
     int32_t m_iWriteCDClose = 0;
+    // "Disc Image Drives": image files, separated by ";", that the disc writer
+    // offers as drives beside the system's (each written as "stdio:<file>").
+    std::string m_strDiscImageDrives;
+    std::vector<std::string> DiscImageDrives() const;
 };
 
 } // namespace vexlo

@@ -11,6 +11,7 @@
 // compose thread's layout changes are queued to it.
 #pragma once
 
+#include "backup/core/player_link.h"
 #include "liveview/alarm_audio.h"
 #include "liveview/frame_drawer.h"
 #include "liveview/rtph.h"
@@ -276,6 +277,8 @@ private:
     QRect ToolPanelArea() const;
     // The sheet deleted and its flag cleared.
     void DeleteSystemDialog();
+    // The network backup's ties to this window and the process state.
+    void SetBackupHooks(BackupHooks &hooks);
     // The window on layout rectangle `r`: its size and rounded shape, centred
     // on the work area, on top.
     void PlaceWindowOn(const QRect &r);
@@ -289,6 +292,10 @@ private:
     // The setup sheet (none, open, or its window ended and the object kept),
     // built and deleted here on the UI thread, and its open flag: 1 while its
     // window is up, cleared by the sheet when the window ends.
+    // Play while downloading: the link to the player outlives every sheet, so a
+    // player started for one backup takes the next (declared before the sheet,
+    // which it outlives).
+    std::unique_ptr<CPlayerLink> m_pPlayerLink;
     std::unique_ptr<SetupLiveView> m_pSetupLiveView; // the sheet's live view; outlives the sheet
     std::unique_ptr<MySystemDialog> m_pSystemDialog;
     std::atomic<int32_t> m_lSystemDialogOpen{0};

@@ -4,16 +4,20 @@
 
 #include "core/app_state.h"
 #include "core/helpers.h"
+#include "core/kernel_mailbox.h"
 #include "core/notifier.h"
 #include "core/session_switch.h"
 #include "core/text_table.h"
+#include "core/trace_log.h"
 #include "core/vexlo_app.h"
 #include "liveview/receive_thread.h"
 #include "mainwnd/channel_bar.h"
 #include "mainwnd/main_window_start.h"
 #include "mainwnd/panel_commands.h"
 #include "net/attached_device_refresh.h"
+#include "net/cgi_channel.h"
 #include "net/device_config.h"
+#include "platform/paths.h"
 #include "platform/sync.h"
 #include "platform/timings.h"
 #include "setup/system_dialog.h"
@@ -82,20 +86,11 @@ void CVexloDlg::OnSystemSetup()
     session.retrRecord = app.C_ControlD.GetRetrState();
     if (!m_pSetupLiveView)
         m_pSetupLiveView = std::make_unique<SetupLiveView>(app);
-    PageContext context{std::move(session),
-                        app,
-                        app.m_csSysCfg,
-                        app.m_Setting,
-                        app.m_byTurboStep,
-                        GetNotifier(),
-                        m_SetupCommands,
-                        app.m_fDpiScale > 0 ? app.m_fDpiScale : 1.0f,
-                        [&app] {
-                            std::lock_guard lock(DeviceAddressMutex());
-                            return DeviceEndpoint{app.m_Setting.m_strDeviceAddress, app.m_Setting.m_wWebPort};
-                        }};
+    PageContext context{std::move(session), app, app.m_csSysCfg, app.m_Setting, app.m_byTurboStep,
+                        GetNotifier(), m_SetupCommands, app.m_fDpiScale > 0 ? app.m_fDpiScale : 1.0f};
     context.liveView = m_pSetupLiveView.get();
     context.resetAlarmState = [] { return g_FrameHeaderParser.ResetAlarmState(); };
+    SetBackupHooks(context.backup);
     const std::string_view title = LoadText(kTextSetupSheetTitle);
     m_pSystemDialog = std::make_unique<MySystemDialog>(
         QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), this, 0, context, m_lSystemDialogOpen);
@@ -135,6 +130,33 @@ void CVexloDlg::OnDevicesModified(bool peripheralChanged, bool deviceListChanged
         }
         ChangeItemPositionForDeviceModified();
     }
+}
+
+void CVexloDlg::SetBackupHooks(BackupHooks &hooks)
+{
+    hooks.endpoint = [] {
+        BackupEndpoint e;
+        if (AppState *app = g_lpApp) {
+            std::lock_guard lock(DeviceAddressMutex());
+            e.deviceAddress = app->m_Setting.m_strDeviceAddress;
+            e.webPort = app->m_Setting.m_wWebPort;
+        }
+        e.localAddress = g_strLocalAddress.Get();
+        return e;
+    };
+    if (!m_pPlayerLink)
+        m_pPlayerLink = std::make_unique<CPlayerLink>(ProgramFolder() + "VideoPlayer");
+    hooks.playerLink = m_pPlayerLink.get();
+    hooks.lowerMainWindow = [this] { lower(); };
+    hooks.playFile = [](const std::string &file) {
+        // The kernel-message thread starts the player (with "CONVERT=0").
+        AppState *app = g_lpApp;
+        if (!app || !app->m_pKernelMailbox)
+            return;
+        if (app->m_pKernelMailbox->Post(Execute_Player_Message, file, {}, Ms(Timing::PlayerHelloWait)) !=
+            PostResult::Posted)
+            DebugTraceLine("PLAY: the kernel-message thread did not take the player's start");
+    };
 }
 
 int CVexloDlg::DestroyWindow()

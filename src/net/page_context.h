@@ -65,10 +65,29 @@ struct DeviceSession {
     ModelFamily Family() const { return ModelFamilyOf(productId); }
 };
 
-// Where the session's device is reached: its address and web port.
-struct DeviceEndpoint {
-    std::string address;
-    uint16_t webPort = 0;
+class IPlayerLink;
+
+// The device a backup download connects to, and this machine's address for
+// its Host line.
+struct BackupEndpoint {
+    std::string deviceAddress;
+    uint16_t webPort = 80;
+    std::string localAddress;
+};
+
+// What the network backup reaches outside the sheet. The main window fills it;
+// a hook left empty does nothing (no device, no player).
+struct BackupHooks {
+    // The session's device as it is at the download's start.
+    std::function<BackupEndpoint()> endpoint;
+    // Play while downloading. The link lives as long as the main window, so a
+    // player started for one download takes the next one (null: no player).
+    IPlayerLink *playerLink = nullptr;
+    // Moves the main window below the others without activating anything,
+    // while the player is in front.
+    std::function<void()> lowerMainWindow;
+    // "PLAY" after a finished download: the player on the file.
+    std::function<void(const std::string &file)> playFile;
 };
 
 struct PageContext {
@@ -80,13 +99,11 @@ struct PageContext {
     Notifier &notifier;
     CommandExchange &commands;
     float uiScale = 1.0f;      // screen DPI / 96
-    // The device's address and web port as they are when asked (a changed web
-    // port moves the session with it); null: not known.
-    std::function<DeviceEndpoint()> deviceEndpoint = nullptr;
     LiveViewLink *liveView = nullptr; // none: no channel switch and no live picture
     // Clears the live view's alarm indication; true when one was shown. Empty
     // without a live view.
     std::function<bool()> resetAlarmState = {};
+    BackupHooks backup{};      // the network backup's ties to the main window
 };
 
 } // namespace vexlo

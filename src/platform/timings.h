@@ -118,6 +118,8 @@ namespace vexlo {
     X(BackupReceiveTimeout, 10000)                                                                 \
     X(BackupStopWait, 200)                                                                         \
     X(CancelBackupTimeout, 15000)                                                                  \
+    /* the pause between "PLAY" and the player's start */                                         \
+    X(PlayBackupFileDelay, 1000)                                                                   \
     /* recorded-event list: the pause after a short last page */                                  \
     X(SearchListLastPagePause, 500)                                                                \
     /* server log: the fetch's stop wait (the page's 100 ms wait and 10 ms more) */               \

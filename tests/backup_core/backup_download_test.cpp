@@ -2,6 +2,7 @@
 // device sent, byte for byte; each scripted fault's result; a stop ends a
 // download blocked in a receive at once.
 #include "backup/core/backup_download.h"
+#include "platform/paths.h"
 #include "sim_server.h"
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
@@ -11,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -46,9 +49,10 @@ protected:
         return r;
     }
 
-    int Run(const BackupDownloadRequest &request, std::stop_token stop = {})
+    int Run(const BackupDownloadRequest &request, std::stop_token stop = {}, IPlayerLink *player = nullptr)
     {
         BackupReports reports;
+        reports.player = player;
         reports.progress = [this](int code, int value) {
             std::lock_guard lock(m_mutex);
             m_codes.push_back(code);
@@ -210,6 +214,67 @@ TEST_F(BackupDownloadTest, CancelRequestEndsTheEndlessStream)
     worker.join(); // the device stops and closes: a receive failure
     EXPECT_EQ(result.load(), kBackupReceiveFailed);
     EXPECT_EQ(m_sim.GetDevice().Backup().Cancels(), 1);
+}
+
+// The player following a download from the device (the stand-in player, which
+// logs what it gets): the notices by the report step and the end, the network
+// failure, and a player that holds the lock past the wait.
+TEST_F(BackupDownloadTest, PlayerNoticesFollowTheStream)
+{
+    test::ScopedTimeScale scale(0.1); // hello and lock waits of 1 s
+    const std::string log = m_dir.Path() + "/standin.log";
+    test::ScopedEnv logEnv("VEXLO_STANDIN_LOG", log);
+    struct Case {
+        const char *words;
+        const char *holdLockMs;
+        int code;
+        std::vector<std::string> notices; // after LOCK and START
+    } const cases[] = {
+        {"bytes=122880", "0", kBackupComplete, {"DATA 104448", "DATA 18432", "DONE 0"}},
+        {"script=d2048,drop", "0", kBackupReceiveFailed, {"ERROR 4026531842"}},
+        {"script=end", "0", kBackupNoData, {"DONE 1"}},
+        {"script=d100,abort", "0", kBackupDeviceAbort, {"DONE 1"}},
+        // The lock held past the wait: the download appends without it and the
+        // player, which no longer answers, gets no more notices.
+        {"script=d2048,d2048,end", "3000", kBackupComplete, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.words);
+        std::filesystem::remove(log);
+        test::ScopedEnv hold("VEXLO_STANDIN_HOLD_LOCK", c.holdLockMs);
+        Backup(c.words);
+        std::optional<CPlayerLink> player;
+        CPlayerLink &link = player.emplace(ProgramFolder() + "player_standin");
+        ASSERT_EQ(link.Start(true, m_target.string(), {}), PlayerLinkStart::Linked);
+        link.BeginDownload();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!link.PlayerFollows() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(link.PlayerFollows());
+        if (std::string(c.holdLockMs) != "0") // the stand-in takes the lock when the download starts
+            while (test::ReadFileBytes(log).find("holding the lock") == std::string::npos &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(Run(Request(), {}, &link), c.code);
+        EXPECT_EQ(File(), m_sim.GetDevice().Backup().SentData());
+        player.reset(); // the link dropped: the stand-in ends
+        std::vector<std::string> notices;
+        const auto done = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        for (;;) {
+            notices.clear();
+            std::istringstream lines(test::ReadFileBytes(log));
+            bool ended = false;
+            for (std::string line; std::getline(lines, line);) {
+                ended = ended || line == "exit";
+                if (line.rfind("DATA", 0) == 0 || line.rfind("DONE", 0) == 0 || line.rfind("ERROR", 0) == 0)
+                    notices.push_back(line);
+            }
+            if (ended || std::chrono::steady_clock::now() > done)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(notices, c.notices);
+    }
 }
 
 } // namespace

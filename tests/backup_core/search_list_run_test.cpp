@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace vexlo::test {
 namespace {
 
@@ -112,6 +116,41 @@ TEST_F(SearchListRunTest, ReplyWithoutItsHeadFails)
     const SearchListRun none = Search(128);
     EXPECT_FALSE(none.failed);
     EXPECT_TRUE(none.records.empty());
+}
+
+// A stop while a page's reply is under way (its body held back by the device)
+// ends the search at once: the pages before it stay, nothing is reported as a
+// failure, and the sheet's bar is cleared.
+TEST_F(SearchListRunTest, StopInTheMiddleOfAPage)
+{
+    ScopedTimeScale scale(1.0); // the reply wait is long: only the stop can end it
+    ASSERT_EQ(m_sim.Control("search events=25"), "OK");
+    std::atomic<bool> held{false};
+    std::vector<int> sheet; // the worker's only
+    std::stop_source source;
+    SearchListRun run;
+    std::jthread worker([&](std::stop_token) {
+        run = RunSearchList(m_commands, 5, SearchListType::All, 128, source.get_token(),
+                            [&](int32_t command, int32_t) {
+                                sheet.push_back(command);
+                                // After the first page: the device holds back the next body.
+                                if (command == 3 && !held.exchange(true))
+                                    Fault("/GetSearchList.cgi", "bodydelay=60000");
+                            });
+    });
+    // The second page's request is in: the worker waits in its reply.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (RequestCount() < 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(RequestCount(), 2u);
+    source.request_stop();
+    worker.join(); // bounded by the stop: the held body would take a minute
+    EXPECT_TRUE(run.stopped);
+    EXPECT_FALSE(run.failed);
+    EXPECT_EQ(run.records.size(), 10u);
+    ASSERT_FALSE(sheet.empty());
+    EXPECT_EQ(sheet.back(), 4);
+    m_sim.Faults().ClearAll();
 }
 
 } // namespace

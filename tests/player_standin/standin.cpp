@@ -9,7 +9,7 @@
 //   VEXLO_STANDIN_ERROR_AFTER=<n> sends ERROR after n DATA records
 //   VEXLO_STANDIN_HOLD_LOCK=<ms> takes the lock file for ms when a download starts
 // It ends on DONE or ERROR, when the client closes the link, or after 20 s.
-#include "backupcore/player_link_message.h"
+#include "backup/core/player_link_message.h"
 #include "platform/file_lock.h"
 
 #include <chrono>

@@ -4,7 +4,17 @@
 // pick, the size edit, and a screenshot.
 #include "setup/pages/download_file_page.h"
 #include "setup/pages/event_page.h"
+#include "backup/backup_progress_dialog.h"
+#include "backup/disc_write_setting_dialog.h"
+#include "backup/core/player_link.h"
+#include "core/sheet_progress.h"
+#include "platform/paths.h"
 #include "setup/system_dialog.h"
+#include "sim_server.h"
+#include "support/iso_image.h"
+#include "support/media_files.h"
+#include "support/scripted_modal_runner.h"
+#include "support/time_scale.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
@@ -14,13 +24,17 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimeEdit>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 
 using namespace vexlo;
 using namespace vexlo::test;
@@ -63,12 +77,14 @@ protected:
         session.firmware = "1050";
         m_Context = std::make_unique<PageContext>(PageContext{session, m_Sections, m_SectionsLock, m_Settings,
                                                               m_byTurboStep, m_Notifier, m_Exchange, 1.0f});
+        m_Context->backup = m_Hooks;
+        if (!m_Context->backup.endpoint)
+            m_Context->backup.endpoint = [] { return BackupEndpoint{"127.0.0.1", 8080, "10.0.0.2"}; };
         m_Sheet = std::make_unique<MySystemDialog>(QStringLiteral("System setting"), nullptr, 0, *m_Context, m_Open);
         m_Sheet->TakeLocalSettings();
         m_Sheet->CreateModeless(nullptr);
         DownloadFilePage &page = m_Sheet->NetworkBackupPage();
         page.m_pFolderPicker = &m_Picker;
-        page.m_Endpoint = [] { return BackupEndpoint{"127.0.0.1", 8080, "10.0.0.2"}; };
         page.m_RunDialog = [this](const BackupDownloadRequest &r) {
             m_Requests.push_back(r);
             return 0;
@@ -97,6 +113,7 @@ protected:
     DiskExchange m_Exchange;
     ScriptedPicker m_Picker;
     std::atomic<int32_t> m_Open{0};
+    BackupHooks m_Hooks; // set before Open
     std::unique_ptr<PageContext> m_Context;
     std::unique_ptr<MySystemDialog> m_Sheet;
     std::vector<BackupDownloadRequest> m_Requests;
@@ -205,6 +222,174 @@ TEST_F(DownloadFilePageTest, JumpFromTheEventListAndScreenshot)
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts");
     QDir().mkpath(folder);
     EXPECT_TRUE(m_Sheet->grab().toImage().save(folder + QStringLiteral("/network_backup_page.png")));
+}
+
+// The page's Start through the real dialogs against the simulator: the device
+// sends recorded frames, the disc settings and progress dialogs run under a
+// scripted runner.
+class NetworkBackupRunTest : public DownloadFilePageTest {
+protected:
+    void SetUp() override
+    {
+        devicesim::SimOptions o;
+        o.control = false;
+        std::string error;
+        ASSERT_TRUE(m_Sim.Start(o, &error)) << error;
+        m_Settings.m_strNetworkFileDir = m_Dir.Path();
+        const uint16_t port = m_Sim.Port();
+        m_Hooks.endpoint = [port] { return BackupEndpoint{"127.0.0.1", port, "127.0.0.1"}; };
+        m_Hooks.lowerMainWindow = [this] { ++m_iLowered; };
+        m_Hooks.playFile = [this](const std::string &file) { m_Played.push_back(file); };
+    }
+    void TearDown() override { m_Sim.Stop(); }
+
+    // The device sends `frames` recorded frames in blocks of 2048 bytes, after `pauseMs`.
+    std::string ScriptFrames(int frames, int pauseMs)
+    {
+        const std::string bytes = BackupBytes(frames, true);
+        m_Sim.GetDevice().Backup().SetData(bytes);
+        std::string script = "backup script=pause" + std::to_string(pauseMs);
+        for (size_t at = 0; at < bytes.size(); at += 2048)
+            script += ",d" + std::to_string(std::min<size_t>(2048, bytes.size() - at));
+        EXPECT_EQ(m_Sim.Control(script + ",end"), "OK");
+        return bytes;
+    }
+
+    DownloadFilePage &OpenForRun()
+    {
+        DownloadFilePage &page = Open();
+        page.m_RunDialog = nullptr; // the real progress dialog
+        page.m_pModalRunner = &m_Runner;
+        page.m_bScanSystemDrives = false;
+        page.SizeEdit()->setText(QStringLiteral("1"));
+        page.ChannelEdit()->setText(QStringLiteral("1"));
+        return page;
+    }
+
+    // The progress dialog's run: until it shows its end, then "PLAY" when offered
+    // and `play` is set, else "Exit". The disc settings dialog: OK.
+    ScriptedModalRunner m_Runner{[this](QDialog &dialog) {
+        if (auto *disc = dynamic_cast<CDiscWriteSettingDialog *>(&dialog)) {
+            for (QPushButton *b : disc->findChildren<QPushButton *>())
+                if (b->text() == QStringLiteral("OK"))
+                    b->click();
+            return;
+        }
+        auto &progress = dynamic_cast<CBackupProgressDialog &>(dialog);
+        QElapsedTimer t;
+        t.start();
+        while (progress.CancelButton()->text() != QStringLiteral("Exit") && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        m_Statuses.push_back(progress.StatusText());
+        m_bPlayOffered = !progress.PlayButton()->isHidden();
+        if (m_bPlayOffered && m_bPlay)
+            progress.PlayButton()->click();
+        else
+            progress.CancelButton()->click();
+    }};
+
+    devicesim::DeviceSim m_Sim;
+    int m_iLowered = 0;
+    std::vector<std::string> m_Played;
+    std::vector<std::string> m_Statuses;
+    bool m_bPlayOffered = false;
+    bool m_bPlay = false;
+};
+
+// Play while downloading with the real player: it is started on the new file,
+// acknowledges, follows the file as it grows and gets the end; "PLAY" stays
+// hidden and the main window went below it. A second download hands the new
+// file to the same player.
+TEST_F(NetworkBackupRunTest, PlayWhileDownloadingWithTheRealPlayer)
+{
+    const std::string player = ProgramFolder() + "VideoPlayer";
+    if (!std::filesystem::exists(player))
+        GTEST_SKIP() << "the player is built only with the window libraries";
+    ScopedTimeScale realWaits(1.0); // a window program may take its time to start on a busy machine
+    ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
+    CPlayerLink link(player);
+    m_Hooks.playerLink = &link;
+    m_Settings.m_iDynamicDownload = 1;
+    DownloadFilePage &page = OpenForRun();
+    // The pause lets the player's acknowledgement arrive before the first data.
+    const std::string sent = ScriptFrames(30, 2000);
+    page.OnButtonStart();
+    ASSERT_EQ(m_Statuses, std::vector<std::string>{"Download process is finished"});
+    EXPECT_EQ(ReadFileBytes(m_Dir.Path() + "/CH01_0001.dvr"), sent);
+    EXPECT_TRUE(link.Linked());
+    EXPECT_TRUE(link.PlayerFollows());
+    EXPECT_FALSE(m_bPlayOffered); // the player shows the file itself
+    EXPECT_EQ(m_iLowered, 1);
+    EXPECT_TRUE(m_Notifier.Shown().empty());
+
+    // The next download: the running player takes the new path.
+    const int pid = link.PlayerPid();
+    ScriptFrames(5, 2000);
+    page.OnButtonStart();
+    EXPECT_EQ(link.PlayerPid(), pid);
+    EXPECT_EQ(m_iLowered, 2);
+    EXPECT_EQ(m_Statuses.back(), "Download process is finished");
+    EXPECT_EQ(std::filesystem::file_size(m_Dir.Path() + "/CH01_0002.dvr"), BackupBytes(5, true).size());
+    // A player stays open after its downloads; this test closes the one it started.
+    ::kill(pid, SIGTERM);
+}
+
+// Without a player "PLAY" is offered; it lowers the main window and, after the
+// pause, hands the finished file to the player's start.
+TEST_F(NetworkBackupRunTest, PlayAfterTheDownload)
+{
+    ScopedTimeScale scale(0.05);
+    m_bPlay = true;
+    DownloadFilePage &page = OpenForRun();
+    ScriptFrames(3, 0);
+    page.OnButtonStart();
+    EXPECT_TRUE(m_bPlayOffered);
+    EXPECT_EQ(m_iLowered, 1);
+    QElapsedTimer t;
+    t.start();
+    while (m_Played.empty() && t.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(m_Played, std::vector<std::string>{m_Dir.Path() + "/CH01_0001.dvr"});
+}
+
+// "Copy to CD" onto an image file named in "Disc Image Drives": the disc
+// settings are asked at Start, the download is written to the image after the
+// end, the burn's progress reaches the sheet's bar, and the image read back
+// holds the file.
+TEST_F(NetworkBackupRunTest, CopyToCdWritesTheDownloadToAnImageFile)
+{
+    ScopedTimeScale scale(0.05);
+    const std::string image = m_Dir.Path() + "/disc.iso";
+    m_Settings.m_strDiscImageDrives = " " + image + " ; ";
+    m_Settings.m_iWriteCD = 1;
+    DownloadFilePage &page = OpenForRun();
+    // The sheet's bar, watched through a block of the test's own.
+    std::mutex mutex;
+    std::vector<int32_t> positions;
+    std::shared_ptr<SheetProgressBlock> block;
+    block = std::make_shared<SheetProgressBlock>([&](bool) {
+        std::lock_guard lock(mutex);
+        positions.push_back(block->State().pos);
+    });
+    SheetProgressHandle::Set(block);
+    const std::string sent = ScriptFrames(20, 0);
+    page.OnButtonStart();
+    EXPECT_EQ(m_Statuses, std::vector<std::string>{"Download process is finished"});
+    EXPECT_EQ(m_Runner.Runs(), 2); // the disc settings, then the download
+    SheetProgressHandle::Clear(block.get());
+    block->Stop();
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_NE(std::find(positions.begin(), positions.end(), 100), positions.end());
+    }
+    ASSERT_NE(page.Burner(), nullptr);
+    EXPECT_EQ(page.Burner()->LastResult(), 0);
+    const test::ImageListing listing = test::ReadImage(image);
+    ASSERT_TRUE(listing.ok);
+    EXPECT_EQ(listing.volume, "QZBackup");
+    ASSERT_EQ(listing.files.count("CH01_0001.dvr"), 1u);
+    EXPECT_EQ(listing.files.at("CH01_0001.dvr"), sent.size());
+    EXPECT_TRUE(m_Notifier.Shown().empty());
 }
 
 } // namespace

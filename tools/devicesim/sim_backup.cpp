@@ -85,6 +85,12 @@ HttpReply BackupState::SearchList(const HttpRequest &request)
     return HttpReply{200, body, "application/octet-stream"};
 }
 
+void BackupState::SetData(std::string bytes)
+{
+    std::lock_guard lock(m_mutex);
+    m_strData = std::move(bytes);
+}
+
 HttpReply BackupState::CancelNB()
 {
     ++m_iCancels;
@@ -98,8 +104,10 @@ void BackupState::NetworkBk(const HttpRequest &, StreamIo &io)
     uint64_t bytes = 0;
     uint32_t block = 2048;
     int trickle = -1;
+    std::string source;
     {
         std::lock_guard lock(m_mutex);
+        source = m_strData;
         script = m_strScript;
         bytes = m_uBytes;
         block = m_uBlock == 0 ? 2048 : m_uBlock;
@@ -119,7 +127,7 @@ void BackupState::NetworkBk(const HttpRequest &, StreamIo &io)
     auto data = [&](uint64_t n) {
         std::string d(n, '\0');
         for (uint64_t i = 0; i < n; ++i)
-            d[i] = static_cast<char>(DataByte(offset + i));
+            d[i] = source.empty() ? static_cast<char>(DataByte(offset + i)) : source[(offset + i) % source.size()];
         offset += n;
         std::lock_guard lock(m_mutex);
         m_strSent += d;

@@ -60,8 +60,11 @@ public:
     int Cancels() const { return m_iCancels.load(); }
     int SearchRequests() const;
 
-    // The byte at `offset` of the data the device sends.
+    // The byte at `offset` of the generated data the device sends.
     static uint8_t DataByte(uint64_t offset);
+    // In-process tests: the data bytes the streams send from now on, repeated
+    // as needed (recorded frames for a player to play); empty: the generated data.
+    void SetData(std::string bytes);
 
 private:
     mutable std::mutex m_mutex;
@@ -76,6 +79,7 @@ private:
     uint32_t m_uBlock = 2048;
     int m_iTrickleMs = -1;
     std::string m_strSent;
+    std::string m_strData; // SetData's bytes ("" = generated)
     std::atomic<int> m_iCancels{0};
     std::atomic<bool> m_bCancel{false};
 };

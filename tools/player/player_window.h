@@ -9,7 +9,7 @@
 
 #include "media_scanner.h"
 
-#include "backupcore/player_link_message.h"
+#include "backup/core/player_link_message.h"
 #include "liveview/jpeg_codec.h"
 #include "platform/handle.h"
 

@@ -1,5 +1,7 @@
 #include "backup/core/backup_download.h"
 
+#include "backup/core/player_link_message.h"
+#include "core/sheet_progress.h"
 #include "net/blocking_socket.h"
 #include "platform/timings.h"
 
@@ -51,8 +53,7 @@ private:
 class Download {
 public:
     Download(const BackupDownloadRequest &request, std::stop_token stop, const BackupReports &reports)
-        : m_request(request), m_stop(std::move(stop)), m_reports(reports),
-          m_player(reports.player ? *reports.player : m_noPlayer)
+        : m_request(request), m_stop(std::move(stop)), m_reports(reports), m_player(reports.player)
     {
     }
 
@@ -68,26 +69,26 @@ public:
             m_socket.CloseNoThrow();
             if (m_stop.stop_requested())
                 return kBackupStopped;
-            m_player.Error(kPlayerNetworkError);
+            PlayerError(kLinkNetworkError);
             return kBackupConnectFailed;
         }
         if (!m_file.Open(m_request.target)) {
             m_socket.CloseNoThrow();
-            m_player.Error(kPlayerFileError);
+            PlayerError(kLinkFileError);
             return kBackupFileFailed;
         }
         Sheet(1);
         Sheet(2, 100);
         const int code = Transfer();
         m_socket.CloseNoThrow();
-        if (code == kBackupStopped || code == kBackupNoData || code == kBackupDeviceAbort)
-            m_player.Done(true);
+        if (m_player && (code == kBackupStopped || code == kBackupNoData || code == kBackupDeviceAbort))
+            m_player->NotifyDone(false);
         // The clear goes through even after a stop, so the sheet's bar never stays up.
         if (m_reports.sheet)
             m_reports.sheet(4, 0, {});
         if (code == kBackupComplete && m_request.copyToCd && m_reports.cd && !m_stop.stop_requested()) {
             Progress(kBackupWritingCd, 0);
-            m_reports.cd->Burn(m_request.target, m_stop);
+            m_reports.cd->Burn(); // its own texts and the sheet's bar; Cancel aborts it
         }
         return m_stop.stop_requested() && code != kBackupComplete ? kBackupStopped : code;
     }
@@ -104,7 +105,7 @@ private:
             if (got < 0) {
                 if (m_stop.stop_requested())
                     return kBackupStopped;
-                m_player.Error(kPlayerNetworkError);
+                PlayerError(kLinkNetworkError);
                 return kBackupReceiveFailed;
             }
             std::span<const uint8_t> input(buffer.data(), static_cast<size_t>(got));
@@ -135,7 +136,8 @@ private:
                 if (event.kind == BlockEvent::Kind::BlockDone) {
                     if (m_stop.stop_requested())
                         return kBackupStopped;
-                    m_player.Data(m_total);
+                    if (m_player)
+                        m_player->NotifyData(m_total);
                     const uint8_t percent = BackupPercent(m_total, static_cast<uint32_t>(m_request.query.sizeMB));
                     Progress(kBackupProgress, percent);
                     Sheet(3, percent);
@@ -144,8 +146,8 @@ private:
                         m_reports.finished->store(true);
                     if (m_total == 0)
                         return kBackupNoData;
-                    m_player.Data(m_total);
-                    m_player.Done(false);
+                    if (m_player)
+                        m_player->NotifyDone(true); // the remainder, then DONE
                     return kBackupComplete;
                 } else if (event.kind == BlockEvent::Kind::Abort) {
                     return kBackupDeviceAbort;
@@ -157,14 +159,19 @@ private:
 
     bool Append(const uint8_t *data, size_t length)
     {
-        if (!m_player.LockFile(m_stop)) {
-            m_bStoppedInLock = true;
-            return false;
+        bool ok = false;
+        {
+            // The player reads the file only between appends. An empty lock
+            // (no player, or one that held it past the wait) still appends.
+            const FileLock lock = m_player ? m_player->LockForAppend(m_stop) : FileLock{};
+            if (m_stop.stop_requested()) {
+                m_bStoppedInLock = true;
+                return false;
+            }
+            ok = m_file.Write(data, length);
         }
-        const bool ok = m_file.Write(data, length);
-        m_player.UnlockFile();
         if (!ok) {
-            m_player.Error(kPlayerFileError);
+            PlayerError(kLinkFileError);
             return false;
         }
         m_total += length;
@@ -173,6 +180,11 @@ private:
 
     int AppendFailure() const { return m_bStoppedInLock ? kBackupStopped : kBackupFileFailed; }
 
+    void PlayerError(uint32_t code)
+    {
+        if (m_player)
+            m_player->NotifyError(code);
+    }
     void Progress(int code, int value)
     {
         if (m_reports.progress)
@@ -189,8 +201,7 @@ private:
     const BackupDownloadRequest &m_request;
     std::stop_token m_stop;
     const BackupReports &m_reports;
-    BackupPlayerLink m_noPlayer;
-    BackupPlayerLink &m_player;
+    IPlayerLink *const m_player;
     CBlockingSocket m_socket;
     AppendFile m_file;
     NetworkBkParser m_parser;
@@ -199,6 +210,22 @@ private:
 };
 
 } // namespace
+
+void SheetBurnProgress::BurnProgress(int kind, int value)
+{
+    switch (kind) {
+    case 0:
+        SheetProgressHandle::Send(kProgressStart);
+        SheetProgressHandle::Send(kProgressSetRange, 100);
+        break;
+    case 1:
+        SheetProgressHandle::Send(kProgressSetPos, value);
+        break;
+    default:
+        SheetProgressHandle::Send(kProgressClear);
+        break;
+    }
+}
 
 int RunBackupDownload(const BackupDownloadRequest &request, std::stop_token stop, const BackupReports &reports)
 {

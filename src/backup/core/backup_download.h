@@ -12,6 +12,8 @@
 #pragma once
 
 #include "backup/core/backup_stream.h"
+#include "backup/core/cd_burner.h"
+#include "backup/core/player_link.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,36 +36,6 @@ enum BackupCode : int {
     kBackupWritingCd = 8,
 };
 
-// What the player following the download is told, and the lock it reads the
-// file under. The default does nothing and never blocks.
-class BackupPlayerLink {
-public:
-    virtual ~BackupPlayerLink() = default;
-    virtual void Started() {}
-    // `total` bytes are in the file now.
-    virtual void Data(uint64_t /*total*/) {}
-    // The download ended: normally (false), or empty, aborted or cancelled (true).
-    virtual void Done(bool /*abnormal*/) {}
-    // 0xF0000002 network, 0xF0000003 file.
-    virtual void Error(uint32_t /*code*/) {}
-    // Taken around every append; false when `stop` came first.
-    virtual bool LockFile(std::stop_token /*stop*/) { return true; }
-    virtual void UnlockFile() {}
-};
-
-// The disc writer run after a complete download when "Copy to CD" is set.
-// The default writes nothing.
-class BackupCdWriter {
-public:
-    virtual ~BackupCdWriter() = default;
-    virtual void Burn(const std::filesystem::path & /*file*/, std::stop_token /*stop*/) {}
-    // From the UI thread: ends a burn under way.
-    virtual void Abort() {}
-};
-
-inline constexpr uint32_t kPlayerNetworkError = 0xF0000002;
-inline constexpr uint32_t kPlayerFileError = 0xF0000003;
-
 struct BackupDownloadRequest {
     std::string deviceAddress; // dotted IPv4
     uint16_t webPort = 80;
@@ -81,8 +53,17 @@ struct BackupReports {
     std::function<void(int32_t command, int32_t value, std::stop_token stop)> sheet;
     // Set once the end block arrived (read by the dialog's cancel).
     std::atomic<bool> *finished = nullptr;
-    BackupPlayerLink *player = nullptr;
-    BackupCdWriter *cd = nullptr;
+    // The player following the download (notices, the lock around each append); null: none.
+    IPlayerLink *player = nullptr;
+    // The disc written after a complete download when the request asks for it.
+    IDiscWriter *cd = nullptr;
+};
+
+// The burn's progress on the setup sheet's bar (any thread): its start sets the
+// range 100, each percent moves the bar, its end clears it.
+class SheetBurnProgress final : public IBurnProgress {
+public:
+    void BurnProgress(int kind, int value) override;
 };
 
 // Runs one download; returns its result code (kBackupStopped after a stop).

@@ -1,6 +1,9 @@
 #include "setup/pages/download_file_page.h"
 
 #include "backup/backup_progress_dialog.h"
+#include "backup/disc_write_setting_dialog.h"
+#include "backup/core/cd_burner.h"
+#include "backup/core/player_link.h"
 #include "backup/core/search_list_run.h"
 #include "core/text_table.h"
 #include "net/blocking_socket.h"
@@ -17,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTimer>
 
 #include <array>
 
@@ -33,19 +37,9 @@ std::string WithoutTrailingSeparator(std::string folder)
 
 } // namespace
 
-DownloadFilePage::DownloadFilePage(const PageContext &context) : SetupSheetPage("Network Backup", context)
-{
-    m_Endpoint = [this] {
-        BackupEndpoint e;
-        if (Context().deviceEndpoint) {
-            DeviceEndpoint device = Context().deviceEndpoint();
-            e.deviceAddress = std::move(device.address);
-            e.webPort = device.webPort;
-        }
-        e.localAddress = g_strLocalAddress.Get();
-        return e;
-    };
-}
+DownloadFilePage::DownloadFilePage(const PageContext &context) : SetupSheetPage("Network Backup", context) {}
+
+DownloadFilePage::~DownloadFilePage() = default;
 
 bool DownloadFilePage::OnInitDialog()
 {
@@ -215,9 +209,12 @@ void DownloadFilePage::OnButtonStart()
         return;
     }
     m_strTargetFile = made.path.string();
+    // The disc: a preparation that ends without a disc leaves the download to go on.
+    const bool copyToCd = m_bCopyToCd != 0 && PrepareDisc(m_strTargetFile);
     Context().settings.m_strNetworkFileDir = m_strFolder;
 
-    const BackupEndpoint endpoint = m_Endpoint ? m_Endpoint() : BackupEndpoint{};
+    const BackupHooks &hooks = Context().backup;
+    const BackupEndpoint endpoint = hooks.endpoint ? hooks.endpoint() : BackupEndpoint{};
     BackupDownloadRequest request;
     request.deviceAddress = endpoint.deviceAddress;
     request.webPort = endpoint.webPort;
@@ -235,20 +232,60 @@ void DownloadFilePage::OnButtonStart()
     request.query.channelIndex = m_iChannel - 1;
     request.query.sizeMB = m_iBackupSize;
     request.target = made.path;
-    request.copyToCd = m_bCopyToCd != 0;
+    request.copyToCd = copyToCd;
+
+    // Play while downloading: start the player or hand the file to the running
+    // one. Only a lock file that cannot be made ends Start; the other failures
+    // have shown their texts and the download goes on without a player.
+    IPlayerLink *link = hooks.playerLink;
+    if (link) {
+        const PlayerLinkStart linked = link->Start(m_iDynamicDownload != 0, m_strTargetFile, {});
+        if (linked == PlayerLinkStart::LockFailed)
+            return;
+        const bool playerStarted = linked == PlayerLinkStart::Reused || linked == PlayerLinkStart::Linked ||
+                                   linked == PlayerLinkStart::NoHello || linked == PlayerLinkStart::WrongPeer;
+        if (playerStarted && hooks.lowerMainWindow)
+            hooks.lowerMainWindow();
+    }
     m_strLastFile = m_strTargetFile;
 
     int result = 0;
     if (m_RunDialog) {
         result = m_RunDialog(request);
     } else {
-        CBackupProgressDialog dialog(request, Context().session, Context().commands);
+        CBackupProgressDialog dialog(request, Context().session, Context().commands, nullptr, link,
+                                     copyToCd ? m_pBurner.get() : nullptr);
+        IModalRunner &runner = m_pModalRunner ? *m_pModalRunner : DefaultModalRunner();
         if (dialog.OnInitDialog())
-            result = dialog.exec();
+            result = runner.Run(dialog);
     }
-    (void)result; // PLAY: the player comes with the play-while-downloading link
+    if (result == 255) { // "PLAY"
+        if (hooks.lowerMainWindow)
+            hooks.lowerMainWindow();
+        QTimer::singleShot(static_cast<int>(Ms(Timing::PlayBackupFileDelay)), this, [this] { OnPlayBackupFile(); });
+    }
     MakeBackupFileName();
     UpdateData(false);
+}
+
+void DownloadFilePage::OnPlayBackupFile()
+{
+    if (Context().backup.playFile && !m_strLastFile.empty())
+        Context().backup.playFile(m_strLastFile);
+}
+
+bool DownloadFilePage::PrepareDisc(const std::string &target)
+{
+    if (!m_pBurner)
+        m_pBurner = std::make_unique<CCdBurner>();
+    CSettingINI &settings = Context().settings;
+    bool closeOption = settings.m_iWriteCDClose != 0;
+    IModalRunner &runner = m_pModalRunner ? *m_pModalRunner : DefaultModalRunner();
+    const bool ready = PrepareDiscWrite(*m_pBurner, &m_BurnProgress, target, static_cast<uint64_t>(m_iBackupSize),
+                                        settings.DiscImageDrives(), closeOption, runner, Window(),
+                                        m_bScanSystemDrives);
+    settings.m_iWriteCDClose = closeOption ? 1 : 0;
+    return ready;
 }
 
 } // namespace vexlo

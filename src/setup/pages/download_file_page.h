@@ -7,9 +7,11 @@
 #include "backup/core/backup_download.h"
 #include "backup/core/search_list.h"
 #include "setup/pages/setup_page.h"
+#include "ui/modal_runner.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,18 +24,13 @@ class QTimeEdit;
 
 namespace vexlo {
 
+class CCdBurner;
 class FolderPicker;
-
-// The device the download connects to, and this machine's address for the Host line.
-struct BackupEndpoint {
-    std::string deviceAddress;
-    uint16_t webPort = 80;
-    std::string localAddress;
-};
 
 class DownloadFilePage final : public SetupSheetPage {
 public:
     explicit DownloadFilePage(const PageContext &context);
+    ~DownloadFilePage() override;
 
     // "Dynamic Download Option", put in and taken back by the sheet.
     int32_t m_iDynamicDownload = 0;
@@ -50,12 +47,16 @@ public:
     std::string m_strLastFile;   // the last started download's file
     std::vector<int> m_DiskBits; // the disk map's set bits, in list order
 
-    // Seams: where the download goes, the folder picker, and the dialog run
-    // (returns its result; the default runs CBackupProgressDialog modally).
-    // The default: the device of the page context and the command channel's local address.
-    std::function<BackupEndpoint()> m_Endpoint;
+    // Seams: the folder picker, the runner of the disc settings and progress
+    // dialogs, whether the disc writer looks for the system's drives (besides
+    // the image files of "Disc Image Drives"), and the dialog run (returns its
+    // result; the default runs CBackupProgressDialog through the runner).
     FolderPicker *m_pFolderPicker = nullptr; // null: the system's picker
+    IModalRunner *m_pModalRunner = nullptr;  // null: the dialogs' own loops
+    bool m_bScanSystemDrives = true;
     std::function<int(const BackupDownloadRequest &)> m_RunDialog;
+    // The disc writer of the last download with "Copy to CD" (null before).
+    CCdBurner *Burner() const { return m_pBurner.get(); }
 
     // A picked event from the recorded-event list, taken at the next activation.
     void SetJump(const JumpRecord &jump) { m_Jump = jump; }
@@ -66,6 +67,8 @@ public:
     void OnChangeBackupSize(const QString &text);
     void OnChangeChannel();
     void MakeBackupFileName();
+    // "PLAY": after the pause, the player on the last file.
+    void OnPlayBackupFile();
 
     QDateEdit *DateEdit() const { return m_pDate; }
     QTimeEdit *TimeEdit() const { return m_pTime; }
@@ -83,7 +86,12 @@ private:
     // The target edit's text: the file, or 4103's text with no folder.
     QString TargetText() const;
 
+    // The disc preparation at Start; false when the disc is not to be written.
+    bool PrepareDisc(const std::string &target);
+
     JumpRecord m_Jump;
+    SheetBurnProgress m_BurnProgress;
+    std::unique_ptr<CCdBurner> m_pBurner; // kept for the next download (the libraries stay open)
     QDateEdit *m_pDate = nullptr;
     QTimeEdit *m_pTime = nullptr;
     QLineEdit *m_pSize = nullptr;

@@ -1,8 +1,8 @@
 // The player link against a stand-in player that behaves or misbehaves on
 // request, and against the real VideoPlayer: every case ends within its waits
 // with the result the link step gives, and the notices follow the report step.
-#include "backupcore/player_link.h"
-#include "backupcore/player_link_message.h"
+#include "backup/core/player_link.h"
+#include "backup/core/player_link_message.h"
 #include "platform/paths.h"
 #include "platform/thread.h"
 #include "support/media_files.h"

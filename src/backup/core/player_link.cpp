@@ -1,6 +1,6 @@
-#include "backupcore/player_link.h"
+#include "backup/core/player_link.h"
 
-#include "backupcore/player_link_message.h"
+#include "backup/core/player_link_message.h"
 #include "core/notifier.h"
 #include "core/trace_log.h"
 #include "platform/process.h"

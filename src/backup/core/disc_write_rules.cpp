@@ -1,4 +1,4 @@
-#include "backupcore/disc_write_rules.h"
+#include "backup/core/disc_write_rules.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
-#include "backupcore/cd_burner.h"
+#include "backup/core/cd_burner.h"
 
-#include "backupcore/disc_write_rules.h"
+#include "backup/core/disc_write_rules.h"
 #include "core/notifier.h"
 #include "core/trace_log.h"
 #include "platform/handle.h"

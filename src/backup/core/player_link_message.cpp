@@ -1,4 +1,4 @@
-#include "backupcore/player_link_message.h"
+#include "backup/core/player_link_message.h"
 
 #include "platform/bytes.h"
 
