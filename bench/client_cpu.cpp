@@ -146,6 +146,7 @@ int main(int argc, char **argv)
     double cpu0 = 0, cpu1 = 0, wall = 0;
     uint32_t shown0 = 0, shown1 = 0;
     long rss0 = 0, rss1 = 0;
+    int width = 0, height = 0; // taken while the client runs: its state goes with it
     RunClient(folder, "secret", [&](CVexloDlg *window) {
         if (!window || phase == Phase::Done)
             return;
@@ -167,6 +168,8 @@ int main(int argc, char **argv)
             shown1 = shown;
             wall = elapsed;
             rss1 = ProcStatusKb("VmRSS");
+            width = g_lpApp->m_wImageWidth.load();
+            height = g_lpApp->m_wImageHeight.load();
             phase = Phase::Done;
             window->OnCommand(8202); // close
         }
@@ -176,8 +179,6 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const int width = g_lpApp ? g_lpApp->m_wImageWidth.load() : 0;
-    const int height = g_lpApp ? g_lpApp->m_wImageHeight.load() : 0;
     const uint32_t pictures = shown1 - shown0;
     const double clientMs = (cpu1 - cpu0) * 1000.0 / pictures;
     double meanBytes = 0;
