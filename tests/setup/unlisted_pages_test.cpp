@@ -16,6 +16,7 @@
 
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
+#include "support/sheet_parts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,17 +46,13 @@ public:
 
 class UnlistedPagesTest : public ::testing::Test {
 protected:
-    MySystemDialog *Open(DeviceSession session = {})
+    // The sheet over the test's parts; `session` fields beside the product are kept.
+    MySystemDialog *Open(const DeviceSession &session = {}, const std::string &product = "K9P2")
     {
-        if (session.productId.empty()) {
-            session.productId = "K9P2";
-            session.firmware = "1000";
-        }
-        const PageContext context{session, m_Sections, m_SectionsLock, m_Settings, m_byTurboStep,
-                                  m_Notifier, m_Exchange, 1.0f};
         m_pHost.reset();
-        m_pSheet = std::make_unique<MySystemDialog>(QStringLiteral("System setting"), nullptr, 0, context, m_Open);
-        m_pSheet->CreateModeless(nullptr);
+        m_pSheet.reset();
+        m_Parts.session = session;
+        m_pSheet = m_Parts.Open(product, m_Notifier, m_Exchange);
         return m_pSheet.get();
     }
     // The page of the sheet, shown in a plain sheet of the test's (no page set
@@ -79,16 +76,8 @@ protected:
     }
 
     RecordingNotifier m_Notifier;
-    SysCfgCopies m_Sections = [] {
-        SysCfgCopies s;
-        s.m_SysCfgIP[16] = 80;
-        return s;
-    }();
-    std::mutex m_SectionsLock;
-    CSettingINI m_Settings;
-    uint8_t m_byTurboStep = 5;
     NoExchange m_Exchange;
-    std::atomic<int32_t> m_Open{0};
+    SheetParts m_Parts;
     std::unique_ptr<MySystemDialog> m_pSheet;
     std::unique_ptr<PropertySheet> m_pHost; // goes before the sheet that owns its page
 };
@@ -205,8 +194,6 @@ TEST_F(UnlistedPagesTest, ScheduleRecordPageAddsEditsAndDeletesWithItsMessages)
 TEST_F(UnlistedPagesTest, RetrHourAndMinuteAreLimitedAndTheRemoteRecordStartsFromTheClient)
 {
     DeviceSession session;
-    session.productId = "K9P2";
-    session.firmware = "1000";
     session.retrRecord = 1;
     auto sheet = Open(session);
     auto &page = AddAndShow<CAlarmTriggerPage>(*sheet, SetupPage::AlarmTrigger);
@@ -299,8 +286,6 @@ TEST(VideoSettingRules, IndexesAndCodes)
 TEST_F(UnlistedPagesTest, VideoSettingPageShowsTheListOfItsTypeAndItsSenderStopsTheLiveStream)
 {
     DeviceSession session;
-    session.productId = "K9P2";
-    session.firmware = "1000";
     session.videoMode = 1;
     session.frameWidth = 704;
     session.frameHeight = 576;
@@ -348,11 +333,9 @@ TEST_F(UnlistedPagesTest, K7zPeripheralShowsTheCurrentDeviceIdAndModelText)
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.type));
         DeviceSession session;
-        session.productId = "K7Z3";
-        session.firmware = "1000";
         session.attachedAddress = 42;
         session.attachedType = c.type;
-        auto sheet = Open(session);
+        auto sheet = Open(session, "K7Z3");
         auto &page = AddAndShow<CK7ZPeripheral>(*sheet, SetupPage::K7zPeripheral);
         EXPECT_EQ(page.IdEdit()->text(), QStringLiteral("42"));
         EXPECT_EQ(page.ModelEdit()->text(), QString::fromUtf8(c.model));
@@ -432,12 +415,10 @@ TEST_F(UnlistedPagesTest, FtpSiteListAddEditDeleteAndTheirMessages)
 
 TEST_F(UnlistedPagesTest, SheetSettersAreRefusedOnceTheWindowExists)
 {
-    DeviceSession session;
-    session.productId = "K9P2";
-    session.firmware = "1000";
-    const PageContext context{session, m_Sections, m_SectionsLock, m_Settings, m_byTurboStep,
-                              m_Notifier, m_Exchange, 1.0f};
-    MySystemDialog sheet(3027, nullptr, 0, context, m_Open);
+    m_Parts.session.productId = "K9P2";
+    const PageContext context{m_Parts.session, m_Parts.sections, m_Parts.sectionsLock, m_Parts.settings,
+                              m_Parts.turboStep, m_Notifier,     m_Exchange,          1.0f};
+    MySystemDialog sheet(3027, nullptr, 0, context, m_Parts.open);
     EXPECT_EQ(sheet.windowTitle(), QStringLiteral("System setting"));
     EXPECT_TRUE(sheet.IsTreeViewMode());
     EXPECT_TRUE(sheet.ShowsPageCaption());
