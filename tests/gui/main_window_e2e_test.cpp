@@ -170,7 +170,11 @@ TEST_P(MainWindowAgainstSimulator, LogsInStartsInOrderAndShowsTheMovingPicture)
             ASSERT_NE(three, nullptr);
             ASSERT_TRUE(three->isVisible());
             QTest::mouseClick(three, Qt::LeftButton);
-            EXPECT_TRUE(ProcessEventsUntil([&] { return ChannelBar().CurrentChannel() == 3; }));
+            // The strip follows the stream at once; the setting, on the UI
+            // thread's next turn.
+            EXPECT_TRUE(ProcessEventsUntil([&] {
+                return ChannelBar().CurrentChannel() == 3 && app.m_Setting.m_bySelectedChannel == 3;
+            }));
             EXPECT_EQ(three->State(), 0);
             EXPECT_EQ(app.m_Setting.m_bySelectedChannel, 3);
             const std::vector<std::string> after = LoggedRequests(m_log);
