@@ -75,30 +75,26 @@ TEST(DvrChannelRows, RowCountAndNumberText)
 TEST(DvrChannelRows, CameraEditChangesOnlyWhatDiffersAndKeepsUnchosenLists)
 {
     const CameraRow stored {"CAM2", 10, 20, 30, 40, 7, 1};
-    const struct {
-        const char *what;
-        CameraEditValues values;
-        bool live, rec;
-        CameraRow after;
-    } cases[] = {
-        {"nothing", {10, 20, 30, 40, "CAM2", -1, 1}, false, false, stored},
-        {"covert byte 7 left without a choice", {10, 20, 30, 40, "CAM2", -1, -1}, false, false, stored},
-        {"brightness", {11, 20, 30, 40, "CAM2", -1, 1}, true, false, {"CAM2", 11, 20, 30, 40, 7, 1}},
-        {"shorter title", {10, 20, 30, 40, "CAM", -1, 1}, true, false, {"CAM", 10, 20, 30, 40, 7, 1}},
-        {"covert chosen", {10, 20, 30, 40, "CAM2", 0, 1}, true, false, {"CAM2", 10, 20, 30, 40, 0, 1}},
-        {"record only", {10, 20, 30, 40, "CAM2", -1, 0}, false, true, {"CAM2", 10, 20, 30, 40, 7, 0}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
+    // One call per case: GCC 12 at -O3 reports the strings of a local table of
+    // structs as maybe used uninitialised when the table is destroyed.
+    const auto check = [&](const char *what, const CameraEditValues &values, bool live, bool rec,
+                           const CameraRow &after) {
+        SCOPED_TRACE(what);
         CameraRow row = stored;
-        const CameraEditResult r = ApplyCameraEdit(row, c.values);
-        EXPECT_EQ(r.liveChanged, c.live);
-        EXPECT_EQ(r.recChanged, c.rec);
-        EXPECT_EQ(row.title, c.after.title);
-        EXPECT_EQ(row.brightness, c.after.brightness);
-        EXPECT_EQ(row.covert, c.after.covert);
-        EXPECT_EQ(row.record, c.after.record);
-    }
+        const CameraEditResult r = ApplyCameraEdit(row, values);
+        EXPECT_EQ(r.liveChanged, live);
+        EXPECT_EQ(r.recChanged, rec);
+        EXPECT_EQ(row.title, after.title);
+        EXPECT_EQ(row.brightness, after.brightness);
+        EXPECT_EQ(row.covert, after.covert);
+        EXPECT_EQ(row.record, after.record);
+    };
+    check("nothing", {10, 20, 30, 40, "CAM2", -1, 1}, false, false, stored);
+    check("covert byte 7 left without a choice", {10, 20, 30, 40, "CAM2", -1, -1}, false, false, stored);
+    check("brightness", {11, 20, 30, 40, "CAM2", -1, 1}, true, false, {"CAM2", 11, 20, 30, 40, 7, 1});
+    check("shorter title", {10, 20, 30, 40, "CAM", -1, 1}, true, false, {"CAM", 10, 20, 30, 40, 7, 1});
+    check("covert chosen", {10, 20, 30, 40, "CAM2", 0, 1}, true, false, {"CAM2", 10, 20, 30, 40, 0, 1});
+    check("record only", {10, 20, 30, 40, "CAM2", -1, 0}, false, true, {"CAM2", 10, 20, 30, 40, 7, 0});
 }
 
 TEST(DvrChannelRows, CameraRowWriteTouchesOnlyThatChannelsCameraBytes)
