@@ -77,7 +77,7 @@ void MotionGridView::leaveEvent(QEvent *event)
 }
 
 MotionAreaDialog::MotionAreaDialog(QWidget *parent, bool alarmNoNc, uint8_t videoMode, FrameGrabSource *frames)
-    : QDialog(parent), m_bAlarmNoNc(alarmNoNc), m_pFrameSource(frames), m_Grid(MotionGridFor(videoMode)),
+    : QDialog(parent), m_pFrameSource(frames), m_Grid(MotionGridFor(videoMode)),
       m_Frames(Timing::MotionAreaStopWait, [](int) {}, [this](GrabbedPicture picture) { OnPicture(std::move(picture)); })
 {
     setWindowTitle(QStringLiteral("Edit"));

@@ -91,7 +91,6 @@ private:
     void OnNumberEdited(int i, int max);
     void StopFrames();
 
-    const bool m_bAlarmNoNc;
     FrameGrabSource *const m_pFrameSource;
     MotionGridGeometry m_Grid;
     MotionMouseModel m_Mouse;

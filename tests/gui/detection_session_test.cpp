@@ -239,7 +239,9 @@ TEST_F(DetectionSession, EditorReducesWideLivePicturesTo320)
         SCOPED_TRACE(stream);
         ASSERT_EQ(m_sim.Control(std::string("stream ") + stream), "OK");
         // The live picture follows the new size first.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_window->VideoArea()->ShownImage().width() == width; }, 30000));
+        const int shownWidth = width; // clang captures no structured binding
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return m_window->VideoArea()->ShownImage().width() == shownWidth; }, 30000));
         MotionAreaDialog editor(nullptr, false, live->VideoMode(), &live->Frames());
         editor.show();
         editor.OnSetup();
