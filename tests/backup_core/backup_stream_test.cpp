@@ -100,6 +100,26 @@ TEST(NetworkBkParser, WantedNeverAsksPastTheBlockOrTheBuffer)
     EXPECT_EQ(parser.Wanted(), 3u);
     parser.Next({reinterpret_cast<const uint8_t *>(s.data()) + 5, 3}, &used);
     EXPECT_EQ(parser.Wanted(), kBackupPieceSize);
+
+    // A block whose data is all in (or an empty one) still wants the next
+    // header while its completion is pending: never 0 before the end.
+    for (const uint32_t length : {4u, 0u}) {
+        SCOPED_TRACE(length);
+        NetworkBkParser p;
+        const std::string b = Block(length, 3) + std::string(length, 'd');
+        std::span<const uint8_t> in(reinterpret_cast<const uint8_t *>(b.data()), b.size());
+        bool done = false;
+        for (;;) {
+            const BlockEvent e = p.Next(in, &used);
+            in = in.subspan(used);
+            EXPECT_GT(p.Wanted(), 0u);
+            done = done || e.kind == BlockEvent::Kind::BlockDone;
+            if (e.kind == BlockEvent::Kind::None && in.empty())
+                break;
+        }
+        EXPECT_TRUE(done);
+        EXPECT_EQ(p.Wanted(), 8u);
+    }
 }
 
 TEST(BackupPercent, ShiftsDividesAndKeepsTheLowByte)

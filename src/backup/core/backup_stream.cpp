@@ -85,8 +85,10 @@ size_t NetworkBkParser::Wanted() const
 {
     if (m_bFinished)
         return 0;
+    // A data block whose bytes are all in reports its completion without input:
+    // what is wanted next is the following header.
     if (m_bInData)
-        return std::min(static_cast<size_t>(m_dwDataLeft), kBackupPieceSize);
+        return m_dwDataLeft == 0 ? kBlockHeaderSize : std::min(static_cast<size_t>(m_dwDataLeft), kBackupPieceSize);
     return kBlockHeaderSize - m_uHeaderHave;
 }
 
