@@ -25,6 +25,15 @@ PostResult KernelMailbox::Post(int32_t code, std::string playerFile, std::stop_t
     return PostResult::Posted;
 }
 
+bool KernelMailbox::WaitIdle(uint32_t timeoutMs)
+{
+    const WaitAnyResult r = WaitAny({&m_closed, &h_KernelMessageLockSemaphore}, timeoutMs);
+    if (r.result != WaitResult::Signalled || r.index == 0)
+        return false;
+    h_KernelMessageLockSemaphore.Release();
+    return true;
+}
+
 std::optional<KernelMailbox::Command> KernelMailbox::Take(std::stop_token stop)
 {
     if (h_KernelMessageSemaphore.Wait(kInfinite, stop) != WaitResult::Signalled)

@@ -40,6 +40,11 @@ public:
     PostResult Post(int32_t code, std::string playerFile = {}, std::stop_token stop = {},
                     uint32_t timeoutMs = kInfinite);
 
+    // Waits until no command is pending or running (it takes the lock and gives
+    // it straight back): a command sent before has then run to its end. False
+    // when the mailbox is closed or `timeoutMs` passes first.
+    bool WaitIdle(uint32_t timeoutMs);
+
     // The kernel-message thread: waits for the next command; nothing when `stop`
     // is requested.
     std::optional<Command> Take(std::stop_token stop);

@@ -45,6 +45,12 @@ bool DisconnectSession(IMainWindow &window)
                            " ms; going on");
             answered = false;
         }
+        // A picture the drawer was drawing when the stream stopped may still
+        // have written its rates over "DISCONNECT!!"; once the kernel-message
+        // thread is idle no later picture is drawn (the stream no longer runs).
+        if (state.m_pKernelMailbox && !state.m_pKernelMailbox->WaitIdle(terminateWaitMs))
+            DebugTraceLine("CVexloDlg::OnLogin: the kernel-message thread stayed busy; going on");
+        window.SetStatusText(std::string(kDisconnectStatusText));
     }
     state.m_bStreamSession = 0;
     window.ClearHeaderAndAlarmText();

@@ -59,6 +59,20 @@ TEST(KernelMailbox, ClosingWakesWaitingSendersAndHandsTheExitWhenIdle)
     EXPECT_EQ(command->playerFile, "one");
 }
 
+TEST(KernelMailbox, IdleOnlyWhenNoCommandIsPendingOrRunning)
+{
+    KernelMailbox mailbox;
+    EXPECT_TRUE(mailbox.WaitIdle(0));
+    EXPECT_EQ(mailbox.Post(Draw_Image_Message), PostResult::Posted); // idle gave the lock back
+    EXPECT_FALSE(mailbox.WaitIdle(0));                              // pending
+    ASSERT_TRUE(mailbox.Take({}));
+    EXPECT_FALSE(mailbox.WaitIdle(0)); // running
+    mailbox.Done();
+    EXPECT_TRUE(mailbox.WaitIdle(0));
+    mailbox.Close();
+    EXPECT_FALSE(mailbox.WaitIdle(0));
+}
+
 class ProcessThreads : public AppFixture {};
 
 TEST_F(ProcessThreads, CommandsRunOneAtATimeAndASecondSenderWaitsForTheFirstToEnd)
