@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "sim_server.h"
 #include "support/temp_dir.h"
+#include "support/player_start.h"
 #include "support/time_scale.h"
 
 #include <gtest/gtest.h>
@@ -245,7 +246,7 @@ TEST_F(BackupDownloadTest, PlayerNoticesFollowTheStream)
         Backup(c.words);
         std::optional<CPlayerLink> player;
         CPlayerLink &link = player.emplace(ProgramFolder() + "player_standin");
-        ASSERT_EQ(link.Start(true, m_target.string(), {}), PlayerLinkStart::Linked);
+        ASSERT_EQ(test::StartWithRealWaits(link, m_target.string()), PlayerLinkStart::Linked);
         link.BeginDownload();
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (!link.PlayerFollows() && std::chrono::steady_clock::now() < until)

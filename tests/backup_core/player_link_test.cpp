@@ -8,6 +8,7 @@
 #include "support/media_files.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
+#include "support/player_start.h"
 #include "support/time_scale.h"
 
 #include <gtest/gtest.h>
@@ -132,7 +133,7 @@ TEST_F(PlayerLinkTest, DefaultStepSendsFirstDataAfterBlock51AndDoneAtTheEnd)
     ScopedEnv mode("VEXLO_STANDIN_MODE", "normal");
     CPlayerLink link(StandIn());
     const std::string target = Target() + " with blanks";
-    ASSERT_EQ(link.Start(true, target, {}), PlayerLinkStart::Linked);
+    ASSERT_EQ(test::StartWithRealWaits(link, target), PlayerLinkStart::Linked);
     EXPECT_TRUE(link.Linked());
     link.BeginDownload();
     ASSERT_TRUE(WaitFor([&] { return link.PlayerFollows(); }));
@@ -155,7 +156,7 @@ TEST_F(PlayerLinkTest, SecondDownloadReusesThePlayerWithThePathAndTheSameLock)
 {
     ScopedEnv mode("VEXLO_STANDIN_MODE", "noack");
     CPlayerLink link(StandIn());
-    ASSERT_EQ(link.Start(true, Target(), {}), PlayerLinkStart::Linked);
+    ASSERT_EQ(test::StartWithRealWaits(link, Target()), PlayerLinkStart::Linked);
     const std::string lock = link.LockPath();
     const int pid = link.PlayerPid();
     const std::string second = m_dir / "CH01_0002.dvr";
@@ -230,7 +231,7 @@ TEST_F(PlayerLinkTest, PlayerErrorStopsTheNoticesWithoutDone)
     uint64_t atStop = 0;
     {
         CPlayerLink link(StandIn());
-        ASSERT_EQ(link.Start(true, Target(), {}), PlayerLinkStart::Linked);
+        ASSERT_EQ(test::StartWithRealWaits(link, Target()), PlayerLinkStart::Linked);
         link.BeginDownload();
         ASSERT_TRUE(WaitFor([&] { return link.PlayerFollows(); }));
         EXPECT_EQ(link.ReportStep(), 4096u);
@@ -267,7 +268,7 @@ TEST_F(PlayerLinkTest, NetworkErrorGoesToALinkedPlayerAcknowledgedOrNot)
 {
     ScopedEnv mode("VEXLO_STANDIN_MODE", "noack");
     CPlayerLink link(StandIn());
-    ASSERT_EQ(link.Start(true, Target(), {}), PlayerLinkStart::Linked);
+    ASSERT_EQ(test::StartWithRealWaits(link, Target()), PlayerLinkStart::Linked);
     link.BeginDownload();
     link.NotifyError(kLinkNetworkError);
     ASSERT_TRUE(WaitFor([&] { return HasLine(Log(), "exit"); }));
@@ -279,7 +280,7 @@ TEST_F(PlayerLinkTest, APlayerHoldingTheLockDoesNotStallTheDownload)
     ScopedEnv mode("VEXLO_STANDIN_MODE", "normal");
     ScopedEnv hold("VEXLO_STANDIN_HOLD_LOCK", "6000"); // twice the scaled lock wait
     CPlayerLink link(StandIn());
-    ASSERT_EQ(link.Start(true, Target(), {}), PlayerLinkStart::Linked);
+    ASSERT_EQ(test::StartWithRealWaits(link, Target()), PlayerLinkStart::Linked);
     link.BeginDownload();
     ASSERT_TRUE(WaitFor([&] { return HasLine(Log(), "holding the lock"); }));
     Download(link, 40);
@@ -291,7 +292,7 @@ TEST_F(PlayerLinkTest, APlayerThatExitsIsReplacedAtTheNextStart)
 {
     ScopedEnv mode("VEXLO_STANDIN_MODE", "exit");
     CPlayerLink link(StandIn());
-    ASSERT_EQ(link.Start(true, Target(), {}), PlayerLinkStart::Linked);
+    ASSERT_EQ(test::StartWithRealWaits(link, Target()), PlayerLinkStart::Linked);
     const int first = link.PlayerPid();
     ASSERT_TRUE(WaitFor([&] { return HasLine(Log(), "exit"); }));
     // Its notices go nowhere and never block.
@@ -299,7 +300,7 @@ TEST_F(PlayerLinkTest, APlayerThatExitsIsReplacedAtTheNextStart)
     Download(link, 10);
     ASSERT_TRUE(WaitFor([&] { return !link.Linked(); }));
     ScopedEnv normal("VEXLO_STANDIN_MODE", "noack");
-    EXPECT_EQ(link.Start(true, Target(), {}), PlayerLinkStart::Linked);
+    EXPECT_EQ(test::StartWithRealWaits(link, Target()), PlayerLinkStart::Linked);
     EXPECT_NE(link.PlayerPid(), first);
     EXPECT_TRUE(link.StartedOnce());
 }
@@ -314,7 +315,7 @@ TEST_F(PlayerLinkTest, RealPlayerAcknowledgesAndFollowsTheDownload)
     test::ScopedTimeScale realWaits(1.0); // a window program may take its time to start on a busy machine
     CPlayerLink link(player);
     test::WriteFileBytes(Target(), "");
-    ASSERT_EQ(link.Start(true, Target(), {}), PlayerLinkStart::Linked);
+    ASSERT_EQ(test::StartWithRealWaits(link, Target()), PlayerLinkStart::Linked);
     link.BeginDownload();
     ASSERT_TRUE(WaitFor([&] { return link.PlayerFollows(); }));
     EXPECT_EQ(link.ReportStep(), 102400u);

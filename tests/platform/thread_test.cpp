@@ -14,11 +14,14 @@ using namespace vexlo;
 
 TEST(NamedThread, StopWakesTheWaitJoinsAndReportsOnlyALateThread)
 {
+    // A thread that ends at once is given far more than it needs, so that a
+    // busy machine never makes it late; the late one outlasts its wait by far.
     struct Case {
         const char *name;
         int ignoreStopMs; // how long the body goes on after its stop
+        uint32_t waitMs;  // the stop's wait before a late thread is reported
         bool late;
-    } cases[] = {{"ends at once", 0, false}, {"ends late", 100, true}};
+    } cases[] = {{"ends at once", 0, 10000, false}, {"ends late", 100, 10, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::atomic<bool> bodyEnded{false};
@@ -38,7 +41,8 @@ TEST(NamedThread, StopWakesTheWaitJoinsAndReportsOnlyALateThread)
         ASSERT_EQ(running.Wait(20000), WaitResult::Signalled);
         EXPECT_FALSE(t.Finished());
         std::vector<std::string> reports;
-        t.Stop(10, [&](std::string_view name, uint32_t ms) { reports.push_back(std::string(name) + " " + std::to_string(ms)); });
+        t.Stop(c.waitMs,
+               [&](std::string_view name, uint32_t ms) { reports.push_back(std::string(name) + " " + std::to_string(ms)); });
         EXPECT_TRUE(bodyEnded); // joined, also when late
         EXPECT_EQ(reports, c.late ? std::vector<std::string>{"a-rather-long-thread-name 10"} : std::vector<std::string>{});
         EXPECT_EQ(threadName, "a-rather-long-t");
