@@ -120,23 +120,26 @@ TEST_F(BackupDownloadTest, ProgressPerBlockAndTheSheet)
 
 TEST_F(BackupDownloadTest, ScriptedFaults)
 {
+    // Only the silence runs with a short receive wait: on a busy machine
+    // (sanitizers, parallel tests) a short wait would also end the others.
     struct Case {
         const char *script;
         int result;
         size_t fileBytes;
+        double timeScale = 1.0;
     } cases[] = {
         {"abort", kBackupDeviceAbort, 0},
         {"d100,abort,d100,end", kBackupDeviceAbort, 100},
         {"d100,drop", kBackupReceiveFailed, 100},
         {"cut3000", kBackupReceiveFailed, 1500},
         {"t7:9999,t0:0,d10,end", kBackupComplete, 10},
-        {"d6000,d3,end", kBackupComplete, 6003},     // longer than the receive buffer
-        {"d300,pause20000,end", kBackupReceiveFailed, 300}, // silence past the receive wait
+        {"d6000,d3,end", kBackupComplete, 6003},                  // longer than the receive buffer
+        {"d300,pause20000,end", kBackupReceiveFailed, 300, 0.01}, // silence past the 100 ms receive wait
         {"t9:4,t1000:1,end", kBackupNoData, 0},
     };
-    test::ScopedTimeScale scale(0.01); // the receive wait: 100 ms
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);
+        test::ScopedTimeScale scale(c.timeScale);
         Backup(std::string("script=") + c.script);
         EXPECT_EQ(Run(Request()), c.result);
         EXPECT_EQ(File().size(), c.fileBytes);

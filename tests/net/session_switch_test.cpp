@@ -173,7 +173,9 @@ protected:
         return NamedThreads();
     }
 
-    ScopedTimeScale m_scale{0.05};
+    // A fifth: the disconnect's wait for the receive thread to leave is then a
+    // second, which a busy machine (sanitizers, parallel tests) does not outrun.
+    ScopedTimeScale m_scale{0.2};
     devicesim::DeviceSim m_sim;
     HeadlessWindow m_window;
     std::unique_ptr<CVexloApp> m_app;
