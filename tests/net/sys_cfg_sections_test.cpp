@@ -504,7 +504,6 @@ protected:
         m_app->str_FWVersion = m_sim.GetDevice().Profile().firmware;
     }
     std::string Stored(const char *name) { return *m_sim.GetDevice().Sections().Get(name); }
-    vexlo::test::ScopedTimeScale m_scale{0.02};
 };
 
 } // namespace

@@ -171,7 +171,6 @@ protected:
     }
     bool Compact() { return m_sim.GetDevice().Profile().CompactLayout(); }
     std::string Stored(const char *name) { return *m_sim.GetDevice().Sections().Get(name); }
-    ScopedTimeScale m_scale{0.02};
 };
 
 TEST_P(SysCfgExchange, EverySectionReadsAtItsSize)
