@@ -10,9 +10,10 @@
 // delays, cuts or drops the section commands. Beside the window it runs the
 // sheet's device jobs (tests/soak/soak_device_jobs.h): event-list and
 // server-log fetches, backup downloads with the simulator's block faults and
-// firmware upgrades with dropped connections, some of them stopped mid-way. The run is cut into
-// cycles, each with its own simulator of a model drawn at random and its own
-// program folder; every cycle ends with the main window's close.
+// firmware upgrades with dropped connections, some of them stopped mid-way.
+// The run is cut into cycles, each with its own simulator of a model drawn at
+// random and its own program folder; every cycle ends with the main window's
+// close.
 //
 // Checks: no crash and no sanitizer report (the sanitizer build ends the
 // program), no hang (a watchdog thread ends the program when the UI thread has
