@@ -1,7 +1,7 @@
 // The device's event log: the count reply, the page replies, the fetch page by
 // page against the simulator (sizes, the stop rules, a stop in the middle of a
-// page, a page that breaks its form), clearing, and the rows and event texts
-// of the two log windows.
+// page, a page that breaks its form), clearing, the rows and event texts of
+// the two log windows, and the simulator's held page.
 #include "net/server_log.h"
 
 #include "core/sheet_progress.h"
@@ -308,3 +308,30 @@ TEST_F(ServerLogFetch, AStopInTheMiddleOfAPageKeepsWhatCameAndFreesTheBar)
 }
 
 } // namespace
+
+// The simulator: a page held back when the next log line comes answers at
+// once with nothing and leaves the new log's cursor alone, so that a request
+// of a fetch that was stopped on it never takes a page of the next log.
+TEST(ServerLogSimulator, APageHeldAcrossANewLogAnswersNothing)
+{
+    devicesim::ServerLogState log;
+    ASSERT_EQ(log.Control("log records=100 stall=1"), "OK");
+    devicesim::HttpRequest last, pre;
+    last.params = {{"STATE", "LAST"}};
+    pre.params = {{"STATE", "PRE"}};
+    devicesim::HttpReply held{0, "x", ""};
+    std::jthread page([&] { held = log.GetLog(last); });
+    // "<records> <page requests> <count requests> <clears>": the page is held.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (log.Control("log") != "100 1 0 0" && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(log.Control("log records=40"), "OK");
+    page.join();
+    EXPECT_EQ(held.status, 200);
+    EXPECT_EQ(held.body, "");
+    // The new log from its first record on.
+    const devicesim::HttpReply next = log.GetLog(pre);
+    ASSERT_EQ(next.body.size(), 32 * kServerLogRecordSize);
+    EXPECT_EQ(ServerLogRecord::Unpack(reinterpret_cast<const uint8_t *>(next.body.data())),
+              devicesim::ServerLogState::MakeRecord(0, 0x1));
+}

@@ -8,11 +8,12 @@
 // opens it, switches its pages, changes values on pages that leave the
 // connection alone and presses APPLY and EXIT, while the simulator refuses,
 // delays, cuts or drops the section commands. Beside the window it runs the
-// sheet's device jobs (tests/soak/soak_device_jobs.h): event-list fetches,
-// backup downloads with the simulator's block faults and firmware upgrades with
-// dropped connections, some of them stopped mid-way. The run is cut into
-// cycles, each with its own simulator of a model drawn at random and its own
-// program folder; every cycle ends with the main window's close.
+// sheet's device jobs (tests/soak/soak_device_jobs.h): event-list and
+// server-log fetches, backup downloads with the simulator's block faults and
+// firmware upgrades with dropped connections, some of them stopped mid-way.
+// The run is cut into cycles, each with its own simulator of a model drawn at
+// random and its own program folder; every cycle ends with the main window's
+// close.
 //
 // Checks: no crash and no sanitizer report (the sanitizer build ends the
 // program), no hang (a watchdog thread ends the program when the UI thread has
@@ -22,7 +23,9 @@
 // holds at a cycle's end is the one it held at the start or the body of a
 // /SetSysCfg.cgi write the client sent for it; every complete backup is byte
 // for byte what the simulator sent, every other reported incomplete and no
-// longer; every completed upgrade left each part whole on the device.
+// longer; every completed upgrade left each part whole on the device; every
+// server-log list holds the device's records as far as they came, with the
+// progress bar cleared at its end.
 //
 //   vexlo_soak [--minutes M] [--seed S] [--scale F] [--findings DIR] [--verbose]
 //
@@ -401,7 +404,7 @@ private:
         const auto kind = static_cast<DeviceJobKind>(Pick(static_cast<size_t>(DeviceJobKind::Count)));
         m_log.Add(std::string("job ") + DeviceJobName(kind));
         ++m_fig.jobs[DeviceJobName(kind)][0];
-        m_job = std::make_unique<DeviceJob>(kind, m_sim, m_rng());
+        m_job = std::make_unique<DeviceJob>(kind, m_sim, m_rng(), m_bLogSettled);
         // A third of them are stopped mid-way (or before they start).
         m_jobStopTick = Chance(1.0 / 3) ? m_tick + Between(0, 60) : 0;
     }
@@ -431,6 +434,8 @@ private:
         auto &counts = m_fig.jobs[DeviceJobName(out.kind)];
         counts[1] += out.complete ? 1 : 0;
         counts[2] += out.stopped ? 1 : 0;
+        if (out.kind == DeviceJobKind::ServerLog && !out.complete)
+            m_bLogSettled = false;
         for (const std::string &f : out.failures)
             Fail(f);
         m_job.reset();
@@ -857,6 +862,7 @@ private:
     DevicesimProcess m_sim;
     std::unique_ptr<DeviceJob> m_job;
     uint64_t m_jobStopTick = 0; // 0: not to be stopped
+    bool m_bLogSettled = true;  // no server-log fetch of this simulator has ended before its last answer
     RecordingNotifier m_notes;
     Clock::time_point m_start;
     uint64_t m_tick = 0;

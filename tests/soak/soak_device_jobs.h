@@ -3,6 +3,9 @@
 // with the simulator's faults for them and a stop that may come mid-way:
 //
 // - the recorded-event list (/GetSearchList.cgi page by page);
+// - the device's server log (/Getlog.cgi: its count, then page by page, with
+//   pages held back, cut inside a record, refused, dropped or cut from a
+//   chosen page on);
 // - a network backup download (the block stream, with the simulator's block
 //   faults: drops, cuts, aborts, pauses, stray headers, trickles, endless);
 // - a firmware upgrade on one of the four roads (dropped chunk commands and
@@ -10,17 +13,22 @@
 //
 // Each job checks its own result where the result is certain (a complete
 // backup is byte for byte what the simulator sent; a completed upgrade left
-// every part whole on the device) and hands its findings to the UI thread when
-// joined.
+// every part whole on the device; the server log's list holds the device's
+// records as far as they came, and its progress bar is cleared at every end)
+// and hands its findings to the UI thread when joined.
 #pragma once
 
 #include "backup/core/backup_download.h"
 #include "backup/core/search_list_run.h"
+#include "core/sheet_progress.h"
+#include "net/server_log.h"
 #include "net/cgi_channel.h"
 #include "net/page_context.h"
 #include "setup/firmware/firmware_upload.h"
 #include "support/devicesim_process.h"
 #include "support/temp_dir.h"
+
+#include "sim_server_log.h"
 
 #include <atomic>
 #include <cstdio>
@@ -32,9 +40,7 @@
 
 namespace vexlo::test {
 
-// The server log's fetch (its pages, stopped mid-way like the
-// event list) is to be a kind of its own here once the sheet has it.
-enum class DeviceJobKind { SearchList, Backup, Firmware, Count };
+enum class DeviceJobKind { SearchList, Backup, Firmware, ServerLog, Count };
 
 inline const char *DeviceJobName(DeviceJobKind kind)
 {
@@ -42,6 +48,7 @@ inline const char *DeviceJobName(DeviceJobKind kind)
     case DeviceJobKind::SearchList: return "event list";
     case DeviceJobKind::Backup: return "backup";
     case DeviceJobKind::Firmware: return "firmware upgrade";
+    case DeviceJobKind::ServerLog: return "server log";
     case DeviceJobKind::Count: break;
     }
     return "?";
@@ -76,10 +83,16 @@ inline std::string Hex64(uint64_t v)
 
 // One job on its own thread. The constructor chooses what it does from `seed`
 // (so the UI thread's random sequence stays the run's) and starts it.
+//
+// `logSettled`: every earlier server-log fetch against this simulator ended
+// with its last request answered. The device's pages follow a cursor that
+// every page request moves, so a request of a fetch that gave up or was
+// stopped may still reach the simulator during a later fetch and take a page
+// from it; only a settled simulator promises the list in order.
 class DeviceJob {
 public:
-    DeviceJob(DeviceJobKind kind, const DevicesimProcess &sim, uint64_t seed)
-        : m_sim(sim), m_rng(seed)
+    DeviceJob(DeviceJobKind kind, const DevicesimProcess &sim, uint64_t seed, bool logSettled = true)
+        : m_sim(sim), m_rng(seed), m_bLogSettled(logSettled)
     {
         m_out.kind = kind;
         m_thread = std::jthread([this](std::stop_token stop) {
@@ -87,6 +100,7 @@ public:
             case DeviceJobKind::SearchList: SearchList(stop); break;
             case DeviceJobKind::Backup: Backup(stop); break;
             case DeviceJobKind::Firmware: Firmware(stop); break;
+            case DeviceJobKind::ServerLog: ServerLog(stop); break;
             case DeviceJobKind::Count: break;
             }
             m_out.stopped = m_out.stopped || stop.stop_requested();
@@ -317,8 +331,120 @@ private:
                  std::to_string(pieces.size()) + " sent with " + m_out.what);
     }
 
+    void ServerLog(std::stop_token stop)
+    {
+        static const char *const kKinds[] = {"1:2:4:10:20", "100:4000:8000:10000:1", "ffff:0:1", "7f7f37:40000"};
+        // Records a page: full ones, short ones (the first page ends the
+        // fetch) and one past the command buffer's 4096 bytes.
+        static const int kPageSizes[] = {32, 32, 30, 29, 64, 128, 129, 1};
+        static const int kRecordRanges[][2] = {{0, 0}, {0, 200}, {0, 200}, {0, 2200}, {0, 2200}};
+        const auto &range = kRecordRanges[Between(0, static_cast<int>(std::size(kRecordRanges)) - 1)];
+        const size_t records = static_cast<size_t>(Between(range[0], range[1])); // a fifth of the logs empty
+        const int pageSize = kPageSizes[Between(0, static_cast<int>(std::size(kPageSizes)) - 1)];
+        const std::string kinds = PickOf(kKinds);
+        std::string line = "log records=" + std::to_string(records) + " kinds=" + kinds +
+                           " page=" + std::to_string(pageSize);
+        // A page held back (the fetch waits on it; a stop ends that wait) or
+        // cut inside a record.
+        const int held = Between(0, 3);
+        if (held == 0)
+            line += " stall=" + std::to_string(Between(1, 4));
+        else if (held == 1)
+            line += " bad=" + std::to_string(Between(1, 4));
+        Control(line);
+
+        // A reply fault from the count (0) or from the k-th page on.
+        static const char *const kFaults[] = {"action=close", "action=silent", "status=500", "status=401",
+                                              "cut=9",        "pieces=4 delay=200",
+                                              "bodydelay=900", "announce=99999", "extra=33", "length=omit"};
+        std::string fault;
+        const int faultFrom = Between(0, 3);
+        if (Between(0, 1)) {
+            fault = PickOf(kFaults);
+            if (faultFrom == 0)
+                Control("fault /Getlog.cgi " + fault);
+        }
+        const int32_t max = Between(0, 1) ? Between(0, 100) : Between(0, 2048);
+        m_out.what = std::to_string(records) + " records by " + std::to_string(pageSize) + " (" + kinds + "), max " +
+                     std::to_string(max) + (held == 0 ? ", held" : held == 1 ? ", bad page" : "") +
+                     (fault.empty() ? "" : ", " + fault + " from " + std::to_string(faultFrom));
+
+        ChannelCommandExchange commands;
+        ServerLogBuffer buffer;
+        std::vector<std::pair<int32_t, int32_t>> bar; // the progress commands, in order
+        int positions = 0;
+        const ServerLogFetchResult result =
+            FetchServerLog(commands, max, buffer, stop, [&](int32_t command, int32_t value, std::stop_token) {
+                bar.emplace_back(command, value);
+                if (command == kProgressSetPos && ++positions == faultFrom && !fault.empty())
+                    Control("fault /Getlog.cgi " + fault);
+                return true;
+            });
+        if (!fault.empty())
+            Control("clear /Getlog.cgi");
+        if (held == 0)
+            Control("log release");
+
+        const std::vector<ServerLogRecord> list = buffer.Records();
+        m_out.stopped = result.result == kServerLogStopped;
+        m_out.complete = result.result == kServerLogFetched || result.result == kServerLogEmpty;
+        m_out.result = "result " + std::to_string(result.result) + ", " + std::to_string(result.count) + " listed, " +
+                       std::to_string(list.size()) + " read";
+        if (m_out.stopped && !stop.stop_requested())
+            Fail("the fetch ended as stopped, and nobody stopped it");
+        if (result.result == kServerLogEmpty && records != 0)
+            Fail("the fetch found the log empty; the device holds " + std::to_string(records) + " records");
+        // The list as far as it came: a stop or a failure lists all it read,
+        // a fetch no more than the device holds and the page asked for.
+        const size_t most = std::min({records, static_cast<size_t>(max), size_t{kServerLogMaxRecords}});
+        if (list.size() > kServerLogMaxRecords)
+            Fail(std::to_string(list.size()) + " records read, more than the buffer's " +
+                 std::to_string(kServerLogMaxRecords));
+        if (result.result == kServerLogFetched ? result.count > std::min(most, list.size())
+                                               : result.count != list.size())
+            Fail(m_out.result + " with " + m_out.what);
+        // Each record the device's own, in the device's order while the
+        // simulator is settled.
+        const std::vector<std::string> kindList = Words(kinds, ':');
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string name = list[i].Name();
+            const size_t index = m_bLogSettled ? i : std::strtoul(name.c_str() + std::min<size_t>(4, name.size()), nullptr, 10);
+            const uint32_t kind = static_cast<uint32_t>(std::stoul(kindList[index % kindList.size()], nullptr, 16));
+            if (index >= records || !(list[i] == devicesim::ServerLogState::MakeRecord(index, kind))) {
+                Fail("record " + std::to_string(i) + " of the list (\"" + name + "\") is not the device's record " +
+                     std::to_string(index) + " with " + m_out.what);
+                break;
+            }
+        }
+        // The progress bar: nothing for an empty log or a count that failed;
+        // else start and range first, and free at every end.
+        if (!bar.empty()) {
+            if (bar.size() < 3 || bar[0].first != kProgressStart || bar[1].first != kProgressSetRange ||
+                bar.back().first != kProgressClear)
+                Fail("the progress bar got " + std::to_string(bar.size()) + " commands, from " +
+                     std::to_string(bar.front().first) + " to " + std::to_string(bar.back().first) + ", with " +
+                     m_out.what);
+        } else if (result.result == kServerLogFetched || !list.empty()) {
+            Fail("a fetch that read pages left the progress bar alone, with " + m_out.what);
+        }
+        // The windows' rows of what came, as the page would show them.
+        for (const ServerLogStyle style : {ServerLogStyle::Dvr, ServerLogStyle::Clear})
+            if (ServerLogRows(style, list, ServerLogInitialMask(style)).size() > list.size())
+                Fail("more rows than records");
+    }
+
+    static std::vector<std::string> Words(const std::string &text, char separator)
+    {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string word; std::getline(in, word, separator);)
+            out.push_back(word);
+        return out;
+    }
+
     const DevicesimProcess &m_sim;
     std::mt19937_64 m_rng; // the job thread's own
+    const bool m_bLogSettled;
     DeviceJobOutcome m_out;
     std::atomic<bool> m_bDone{false};
     std::jthread m_thread; // last: started once the rest is made

@@ -41,7 +41,13 @@ HttpReply ServerLogState::GetLog(const HttpRequest &request)
         return HttpReply{400, "", "text/plain"};
     const int number = ++m_iPageRequests;
     if (number == m_iStallPage) {
-        m_released.wait_for(lock, std::chrono::seconds(5), [this] { return m_bRelease; });
+        const uint64_t generation = m_uGeneration;
+        m_released.wait_for(lock, std::chrono::seconds(5),
+                            [&] { return m_bRelease || m_uGeneration != generation; });
+        // A page held across a new log line is a page of the old log: it
+        // answers nothing and leaves the new log's cursor alone.
+        if (m_uGeneration != generation)
+            return HttpReply{200, "", "application/octet-stream"};
         m_bRelease = false;
     }
     std::string body;
@@ -122,6 +128,8 @@ std::string ServerLogState::Control(std::string_view words)
     m_iPageRequests = 0;
     m_iCountRequests = 0;
     m_iClears = 0;
+    ++m_uGeneration;
+    m_released.notify_all();
     return "OK";
 }
 

@@ -10,7 +10,8 @@
 //       (default 1:2:4:10:20), page records per reply (default 32); stall: the
 //       k-th page request (from 1, counted since this line) waits for
 //       "log release" (at most 5 s) before it answers; bad: the k-th page ends
-//       with 5 bytes of a record cut off
+//       with 5 bytes of a record cut off; a page still held when the next
+//       such line comes answers at once with an empty body
 //   log release                 -> OK (a stalled page answers)
 //   log                         -> "<records> <page requests> <count requests> <clears>"
 #pragma once
@@ -51,6 +52,7 @@ private:
     int m_iPageRequests = 0;
     int m_iCountRequests = 0;
     int m_iClears = 0;
+    uint64_t m_uGeneration = 0; // counts the log lines; a held page of an older one answers nothing
 };
 
 } // namespace devicesim
