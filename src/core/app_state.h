@@ -4,6 +4,7 @@
 
 #include "core/attached_device_list.h"
 #include "core/kernel_mailbox.h"
+#include "core/request_tickets.h"
 #include "core/settings.h"
 #include "core/sys_cfg_copies.h"
 #include "core/trace_log.h"
@@ -47,6 +48,9 @@ struct AppState : SysCfgCopies {
     std::unique_ptr<Event> h_Process_Reply_TerminateEvent;
     std::unique_ptr<Event> h_Process_Notify_InitEvent;
     std::unique_ptr<Event> h_Process_Reply_InitEvent;
+    // Which requests to the terminate and init threads have been answered.
+    RequestTickets m_TerminateTickets;
+    RequestTickets m_InitTickets;
 
     // Login threads and their events, rebuilt around every re-login.
     NamedThread h_ConnectionThread; // the life-time thread

@@ -17,12 +17,11 @@ namespace {
 constexpr int kPlayerFailedText = 4108;
 constexpr const char *kLifeTimeUpText = "Life time is Up.Application shutdown later";
 
-bool Request(Event *notify, Event *reply, uint32_t waitMs, std::stop_token stop)
+bool Request(Event *notify, Event *reply, RequestTickets &tickets, uint32_t waitMs, std::stop_token stop)
 {
     if (!notify || !reply)
         return false;
-    notify->Set();
-    return reply->Wait(waitMs, std::move(stop)) == WaitResult::Signalled;
+    return WaitAnswered(tickets, PostRequest(tickets, *notify), waitMs, std::move(stop));
 }
 
 } // namespace
@@ -32,7 +31,8 @@ bool RequestTerminate(uint32_t waitMs, std::stop_token stop)
     AppState *app = g_lpApp;
     if (!app)
         return false;
-    return Request(app->h_Process_Notify_TerminateEvent.get(), app->h_Process_Reply_TerminateEvent.get(), waitMs,
+    return Request(app->h_Process_Notify_TerminateEvent.get(), app->h_Process_Reply_TerminateEvent.get(),
+                   app->m_TerminateTickets, waitMs,
                    std::move(stop));
 }
 
@@ -41,7 +41,7 @@ bool RequestInit(uint32_t waitMs, std::stop_token stop)
     AppState *app = g_lpApp;
     if (!app)
         return false;
-    return Request(app->h_Process_Notify_InitEvent.get(), app->h_Process_Reply_InitEvent.get(), waitMs,
+    return Request(app->h_Process_Notify_InitEvent.get(), app->h_Process_Reply_InitEvent.get(), app->m_InitTickets, waitMs,
                    std::move(stop));
 }
 
@@ -139,19 +139,23 @@ void CVexloApp::EndReLoginThread()
 }
 
 // The terminate and init threads: each request runs `job` under the lifecycle
-// lock, then the reply is set. A wait that ended by the stop, or a stop seen
-// once the lock is held, never runs the job; a job that fails ends the thread.
-void CVexloApp::ServeRequests(std::stop_token stop, Event &notify, Event &reply, const std::function<bool()> &job)
+// lock, then the requests posted before the job began are answered. A wait that
+// ended by the stop, or a stop seen once the lock is held, never runs the job; a
+// job that fails ends the thread.
+void CVexloApp::ServeRequests(std::stop_token stop, Event &notify, Event &reply, RequestTickets &tickets,
+                              const std::function<bool()> &job)
 {
     for (;;) {
         if (notify.Wait(kInfinite, stop) != WaitResult::Signalled)
             return;
+        uint64_t ticket = 0;
         {
             std::lock_guard lock(m_lifecycle);
+            ticket = TicketForJob(tickets);
             if (stop.stop_requested() || !job())
                 return;
         }
-        reply.Set();
+        AnswerRequests(tickets, reply, ticket);
     }
 }
 
@@ -159,7 +163,7 @@ void CVexloApp::ServeRequests(std::stop_token stop, Event &notify, Event &reply,
 void CVexloApp::Process_Terminate_Thread(std::stop_token stop)
 {
     AppState &app = *g_lpApp; // its events are freed only after this thread is joined
-    ServeRequests(stop, *app.h_Process_Notify_TerminateEvent, *app.h_Process_Reply_TerminateEvent, [&] {
+    ServeRequests(stop, *app.h_Process_Notify_TerminateEvent, *app.h_Process_Reply_TerminateEvent, app.m_TerminateTickets, [&] {
         app.m_bStreamRunning = 0;
         app.m_iLifeTime = -1;
         if (app.h_EndofShowImageEvent)
@@ -176,7 +180,7 @@ void CVexloApp::Process_Terminate_Thread(std::stop_token stop)
 void CVexloApp::Process_Init_Thread(std::stop_token stop)
 {
     AppState &app = *g_lpApp; // its events are freed only after this thread is joined
-    ServeRequests(stop, *app.h_Process_Notify_InitEvent, *app.h_Process_Reply_InitEvent, [&] {
+    ServeRequests(stop, *app.h_Process_Notify_InitEvent, *app.h_Process_Reply_InitEvent, app.m_InitTickets, [&] {
         app.m_wSocketWriteIndex = 0;
         app.m_wSocketReadIndex = 0;
         app.m_wImageIndex = 0;

@@ -20,6 +20,7 @@ namespace vexlo {
 
 class Event;
 class NamedThread;
+struct RequestTickets;
 
 class CVexloApp {
 public:
@@ -77,7 +78,8 @@ private:
     void Process_KernelMessageThread(std::stop_token stop);
     void Process_Terminate_Thread(std::stop_token stop);
     void Process_Init_Thread(std::stop_token stop);
-    void ServeRequests(std::stop_token stop, Event &notify, Event &reply, const std::function<bool()> &job);
+    void ServeRequests(std::stop_token stop, Event &notify, Event &reply, RequestTickets &tickets,
+                       const std::function<bool()> &job);
     void RunTimeOutCycle(std::stop_token stop);
     void ExecutePlayer(const std::string &file);
     // StopReLoginThread with m_reLoginStartMutex held by the caller.

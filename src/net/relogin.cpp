@@ -232,14 +232,15 @@ bool ReLogin::WaitForInitReply()
 {
     if (!m_app.h_Process_Notify_InitEvent || !m_app.h_Process_Reply_InitEvent)
         return true; // no init thread in this program
-    if (RequestInit(Ms(Timing::InitReplyWait), m_stop))
+    const uint64_t ticket = PostRequest(m_app.m_InitTickets, *m_app.h_Process_Notify_InitEvent);
+    if (WaitAnswered(m_app.m_InitTickets, ticket, Ms(Timing::InitReplyWait), m_stop))
         return true;
     if (Stopped())
         return false;
     // A slow rebuild must not lose the start of the video: keep waiting.
     DebugTraceLine("ReLoginThreadProc: no init reply after " + std::to_string(Ms(Timing::InitReplyWait))
         + " ms; waiting on");
-    return m_app.h_Process_Reply_InitEvent->Wait(kInfinite, m_stop) == WaitResult::Signalled;
+    return WaitAnswered(m_app.m_InitTickets, ticket, kInfinite, m_stop);
 }
 
 void ReLogin::StartSession()

@@ -73,6 +73,45 @@ TEST(KernelMailbox, IdleOnlyWhenNoCommandIsPendingOrRunning)
     EXPECT_FALSE(mailbox.WaitIdle(0));
 }
 
+TEST(RequestTickets, AnAnswerLeftBehindNeverAnswersALaterRequest)
+{
+    RequestTickets tickets;
+    Event notify;
+    Event reply;
+    Semaphore jobGate{0, 2};
+    std::atomic<int> jobsRun{0};
+    Event jobStarted;
+    NamedThread server("server", [&](std::stop_token stop) {
+        while (notify.Wait(kInfinite, stop) == WaitResult::Signalled) {
+            const uint64_t ticket = TicketForJob(tickets);
+            jobStarted.Set();
+            if (jobGate.Wait(kInfinite, stop) != WaitResult::Signalled)
+                return;
+            ++jobsRun;
+            AnswerRequests(tickets, reply, ticket);
+        }
+    });
+    // The first requester gives up while its job still runs.
+    EXPECT_FALSE(WaitAnswered(tickets, PostRequest(tickets, notify), 0));
+    ASSERT_EQ(jobStarted.Wait(20000), WaitResult::Signalled);
+    std::atomic<bool> secondAnswered{false};
+    Event secondPosted;
+    NamedThread second("second", [&](std::stop_token) {
+        const uint64_t ticket = PostRequest(tickets, notify);
+        secondPosted.Set();
+        secondAnswered = WaitAnswered(tickets, ticket, kInfinite);
+    });
+    ASSERT_EQ(secondPosted.Wait(20000), WaitResult::Signalled);
+    jobGate.Release(1); // the first job ends and answers what came before it
+    ASSERT_TRUE(WaitAnswered(tickets, 1, 20000));
+    EXPECT_FALSE(secondAnswered.load());
+    jobGate.Release(1); // the second request's own job
+    second.Join();
+    EXPECT_TRUE(secondAnswered.load());
+    EXPECT_EQ(jobsRun.load(), 2);
+    EXPECT_FALSE(WaitAnswered(tickets, 3, 0)); // nothing answers a request not yet made
+}
+
 class ProcessThreads : public AppFixture {};
 
 TEST_F(ProcessThreads, CommandsRunOneAtATimeAndASecondSenderWaitsForTheFirstToEnd)

@@ -128,9 +128,10 @@ protected:
         m_initThread = NamedThread("FakeInit", [this](std::stop_token stop) {
             while (m_app->h_Process_Notify_InitEvent->Wait(kInfinite, stop) == WaitResult::Signalled) {
                 m_log.Add("init");
+                const uint64_t ticket = TicketForJob(m_app->m_InitTickets);
                 if (!SleepFor(m_initDelayMs, stop))
                     return;
-                m_app->h_Process_Reply_InitEvent->Set();
+                AnswerRequests(m_app->m_InitTickets, *m_app->h_Process_Reply_InitEvent, ticket);
             }
         });
         m_links.window = [this] { return &m_window; };
