@@ -238,7 +238,9 @@ private:
             m_reports.sheet(command, value, m_stop);
     }
 
-    static constexpr size_t kReceiveBuffer = 64 * 1024;
+    // One receive, one write and one lock per this many bytes at most: the
+    // fewer calls per byte, the closer to a plain copy from socket to file.
+    static constexpr size_t kReceiveBuffer = 256 * 1024;
 
     const BackupDownloadRequest &m_request;
     std::stop_token m_stop;
