@@ -69,6 +69,13 @@ protected:
     }
 
     std::string File() const { return test::ReadFileBytes(m_target.string()); }
+    // Its size only: an endless stream fills the file faster than it could be read.
+    uint64_t FileSize() const
+    {
+        std::error_code ec;
+        const uint64_t size = std::filesystem::file_size(m_target, ec);
+        return ec ? 0 : size;
+    }
 
     test::TempDir m_dir;
     devicesim::DeviceSim m_sim;
@@ -196,9 +203,9 @@ TEST_F(BackupDownloadTest, StopEndsABlockedReceiveAtOnce)
         std::atomic<int> result{-1};
         std::jthread worker([&](std::stop_token stop) { result = Run(Request(), stop); });
         // Wait until data arrived, so the worker is past its connect.
-        for (int i = 0; i < 2000 && File().empty(); ++i)
+        for (int i = 0; i < 2000 && FileSize() == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_FALSE(File().empty());
+        ASSERT_GT(FileSize(), 0u);
         worker.request_stop();
         worker.join(); // the receive waits 10 s; the test would time out long before a 60 s pause
         EXPECT_EQ(result.load(), kBackupStopped);
@@ -213,7 +220,7 @@ TEST_F(BackupDownloadTest, CancelRequestEndsTheEndlessStream)
     Backup("script=endless");
     std::atomic<int> result{-1};
     std::jthread worker([&] { result = Run(Request()); });
-    for (int i = 0; i < 2000 && File().empty(); ++i)
+    for (int i = 0; i < 2000 && FileSize() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     m_sim.GetDevice().Backup().CancelNB();
     worker.join(); // the device stops and closes: a receive failure
