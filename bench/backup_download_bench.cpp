@@ -3,13 +3,13 @@
 // of 2,048 bytes, then the end block), and the client's download
 // (RunBackupDownload: the block parser, the file appended as the data arrive)
 // takes it into a file. Beside it, in the same run and from the same stream:
-// a plain loop that sends the same request, receives into a 64 KB buffer and
-// writes every byte it gets to a file, the reference. Rounds alternate the two
+// a plain loop that sends the same request, receives into a 64 KB buffer (or
+// --plain-kb) and writes every byte it gets to a file, the reference. Rounds alternate the two
 // and the best of each is printed, with the ratio (the goal is at least 0.9).
 // The resident memory is printed after downloads of two sizes (the second
 // eight times the first): it must not grow with the download's size.
 //
-//   bench_backup_download [--mb N] [--rounds R] [--folder DIR]
+//   bench_backup_download [--mb N] [--rounds R] [--folder DIR] [--plain-kb K]
 #include "proc_status.h"
 #include "support/devicesim_process.h"
 
@@ -40,6 +40,7 @@ using Clock = std::chrono::steady_clock;
 struct Options {
     uint64_t mb = 256;
     int rounds = 3;
+    size_t plainKb = 64; // the reference loop's receive buffer
     std::string folder = std::filesystem::temp_directory_path().string();
 };
 
@@ -56,10 +57,12 @@ bool Parse(int argc, char **argv, Options &o)
             o.rounds = std::atoi(v);
         else if (a == "--folder")
             o.folder = v;
+        else if (a == "--plain-kb")
+            o.plainKb = std::strtoull(v, nullptr, 10);
         else
             return false;
     }
-    return o.mb >= 8 && o.rounds > 0;
+    return o.mb >= 8 && o.rounds > 0 && o.plainKb > 0 && o.plainKb <= 64 * 1024;
 }
 
 BackupDownloadRequest Request(uint16_t port, uint64_t mb, const std::filesystem::path &target)
@@ -90,7 +93,7 @@ double ClientDownload(const DevicesimProcess &sim, uint64_t mb, const std::files
 
 // The reference: the same request, then receive and write until the stream's
 // last byte (data, block headers and the end block) is in.
-double PlainDownload(const DevicesimProcess &sim, uint64_t mb, const std::filesystem::path &target)
+double PlainDownload(const DevicesimProcess &sim, uint64_t mb, size_t bufferKb, const std::filesystem::path &target)
 {
     const uint64_t data = mb << 20;
     sim.Control("backup bytes=" + std::to_string(data));
@@ -107,7 +110,7 @@ double PlainDownload(const DevicesimProcess &sim, uint64_t mb, const std::filesy
     uint64_t got = 0;
     if (s >= 0 && fd >= 0 && ::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
         ::send(s, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
-        std::vector<char> buffer(64 * 1024);
+        std::vector<char> buffer(bufferKb * 1024);
         while (got < stream) {
             const ssize_t n = ::recv(s, buffer.data(), buffer.size(), 0);
             if (n <= 0 || ::write(fd, buffer.data(), static_cast<size_t>(n)) != n)
@@ -130,7 +133,8 @@ int main(int argc, char **argv)
 {
     Options o;
     if (!Parse(argc, argv, o)) {
-        std::fprintf(stderr, "usage: bench_backup_download [--mb N (>= 8)] [--rounds R] [--folder DIR]\n");
+        std::fprintf(stderr,
+                     "usage: bench_backup_download [--mb N (>= 8)] [--rounds R] [--folder DIR] [--plain-kb K]\n");
         return 2;
     }
     DevicesimProcess sim;
@@ -153,7 +157,7 @@ int main(int argc, char **argv)
     }
     double bestPlain = -1;
     for (int round = 0; round < o.rounds; ++round) {
-        const double plain = PlainDownload(sim, o.mb, target);
+        const double plain = PlainDownload(sim, o.mb, o.plainKb, target);
         const double client = ClientDownload(sim, o.mb, target);
         if (plain < 0 || client < 0) {
             std::fprintf(stderr, "bench_backup_download: round %d did not complete\n", round + 1);
@@ -165,7 +169,8 @@ int main(int argc, char **argv)
     const double mb = static_cast<double>(o.mb);
     std::printf("download            %llu MB, best of %d rounds each\n", static_cast<unsigned long long>(o.mb),
                 o.rounds);
-    std::printf("plain loop          %.3f s, %.1f MB/s of data\n", bestPlain, mb / bestPlain);
+    std::printf("plain loop          %.3f s, %.1f MB/s of data (%zu KB receives)\n", bestPlain, mb / bestPlain,
+                o.plainKb);
     std::printf("client download     %.3f s, %.1f MB/s of data\n", bestClient, mb / bestClient);
     std::printf("client / plain      %.2f of the plain loop's bytes per second\n", bestPlain / bestClient);
     std::printf("resident memory     %ld KB at the start, %ld KB after %llu MB, %ld KB after %llu MB (peak %ld KB)\n",

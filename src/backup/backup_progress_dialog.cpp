@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace vexlo {
 
 bool SendsCancelRequest(bool finished, ModelFamily family, std::string_view firmware)
@@ -80,8 +82,21 @@ bool CBackupProgressDialog::OnInitDialog()
     IDiscWriter *cd = m_pCd;
     return m_worker.Start("NetworkBackup", [request, finished, player, cd](std::stop_token stop, const auto &report) {
         BackupReports reports;
-        reports.progress = [&report](int code, int value) { report(Progress{code, value}); };
-        reports.sheet = [](int32_t command, int32_t value, std::stop_token s) {
+        // The download reports its percent after every block (thousands per
+        // second); only a change goes on, so the sheet's painter and the UI
+        // thread see one report per percent, not one per block.
+        reports.progress = [&report, last = -1](int code, int value) mutable {
+            if (code == kBackupProgress && std::exchange(last, value) == value)
+                return;
+            report(Progress{code, value});
+        };
+        reports.sheet = [last = -1](int32_t command, int32_t value, std::stop_token s) mutable {
+            if (command == kProgressSetPos) {
+                if (std::exchange(last, value) == value)
+                    return;
+            } else {
+                last = -1; // a start, range or clear puts the bar back to 0
+            }
             SheetProgressHandle::Send(command, value, s);
         };
         reports.finished = finished.get();

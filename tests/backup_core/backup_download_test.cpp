@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -68,6 +69,13 @@ protected:
     }
 
     std::string File() const { return test::ReadFileBytes(m_target.string()); }
+    // Its size only: an endless stream fills the file faster than it could be read.
+    uint64_t FileSize() const
+    {
+        std::error_code ec;
+        const uint64_t size = std::filesystem::file_size(m_target, ec);
+        return ec ? 0 : size;
+    }
 
     test::TempDir m_dir;
     devicesim::DeviceSim m_sim;
@@ -195,9 +203,9 @@ TEST_F(BackupDownloadTest, StopEndsABlockedReceiveAtOnce)
         std::atomic<int> result{-1};
         std::jthread worker([&](std::stop_token stop) { result = Run(Request(), stop); });
         // Wait until data arrived, so the worker is past its connect.
-        for (int i = 0; i < 2000 && File().empty(); ++i)
+        for (int i = 0; i < 2000 && FileSize() == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_FALSE(File().empty());
+        ASSERT_GT(FileSize(), 0u);
         worker.request_stop();
         worker.join(); // the receive waits 10 s; the test would time out long before a 60 s pause
         EXPECT_EQ(result.load(), kBackupStopped);
@@ -212,12 +220,93 @@ TEST_F(BackupDownloadTest, CancelRequestEndsTheEndlessStream)
     Backup("script=endless");
     std::atomic<int> result{-1};
     std::jthread worker([&] { result = Run(Request()); });
-    for (int i = 0; i < 2000 && File().empty(); ++i)
+    for (int i = 0; i < 2000 && FileSize() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     m_sim.GetDevice().Backup().CancelNB();
     worker.join(); // the device stops and closes: a receive failure
     EXPECT_EQ(result.load(), kBackupReceiveFailed);
     EXPECT_EQ(m_sim.GetDevice().Backup().Cancels(), 1);
+}
+
+// A player that holds each notice against the file: the bytes a notice
+// announces must be in the file when it comes (the player reads up to them).
+// It can also stop the download while the worker takes the lock for a write.
+class FileWatchingPlayer final : public IPlayerLink {
+public:
+    FileWatchingPlayer(std::filesystem::path file, std::stop_source *stopAtLock)
+        : m_file(std::move(file)), m_stopAtLock(stopAtLock)
+    {
+    }
+    PlayerLinkStart Start(bool, const std::string &, std::stop_token) override { return PlayerLinkStart::Linked; }
+    void BeginDownload() override {}
+    FileLock LockForAppend(std::stop_token) override
+    {
+        if (m_stopAtLock)
+            m_stopAtLock->request_stop();
+        return {};
+    }
+    void NotifyData(uint64_t total) override
+    {
+        totals.push_back(total);
+        fileSizes.push_back(std::filesystem::file_size(m_file));
+    }
+    void NotifyDone(bool complete) override { done.push_back(complete); }
+    void NotifyError(uint32_t code) override { errors.push_back(code); }
+    bool PlayerFollows() const override { return true; }
+
+    std::vector<uint64_t> totals, fileSizes;
+    std::vector<bool> done;
+    std::vector<uint32_t> errors;
+
+private:
+    const std::filesystem::path m_file;
+    std::stop_source *const m_stopAtLock;
+};
+
+TEST_F(BackupDownloadTest, NoticeComesAfterItsBytesAreInTheFile)
+{
+    std::vector<uint64_t> manyBlocks; // 2,048-byte blocks, many per receive, then a short one
+    for (uint64_t end = 2048; end < 300000; end += 2048)
+        manyBlocks.push_back(end);
+    manyBlocks.push_back(300000);
+    struct Case {
+        const char *words;
+        int code;
+        std::vector<uint64_t> totals;
+    } const cases[] = {
+        {"bytes=300000", kBackupComplete, manyBlocks},
+        {"script=d1000,d0,d2048,t2:5,d1,end", kBackupComplete, {1000, 1000, 3048, 3049}},
+        {"script=d6000,d3,end", kBackupComplete, {6000, 6003}}, // longer than a piece
+        {"script=d2048,d100,drop", kBackupReceiveFailed, {2048, 2148}},
+        {"script=d100,abort", kBackupDeviceAbort, {100}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.words);
+        Backup(c.words);
+        FileWatchingPlayer player(m_target, nullptr);
+        EXPECT_EQ(Run(Request(), {}, &player), c.code);
+        EXPECT_TRUE(File() == m_sim.GetDevice().Backup().SentData());
+        EXPECT_EQ(player.totals, c.totals);
+        ASSERT_EQ(player.fileSizes.size(), player.totals.size());
+        for (size_t i = 0; i < player.totals.size(); ++i)
+            EXPECT_GE(player.fileSizes[i], player.totals[i]) << "notice " << i;
+    }
+}
+
+// A stop that comes while the worker writes what a receive brought keeps
+// those bytes: the file holds the received data, and nothing is announced.
+TEST_F(BackupDownloadTest, StopDuringAWriteKeepsTheReceivedBytes)
+{
+    Backup("bytes=5000"); // blocks of 2,048, 2,048 and 904 in one send
+    std::stop_source stop;
+    FileWatchingPlayer player(m_target, &stop);
+    EXPECT_EQ(Run(Request(), stop.get_token(), &player), kBackupStopped);
+    const std::string file = File();
+    EXPECT_FALSE(file.empty());
+    EXPECT_TRUE(file == m_sim.GetDevice().Backup().SentData().substr(0, file.size()));
+    EXPECT_TRUE(player.totals.empty());
+    EXPECT_EQ(player.done, (std::vector<bool>{false}));
+    EXPECT_FALSE(m_finished.load());
 }
 
 // The player following a download from the device (the stand-in player, which

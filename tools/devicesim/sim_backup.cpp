@@ -2,7 +2,9 @@
 
 #include "sim_device.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 
 namespace devicesim {
@@ -20,6 +22,30 @@ std::string Le32(uint32_t v)
 std::string Header(uint32_t length, uint32_t type)
 {
     return Le32(length) + Le32(type);
+}
+
+// Fills `d` with the generated data from `offset` on (BackupState::DataByte),
+// copied from a table: within one 2,048-byte segment (offset >> 11 fixed)
+// the byte is (k * 131 + c) & 0xFF with k = offset & 2047 and c made of the
+// segment number, so each c has a row of 2,048 bytes.
+void FillGeneratedData(uint64_t offset, char *d, uint64_t n)
+{
+    static const std::vector<char> rows = [] {
+        std::vector<char> t(256 * 2048);
+        for (unsigned c = 0; c < 256; ++c)
+            for (unsigned k = 0; k < 2048; ++k)
+                t[c * 2048 + k] = static_cast<char>((k * 131 + c) & 0xFF);
+        return t;
+    }();
+    while (n > 0) {
+        const uint64_t at = offset & 2047;
+        const uint64_t take = std::min<uint64_t>(n, 2048 - at);
+        const unsigned c = static_cast<unsigned>(((offset >> 11) + (offset >> 19)) & 0xFF);
+        std::memcpy(d, rows.data() + c * 2048 + at, take);
+        d += take;
+        offset += take;
+        n -= take;
+    }
 }
 
 bool TypeMatches(uint8_t code, int type)
@@ -40,11 +66,6 @@ bool TypeMatches(uint8_t code, int type)
 BackupState::BackupState()
 {
     Control("search events=0");
-}
-
-uint8_t BackupState::DataByte(uint64_t offset)
-{
-    return static_cast<uint8_t>((offset * 131 + (offset >> 11) + (offset >> 19)) & 0xFF);
 }
 
 HttpReply BackupState::SearchList(const HttpRequest &request)
@@ -102,7 +123,7 @@ void BackupState::NetworkBk(const HttpRequest &, StreamIo &io)
 {
     std::string script;
     uint64_t bytes = 0;
-    uint32_t block = 2048;
+    uint32_t blockSize = 2048;
     int trickle = -1;
     std::string source;
     {
@@ -110,9 +131,10 @@ void BackupState::NetworkBk(const HttpRequest &, StreamIo &io)
         source = m_strData;
         script = m_strScript;
         bytes = m_uBytes;
-        block = m_uBlock == 0 ? 2048 : m_uBlock;
+        blockSize = m_uBlock == 0 ? 2048 : m_uBlock;
         trickle = m_iTrickleMs;
-        m_strSent.clear();
+        m_strSentSource = source;
+        m_uSentBytes = 0;
     }
     m_bCancel = false;
     uint64_t offset = 0;
@@ -124,21 +146,35 @@ void BackupState::NetworkBk(const HttpRequest &, StreamIo &io)
                 return false;
         return true;
     };
-    auto data = [&](uint64_t n) {
-        std::string d(n, '\0');
-        for (uint64_t i = 0; i < n; ++i)
-            d[i] = source.empty() ? static_cast<char>(DataByte(offset + i)) : source[(offset + i) % source.size()];
+    // Appends a data block (its header, n bytes) to `out`, made in place; only
+    // the count is recorded (SentData makes the bytes again). Unpaced, the
+    // client and not the simulator's copies set the speed.
+    auto block = [&](std::string &out, uint32_t length, uint64_t n) {
+        out += Header(length, 3);
+        const size_t at = out.size();
+        out.resize(at + n);
+        char *d = out.data() + at;
+        if (source.empty())
+            FillGeneratedData(offset, d, n);
+        else
+            for (uint64_t i = 0; i < n; ++i)
+                d[i] = StreamByte(source, offset + i);
         offset += n;
         std::lock_guard lock(m_mutex);
-        m_strSent += d;
-        return d;
+        m_uSentBytes += n;
+    };
+    auto data = [&](uint32_t length, uint64_t n) {
+        std::string out;
+        block(out, length, n);
+        return out;
     };
     if (script == "bytes") {
         // Built in pieces so a large stream is never held whole.
         std::string out;
+        out.reserve(256 * 1024 + blockSize + 16);
         for (uint64_t left = bytes; left > 0;) {
-            const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(left, block));
-            out += Header(n, 3) + data(n);
+            const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(left, blockSize));
+            block(out, n, n);
             left -= n;
             if (out.size() >= 256 * 1024) {
                 if (!send(out))
@@ -146,7 +182,8 @@ void BackupState::NetworkBk(const HttpRequest &, StreamIo &io)
                 out.clear();
             }
         }
-        send(out + Header(0, 1));
+        out += Header(0, 1);
+        send(out);
         return;
     }
     std::istringstream items(script);
@@ -161,17 +198,17 @@ void BackupState::NetworkBk(const HttpRequest &, StreamIo &io)
             return;
         } else if (item == "endless") {
             while (ok && !m_bCancel)
-                ok = send(Header(2048, 3) + data(2048));
+                ok = send(data(2048, 2048));
             return;
         } else if (item.rfind("pause", 0) == 0) {
             ok = io.pause(std::atoi(item.c_str() + 5));
         } else if (item.rfind("cut", 0) == 0) {
             const uint32_t n = static_cast<uint32_t>(std::strtoul(item.c_str() + 3, nullptr, 10));
-            send(Header(n, 3) + data(n / 2));
+            send(data(n, n / 2));
             return;
         } else if (item[0] == 'd') {
             const uint32_t n = static_cast<uint32_t>(std::strtoul(item.c_str() + 1, nullptr, 10));
-            ok = send(Header(n, 3) + data(n));
+            ok = send(data(n, n));
         } else if (item[0] == 't') {
             unsigned type = 0, len = 0;
             std::sscanf(item.c_str() + 1, "%u:%u", &type, &len);
@@ -185,7 +222,10 @@ void BackupState::NetworkBk(const HttpRequest &, StreamIo &io)
 std::string BackupState::SentData() const
 {
     std::lock_guard lock(m_mutex);
-    return m_strSent;
+    std::string sent(m_uSentBytes, '\0');
+    for (uint64_t i = 0; i < m_uSentBytes; ++i)
+        sent[i] = StreamByte(m_strSentSource, i);
+    return sent;
 }
 
 int BackupState::SearchRequests() const
@@ -252,12 +292,12 @@ std::string BackupState::Control(std::string_view words)
             return "ERR backup needs words";
         if (word == "sent") {
             uint64_t hash = 1469598103934665603ull;
-            for (char c : m_strSent) {
-                hash ^= static_cast<uint8_t>(c);
+            for (uint64_t i = 0; i < m_uSentBytes; ++i) {
+                hash ^= static_cast<uint8_t>(StreamByte(m_strSentSource, i));
                 hash *= 1099511628211ull;
             }
             char text[64];
-            std::snprintf(text, sizeof text, "%zu %016llx %d", m_strSent.size(),
+            std::snprintf(text, sizeof text, "%llu %016llx %d", static_cast<unsigned long long>(m_uSentBytes),
                           static_cast<unsigned long long>(hash), m_iCancels.load());
             return text;
         }

@@ -6,7 +6,8 @@
 //   2 bytes 0, u16 LE count << 4, 16-byte records (code at 7, time at 8-13).
 // - /NetworkBk.cgi answers on the connection, without a reply header, with a
 //   block stream ({u32 LE length, u32 LE type} + data for type 3) played from a
-//   script; the data bytes are kept so tests compare the client's file.
+//   script; the data bytes sent are counted (and made again when asked for)
+//   so tests compare the client's file.
 // - /CancelNB.cgi is counted and ends an endless stream.
 //
 // Control port:
@@ -61,12 +62,21 @@ public:
     int SearchRequests() const;
 
     // The byte at `offset` of the generated data the device sends.
-    static uint8_t DataByte(uint64_t offset);
+    static uint8_t DataByte(uint64_t offset)
+    {
+        return static_cast<uint8_t>((offset * 131 + (offset >> 11) + (offset >> 19)) & 0xFF);
+    }
     // In-process tests: the data bytes the streams send from now on, repeated
     // as needed (recorded frames for a player to play); empty: the generated data.
     void SetData(std::string bytes);
 
 private:
+    // The byte at `offset` of the data a stream sends from `source`.
+    static char StreamByte(const std::string &source, uint64_t offset)
+    {
+        return source.empty() ? static_cast<char>(DataByte(offset)) : source[offset % source.size()];
+    }
+
     mutable std::mutex m_mutex;
     std::vector<SimRecordEvent> m_events; // newest first
     size_t m_uPage = 10;
@@ -78,7 +88,10 @@ private:
     uint64_t m_uBytes = 4096;
     uint32_t m_uBlock = 2048;
     int m_iTrickleMs = -1;
-    std::string m_strSent;
+    // The last stream's data: its first m_uSentBytes bytes of the data the
+    // stream sends (its source, "" = generated), made again when asked for.
+    std::string m_strSentSource;
+    uint64_t m_uSentBytes = 0;
     std::string m_strData; // SetData's bytes ("" = generated)
     std::atomic<int> m_iCancels{0};
     std::atomic<bool> m_bCancel{false};

@@ -5,13 +5,14 @@
 #include "net/blocking_socket.h"
 #include "platform/timings.h"
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
-#include <memory>
-#include <optional>
+#include <climits>
+#include <span>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace vexlo {
@@ -32,16 +33,28 @@ public:
         m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
         return m_fd >= 0;
     }
-    bool Write(const uint8_t *data, size_t length)
+    // Writes the pieces in order (`pieces` is used up); `*written` grows by
+    // every byte that reached the file, also when a later one fails.
+    bool Write(std::span<iovec> pieces, uint64_t *written)
     {
-        while (length > 0) {
-            const ssize_t n = ::write(m_fd, data, length);
+        while (!pieces.empty()) {
+            const int count = static_cast<int>(std::min<size_t>(pieces.size(), IOV_MAX));
+            const ssize_t n = ::writev(m_fd, pieces.data(), count);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 return false; // ENOSPC and every other error: the data so far stay
-            data += n;
-            length -= static_cast<size_t>(n);
+            *written += static_cast<uint64_t>(n);
+            // Past what went out: whole pieces, then the front of a short one.
+            size_t left = static_cast<size_t>(n);
+            while (!pieces.empty() && left >= pieces.front().iov_len) {
+                left -= pieces.front().iov_len;
+                pieces = pieces.subspan(1);
+            }
+            if (left > 0) {
+                pieces.front().iov_base = static_cast<uint8_t *>(pieces.front().iov_base) + left;
+                pieces.front().iov_len -= left;
+            }
         }
         return true;
     }
@@ -94,6 +107,12 @@ public:
     }
 
 private:
+    // One receive at a time: its data pieces are staged (they stay in the
+    // receive buffer), written with one call, and only then are its completed
+    // blocks announced (the player reads up to the totals it is told, the
+    // percent follows the file). Nothing stays staged across a receive, so a
+    // device that pauses, drops or aborts, a stop and the end all find every
+    // byte received so far in the file.
     int Transfer()
     {
         std::vector<uint8_t> buffer(kReceiveBuffer);
@@ -108,77 +127,100 @@ private:
                 PlayerError(kLinkNetworkError);
                 return kBackupReceiveFailed;
             }
-            std::span<const uint8_t> input(buffer.data(), static_cast<size_t>(got));
-            // Pieces of one block that lie side by side in the buffer go out in one write.
-            const uint8_t *pending = nullptr;
-            size_t pendingLength = 0;
-            for (;;) {
-                size_t used = 0;
-                const BlockEvent event = m_parser.Next(input, &used);
-                input = input.subspan(used);
-                if (event.kind == BlockEvent::Kind::Data) {
-                    if (pending && pending + pendingLength == event.data.data()) {
-                        pendingLength += event.data.size();
-                    } else {
-                        if (pending && !Append(pending, pendingLength))
-                            return AppendFailure();
-                        pending = event.data.data();
-                        pendingLength = event.data.size();
-                    }
-                    continue;
-                }
-                if (pending && !Append(pending, pendingLength))
-                    return AppendFailure();
-                pending = nullptr;
-                pendingLength = 0;
-                if (event.kind == BlockEvent::Kind::None)
-                    break;
-                if (event.kind == BlockEvent::Kind::BlockDone) {
-                    if (m_stop.stop_requested())
-                        return kBackupStopped;
-                    if (m_player)
-                        m_player->NotifyData(m_total);
-                    const uint8_t percent = BackupPercent(m_total, static_cast<uint32_t>(m_request.query.sizeMB));
-                    Progress(kBackupProgress, percent);
-                    Sheet(3, percent);
-                } else if (event.kind == BlockEvent::Kind::End) {
-                    if (m_reports.finished)
-                        m_reports.finished->store(true);
-                    if (m_total == 0)
-                        return kBackupNoData;
-                    if (m_player)
-                        m_player->NotifyDone(true); // the remainder, then DONE
-                    return kBackupComplete;
-                } else if (event.kind == BlockEvent::Kind::Abort) {
-                    return kBackupDeviceAbort;
-                }
-                // Skipped: the next header follows at once.
+            const BlockEvent::Kind last = Stage(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(got)));
+            const bool written = Flush();
+            // The blocks wholly in the file are announced, also before a write failure.
+            if (!Announce())
+                return kBackupStopped;
+            if (!written) {
+                PlayerError(kLinkFileError);
+                return kBackupFileFailed;
+            }
+            if (last == BlockEvent::Kind::End) {
+                if (m_reports.finished)
+                    m_reports.finished->store(true);
+                if (m_total == 0)
+                    return kBackupNoData;
+                if (m_player)
+                    m_player->NotifyDone(true); // the remainder, then DONE
+                return kBackupComplete;
+            }
+            if (last == BlockEvent::Kind::Abort)
+                return kBackupDeviceAbort;
+        }
+    }
+
+    // Parses one receive: the data pieces and the ends of the completed blocks
+    // are staged. Returns End or Abort when the stream ended in it, else None.
+    BlockEvent::Kind Stage(std::span<const uint8_t> input)
+    {
+        for (;;) {
+            size_t used = 0;
+            const BlockEvent event = m_parser.Next(input, &used);
+            input = input.subspan(used);
+            switch (event.kind) {
+            case BlockEvent::Kind::Data: {
+                // Pieces that lie side by side in the buffer (one block's) make one.
+                iovec *previous = m_pieces.empty() ? nullptr : &m_pieces.back();
+                if (previous && static_cast<const uint8_t *>(previous->iov_base) + previous->iov_len ==
+                                    event.data.data())
+                    previous->iov_len += event.data.size();
+                else
+                    m_pieces.push_back({const_cast<uint8_t *>(event.data.data()), event.data.size()});
+                m_qwStaged += event.data.size();
+                break;
+            }
+            case BlockEvent::Kind::BlockDone:
+                m_blockEnds.push_back(m_total + m_qwStaged);
+                break;
+            case BlockEvent::Kind::Skipped:
+                break; // the next header follows at once
+            case BlockEvent::Kind::None:
+            case BlockEvent::Kind::End:
+            case BlockEvent::Kind::Abort:
+                return event.kind;
             }
         }
     }
 
-    bool Append(const uint8_t *data, size_t length)
+    // Writes what is staged, with the player's lock held around the write. A
+    // stop that ends the wait for the lock still writes: the player reads only
+    // the bytes it was told of, and it is told of none of these.
+    bool Flush()
     {
+        if (m_pieces.empty())
+            return true;
         bool ok = false;
         {
-            // The player reads the file only between appends. An empty lock
-            // (no player, or one that held it past the wait) still appends.
+            // An empty lock (no player, or one that held it past the wait) still writes.
             const FileLock lock = m_player ? m_player->LockForAppend(m_stop) : FileLock{};
-            if (m_stop.stop_requested()) {
-                m_bStoppedInLock = true;
-                return false;
-            }
-            ok = m_file.Write(data, length);
+            ok = m_file.Write(m_pieces, &m_total);
         }
-        if (!ok) {
-            PlayerError(kLinkFileError);
-            return false;
-        }
-        m_total += length;
-        return true;
+        m_pieces.clear();
+        m_qwStaged = 0;
+        return ok;
     }
 
-    int AppendFailure() const { return m_bStoppedInLock ? kBackupStopped : kBackupFileFailed; }
+    // The notices of the staged blocks whose bytes are all in the file, in
+    // order; false when a stop ended them.
+    bool Announce()
+    {
+        for (const uint64_t end : m_blockEnds) {
+            if (end > m_total)
+                break; // not written: a write failed
+            if (m_stop.stop_requested()) {
+                m_blockEnds.clear();
+                return false;
+            }
+            if (m_player)
+                m_player->NotifyData(end);
+            const uint8_t percent = BackupPercent(end, static_cast<uint32_t>(m_request.query.sizeMB));
+            Progress(kBackupProgress, percent);
+            Sheet(3, percent);
+        }
+        m_blockEnds.clear();
+        return true;
+    }
 
     void PlayerError(uint32_t code)
     {
@@ -196,7 +238,9 @@ private:
             m_reports.sheet(command, value, m_stop);
     }
 
-    static constexpr size_t kReceiveBuffer = 64 * 1024;
+    // One receive, one write and one lock per this many bytes at most: the
+    // fewer calls per byte, the closer to a plain copy from socket to file.
+    static constexpr size_t kReceiveBuffer = 256 * 1024;
 
     const BackupDownloadRequest &m_request;
     std::stop_token m_stop;
@@ -205,8 +249,13 @@ private:
     CBlockingSocket m_socket;
     AppendFile m_file;
     NetworkBkParser m_parser;
-    uint64_t m_total = 0;
-    bool m_bStoppedInLock = false;
+    uint64_t m_total = 0; // bytes in the file
+    // What the current receive brought, until it is written and announced:
+    // pieces of the receive buffer, their length, and the file's total at the
+    // end of each block completed in it. Bounded by the buffer.
+    std::vector<iovec> m_pieces;
+    uint64_t m_qwStaged = 0;
+    std::vector<uint64_t> m_blockEnds;
 };
 
 } // namespace

@@ -24,7 +24,7 @@
 
 namespace vexlo {
 
-inline constexpr size_t kBackupPieceSize = 2048; // the download's receive buffer
+inline constexpr size_t kBackupPieceSize = 2048; // the largest data piece handed out
 inline constexpr size_t kBlockHeaderSize = 8;
 
 enum : uint32_t { kBlockEnd = 1, kBlockData = 3, kBlockAbort = 6 };
