@@ -121,7 +121,7 @@ ScriptedDevice::Script EndlessFrames(std::chrono::milliseconds pause = 2ms)
 TEST(ReceiveThread, RequestBytesAndFramesIntoTheSlots)
 {
     ScriptedDevice device;
-    Harness h(device.Port());
+    Harness h(device.Port(), 1.0); // no wait runs out while frames flow
     std::vector<Bytes> pictures;
     Bytes stream;
     for (uint8_t i = 0; i < 20; ++i) {
@@ -223,7 +223,7 @@ TEST(ReceiveThread, FailuresHandKernelCommandOneWithTheirLine)
 TEST(ReceiveThread, ResetRequestEndsTheThreadAndSetsItsLeftEvent)
 {
     ScriptedDevice device;
-    Harness h(device.Port());
+    Harness h(device.Port(), 1.0); // no wait runs out while frames flow
     device.Start(EndlessFrames());
     h.StartThread();
     Bytes picture;
@@ -240,7 +240,7 @@ TEST(ReceiveThread, ResetRequestEndsTheThreadAndSetsItsLeftEvent)
 TEST(ReceiveThread, SessionStopEventEndsQuietly)
 {
     ScriptedDevice device;
-    Harness h(device.Port());
+    Harness h(device.Port(), 1.0); // no wait runs out while frames flow
     device.Start(EndlessFrames());
     h.StartThread();
     Bytes picture;
