@@ -314,7 +314,7 @@ TEST_F(BackupDownloadTest, StopDuringAWriteKeepsTheReceivedBytes)
 // failure, and a player that holds the lock past the wait.
 TEST_F(BackupDownloadTest, PlayerNoticesFollowTheStream)
 {
-    test::ScopedTimeScale scale(0.1); // hello and lock waits of 1 s
+    test::ScopedTimeScale scale(0.1); // a lock wait of 1 s
     const std::string log = m_dir.Path() + "/standin.log";
     test::ScopedEnv logEnv("VEXLO_STANDIN_LOG", log);
     struct Case {
@@ -327,9 +327,10 @@ TEST_F(BackupDownloadTest, PlayerNoticesFollowTheStream)
         {"script=d2048,drop", "0", kBackupReceiveFailed, {"ERROR 4026531842"}},
         {"script=end", "0", kBackupNoData, {"DONE 1"}},
         {"script=d100,abort", "0", kBackupDeviceAbort, {"DONE 1"}},
-        // The lock held past the wait: the download appends without it and the
-        // player, which no longer answers, gets no more notices.
-        {"script=d2048,d2048,end", "3000", kBackupComplete, {}},
+        // The lock held past the wait (until the link drops): the download
+        // appends without it and the player, which no longer answers, gets no
+        // more notices.
+        {"script=d2048,d2048,end", "20000", kBackupComplete, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.words);

@@ -278,7 +278,7 @@ TEST_F(PlayerLinkTest, NetworkErrorGoesToALinkedPlayerAcknowledgedOrNot)
 TEST_F(PlayerLinkTest, APlayerHoldingTheLockDoesNotStallTheDownload)
 {
     ScopedEnv mode("VEXLO_STANDIN_MODE", "normal");
-    ScopedEnv hold("VEXLO_STANDIN_HOLD_LOCK", "6000"); // twice the scaled lock wait
+    ScopedEnv hold("VEXLO_STANDIN_HOLD_LOCK", "20000"); // past the lock wait: until the link drops
     CPlayerLink link(StandIn());
     ASSERT_EQ(test::StartWithRealWaits(link, Target()), PlayerLinkStart::Linked);
     link.BeginDownload();

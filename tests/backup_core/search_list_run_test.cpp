@@ -33,9 +33,12 @@ protected:
     std::vector<int> m_sheet;
 };
 
+// Command waits of 7.5 s, which no reply here outlasts; last-page pauses of 250 ms.
+constexpr double kNoWaitRunsOut = 0.5;
+
 TEST_F(SearchListRunTest, PagesAgainstTheDevice)
 {
-    ScopedTimeScale scale(0.01);
+    ScopedTimeScale scale(kNoWaitRunsOut);
     struct Case {
         int events;
         size_t max;
@@ -65,7 +68,7 @@ TEST_F(SearchListRunTest, PagesAgainstTheDevice)
 
 TEST_F(SearchListRunTest, TypeFilterOverclaimFailureAndStop)
 {
-    ScopedTimeScale scale(0.01);
+    ScopedTimeScale scale(kNoWaitRunsOut);
     ASSERT_EQ(m_sim.Control("search events=30 codes=48:18:240:32"), "OK");
     const SearchListRun motion = Search(128, SearchListType::Motion);
     ASSERT_EQ(motion.records.size(), 8u);
@@ -100,9 +103,9 @@ TEST_F(SearchListRunTest, TypeFilterOverclaimFailureAndStop)
 // arrive within the receive time-out) is a failed request, not an empty list.
 TEST_F(SearchListRunTest, ReplyWithoutItsHeadFails)
 {
-    ScopedTimeScale scale(0.01);
+    ScopedTimeScale scale(0.3); // a receive time-out of 4.5 s, well short of the body's delay
     ASSERT_EQ(m_sim.Control("search events=25"), "OK");
-    for (const char *fault : {"length=omit", "bodysize=0", "bodysize=3", "bodydelay=1500"}) {
+    for (const char *fault : {"length=omit", "bodysize=0", "bodysize=3", "bodydelay=20000"}) {
         SCOPED_TRACE(fault);
         Fault("/GetSearchList.cgi", fault);
         const SearchListRun run = Search(128);

@@ -126,7 +126,7 @@ TEST(LiveStream, CutMidPictureHandsKernelCommandOne)
     Simulator s;
     ASSERT_TRUE(s.Start("K9P2"));
     ASSERT_EQ(s.sim.Control("stream fps=0 cut=5"), "OK");
-    Harness h(s.sim.Port(), 0.05);
+    Harness h(s.sim.Port(), 1.0); // the close ends the stream, not a wait
     g_FrameHeaderParser.m_bNewHeader = 1;
     h.StartThread();
     for (int i = 0; i < 4; ++i) { // the fifth waits for the bytes behind it
@@ -166,13 +166,14 @@ TEST(LiveStream, StallWithoutAFreeSlotHandsKernelCommandOne)
     Simulator s;
     ASSERT_TRUE(s.Start("K7Z5"));
     ASSERT_EQ(s.sim.Control("stream fps=30"), "OK");
-    Harness h(s.sim.Port(), 0.02);
+    Harness h(s.sim.Port(), 1.0); // the system's own receive wait for the first picture
     g_FrameHeaderParser.m_bNewHeader = 0;
     h.StartThread();
     std::vector<uint8_t> picture;
     RTPH_Struct record;
-    ASSERT_TRUE(h.TakeFrame(picture, record));
-    // From here on the test takes no more frames.
+    // From here on the test takes no more frames: the thread fills the other
+    // slot (a receive wait of 2 s) and waits 1 s for a free one.
+    ASSERT_TRUE(h.TakeFrame(picture, record, [] { SetTimeScale(0.1); }));
     ASSERT_TRUE(h.WaitFinished());
     EXPECT_EQ(h.KernelCommands(), std::vector<int32_t>{Get_Image_TimeOut_Message});
     EXPECT_EQ(h.TraceLog(), "Got start event\r\ndwResult == WAIT_TIMEOUT Get_Image_TimeOut_Message\r\n");

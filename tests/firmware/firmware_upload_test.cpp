@@ -151,7 +151,23 @@ protected:
 
     std::string Control(const std::string &words) { return m_sim.GetDevice().Firmware().Control(words); }
 
-    // Command waits of 750 ms: enough on a loaded machine, short for the pauses.
+    // The waits of one run of `road`, for as long as the result lives. The
+    // chunked roads make no pauses: their command waits are the system's own
+    // and run out only on a fault. The stream roads pause after each header, so
+    // they start at a small scale (the header pause and the send time-out are
+    // taken then); but a part goes into the socket faster than a loaded device
+    // reads it, and a device that neither answered nor closed within the reply
+    // wait counts as silent, so once the first bytes are out the reply wait is
+    // the system's own as well.
+    static ScopedTimeScale RoadWaits(UpgradeRoad road, RecordingReport &report)
+    {
+        if (!IsStreamRoad(road))
+            return ScopedTimeScale(1.0);
+        report.onProgress = [](int) { SetTimeScale(1.0); };
+        return ScopedTimeScale(0.05);
+    }
+
+    // Outside a road's run: short pauses.
     ScopedTimeScale m_scale{0.05};
 };
 
@@ -222,14 +238,12 @@ TEST_F(FirmwareUploadTest, EveryRoadDeliversEveryPartSize)
     for (const UpgradeRoad road : kRoads) {
         for (const size_t size : sizes) {
             SCOPED_TRACE(std::string(RoadName(road)) + ", first part " + std::to_string(size));
-            // Thousands of chunk commands on a loaded machine: command waits of
-            // 3 s (the chunked roads make no pauses).
-            const ScopedTimeScale scale(IsStreamRoad(road) ? 0.05 : 0.2);
             m_sim.Log().Clear();
             Control("reset");
             const bool image = IsImageRoad(road);
             const std::vector<Piece> pieces = {{image ? 0 : 1, Pattern(size, 1)}, {image ? 1 : 5, Pattern(1000, 2)}};
             RecordingReport report;
+            const ScopedTimeScale waits = RoadWaits(road, report);
             ASSERT_EQ(Run(road, pieces, report), UpgradeOutcome::Completed);
 
             const auto parts = m_sim.GetDevice().Firmware().Parts();
@@ -282,7 +296,10 @@ TEST_F(FirmwareUploadTest, EveryRoadDeliversEveryPartSize)
 TEST_F(FirmwareUploadTest, ChunkCommandsInOrder)
 {
     RecordingReport report;
-    ASSERT_EQ(Run(UpgradeRoad::PartsChunked, {{0, Pattern(5000, 3)}}, report), UpgradeOutcome::Completed);
+    {
+        const ScopedTimeScale waits = RoadWaits(UpgradeRoad::PartsChunked, report);
+        ASSERT_EQ(Run(UpgradeRoad::PartsChunked, {{0, Pattern(5000, 3)}}, report), UpgradeOutcome::Completed);
+    }
     ExpectKeepAliveClosed();
     const std::vector<std::string> expected = {
         "/UpgradeFW.cgi?Upgrade=Start&FileSize=5000&Type=0&Cookie=s1d", "/UpgradeFW.cgi?Cookie=s1d",
@@ -299,8 +316,12 @@ TEST_F(FirmwareUploadTest, ChunkCommandsInOrder)
     m_sim.Log().Clear();
     Control("reset");
     g_szSessionID.Clear();
-    ASSERT_EQ(Run(UpgradeRoad::ImageChunked, {{0, Pattern(901, 4)}, {1, Pattern(900, 5)}, {4, Pattern(10, 6)}}, report),
-              UpgradeOutcome::Completed);
+    {
+        const ScopedTimeScale waits = RoadWaits(UpgradeRoad::ImageChunked, report);
+        ASSERT_EQ(Run(UpgradeRoad::ImageChunked, {{0, Pattern(901, 4)}, {1, Pattern(900, 5)}, {4, Pattern(10, 6)}},
+                      report),
+                  UpgradeOutcome::Completed);
+    }
     ExpectKeepAliveClosed();
     // An image record that fits one chunk names no type; no session, no "Cookie".
     const std::vector<std::string> image = {
@@ -317,6 +338,7 @@ TEST_F(FirmwareUploadTest, ChunkCommandsInOrder)
 TEST_F(FirmwareUploadTest, StreamHeadersAndKeepAliveBytes)
 {
     RecordingReport report;
+    const ScopedTimeScale waits = RoadWaits(UpgradeRoad::ImageStream, report);
     ASSERT_EQ(Run(UpgradeRoad::ImageStream, {{0, Pattern(5000, 1)}, {1, Pattern(10, 2)}, {4, Pattern(1301, 3)}}, report),
               UpgradeOutcome::Completed);
     ExpectKeepAliveClosed();
@@ -335,6 +357,7 @@ TEST_F(FirmwareUploadTest, StreamHeadersAndKeepAliveBytes)
 
     // A single KERNEL record: Type 0 and the reboot in the same header.
     m_sim.Log().Clear();
+    const ScopedTimeScale again = RoadWaits(UpgradeRoad::ImageStream, report);
     ASSERT_EQ(Run(UpgradeRoad::ImageStream, {{1, Pattern(16, 1)}}, report), UpgradeOutcome::Completed);
     EXPECT_EQ(Targets(), std::vector<std::string>{"/UpgradeFW2.cgi?Cookie=s1d&FILESIZE=16&Type=0&REBOOT=1"});
 }
@@ -352,6 +375,7 @@ TEST_F(FirmwareUploadTest, SmallOrEmptyLastPartSendsNoReboot)
         m_sim.Log().Clear();
         Control("reset");
         RecordingReport report;
+        const ScopedTimeScale waits = RoadWaits(c.road, report);
         const int lastType = IsImageRoad(c.road) ? 4 : 17;
         ASSERT_EQ(Run(c.road, {{1, Pattern(2000, 1)}, {lastType, Pattern(c.lastSize, 2)}}, report),
                   UpgradeOutcome::Completed);
@@ -397,6 +421,7 @@ TEST_F(FirmwareUploadTest, DroppedConnectionsAndRefusals)
         ASSERT_EQ(Control(c.fault), "OK");
         const size_t first = IsStreamRoad(c.road) ? 3'000'000 : 5000;
         RecordingReport report;
+        const ScopedTimeScale waits = RoadWaits(c.road, report);
         EXPECT_EQ(Run(c.road, {{1, Pattern(first, 1)}, {IsImageRoad(c.road) ? 4 : 5, Pattern(1000, 2)}}, report),
                   c.outcome);
         size_t complete = 0;

@@ -129,7 +129,12 @@ public:
         switch (m_phase) {
         case Phase::Picture:
             // The picture moves: the walk starts, or goes on after a connect.
-            if (m_frames >= m_frameMark + 3)
+            // Only the frames of a running stream count: a disconnect that
+            // went on before its teardown ended (a busy machine) leaves the old
+            // session's last pictures still shown after the connect.
+            if (!g_lpApp->m_bStreamRunning.load())
+                m_frameMark = m_frames;
+            else if (m_frames >= m_frameMark + 3)
                 m_phase = Phase::Walk;
             break;
         case Phase::Walk:
@@ -272,6 +277,9 @@ private:
                 m_log.push_back("connect again");
                 window->OnCommand(kConnect);
             }
+            // The pictures shown while the press disconnected are not the new
+            // session's.
+            CountFrames();
             m_frameMark = m_frames;
             m_phase = Phase::Picture;
             break;
@@ -365,7 +373,8 @@ TEST_P(ButtonWalkAgainstSimulator, EveryShownButtonOnceThenTheCloseLeavesNothing
     EXPECT_EQ(exitCode, 0);
     // Against a sound device no command of the walk fails: no message at all
     // (each would have waited for a person).
-    EXPECT_TRUE(notes.Shown().empty());
+    EXPECT_TRUE(notes.Shown().empty()) << "the client's connection log:\n"
+                                       << ReadFileBytes(folder.Folder() + "trace.log");
     for (int id : c.mustPress)
         EXPECT_TRUE(walk.Pressed().contains(id)) << "button " << id << " was not found shown";
     // The frame headers' effects no longer reach the window or the recorders

@@ -14,6 +14,7 @@
 #include "support/time_scale.h"
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -81,15 +82,19 @@ struct Harness {
         receive = NamedThread("GetJpegImage", Jpeg_TCP_Get_Image_Data_Thread);
         app.h_StartToGetJpegImageEvent->Set();
     }
-    // The compose thread's side: takes one filled slot and frees it.
-    bool TakeFrame(std::vector<uint8_t> &picture, RTPH_Struct &record)
+    // The compose thread's side: takes one filled slot and frees it. The
+    // thread receives the next frame only once the slot is free, so a new
+    // time scale set by `beforeFreeing` holds for every wait after this frame.
+    bool TakeFrame(std::vector<uint8_t> &picture, RTPH_Struct &record, const std::function<void()> &beforeFreeing = {})
     {
-        if (app.h_SocketBufferRelSem->Wait(5000) != WaitResult::Signalled)
+        if (app.h_SocketBufferRelSem->Wait(20000) != WaitResult::Signalled)
             return false;
         record = LoadFrameRecord(app, m_readIndex);
         const uint8_t *slot = app.m_pSocketBuffer.get() + size_t{m_readIndex} * kSocketSlotBytes;
         picture.assign(slot, slot + record.dwFrameLength);
         m_readIndex = static_cast<uint16_t>((m_readIndex + 1) % 2);
+        if (beforeFreeing)
+            beforeFreeing();
         app.h_SocketBufferSem->Release();
         return true;
     }

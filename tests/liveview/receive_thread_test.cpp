@@ -121,7 +121,7 @@ ScriptedDevice::Script EndlessFrames(std::chrono::milliseconds pause = 2ms)
 TEST(ReceiveThread, RequestBytesAndFramesIntoTheSlots)
 {
     ScriptedDevice device;
-    Harness h(device.Port());
+    Harness h(device.Port(), 1.0); // no wait runs out while frames flow
     std::vector<Bytes> pictures;
     Bytes stream;
     for (uint8_t i = 0; i < 20; ++i) {
@@ -174,19 +174,22 @@ void Silent(int, std::stop_token stop)
 }
 
 // Every failure of the table: its line after "Got start event", kernel command
-// 1, and whether the stream flags were cleared.
+// 1, and whether the stream flags were cleared. The waits are the system's own
+// where the device ends the stream; short where a wait is meant to run out.
 TEST(ReceiveThread, FailuresHandKernelCommandOneWithTheirLine)
 {
     struct Case {
         const char *name;
+        double scale;
         std::function<void(Harness &, ScriptedDevice &)> arrange;
         const char *line;
         bool flagsCleared;
+        bool slotWaitRunsOut = false; // the first frame comes within the system's waits
     } cases[] = {
-        {"connect refused",
+        {"connect refused", 1.0,
          [](Harness &h, ScriptedDevice &) { h.app.m_Setting.m_wWebPort = test::LoopbackListener().Port(); },
          "sClient.Connect failed", true},
-        {"device closes mid-picture",
+        {"device closes mid-picture", 1.0,
          [](Harness &, ScriptedDevice &device) {
              device.Start([](int fd, std::stop_token) {
                  const Bytes frame = Frame(Picture(5000, 1), 1);
@@ -194,23 +197,31 @@ TEST(ReceiveThread, FailuresHandKernelCommandOneWithTheirLine)
              });
          },
          "RtpRecvLength == SOCKET_ERROR", false},
-        {"device closes between frames",
+        {"device closes between frames", 1.0,
          [](Harness &h, ScriptedDevice &device) {
              h.app.h_SocketBufferSem = std::make_unique<Semaphore>(2, 2); // no slot wait for the second
              device.Start([](int fd, std::stop_token) { SendAllTo(fd, Frame(Picture(500, 1), 1)); });
          },
          "if (RtpRecvLength == SOCKET_ERROR)", false},
-        {"device silent past the receive time-out", [](Harness &, ScriptedDevice &device) { device.Start(Silent); },
-         "if (RtpRecvLength == SOCKET_ERROR)", false},
-        {"no free slot within the slot wait", [](Harness &, ScriptedDevice &device) { device.Start(EndlessFrames()); },
-         "dwResult == WAIT_TIMEOUT Get_Image_TimeOut_Message", true},
+        {"device silent past the receive time-out", 0.01, // 200 ms
+         [](Harness &, ScriptedDevice &device) { device.Start(Silent); }, "if (RtpRecvLength == SOCKET_ERROR)",
+         false},
+        {"no free slot within the slot wait", 1.0,
+         [](Harness &, ScriptedDevice &device) { device.Start(EndlessFrames()); },
+         "dwResult == WAIT_TIMEOUT Get_Image_TimeOut_Message", true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedDevice device;
-    Harness h(device.Port());
+        Harness h(device.Port(), c.scale);
         c.arrange(h, device);
         h.StartThread();
+        if (c.slotWaitRunsOut) {
+            // The frame behind it within 1 s, then a slot wait of 500 ms.
+            Bytes picture;
+            RTPH_Struct record;
+            ASSERT_TRUE(h.TakeFrame(picture, record, [] { SetTimeScale(0.05); }));
+        }
         ASSERT_TRUE(h.WaitFinished());
         EXPECT_EQ(h.KernelCommands(), std::vector<int32_t>{Get_Image_TimeOut_Message});
         EXPECT_EQ(h.TraceLog(), std::string("Got start event\r\n") + c.line + "\r\n");
@@ -223,7 +234,7 @@ TEST(ReceiveThread, FailuresHandKernelCommandOneWithTheirLine)
 TEST(ReceiveThread, ResetRequestEndsTheThreadAndSetsItsLeftEvent)
 {
     ScriptedDevice device;
-    Harness h(device.Port());
+    Harness h(device.Port(), 1.0); // no wait runs out while frames flow
     device.Start(EndlessFrames());
     h.StartThread();
     Bytes picture;
@@ -240,7 +251,7 @@ TEST(ReceiveThread, ResetRequestEndsTheThreadAndSetsItsLeftEvent)
 TEST(ReceiveThread, SessionStopEventEndsQuietly)
 {
     ScriptedDevice device;
-    Harness h(device.Port());
+    Harness h(device.Port(), 1.0); // no wait runs out while frames flow
     device.Start(EndlessFrames());
     h.StartThread();
     Bytes picture;

@@ -159,6 +159,11 @@ TEST_F(CameraBar, FollowsTheStreamsModeByteAndSendsItsCommands)
         return done();
     };
 
+    // The stream's request comes first in the device's log (the receive thread
+    // makes it on its own time), then each click's.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestCount() != 0; }, 20000));
+    ASSERT_EQ(LastTarget(), "/Getvideo.cgi?Cookie=S1d2Ab");
+
     // A click asks; the faces stay with the device's mode until it reports.
     Click(*bar, 8603);
     EXPECT_EQ(LastTarget(), "/OV9653Zoom.cgi?Cookie=S1d2Ab&MODE=3");

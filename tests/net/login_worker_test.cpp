@@ -122,6 +122,11 @@ TEST_F(LoginWorkerTest, EveryFailureEndsWithMinusOneAndTheLoginError)
         c.setup(*this);
         EXPECT_EQ(Run(c.target), -1);
         EXPECT_EQ(m_notifier.Shown(), std::vector<std::string> {c.message});
+        // The device logs a request on its own thread, possibly after the
+        // client has its answer: the case's requests are in before the next
+        // case clears the log.
+        for (int i = 0; i < 4000 && m_sim.Log().Entries().size() < c.requests; ++i)
+            SleepFor(5);
         EXPECT_EQ(m_sim.Log().Entries().size(), c.requests);
         EXPECT_EQ(m_app->w_LoginResult.load(), 7);
         EXPECT_EQ(m_app->w_UserLevel.load(), 10);

@@ -14,19 +14,20 @@ using namespace vexlo;
 
 TEST(NamedThread, StopWakesTheWaitJoinsAndReportsOnlyALateThread)
 {
-    // A thread that ends at once is given far more than it needs, so that a
-    // busy machine never makes it late; the late one outlasts its wait by far.
+    // A thread that ends at once is given a wait no loaded machine outlasts; a
+    // late one goes on after its stop until the late report has been made, so
+    // its short wait always runs out first.
     struct Case {
         const char *name;
-        int ignoreStopMs; // how long the body goes on after its stop
-        uint32_t waitMs;  // the stop's wait before a late thread is reported
+        uint32_t stopWaitMs;
         bool late;
-    } cases[] = {{"ends at once", 0, 10000, false}, {"ends late", 100, 10, true}};
+    } cases[] = {{"ends at once", 20000, false}, {"ends late", 10, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::atomic<bool> bodyEnded{false};
         std::string threadName;
         Event running;
+        Event reported(Event::Reset::Manual);
         NamedThread t("a-rather-long-thread-name", [&](std::stop_token stop) {
             char name[16] = {};
             ::pthread_getname_np(::pthread_self(), name, sizeof name);
@@ -34,15 +35,17 @@ TEST(NamedThread, StopWakesTheWaitJoinsAndReportsOnlyALateThread)
             running.Set();
             Event never;
             never.Wait(kInfinite, stop);
-            if (c.ignoreStopMs)
-                SleepFor(static_cast<uint32_t>(c.ignoreStopMs));
+            if (c.late)
+                reported.Wait(20000);
             bodyEnded = true;
         });
         ASSERT_EQ(running.Wait(20000), WaitResult::Signalled);
         EXPECT_FALSE(t.Finished());
         std::vector<std::string> reports;
-        t.Stop(c.waitMs,
-               [&](std::string_view name, uint32_t ms) { reports.push_back(std::string(name) + " " + std::to_string(ms)); });
+        t.Stop(c.stopWaitMs, [&](std::string_view name, uint32_t ms) {
+            reports.push_back(std::string(name) + " " + std::to_string(ms));
+            reported.Set();
+        });
         EXPECT_TRUE(bodyEnded); // joined, also when late
         EXPECT_EQ(reports, c.late ? std::vector<std::string>{"a-rather-long-thread-name 10"} : std::vector<std::string>{});
         EXPECT_EQ(threadName, "a-rather-long-t");

@@ -7,7 +7,8 @@
 //                                (exit: ends after the lock file was handed over)
 //   VEXLO_STANDIN_STEP=<kb>      the ACK's report step (default 0)
 //   VEXLO_STANDIN_ERROR_AFTER=<n> sends ERROR after n DATA records
-//   VEXLO_STANDIN_HOLD_LOCK=<ms> takes the lock file for ms when a download starts
+//   VEXLO_STANDIN_HOLD_LOCK=<ms> takes the lock file when a download starts and
+//                                holds it until the client closes the link, at most ms
 // It ends on DONE or ERROR, when the client closes the link, or after 20 s.
 #include "backup/core/player_link_message.h"
 #include "platform/file_lock.h"
@@ -148,7 +149,10 @@ int main(int argc, char **argv)
                     FileLock lock;
                     lock.Acquire(lockPath, 1000, {});
                     Log("holding the lock");
-                    std::this_thread::sleep_for(std::chrono::milliseconds(holdLockMs));
+                    // Records that come meanwhile stay unread until the
+                    // lock is given back.
+                    pollfd closed {fd, POLLRDHUP, 0};
+                    ::poll(&closed, 1, static_cast<int>(holdLockMs));
                 }
                 break;
             case LinkType::Data:

@@ -245,6 +245,11 @@ TEST_F(UpgradeDialogTest, UploadRunsToItsEndOnEveryRoad)
 {
     for (const Device &d : kDevices) {
         SCOPED_TRACE(std::string(d.model) + " " + d.firmware);
+        // No wait runs out here: the chunked roads make no pauses and keep the
+        // system's command waits; the stream roads pause after each header, and
+        // a device that has not answered within the reply wait (4.5 s) counts
+        // as silent, the part as delivered.
+        const ScopedTimeScale waits(IsStreamRoad(d.road) ? 0.3 : 1.0);
         m_sim.GetDevice().Firmware().Control("reset");
         m_notifier.Clear();
         const int saves = m_saves;
