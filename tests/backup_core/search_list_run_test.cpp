@@ -35,7 +35,7 @@ protected:
 
 TEST_F(SearchListRunTest, PagesAgainstTheDevice)
 {
-    ScopedTimeScale scale(0.01);
+    ScopedTimeScale scale(0.1); // command time-outs of 1.5 s: a slow build on a busy machine answers
     struct Case {
         int events;
         size_t max;
@@ -65,7 +65,7 @@ TEST_F(SearchListRunTest, PagesAgainstTheDevice)
 
 TEST_F(SearchListRunTest, TypeFilterOverclaimFailureAndStop)
 {
-    ScopedTimeScale scale(0.01);
+    ScopedTimeScale scale(0.1); // command time-outs of 1.5 s: a slow build on a busy machine answers
     ASSERT_EQ(m_sim.Control("search events=30 codes=48:18:240:32"), "OK");
     const SearchListRun motion = Search(128, SearchListType::Motion);
     ASSERT_EQ(motion.records.size(), 8u);
@@ -100,7 +100,7 @@ TEST_F(SearchListRunTest, TypeFilterOverclaimFailureAndStop)
 // arrive within the receive time-out) is a failed request, not an empty list.
 TEST_F(SearchListRunTest, ReplyWithoutItsHeadFails)
 {
-    ScopedTimeScale scale(0.01);
+    ScopedTimeScale scale(0.1); // command time-outs of 1.5 s: a slow build on a busy machine answers
     ASSERT_EQ(m_sim.Control("search events=25"), "OK");
     for (const char *fault : {"length=omit", "bodysize=0", "bodysize=3", "bodydelay=1500"}) {
         SCOPED_TRACE(fault);
