@@ -349,6 +349,8 @@ TEST_F(FirmwareUploadTest, SmallOrEmptyLastPartSendsNoReboot)
                  {UpgradeRoad::ImageChunked, 900}, {UpgradeRoad::ImageStream, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(RoadName(c.road)) + ", last part " + std::to_string(c.lastSize));
+        // Command waits of 3 s on the chunked roads, which make no pauses.
+        const ScopedTimeScale scale(IsStreamRoad(c.road) ? 0.05 : 0.2);
         m_sim.Log().Clear();
         Control("reset");
         RecordingReport report;
