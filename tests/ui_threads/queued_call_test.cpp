@@ -1,0 +1,74 @@
+// Calls that workers queue to the UI thread through Qt's event queue: each runs
+// there, in the order of its poster, with what it carries intact, while the
+// workers still run (no join orders the values); a call whose context object
+// goes first is dropped unrun, and what it carried is released.
+#include "ui/queued_call.h"
+
+#include "platform/sync.h"
+
+#include "support/qt_app.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace vexlo;
+
+TEST(PostQueued, WorkersCallsRunOnTheUiThreadInTheirOrderWithWhatTheyCarry)
+{
+    constexpr int kThreads = 4;
+    constexpr int kCalls = 200;
+    QObject context;
+    std::vector<std::vector<std::string>> seen(kThreads); // UI thread only
+    int ran = 0;                                            // UI thread only
+    int offThread = 0;                                      // UI thread only
+    Event release{Event::Reset::Manual, false};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < kThreads; ++t)
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < kCalls; ++i) {
+                // A value built on the worker and read on the UI thread.
+                auto text = std::make_unique<std::string>(std::to_string(t) + ":" + std::to_string(i));
+                PostQueued(&context, [&, t, text = std::shared_ptr<std::string>(std::move(text))] {
+                    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+                        ++offThread;
+                    seen[t].push_back(*text);
+                    ++ran;
+                });
+            }
+            // The workers stay until the UI thread has run every call.
+            release.Wait(60000);
+        });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran == kThreads * kCalls; }, 60000));
+    release.Set();
+    for (auto &w : workers)
+        w.join();
+    EXPECT_EQ(offThread, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(seen[t].size(), static_cast<size_t>(kCalls));
+        for (int i = 0; i < kCalls; ++i)
+            EXPECT_EQ(seen[t][i], std::to_string(t) + ":" + std::to_string(i));
+    }
+}
+
+TEST(PostQueued, ACallWhoseContextGoesFirstIsDroppedWithItsCaptures)
+{
+    auto carried = std::make_shared<int>(7);
+    bool ran = false;
+    {
+        QObject context;
+        std::thread([&, carried] { PostQueued(&context, [&ran, carried] { ran = true; }); }).join();
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(carried.use_count(), 1); // the dropped call released what it carried
+}
