@@ -392,6 +392,11 @@ TEST_F(FirmwareUploadTest, DroppedConnectionsAndRefusals)
         {"image stream cut at its end", UpgradeRoad::ImageStream, "dropbyte 2999500", UpgradeOutcome::ImageStreamFailed,
          0},
     };
+    // A reply wait of 3 s after a streamed part: a device that cut the part
+    // still reads what was sent before it closes, which takes a slow build
+    // (ThreadSanitizer) on a busy machine longer than 750 ms; silence until then
+    // would count as the device's way of taking the part.
+    const ScopedTimeScale scale(0.2);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         m_sim.Log().Clear();
