@@ -166,7 +166,10 @@ TEST(LiveStream, StallWithoutAFreeSlotHandsKernelCommandOne)
     Simulator s;
     ASSERT_TRUE(s.Start("K7Z5"));
     ASSERT_EQ(s.sim.Control("stream fps=30"), "OK");
-    Harness h(s.sim.Port(), 0.02);
+    // A slot wait of 1 s; the stream's own connect, send and receive waits of
+    // 1.5-2 s, which a slow build (ThreadSanitizer) on a busy machine meets
+    // before the first frame.
+    Harness h(s.sim.Port(), 0.1);
     g_FrameHeaderParser.m_bNewHeader = 0;
     h.StartThread();
     std::vector<uint8_t> picture;
