@@ -7,6 +7,7 @@
 #include "net/cgi_channel.h"
 #include "net/cgi_command.h"
 #include "ui/qt_text.h"
+#include "ui/queued_call.h"
 #include "ui/shape.h"
 #include "ui/skin.h"
 #include "ui/skin_manifest.h"
@@ -183,13 +184,10 @@ std::function<void(uint8_t)> CameraModePoster(CCameraControlBar *bar)
         QCoreApplication *app = QCoreApplication::instance();
         if (!app)
             return;
-        QMetaObject::invokeMethod(
-            app,
-            [target, mode] {
-                if (target)
-                    target->OnCameraMode(mode);
-            },
-            Qt::QueuedConnection);
+        PostQueued(app, [target, mode] {
+            if (target)
+                target->OnCameraMode(mode);
+        });
     };
 }
 

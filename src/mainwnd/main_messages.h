@@ -2,6 +2,8 @@
 // QEvent::User + n carrying both values, handled in order on the window's thread.
 #pragma once
 
+#include "platform/hand_over.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -44,10 +46,13 @@ private:
     int64_t m_lParam;
 };
 
-// Posts `message` to `window` from any thread; returns at once.
+// Posts `message` to `window` from any thread; returns at once. The window
+// takes the event with HandOverAcquire(event) before it reads it.
 inline void PostPrivateMessage(QObject *window, int message, uint64_t wParam = 0, int64_t lParam = 0)
 {
-    QCoreApplication::postEvent(window, new PrivMsgEvent(message, wParam, lParam));
+    auto *event = new PrivMsgEvent(message, wParam, lParam);
+    HandOverRelease(event);
+    QCoreApplication::postEvent(window, event);
 }
 
 } // namespace vexlo

@@ -17,9 +17,9 @@
 #include "net/sys_cfg.h"
 #include "net/sys_cfg_sections.h"
 #include "platform/timings.h"
+#include "ui/queued_call.h"
 
 #include <QGuiApplication>
-#include <QMetaObject>
 #include <QPointer>
 #include <QScreen>
 
@@ -344,17 +344,14 @@ int CMainWindowStart::BuildUi(CVexloDlg &window)
         CVexloDlg *target = self.data();
         if (!target)
             return; // the window has gone
-        QMetaObject::invokeMethod(
-            target,
-            [self, state, toolTip] {
-                if (!self)
-                    return;
-                if (CVtxButton *retr = self->FindControl(kControlRetr)) {
-                    retr->SetState(state);
-                    retr->setToolTip(Text(toolTip));
-                }
-            },
-            Qt::QueuedConnection);
+        PostQueued(target, [self, state, toolTip] {
+            if (!self)
+                return;
+            if (CVtxButton *retr = self->FindControl(kControlRetr)) {
+                retr->SetState(state);
+                retr->setToolTip(Text(toolTip));
+            }
+        });
     });
     if (app.C_ControlD.HasPeripheralDvr())
         app.C_ControlD.SetRetrState(m_byRetr);

@@ -2,8 +2,8 @@
 
 #include "core/app_state.h"
 #include "core/text_table.h"
+#include "ui/queued_call.h"
 
-#include <QMetaObject>
 #include <QThread>
 
 namespace vexlo {
@@ -45,7 +45,7 @@ void CChannelStripButtons::OnUiThread(std::function<void()> call)
     if (QThread::currentThread() == window->thread())
         call();
     else
-        QMetaObject::invokeMethod(window, std::move(call), Qt::QueuedConnection);
+        PostQueued(window, std::move(call));
 }
 
 void CChannelStripButtons::CreateButton(int j, const ChannelStripEntry &entry, const StripRect &rect, bool visible)

@@ -15,6 +15,7 @@
 #include "platform/tick.h"
 #include "platform/timings.h"
 #include "setup/system_dialog.h"
+#include "ui/queued_call.h"
 #include "ui/shape.h"
 #include "ui/skin.h"
 
@@ -110,8 +111,7 @@ private:
     template <typename Fn> void Queue(Fn fn)
     {
         CVexloDlg *window = &m_window;
-        QMetaObject::invokeMethod(
-            window, [window, fn] { fn(*window, window->m_Links); }, Qt::QueuedConnection);
+        PostQueued(window, [window, fn] { fn(*window, window->m_Links); });
     }
 
     CVexloDlg &m_window;
@@ -508,6 +508,7 @@ void CVexloDlg::OnSysCommand(uint32_t id)
 bool CVexloDlg::event(QEvent *event)
 {
     if (event->type() >= QEvent::User && event->type() <= QEvent::MaxUser) {
+        HandOverAcquire(event); // a private message posted from a worker (PostPrivateMessage)
         if (auto *message = dynamic_cast<PrivMsgEvent *>(event)) {
             OnPrivateMessage(message->Message(), message->WParam(), message->LParam());
             return true;
@@ -612,7 +613,7 @@ void CVexloDlg::Invalidate(const QRect &rect)
     if (QThread::currentThread() == thread())
         update(rect);
     else
-        QMetaObject::invokeMethod(this, [this, rect] { update(rect); }, Qt::QueuedConnection);
+        PostQueued(this, [this, rect] { update(rect); });
 }
 
 void CVexloDlg::SetStatusText(const std::string &text)
@@ -665,13 +666,10 @@ std::string CVexloDlg::AlarmText() const
 
 void CVexloDlg::SetFunctionPanelButtonStateByMask(uint32_t mask, int state)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, mask, state] {
-            if (m_Links.setFunctionPanelButtonStateByMask)
-                m_Links.setFunctionPanelButtonStateByMask(mask, state);
-        },
-        Qt::QueuedConnection);
+    PostQueued(this, [this, mask, state] {
+        if (m_Links.setFunctionPanelButtonStateByMask)
+            m_Links.setFunctionPanelButtonStateByMask(mask, state);
+    });
 }
 
 void CVexloDlg::PostCloseRequest()
@@ -709,16 +707,13 @@ void CVexloDlg::ResetPtzControlButton()
 
 void CVexloDlg::ApplyDeviceModified(std::shared_ptr<Event> done)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, done] {
-            ChangeItemPositionForDeviceModified();
-            SetupLayout();
-            update();
-            if (done)
-                done->Set();
-        },
-        Qt::QueuedConnection);
+    PostQueued(this, [this, done] {
+        ChangeItemPositionForDeviceModified();
+        SetupLayout();
+        update();
+        if (done)
+            done->Set();
+    });
 }
 
 QRect CVexloDlg::WorkArea() const

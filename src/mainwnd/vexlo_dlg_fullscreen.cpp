@@ -12,6 +12,7 @@
 #include "mainwnd/panel_commands.h"
 #include "mainwnd/panel_plan.h"
 #include "mainwnd/video_surface.h"
+#include "ui/queued_call.h"
 #include "ui/shape.h"
 
 #include <QGuiApplication>
@@ -79,7 +80,7 @@ void CVexloDlg::EnterFullScreen()
 {
     // Kernel-message thread: the drawer's first full-screen frame.
     m_bFullScreenPending = false;
-    QMetaObject::invokeMethod(this, [this] { ShowFullScreenWindow(); }, Qt::QueuedConnection);
+    PostQueued(this, [this] { ShowFullScreenWindow(); });
 }
 
 void CVexloDlg::ShowFullScreenWindow()
@@ -273,9 +274,7 @@ int CVexloDlg::ChangeItemPositionForDeviceModified()
     if (QThread::currentThread() == thread())
         ApplyPanelPlan(plan, sequence);
     else
-        QMetaObject::invokeMethod(
-            this, [this, plan = std::move(plan), sequence] { ApplyPanelPlan(plan, sequence); },
-            Qt::QueuedConnection);
+        PostQueued(this, [this, plan = std::move(plan), sequence] { ApplyPanelPlan(plan, sequence); });
     return 1;
 }
 

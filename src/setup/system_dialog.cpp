@@ -30,6 +30,7 @@
 #include "setup/pages/sntp_page.h"
 #include "setup/pages/timer_record_page.h"
 #include "setup/pages/tool_box_property_page.h"
+#include "ui/queued_call.h"
 
 #include <QCloseEvent>
 #include <QPushButton>
@@ -109,8 +110,7 @@ MySystemDialog::MySystemDialog(const QString &caption, QWidget *parent, int sele
     };
     SearchListPage().m_OnJump = [this](const JumpRecord &jump) {
         NetworkBackupPage().SetJump(jump);
-        QMetaObject::invokeMethod(
-            this, [this] { SetActivePage(GetPageIndex(&NetworkBackupPage())); }, Qt::QueuedConnection);
+        PostQueued(this, [this] { SetActivePage(GetPageIndex(&NetworkBackupPage())); });
     };
 }
 

@@ -1,6 +1,7 @@
 #include "setup/tree_prop_sheet.h"
 
 #include "core/text_table.h"
+#include "ui/queued_call.h"
 
 #include <QBitmap>
 #include <QFont>
@@ -217,8 +218,7 @@ bool CTreePropSheet::OnInitDialog()
     // The painter posts repaints to this window; it is stopped before the window goes.
     m_pProgress = std::make_shared<SheetProgressBlock>([this](bool wholeSheet) {
         const QRect area = wholeSheet ? QRect() : ToQRect(m_Areas.progress);
-        QMetaObject::invokeMethod(
-            this, [this, area] { area.isNull() ? update() : update(area); }, Qt::QueuedConnection);
+        PostQueued(this, [this, area] { area.isNull() ? update() : update(area); });
     });
 
     const bool result = PropertySheet::OnInitDialog();

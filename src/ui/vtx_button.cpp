@@ -1,5 +1,6 @@
 #include "ui/vtx_button.h"
 
+#include "ui/queued_call.h"
 #include "ui/skin.h"
 
 #include <QEnterEvent>
@@ -191,13 +192,10 @@ void CVtxButton::ShowFace(Face face)
         return;
     }
     // Worker threads (re-login, kernel messages) only ask; the UI thread draws.
-    QMetaObject::invokeMethod(
-        this,
-        [this, face] {
-            m_shownFace = face;
-            update();
-        },
-        Qt::QueuedConnection);
+    PostQueued(this, [this, face] {
+        m_shownFace = face;
+        update();
+    });
 }
 
 bool CVtxButton::HasHoverStyle() const

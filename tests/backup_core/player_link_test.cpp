@@ -337,8 +337,11 @@ TEST_F(PlayerLinkTest, RealPlayerAcknowledgesAndFollowsTheDownload)
     EXPECT_TRUE(link.Linked());
     EXPECT_TRUE(link.PlayerFollows());
     EXPECT_TRUE(m_notifier.Shown().empty());
-    // A player stays open after its download; this test closes the one it started.
-    ::kill(link.PlayerPid(), SIGTERM);
+    // A player stays open after its download; this test closes the one it started
+    // (never pid 0, which would end this test's whole process group).
+    const int pid = link.PlayerPid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGTERM);
 }
 
 } // namespace

@@ -118,7 +118,9 @@ protected:
         return m_requests;
     }
 
-    ScopedTimeScale m_scale{0.01};
+    // A search window of 1 s: the search thread takes all three answers also when
+    // a slow build (ThreadSanitizer) on a busy machine schedules it late.
+    ScopedTimeScale m_scale{0.1};
     std::unique_ptr<AppState> m_app;
     RecordingNotifier m_notifier;
     std::shared_ptr<Fake> m_transport = std::make_shared<Fake>();

@@ -137,6 +137,7 @@ inline void WaitForStop(std::stop_token stop)
 // the re-login asks the init thread to rebuild the session, reports, and then
 // stays until it is stopped.
 struct SessionStandIns {
+    static constexpr uint32_t kInitAnswerWaitMs = 20000;
     ThreadTally receive, compose, show, recorders, reLogin;
     std::atomic<int> recordTypeSeen{-1};
     std::atomic<int> reLoginInitFailures{0};
@@ -168,7 +169,9 @@ struct SessionStandIns {
             recorderThreads.clear();
         };
         p.reLoginThread = reLogin.Body([this](std::stop_token stop) {
-            if (!RequestInit(Ms(Timing::InitReplyWait), stop))
+            // A generous wait of the test's own: an init that answers late
+            // under a loaded sanitizer run is still counted as answered.
+            if (!RequestInit(kInitAnswerWaitMs, stop))
                 ++reLoginInitFailures;
             reLoginDone.Release();
             WaitForStop(stop);

@@ -197,7 +197,10 @@ TEST_F(ProcessThreads, APlayerThatCannotStartShows4108AndTheHandOffGoesOn)
 // one, which has the init thread rebuild the session.
 TEST_F(ProcessThreads, TwentyTimeOutCyclesLeaveOneSetOfSessionThreads)
 {
-    SetTimeScale(0.1);
+    // The system's own terminate wait: a cycle whose terminate answers late goes
+    // on without it, which is not what this test counts. Each cycle waits only
+    // the release's short pause.
+    SetTimeScale(1.0);
     CVexloApp app(standIns.Parts());
     StartSession(app);
     const int sessionThreads = ProcessThreadCount();

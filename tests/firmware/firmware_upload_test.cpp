@@ -372,6 +372,8 @@ TEST_F(FirmwareUploadTest, SmallOrEmptyLastPartSendsNoReboot)
                  {UpgradeRoad::ImageChunked, 900}, {UpgradeRoad::ImageStream, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(RoadName(c.road)) + ", last part " + std::to_string(c.lastSize));
+        // Command waits of 3 s on the chunked roads, which make no pauses.
+        const ScopedTimeScale scale(IsStreamRoad(c.road) ? 0.05 : 0.2);
         m_sim.Log().Clear();
         Control("reset");
         RecordingReport report;
@@ -414,6 +416,11 @@ TEST_F(FirmwareUploadTest, DroppedConnectionsAndRefusals)
         {"image stream cut at its end", UpgradeRoad::ImageStream, "dropbyte 2999500", UpgradeOutcome::ImageStreamFailed,
          0},
     };
+    // A reply wait of 3 s after a streamed part: a device that cut the part
+    // still reads what was sent before it closes, which takes a slow build
+    // (ThreadSanitizer) on a busy machine longer than 750 ms; silence until then
+    // would count as the device's way of taking the part.
+    const ScopedTimeScale scale(0.2);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         m_sim.Log().Clear();

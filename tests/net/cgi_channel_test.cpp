@@ -53,7 +53,9 @@ std::string Pattern(size_t n)
 
 class CommandChannel : public SimFixture {
 protected:
-    ScopedTimeScale m_scale{0.02}; // command time-outs of 300 ms
+    // Command time-outs of 1.5 s: a slow build (ThreadSanitizer) on a busy
+    // machine still answers within them.
+    ScopedTimeScale m_scale{0.1};
 };
 
 TEST_F(CommandChannel, RequestBytesAreExactWithAndWithoutBody)

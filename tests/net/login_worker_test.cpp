@@ -53,7 +53,9 @@ public:
     // Runs the login on the test thread; its result.
     int Run(LoginTarget target) { return LoginThreadProc({}, std::move(target)); }
 
-    ScopedTimeScale m_scale {0.01};
+    // Command time-outs of 1.5 s: a slow build (ThreadSanitizer) on a busy
+    // machine still answers within them.
+    ScopedTimeScale m_scale {0.1};
     RecordingNotifier m_notifier;
 };
 

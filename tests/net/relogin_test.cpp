@@ -368,20 +368,20 @@ TEST_F(ReLoginTest, FailedAttemptsTable)
 // With the real waits, scaled: a busy device, then a login that succeeds.
 TEST_F(ReLoginTest, BusyDeviceIsRetriedAfterTheLongerPause)
 {
-    m_links.pause = nullptr;
+    // The real pauses; the other user leaves as the re-login begins its pause
+    // after the busy refusal.
+    m_links.pause = [this](uint32_t ms, std::stop_token stop) {
+        if (ms == Ms(Timing::ReLoginBusyPause))
+            m_sim.GetDevice().Login().DropSessions();
+        return SleepFor(ms, stop);
+    };
     m_sim.GetDevice().Login().SetMaxUsers(1);
     devicesim::HttpRequest other;
     other.params = {{"Username", kUser}, {"Password", kPassword}};
     m_sim.GetDevice().Login().LoginReply(other);
-    std::jthread freeUp([this] {
-        // The other user leaves while the re-login waits.
-        SleepFor(Ms(Timing::ReLoginBusyPause) / 2);
-        m_sim.GetDevice().Login().DropSessions();
-    });
     const auto start = std::chrono::steady_clock::now();
     RunReLogin();
     const auto took = std::chrono::steady_clock::now() - start;
-    freeUp.join();
 
     EXPECT_EQ(m_app->w_LoginResult.load(), 30);
     const uint32_t failedAttemptMs = Ms(Timing::ReLoginBusyPause) + Ms(Timing::ReLoginFailPause)

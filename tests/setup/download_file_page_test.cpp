@@ -324,6 +324,7 @@ TEST_F(NetworkBackupRunTest, PlayWhileDownloadingWithTheRealPlayer)
 
     // The next download: the running player takes the new path.
     const int pid = link.PlayerPid();
+    ASSERT_GT(pid, 0); // a pid of 0 would end this test's whole process group below
     ScriptFrames(5, 2000);
     page.OnButtonStart();
     EXPECT_EQ(link.PlayerPid(), pid);

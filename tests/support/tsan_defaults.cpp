@@ -6,24 +6,13 @@
 // ignore_noninstrumented_modules: calls that Qt's own code makes into the
 // sanitizer's interceptors (malloc, free, memmove) are not checked.
 //
-// Suppressed, each for one reason: a value that a worker builds and Qt's event
-// queue alone carries to the UI thread. The queue's lock orders the hand-over,
-// but that lock is inside Qt, where the sanitizer cannot see it; the value
-// belongs to the event, so no other thread touches it. Hand-overs that do not
-// need this go through a lock of their own (the dialog worker's run slot, the
-// UI call queue of the message boxes, the video surface's latest picture).
-// - qobjectdefs_impl.h: the functor that QMetaObject::invokeMethod queues from
-//   a worker (the main window's, the channel strip's, the camera bar's and the
-//   setup sheet's repaints and state changes);
-// - PrivMsgEvent: the kernel messages posted to the main window with their two
-//   values.
+// Nothing is suppressed. A value that a worker hands to the UI thread through
+// Qt's event queue shows the sanitizer its hand-over itself: the queued calls
+// (PostQueued) and the main window's private messages release where the value
+// is complete and acquire where the UI thread takes it (platform/hand_over.h);
+// the dialog worker, the UI call queue of the message boxes and the video
+// surface's latest picture hand over under locks of their own.
 extern "C" const char *__tsan_default_options()
 {
     return "halt_on_error=1:ignore_noninstrumented_modules=1";
-}
-
-extern "C" const char *__tsan_default_suppressions()
-{
-    return "race:qt6/QtCore/qobjectdefs_impl.h\n"
-           "race:vexlo::PrivMsgEvent\n";
 }

@@ -4,6 +4,7 @@
 #include "net/cgi_command.h"
 #include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
+#include "ui/queued_call.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -203,10 +204,10 @@ void CSNTPPage::OnSyncTime()
     }
     // The hand-off runs after this returns, also when the request failed.
     values = SntpPageValues{m_byMode, m_iZoneIndex, m_byAutomatic, m_strServer};
-    QMetaObject::invokeMethod(this, [this, values] {
+    PostQueued(this, [this, values] {
         if (m_SendSntpConfig)
             m_SendSntpConfig(values);
-    }, Qt::QueuedConnection);
+    });
     if (!Context().commands.Send(request))
         Context().notifier.ShowMessage(std::string(LoadText(4064)));
 }
