@@ -42,7 +42,9 @@ void VideoSurface::TakeLatest()
     }
     if (geometry() != m_Shown.target)
         setGeometry(m_Shown.target);
-    update();
+    // Painted now, in this wake-up: a posted update request would cost the UI
+    // thread another pass of its event loop for every picture.
+    repaint();
 }
 
 void VideoSurface::paintEvent(QPaintEvent *)
