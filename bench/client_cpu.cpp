@@ -147,7 +147,7 @@ int main(int argc, char **argv)
     uint32_t shown0 = 0, shown1 = 0;
     long rss0 = 0, rss1 = 0;
     int width = 0, height = 0; // taken while the client runs: its state goes with it
-    RunClient(folder, "secret", [&](CVexloDlg *window) {
+    const auto step = [&](CVexloDlg *window) {
         if (!window || phase == Phase::Done)
             return;
         const uint32_t shown = g_lpApp->m_dwShownFrames.load();
@@ -173,7 +173,11 @@ int main(int argc, char **argv)
             phase = Phase::Done;
             window->OnCommand(8202); // close
         }
-    });
+    };
+    // The step runs on the client's UI thread: every quarter second it wakes
+    // that thread about once per six pictures, not twice per picture as the
+    // tests' default period would, so what is measured is the client's own work.
+    RunClient(folder, "secret", step, 250);
     if (phase != Phase::Done || shown1 <= shown0) {
         std::fprintf(stderr, "bench_client: the client showed no pictures to measure\n");
         return 1;
