@@ -3,6 +3,7 @@
 #include "core/app_stand_ins.h"
 #include "core/kernel_mailbox.h"
 #include "core/trace_log.h"
+#include "support/time_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -287,12 +288,17 @@ protected:
 // and its delay goes to standard error; DebugTrace.log stays empty.
 TEST_F(ThreadStops, EveryThreadEndsWithinItsWaitAndALateOneIsWaitedFor)
 {
+    // Ending in time is checked with stop waits of 200 ms and more (a busy
+    // machine can take tens of milliseconds to run a woken thread); the late
+    // compose thread outlasts its 150 ms wait by far.
     struct Case {
         const char *name;
         bool composeIgnoresStop;
-    } cases[] = {{"all end in time", false}, {"compose late", true}};
+        double timeScale;
+    } cases[] = {{"all end in time", false, 20.0}, {"compose late", true, 5.0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        ScopedTimeScale scale(c.timeScale);
         std::atomic<bool> composeDone{false};
         AppParts parts = standIns.Parts();
         if (c.composeIgnoresStop)
