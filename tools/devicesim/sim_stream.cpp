@@ -336,13 +336,17 @@ void StreamState::Serve(const ModelProfile &profile, const HttpRequest &request,
         } else if (s.repeat > 0 && due.app0 != 0 && made.size() >= static_cast<size_t>(s.repeat)) {
             picture = made[static_cast<size_t>(frame) % made.size()];
         } else {
+            // A repeated set shows the same pictures whenever it is made, so that the
+            // sets of two qualities differ only by their quality.
+            const bool repeated = s.repeat > 0 && due.app0 != 0;
+            const int content = repeated ? static_cast<int>(made.size()) : frame;
             for (int quality = kQualityOfSetting[s.quality]; quality >= 10; quality -= 20) {
-                picture = MakeTestPicture(size.width, size.height, channel, frame, local.tm_hour, local.tm_min,
+                picture = MakeTestPicture(size.width, size.height, channel, content, local.tm_hour, local.tm_min,
                                           local.tm_sec, quality, due.app0 == 0);
                 if (!newForm || picture.size() <= 65535 - vexlo::kMaxNewHeaderLength)
                     break;
             }
-            if (s.repeat > 0 && due.app0 != 0)
+            if (repeated)
                 made.push_back(picture);
         }
         if (picture.empty())
