@@ -138,17 +138,20 @@ FramerResult StreamFramer::NextFrame(IStreamReader &reader, std::span<uint8_t> s
             KeepAsCarry(payload + frameLength, bytesInSlot - frameLength);
             return FramerResult::Frame;
         }
-        // The rest of the picture is received straight into the slot, asking
-        // for no more than it lacks: no staging copy, one receive for as much as
-        // the connection holds, and the next header stays in the connection.
-        while (bytesInSlot < frameLength) {
-            const int tail = reader.Receive(slot.data() + bytesInSlot, frameLength - bytesInSlot);
+        for (;;) {
+            const int tail = reader.Receive(rb, kStreamReadSize);
             if (tail <= 0)
                 return FramerResult::TailReceiveFailed;
-            bytesInSlot += static_cast<size_t>(tail);
-            m_dwReceivedBytes.fetch_add(static_cast<uint32_t>(tail), std::memory_order_relaxed);
+            const size_t count = static_cast<size_t>(tail);
+            const size_t take = std::min(count, frameLength - bytesInSlot);
+            std::memcpy(slot.data() + bytesInSlot, rb, take);
+            bytesInSlot += take;
+            m_dwReceivedBytes.fetch_add(static_cast<uint32_t>(count), std::memory_order_relaxed);
+            if (bytesInSlot >= frameLength) {
+                KeepAsCarry(rb + take, count - take);
+                return FramerResult::Frame;
+            }
         }
-        return FramerResult::Frame;
     }
 }
 
