@@ -30,6 +30,7 @@
 #include "support/sim_request_log.h"
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
+#include "main_window_session.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,65 +49,20 @@ using namespace vexlo::test;
 
 namespace {
 
-class DetectionSession : public ::testing::Test {
+class DetectionSession : public MainWindowSession {
 protected:
+    void SetUp() override {} // each test starts its own device
+
     void Start(const std::string &model, const std::string &stream)
     {
-        std::string error;
-        ASSERT_TRUE(m_sim.Start({"--model", model, "--log", m_log}, &error)) << error;
-        ASSERT_EQ(m_sim.Control("stream form=auto fps=25 mode=0 repeat=8 " + stream), "OK");
-
-        m_app = std::make_unique<CVexloApp>(MakeClientParts(m_recording));
-        ASSERT_EQ(m_app->CreateAppState(), 1);
-        AppState &state = *g_lpApp;
-        CSettingINI &s = state.m_Setting;
-        s.m_strProgramFolder = m_folder.Path() + "/";
-        s.m_strRecordPath = m_folder / "records";
-        std::filesystem::create_directory(s.m_strRecordPath);
-        s.m_strSnapshotPath = m_folder.Path();
-        s.m_strTriggerWavPath = m_folder / "alarm.wav";
-        s.m_strDeviceAddress = "127.0.0.1";
-        s.m_wWebPort = m_sim.Port();
-        s.m_strLoginUser = "admin";
-        s.m_strLoginPassword = "admin";
-        g_strLocalAddress.Set("127.0.0.1");
-        g_szSessionID.Clear();
-        ASSERT_EQ(m_app->AllocateSystemBuffer(), 1);
-        ASSERT_EQ(m_app->InitialSemaphore(), 1);
-        ASSERT_EQ(m_app->InitProcessResource(), 1);
-        ASSERT_EQ(m_app->InitLoginResource(), 1);
-
-        MainWindowLinks links = StartWindowLinks();
-        links.drawVideoFrame = [this] {
-            if (m_drawer.DrawVideoFrame())
-                ++m_frames;
-        };
-        m_window = std::make_unique<CVexloDlg>(std::move(links));
-        m_drawer.SetHost(m_window.get());
-        m_drawer.SetVideoSink(m_window->VideoArea());
-        m_window->OnInitDialog();
-        g_VideoSizeMode.SetLayoutTarget(&m_window->LayoutTarget());
-        m_window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        StartWindow({"--model", model}, "stream form=auto fps=25 mode=0 repeat=8 " + stream);
+        if (HasFatalFailure())
+            return;
         m_window->OnCommand(1002);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return m_frames >= 5 && !m_window->VideoArea()->ShownImage().isNull(); }, 30000))
             << m_frames << " frames; " << (m_notifier.Shown().empty() ? "" : m_notifier.Shown().front()) << " "
             << (LoggedTargets(m_log).empty() ? "-" : LoggedTargets(m_log).back());
-    }
-
-    void TearDown() override
-    {
-        g_VideoSizeMode.SetLayoutTarget(nullptr);
-        if (m_app && g_lpApp) {
-            m_app->ExitLoginResource();
-            m_app->ExitProcessResource();
-        }
-        m_window.reset();
-        if (m_app)
-            m_app->ExitInstance();
-        m_app.reset();
-        g_szSessionID.Clear();
     }
 
     // The editor's picture after Setup: the first one the frame thread handed over.
@@ -129,17 +85,6 @@ protected:
         QTest::mouseMove(view, to);
         QTest::mouseRelease(view, Qt::LeftButton, {}, to);
     }
-
-    ScopedTimeScale m_scale{0.2};
-    TempDir m_folder;
-    const std::string m_log = m_folder / "requests.jsonl";
-    DevicesimProcess m_sim;
-    RecordingNotifier m_notifier;
-    CLocalRecording m_recording{TheSystemConfig()};
-    std::unique_ptr<CVexloApp> m_app;
-    CFrameDrawer m_drawer{g_FrameHeaderParser};
-    std::atomic<uint32_t> m_frames{0};
-    std::unique_ptr<CVexloDlg> m_window;
 };
 
 std::string BodyOf(const std::string &request)
