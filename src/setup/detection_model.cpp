@@ -4,17 +4,6 @@
 
 namespace vexlo {
 
-int DetectionRowCount(std::string_view productId)
-{
-    if (productId == "K9P2")
-        return 16;
-    if (productId == "K9P4")
-        return 8;
-    if (productId == "K9P6")
-        return 4;
-    return 0;
-}
-
 std::array<std::string_view, 3> AlarmInputTexts(bool noNc)
 {
     if (noNc)
@@ -107,7 +96,7 @@ DetectionEditChange ApplyMotionEdit(DetectionRow &row, const MotionEditValues &h
 ChannelSwitch PlanChannelSwitch(bool currentIsChannelDevice, std::string_view productId, bool multiChannel,
                                 uint8_t stripChannel)
 {
-    if (!currentIsChannelDevice || DetectionRowCount(productId) == 0)
+    if (!currentIsChannelDevice || DvrRowCount(productId) == 0)
         return ChannelSwitch::None;
     if (!multiChannel || stripChannel == 0)
         return ChannelSwitch::DeviceKey;

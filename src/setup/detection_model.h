@@ -4,6 +4,7 @@
 // switched to the edited channel.
 #pragma once
 
+#include "net/dvr_channel_rows.h"
 #include "net/sys_cfg_sections.h"
 #include "setup/motion_area_model.h"
 
@@ -13,9 +14,6 @@
 #include <string_view>
 
 namespace vexlo {
-
-// 16 for "K9P2", 8 for "K9P4", 4 for "K9P6", else 0.
-int DetectionRowCount(std::string_view productId);
 
 // Feature bit 128: "N.O.", "N.C." in place of "LOW", "HIGH".
 inline constexpr uint32_t kAlarmInputNoNcFeature = 128;

@@ -252,13 +252,8 @@ TEST(MotionAreaNumbers, DigitsKeptAndClampedToTheMaximum)
         EXPECT_EQ(ClampedDigits(c.text, c.max), c.value) << c.text;
 }
 
-TEST(DetectionModel, RowsTextsAndChannelSwitch)
+TEST(DetectionModel, TextsAndChannelSwitch)
 {
-    EXPECT_EQ(DetectionRowCount("K9P2"), 16);
-    EXPECT_EQ(DetectionRowCount("K9P4"), 8);
-    EXPECT_EQ(DetectionRowCount("K9P6"), 4);
-    EXPECT_EQ(DetectionRowCount("K3T1"), 0);
-
     EXPECT_EQ(AlarmInputText(0, true), "N.O.");
     EXPECT_EQ(AlarmInputText(1, true), "N.C.");
     EXPECT_EQ(AlarmInputText(0, false), "LOW");

@@ -61,7 +61,7 @@ bool DetectionPage::OnInitDialog()
 
     const PageContext &context = Context();
     m_bNoNc = (context.session.featureMask & kAlarmInputNoNcFeature) != 0;
-    m_iRows = DetectionRowCount(context.session.productId);
+    m_iRows = DvrRowCount(context.session.productId);
     {
         std::lock_guard lock(context.sectionsLock);
         m_Rows = ReadDetectionRows(SysCfgDVRLIVE::Unpack(context.sections.m_SysCfgDVRLIVE),
