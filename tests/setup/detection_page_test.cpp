@@ -19,32 +19,14 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "capturing_exchange.h"
+
 #include <gtest/gtest.h>
 
 using namespace vexlo;
 using namespace vexlo::test;
 
 namespace {
-
-struct Sent {
-    std::string request;
-    std::vector<uint8_t> body;
-};
-
-class CapturingExchange final : public CommandExchange {
-public:
-    std::string SessionId() const override { return "S1D"; }
-    int Send(const CgiRequest &request, std::span<const uint8_t> body, std::span<uint8_t>, size_t *length,
-             std::stop_token) override
-    {
-        m_Sent.push_back({request.GetRequestBuffer(), {body.begin(), body.end()}});
-        if (length)
-            *length = 0;
-        return m_iResult;
-    }
-    std::vector<Sent> m_Sent;
-    int m_iResult = 1;
-};
 
 // A live view without pictures that notes the channel switches.
 class NotingLiveView final : public LiveViewLink {
