@@ -146,6 +146,7 @@ int main(int argc, char **argv)
     double cpu0 = 0, cpu1 = 0, wall = 0;
     uint32_t shown0 = 0, shown1 = 0;
     long rss0 = 0, rss1 = 0;
+    std::map<long, ThreadCpu> threads0, threads1;
     int width = 0, height = 0; // taken while the client runs: its state goes with it
     const auto step = [&](CVexloDlg *window) {
         if (!window || phase == Phase::Done)
@@ -159,12 +160,14 @@ int main(int argc, char **argv)
         } else if (phase == Phase::WarmUp && elapsed >= o.warmup) {
             phase = Phase::Measure;
             phaseStart = now;
+            threads0 = ThreadCpuNow();
             cpu0 = ProcessCpuSeconds();
             shown0 = shown;
             rss0 = ProcStatusKb("VmRSS");
         } else if (phase == Phase::Measure &&
                    (o.pictures ? shown - shown0 >= o.pictures : elapsed >= o.seconds)) {
             cpu1 = ProcessCpuSeconds();
+            threads1 = ThreadCpuNow();
             shown1 = shown;
             wall = elapsed;
             rss1 = ProcStatusKb("VmRSS");
@@ -194,6 +197,11 @@ int main(int argc, char **argv)
     std::printf("raw decode         %.3f ms per picture (TurboJPEG to 3-byte BGR, one thread)\n", rawMs);
     if (rawMs > 0)
         std::printf("client / raw       %.2fx\n", clientMs / rawMs);
+    std::printf("per thread         ms per picture:");
+    for (const auto &[name, ms] : ThreadCpuSpentMs(threads0, threads1))
+        if (ms / pictures >= 0.001)
+            std::printf(" %s %.3f", name.c_str(), ms / pictures);
+    std::printf("\n");
     std::printf("resident memory    %ld KB at the start of the measure, %ld KB at its end\n", rss0, rss1);
     return 0;
 }

@@ -13,9 +13,11 @@
 #include "platform/tick.h"
 #include "platform/timings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <type_traits>
+#include <vector>
 
 namespace vexlo {
 
@@ -56,16 +58,35 @@ constexpr std::string_view kHeaderReceiveFailed = "if (RtpRecvLength == SOCKET_E
 constexpr std::string_view kHeaderLongerThanRead = "iReceiveLength <= 0";
 constexpr std::string_view kTailReceiveFailed = "RtpRecvLength == SOCKET_ERROR";
 
+// The framer reads at most one network read's worth at a time. The socket is
+// read in large receives that take whatever has arrived (a whole picture as a
+// rule), and the framer's reads are served from them: one wait and one receive
+// per picture instead of one of each per 1,400 bytes.
 class SocketReader final : public IStreamReader {
 public:
-    explicit SocketReader(CBlockingSocket &socket) : m_socket(socket) {}
+    explicit SocketReader(CBlockingSocket &socket) : m_socket(socket), m_staging(kStagingBytes) {}
     int Receive(uint8_t *buffer, size_t capacity) override
     {
-        return m_socket.Receive(buffer, static_cast<int>(capacity), Ms(Timing::StreamReceiveTimeout));
+        if (m_begin == m_end) {
+            const int got = m_socket.Receive(m_staging.data(), static_cast<int>(m_staging.size()),
+                                             Ms(Timing::StreamReceiveTimeout));
+            if (got <= 0)
+                return -1;
+            m_begin = 0;
+            m_end = static_cast<size_t>(got);
+        }
+        const size_t take = std::min(capacity, m_end - m_begin);
+        std::memcpy(buffer, m_staging.data() + m_begin, take);
+        m_begin += take;
+        return static_cast<int>(take);
     }
 
 private:
+    static constexpr size_t kStagingBytes = 64 * 1024;
     CBlockingSocket &m_socket;
+    std::vector<uint8_t> m_staging;
+    size_t m_begin = 0;
+    size_t m_end = 0;
 };
 
 class ReceiveSession {
