@@ -36,6 +36,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vexlo;
@@ -93,7 +94,7 @@ bool Parse(int argc, char **argv, Options &o)
 
 // The raw decode of the simulator's pictures of this size: CPU seconds per
 // picture, and their mean size.
-double RawDecodeSeconds(int width, int height, double &meanBytes)
+std::vector<std::string> SimulatorPictures(int width, int height, double &meanBytes)
 {
     constexpr int kPictures = 48;
     std::vector<std::string> jpegs;
@@ -103,6 +104,35 @@ double RawDecodeSeconds(int width, int height, double &meanBytes)
         total += jpegs.back().size();
     }
     meanBytes = static_cast<double>(total) / kPictures;
+    return jpegs;
+}
+
+// The same pictures decoded as the client decodes them at the stream's rate:
+// one picture per period, to the drawn form (4-byte pixels, top-down) in two
+// slots taken in turn, the thread idle in between. What a decode costs when
+// its code and tables are no longer warm from the picture before.
+double PacedDecodeSeconds(const std::vector<std::string> &jpegs, int width, int height, int fps)
+{
+    tjhandle h = tjInitDecompress();
+    std::vector<uint8_t> images(static_cast<size_t>(width) * height * 4 * 2);
+    const auto period = std::chrono::microseconds(fps > 0 ? 1000000 / fps : 0);
+    double spent = 0;
+    int decoded = 0;
+    for (size_t i = 0; i < jpegs.size(); ++i) {
+        std::this_thread::sleep_for(period);
+        uint8_t *slot = images.data() + (i % 2) * images.size() / 2;
+        const double start = ThreadCpuSeconds();
+        if (tjDecompress2(h, reinterpret_cast<const unsigned char *>(jpegs[i].data()), jpegs[i].size(), slot, width,
+                          width * 4, height, TJPF_BGRX, 0) == 0)
+            ++decoded;
+        spent += ThreadCpuSeconds() - start;
+    }
+    tjDestroy(h);
+    return decoded ? spent / decoded : 0;
+}
+
+double RawDecodeSeconds(const std::vector<std::string> &jpegs, int width, int height)
+{
     tjhandle h = tjInitDecompress();
     std::vector<uint8_t> out(static_cast<size_t>(width) * height * 3);
     int decoded = 0;
@@ -189,12 +219,18 @@ int main(int argc, char **argv)
     const uint32_t pictures = shown1 - shown0;
     const double clientMs = (cpu1 - cpu0) * 1000.0 / pictures;
     double meanBytes = 0;
-    const double rawMs = width > 0 && height > 0 ? RawDecodeSeconds(width, height, meanBytes) * 1000.0 : 0;
+    std::vector<std::string> jpegs;
+    if (width > 0 && height > 0)
+        jpegs = SimulatorPictures(width, height, meanBytes);
+    const double rawMs = jpegs.empty() ? 0 : RawDecodeSeconds(jpegs, width, height) * 1000.0;
+    const double pacedMs = jpegs.empty() ? 0 : PacedDecodeSeconds(jpegs, width, height, o.fps) * 1000.0;
     std::printf("pictures           %u of %dx%d (mean %.0f bytes) in %.1f s: %.2f shown per second\n", pictures,
                 width, height, meanBytes, wall, pictures / wall);
     std::printf("client CPU         %.3f ms per picture (%.1f%% of one core)\n", clientMs,
                 (cpu1 - cpu0) * 100.0 / wall);
     std::printf("raw decode         %.3f ms per picture (TurboJPEG to 3-byte BGR, one thread)\n", rawMs);
+    std::printf("paced decode       %.3f ms per picture (the same, one every %d ms, to 4-byte rows)\n", pacedMs,
+                o.fps > 0 ? 1000 / o.fps : 0);
     if (rawMs > 0)
         std::printf("client / raw       %.2fx\n", clientMs / rawMs);
     std::printf("per thread         ms per picture:");
