@@ -92,8 +92,8 @@ bool Parse(int argc, char **argv, Options &o)
     return o.seconds > 0 && o.warmup >= 0 && o.fps >= 0;
 }
 
-// The raw decode of the simulator's pictures of this size: CPU seconds per
-// picture, and their mean size.
+// The simulator's pictures of this size (its own picture maker, the frames it
+// sends), and their mean size.
 std::vector<std::string> SimulatorPictures(int width, int height, double &meanBytes)
 {
     constexpr int kPictures = 48;
@@ -131,6 +131,8 @@ double PacedDecodeSeconds(const std::vector<std::string> &jpegs, int width, int 
     return decoded ? spent / decoded : 0;
 }
 
+// The raw decode of the pictures, round after round on one thread, to 3-byte
+// BGR: CPU seconds per picture.
 double RawDecodeSeconds(const std::vector<std::string> &jpegs, int width, int height)
 {
     tjhandle h = tjInitDecompress();

@@ -1,11 +1,16 @@
-// A value of this process's /proc/self/status in KB ("VmRSS", "VmHWM"); -1
-// when absent.
+// Readings of this process from /proc for the benchmarks: its memory and its
+// threads' CPU.
 #pragma once
 
+#include <dirent.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 
+// A value of /proc/self/status in KB ("VmRSS", "VmHWM"); -1 when absent.
 inline long ProcStatusKb(const char *key)
 {
     std::ifstream status("/proc/self/status");
@@ -15,11 +20,6 @@ inline long ProcStatusKb(const char *key)
             return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
     return -1;
 }
-
-#include <dirent.h>
-
-#include <cstdint>
-#include <map>
 
 // CPU nanoseconds run so far by each live thread of this process, by thread id,
 // with the thread's name (from /proc/self/task/*/schedstat and comm).

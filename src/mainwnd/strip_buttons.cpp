@@ -4,7 +4,6 @@
 #include "core/text_table.h"
 #include "ui/queued_call.h"
 
-#include <QThread>
 
 namespace vexlo {
 namespace {
@@ -42,10 +41,7 @@ void CChannelStripButtons::OnUiThread(std::function<void()> call)
     QWidget *window = m_window.data();
     if (!window)
         return;
-    if (QThread::currentThread() == window->thread())
-        call();
-    else
-        PostQueued(window, std::move(call));
+    CallOnThreadOf(window, std::move(call));
 }
 
 void CChannelStripButtons::CreateButton(int j, const ChannelStripEntry &entry, const StripRect &rect, bool visible)

@@ -27,7 +27,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -610,10 +609,7 @@ intptr_t CVexloDlg::OnPrivateMessage(int message, uint64_t wParam, int64_t lPara
 
 void CVexloDlg::Invalidate(const QRect &rect)
 {
-    if (QThread::currentThread() == thread())
-        update(rect);
-    else
-        PostQueued(this, [this, rect] { update(rect); });
+    CallOnThreadOf(this, [this, rect] { update(rect); });
 }
 
 void CVexloDlg::SetStatusText(const std::string &text)

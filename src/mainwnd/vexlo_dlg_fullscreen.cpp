@@ -20,7 +20,6 @@
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QScreen>
-#include <QThread>
 
 namespace vexlo {
 namespace {
@@ -271,10 +270,7 @@ int CVexloDlg::ChangeItemPositionForDeviceModified()
     // Callers read the hot-point mode right after this call.
     app.m_byHotPointMode = plan.hotPointMode;
     lock.unlock();
-    if (QThread::currentThread() == thread())
-        ApplyPanelPlan(plan, sequence);
-    else
-        PostQueued(this, [this, plan = std::move(plan), sequence] { ApplyPanelPlan(plan, sequence); });
+    CallOnThreadOf(this, [this, plan = std::move(plan), sequence] { ApplyPanelPlan(plan, sequence); });
     return 1;
 }
 

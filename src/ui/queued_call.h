@@ -8,12 +8,13 @@
 // and the receiving thread acquires there before it runs or destroys the call.
 // What the call itself reads beyond its captures needs its own guard.
 //
-// The call is dropped unrun when the context object goes first.
+// A posted call is dropped unrun when the context object goes first.
 #pragma once
 
 #include "platform/hand_over.h"
 
 #include <QObject>
+#include <QThread>
 
 #include <type_traits>
 #include <utility>
@@ -46,6 +47,16 @@ private:
 template <typename F> void PostQueued(QObject *context, F call)
 {
     QMetaObject::invokeMethod(context, QueuedCall<F>(std::move(call)), Qt::QueuedConnection);
+}
+
+// Runs the call at once when this is the context object's own thread, else
+// posts it there (PostQueued).
+template <typename F> void CallOnThreadOf(QObject *context, F call)
+{
+    if (QThread::currentThread() == context->thread())
+        call();
+    else
+        PostQueued(context, std::move(call));
 }
 
 } // namespace vexlo
