@@ -109,9 +109,10 @@ namespace vexlo {
     X(PlayerLinkStopWait, 100)                                                                     \
     X(PlayerFollowPoll, 250)                                                                       \
     /* disc writing: the drive status poll, the wait for a cancelled drive before the delay */     \
-    /* goes to the debug trace */                                                                 \
+    /* goes to the debug trace, the wait for libburn's word that its write thread ended */         \
     X(DiscStatusPoll, 100)                                                                         \
     X(DiscCancelWait, 2000)                                                                        \
+    X(DiscWriteThreadEndWait, 2000)                                                                \
     /* network backup: each send and each receive of the download, the stop wait of its */         \
     /* worker, the request that tells the device to stop */                                       \
     X(BackupSendTimeout, 10000)                                                                    \

@@ -112,8 +112,14 @@ TEST_F(CdBurnerTest, BurnsTheFileAndThePlayerAndAppendsASecondSession)
         ASSERT_TRUE(Prepare(burner, "Holiday.DVR", false, true))
             << ::testing::PrintToString(m_notifier.Shown());
         EXPECT_EQ(burner.Drives()[0].address, "stdio:" + m_image);
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(burner.Burn(), 1);
+        const std::string trace = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(burner.LastResult(), 0);
+        // The session was activated only after libburn's write thread said it
+        // had ended (it frees the drive's buffer after reporting the drive idle).
+        EXPECT_NE(trace.find("Write thread on drive"), std::string::npos) << trace;
+        EXPECT_EQ(trace.find("did not say it ended"), std::string::npos) << trace;
     }
     EXPECT_TRUE(m_notifier.Shown().empty()) << ::testing::PrintToString(m_notifier.Shown());
     ASSERT_FALSE(m_progress.kinds.empty());

@@ -59,14 +59,39 @@ bool OpenLibraries()
 }
 
 // Moves the libraries' queued messages into the debug trace.
-void DrainMessages()
+// Sends the libraries' queued messages to the trace; true when one of them had
+// the code `watch`.
+bool DrainMessages(int watch = 0)
 {
     char minimum[] = "ALL";
     char text[BURN_MSGS_MESSAGE_LEN];
     char severity[80];
     int code = 0, osErrno = 0;
-    while (burn_msgs_obtain(minimum, &code, text, &osErrno, severity) == 1)
+    bool seen = false;
+    while (burn_msgs_obtain(minimum, &code, text, &osErrno, severity) == 1) {
         DebugTraceLine(std::string("disc: ") + severity + " " + text);
+        seen = seen || (watch != 0 && code == watch);
+    }
+    return seen;
+}
+
+// libburn's write thread reports the drive idle a moment before it lets go of
+// the drive's transfer buffer, and only then says "Write thread on drive N
+// ended". A session activation begun in that moment writes through a buffer
+// the thread then frees. So after a write the burner waits for that word
+// (bounded: a library that does not say it costs the wait, nothing more).
+void WaitForWriteThreadEnd()
+{
+    constexpr int kWriteThreadEnded = 0x00020178;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms(Timing::DiscWriteThreadEndWait));
+    while (!DrainMessages(kWriteThreadEnded)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            DebugTraceLine("Disc writer: libburn's write thread did not say it ended; going on");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(Ms(Timing::DiscStatusPoll)));
+    }
 }
 
 void ReleaseDrive(Info *info)
@@ -478,6 +503,7 @@ int CCdBurner::Burn()
                     }
                     std::this_thread::sleep_for(std::chrono::milliseconds(Ms(Timing::DiscStatusPoll)));
                 }
+                WaitForWriteThreadEnd();
                 if (cancelled)
                     result = static_cast<int>(BurnResult::UserAborted);
                 else if (isoburn_drive_wrote_well(Iso(d.drive)) != 1
