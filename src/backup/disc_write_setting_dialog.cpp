@@ -2,8 +2,10 @@
 
 #include "backup/core/disc_write_rules.h"
 #include "core/notifier.h"
+#include "ui/dialog_worker.h"
 
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,6 +23,42 @@ constexpr int kLaunchBurnerFailedText = 4119;
 QString Text(const std::string &s)
 {
     return QString::fromStdString(s);
+}
+
+// The burner's answer and the texts it has for the user.
+struct DiscWorkResult {
+    int answer = 0;
+    std::vector<std::string> texts;
+};
+
+// Runs `work` (Init or CheckDisc: they wait on the disc work, bounded by
+// Timing::DiscAnswerWait) on the dialog worker while the UI thread serves its
+// events with `parent` disabled, then shows the texts here, in their order.
+int RunDiscWork(const std::function<int(std::vector<std::string> &)> &work, QWidget *parent)
+{
+    DiscWorkResult result;
+    QEventLoop loop;
+    // The worker ends before this function returns, so its body may use
+    // `work` (and the burner behind it) where they are.
+    DialogWorker<DiscWorkResult> worker(Timing::DiscCancelWait, [&](DiscWorkResult answer) {
+        result = std::move(answer);
+        loop.quit();
+    });
+    if (parent)
+        parent->setEnabled(false);
+    if (worker.Start("DiscCheck", [&work](std::stop_token, const auto &) {
+            DiscWorkResult r;
+            r.answer = work(r.texts);
+            return r;
+        }))
+        loop.exec();
+    else
+        result.texts.emplace_back("An error occured. The type of error cannot be determined.");
+    if (parent)
+        parent->setEnabled(true);
+    for (const std::string &text : result.texts)
+        GetNotifier().ShowMessage(text);
+    return result.answer;
 }
 
 } // namespace
@@ -139,7 +177,12 @@ bool PrepareDiscWrite(CCdBurner &burner, IBurnProgress *progress, const std::str
     uint64_t backupSizeMb, const std::vector<std::string> &imageDrives, bool &closeOption,
     IModalRunner &runner, QWidget *parent, bool scanSystemDrives)
 {
-    if (burner.Init(targetFile, progress, imageDrives, scanSystemDrives) != 1) {
+    const int ready = RunDiscWork(
+        [&](std::vector<std::string> &texts) {
+            return burner.Init(targetFile, progress, imageDrives, scanSystemDrives, texts);
+        },
+        parent);
+    if (ready != 1) {
         ShowTextId(kLaunchBurnerFailedText);
         return false;
     }
@@ -156,7 +199,8 @@ bool PrepareDiscWrite(CCdBurner &burner, IBurnProgress *progress, const std::str
         burner.SetChoice(
             chosen.driveIndex, chosen.closeDisc, chosen.folder + chosen.fileName, chosen.appendPlayer);
         burner.SetExpectedSize(chosen.expectedSize);
-        if (burner.CheckDisc() == 1)
+        if (RunDiscWork([&burner](std::vector<std::string> &texts) { return burner.CheckDisc(texts); }, parent)
+            == 1)
             return true;
     }
 }

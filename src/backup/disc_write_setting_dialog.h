@@ -4,7 +4,8 @@
 // CCdBurner::CheckDisc. PrepareDiscWrite is the Start's preparation loop:
 // Init, the dialog, the check, the dialog again while the check refuses.
 //
-// UI thread only.
+// UI thread only. The burner's Init and CheckDisc run on the dialog worker
+// meanwhile; the UI thread serves its events until they end.
 #pragma once
 
 #include "backup/core/cd_burner.h"
@@ -78,7 +79,7 @@ private:
 
 // The preparation at Start for "Copy to CD": true when the disc is to be
 // written after the download (the burner then holds the choice). Shows 4119
-// when the burner cannot start.
+// when the burner cannot start. The burner's work runs off the UI thread.
 bool PrepareDiscWrite(CCdBurner &burner, IBurnProgress *progress, const std::string &targetFile,
     uint64_t backupSizeMb, const std::vector<std::string> &imageDrives, bool &closeOption,
     IModalRunner &runner, QWidget *parent, bool scanSystemDrives);

@@ -9,9 +9,6 @@
 
 namespace vexlo {
 
-namespace {
-
-// The folder of /proc/self/exe, ending with "/"; empty when it cannot be read.
 std::string ExecutableFolder()
 {
     std::string folder;
@@ -23,8 +20,6 @@ std::string ExecutableFolder()
     }
     return folder;
 }
-
-} // namespace
 
 std::string ProgramFolder()
 {

@@ -10,6 +10,11 @@ namespace vexlo {
 // VEXLO_PROGRAM_FOLDER overrides it (tests, installs whose binary folder is read-only).
 std::string ProgramFolder();
 
+// The folder of /proc/self/exe itself, ending with "/" (empty when it cannot be
+// read): where the helper programs built beside this one are, whatever
+// VEXLO_PROGRAM_FOLDER says.
+std::string ExecutableFolder();
+
 // The user's home folder ($HOME, else the root); no trailing "/" (except the root).
 std::string HomeFolder();
 

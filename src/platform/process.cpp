@@ -1,7 +1,10 @@
 #include "platform/process.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
@@ -35,8 +38,17 @@ SpawnResult SpawnProgram(const std::string &program, const std::vector<std::stri
     return SpawnProgramWatched(program, args, {}).result;
 }
 
-WatchedProcess SpawnProgramWatched(const std::string &program, const std::vector<std::string> &args,
-    const std::vector<std::string> &environment)
+namespace {
+
+// The child's standard input and output, when they are to be pipes.
+struct ChildPipes {
+    int input = -1;
+    int output = -1;
+};
+
+// Starts the program; `track` keeps it in the list that later spawns reap.
+WatchedProcess Spawn(const std::string &program, const std::vector<std::string> &args,
+    const std::vector<std::string> &environment, ChildPipes pipes, bool track)
 {
     WatchedProcess watched;
     SpawnResult &out = watched.result;
@@ -53,6 +65,10 @@ WatchedProcess SpawnProgramWatched(const std::string &program, const std::vector
     posix_spawnattr_t attr;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawnattr_init(&attr);
+    if (pipes.input >= 0)
+        ::posix_spawn_file_actions_adddup2(&actions, pipes.input, STDIN_FILENO);
+    if (pipes.output >= 0)
+        ::posix_spawn_file_actions_adddup2(&actions, pipes.output, STDOUT_FILENO);
     // No descriptor of ours reaches the child (sockets, the logs).
     ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     // A process group of its own: a terminal's Ctrl-C to us does not end the player.
@@ -90,10 +106,62 @@ WatchedProcess SpawnProgramWatched(const std::string &program, const std::vector
     }
     // Under the lock: the child cannot have been reaped yet.
     watched.processFd.Reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    g_children.push_back(pid);
+    if (track)
+        g_children.push_back(pid);
     out.ok = true;
     out.pid = pid;
     return watched;
+}
+
+} // namespace
+
+WatchedProcess SpawnProgramWatched(const std::string &program, const std::vector<std::string> &args,
+    const std::vector<std::string> &environment)
+{
+    return Spawn(program, args, environment, {}, true);
+}
+
+PipedProcess SpawnProgramPiped(const std::string &program, const std::vector<std::string> &args,
+    const std::vector<std::string> &environment)
+{
+    PipedProcess child;
+    // Our ends and the child's ends are all close-on-exec: no other program we
+    // start keeps a pipe open (the child gets its ends as 0 and 1 by dup2).
+    int in[2] = {-1, -1}, out[2] = {-1, -1};
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+        child.result.error = program + ": " + std::strerror(errno);
+        for (int fd : {in[0], in[1]})
+            if (fd >= 0)
+                ::close(fd);
+        return child;
+    }
+    UniqueFd childInput(in[0]), childOutput(out[1]);
+    child.input.Reset(in[1]);
+    child.output.Reset(out[0]);
+    WatchedProcess started = Spawn(program, args, environment, {in[0], out[1]}, false);
+    child.result = std::move(started.result);
+    child.processFd = std::move(started.processFd);
+    if (!child.result.ok) {
+        child.input.Reset();
+        child.output.Reset();
+    }
+    return child;
+}
+
+void EndPipedProcess(PipedProcess &child, bool kill)
+{
+    if (!child.result.ok || child.result.pid <= 0)
+        return;
+    if (kill)
+        ::syscall(SYS_pidfd_send_signal, child.processFd.Get(), SIGKILL, nullptr, 0);
+    child.input.Reset();
+    child.output.Reset();
+    int status = 0;
+    while (::waitpid(child.result.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    child.processFd.Reset();
+    child.result.pid = -1;
+    child.result.ok = false;
 }
 
 bool ProcessEnded(int processFd)

@@ -35,4 +35,22 @@ WatchedProcess SpawnProgramWatched(const std::string &program, const std::vector
 // True once the process of `processFd` has ended (or the descriptor is empty).
 bool ProcessEnded(int processFd);
 
+// A started helper program whose standard input and output are pipes of ours.
+// Its owner reaps it (EndPipedProcess); it is not reaped by later spawns, so
+// its process id names no other process until then.
+struct PipedProcess {
+    SpawnResult result;
+    UniqueFd processFd; // readable once the process has ended
+    UniqueFd input; // the child's standard input (closing it is the child's end of input)
+    UniqueFd output; // the child's standard output
+};
+
+// As SpawnProgramWatched, with the child's standard input and output on pipes.
+PipedProcess SpawnProgramPiped(const std::string &program, const std::vector<std::string> &args,
+    const std::vector<std::string> &environment);
+
+// Ends the child when `kill` (SIGKILL through its process descriptor), then
+// waits for it and reaps it; closes the pipes. Nothing when it never started.
+void EndPipedProcess(PipedProcess &child, bool kill);
+
 } // namespace vexlo

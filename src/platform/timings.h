@@ -109,10 +109,13 @@ namespace vexlo {
     X(PlayerLinkStopWait, 100)                                                                     \
     X(PlayerFollowPoll, 250)                                                                       \
     /* disc writing: the drive status poll, the wait for a cancelled drive before the delay */     \
-    /* goes to the debug trace, the wait for libburn's word that its write thread ended */         \
+    /* goes to the debug trace, the wait for libburn's word that its write thread ended; */        \
+    /* the longest silence of the disc work's process (a drive spinning up, a session read) */     \
+    /* before the medium counts as not answering */                                               \
     X(DiscStatusPoll, 100)                                                                         \
     X(DiscCancelWait, 2000)                                                                        \
     X(DiscWriteThreadEndWait, 2000)                                                                \
+    X(DiscAnswerWait, 30000)                                                                       \
     /* network backup: each send and each receive of the download, the stop wait of its */         \
     /* worker, the request that tells the device to stop */                                       \
     X(BackupSendTimeout, 10000)                                                                    \

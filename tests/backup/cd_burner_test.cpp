@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sys/stat.h>
@@ -232,6 +236,62 @@ TEST_F(CdBurnerTest, CancelAsksTheDriveAndWaitsForItToBeIdle)
     ASSERT_TRUE(Prepare(burner, "small.dvr", false, false));
     EXPECT_EQ(burner.Burn(), 1);
     EXPECT_EQ(burner.LastResult(), 0);
+}
+
+size_t ThreadCount()
+{
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// A medium that never answers, played by a stand-in for the disc work that
+// stays silent: the check and the burn end with the text once the bound has
+// passed, the stand-in is ended and reaped, no thread is left, and the
+// download is as it was.
+TEST_F(CdBurnerTest, ADiscThatNeverAnswersEndsWithTheTextWithinTheBound)
+{
+    const std::string pidFile = m_dir / "standin.pid";
+    const std::string standin = m_dir / "silent-disc";
+    test::WriteFileBytes(standin, "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec sleep 600\n");
+    ASSERT_EQ(::chmod(standin.c_str(), 0755), 0);
+    const std::string download = test::ReadFileBytes(m_download);
+    const size_t threads = ThreadCount();
+    const auto bound = std::chrono::milliseconds(Ms(Timing::DiscAnswerWait));
+
+    CCdBurner burner;
+    burner.SetWorkProgram(standin);
+    ASSERT_EQ(burner.Init(m_download, &m_progress, {m_image}, false), 1);
+    burner.SetChoice(0, false, m_dir / "a.dvr", false);
+    struct Case {
+        const char *what;
+        std::function<void()> run;
+    } const cases[] = {
+        {"check", [&] { EXPECT_EQ(burner.CheckDisc(), 0); }},
+        {"burn",
+            [&] {
+                EXPECT_EQ(burner.Burn(), 1);
+                EXPECT_EQ(burner.LastResult(), static_cast<int>(BurnResult::Failed));
+            }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_notifier.Clear();
+        std::filesystem::remove(pidFile);
+        const auto start = std::chrono::steady_clock::now();
+        c.run();
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, bound);
+        EXPECT_LT(took, 2 * bound);
+        EXPECT_EQ(m_notifier.Shown(), std::vector<std::string> {"Device did not answer in time: stdio:" + m_image});
+        const int pid = std::atoi(test::ReadFileBytes(pidFile).c_str());
+        ASSERT_GT(pid, 0);
+        errno = 0;
+        EXPECT_EQ(::kill(pid, 0), -1);
+        EXPECT_EQ(errno, ESRCH); // ended and reaped
+        EXPECT_EQ(ThreadCount(), threads);
+    }
+    EXPECT_TRUE(m_progress.kinds.empty()); // the burn never began
+    EXPECT_EQ(test::ReadFileBytes(m_download), download);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/recording_notifier.h"
 #include "support/scripted_modal_runner.h"
 #include "support/temp_dir.h"
+#include "support/time_scale.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <chrono>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +105,49 @@ TEST(DiscWriteSettingDialog, PreparationAsksAgainUntilTheNameFitsOrWritingIsCanc
     EXPECT_EQ(notifier.Shown(),
         (std::vector<std::string> {
             "The number of available devices is 0.", "Launch burning tool is failed"}));
+}
+
+// The disc check's fuzz finding: an image whose recorded size runs past its
+// end once held libisoburn for minutes, on the UI thread. The check runs on
+// the dialog's worker and in the disc work's process: it ends within the
+// bound with its text, and the UI thread serves its timers meanwhile.
+TEST(DiscWriteSettingDialog, AMalformedImageHoldsNeitherTheCheckNorTheWindow)
+{
+    test::ScopedTimeScale scale {0.1};
+    test::TempDir dir;
+    test::RecordingNotifier notifier;
+    const std::string finding = test::ReadFileBytes(VEXLO_FUZZ_CORPUS "/disc_session/overrun-size-timeout");
+    ASSERT_GT(finding.size(), 1u);
+    const std::string image = dir / "disc.iso";
+    test::WriteFileBytes(image, finding.substr(1)); // its first byte chose the name below
+    const std::string target = dir / "CH16_0099.dvr";
+    test::WriteFileBytes(target, "data");
+
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(5);
+    int ticksAtOk = 0;
+    int ticksDuringCheck = -1;
+    std::chrono::steady_clock::time_point okAt, backAt;
+    test::ScriptedModalRunner runner([&](QDialog &d) {
+        if (ticksDuringCheck < 0 && ticksAtOk > 0) {
+            backAt = std::chrono::steady_clock::now();
+            ticksDuringCheck = ticks - ticksAtOk;
+            Button(d, QStringLiteral("CANCEL WRITING CD"))->click();
+            return;
+        }
+        ticksAtOk = std::max(ticks, 1);
+        okAt = std::chrono::steady_clock::now();
+        Button(d, QStringLiteral("OK"))->click();
+    });
+    CCdBurner burner;
+    bool closeOption = false;
+    EXPECT_FALSE(PrepareDiscWrite(burner, nullptr, target, 1, {image}, closeOption, runner, nullptr, false));
+    ASSERT_EQ(runner.Runs(), 2); // refused, asked again, cancelled
+    EXPECT_LT(backAt - okAt, std::chrono::milliseconds(Ms(Timing::DiscAnswerWait)));
+    EXPECT_GT(ticksDuringCheck, 0);
+    EXPECT_EQ(notifier.Shown(), std::vector<std::string> {"NO DISC"});
 }
 
 } // namespace

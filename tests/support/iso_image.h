@@ -1,5 +1,6 @@
 // Reads back what a burn left in an image file: the root of its newest
-// session (libisofs must be open: a burner started it for the process).
+// session. The burner works in its own process, so libisofs is started here
+// for the test's (once, and left open as the burner leaves it).
 #pragma once
 
 #include <libisofs/libisofs.h>
@@ -20,6 +21,9 @@ struct ImageListing {
 inline ImageListing ReadImage(const std::string &path)
 {
     ImageListing out;
+    static const bool started = iso_init() == 1;
+    if (!started)
+        return out;
     IsoDataSource *src = nullptr;
     IsoReadOpts *opts = nullptr;
     IsoImage *image = nullptr;

@@ -5,16 +5,23 @@
 // keeps multi-session also on media that only emulate it (a stdio: drive, which
 // writes an image file, is a drive like any other).
 //
-// Threads: Init, the settings and CheckDisc run on the UI thread at Start; Burn
-// runs on the download thread; Abort comes from the UI thread (Cancel). A
-// cancelled burn asks the drive to cancel and Burn returns once the drive is
-// idle: nothing is killed. Texts go through the Notifier, which shows them on
-// the UI thread.
+// The work on the medium runs in the disc work's process (disc_job_run.h):
+// a drive or an image that stays silent longer than Timing::DiscAnswerWait
+// ends that process and the call with "Device did not answer in time: " and
+// the drive's name. The download itself is only read.
+//
+// Threads: the settings are made on the UI thread; Init and CheckDisc wait on
+// the disc work and so run on a worker (the settings dialog's), never on the
+// UI thread; Burn runs on the download thread; Abort comes from the UI thread
+// (Cancel). A cancelled burn asks the drive to cancel and Burn returns once
+// the drive is idle (or silent past the bound). Texts go through the Notifier,
+// or back to the caller in the forms that collect them.
 #pragma once
+
+#include "backup/core/disc_job.h"
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -39,23 +46,20 @@ public:
     virtual void Abort() = 0;
 };
 
-struct DiscDrive {
-    std::string address; // libburn's address ("stdio:/path" for an image file)
-    std::string name; // shown in the settings dialog
-};
-
 class CCdBurner final : public IDiscWriter {
 public:
     CCdBurner();
     CCdBurner(const CCdBurner &) = delete;
     CCdBurner &operator=(const CCdBurner &) = delete;
-    ~CCdBurner() override; // shuts the libraries down when this burner opened them
+    ~CCdBurner() override = default;
 
-    // Starts the libraries (once), renews the drive list: the system's drives
-    // (when `scanSystemDrives`) and the configured image-file drives
-    // ("stdio:<file>"). 0 with its text shown when not ready.
+    // Renews the drive list: the system's drives (when `scanSystemDrives`)
+    // and the configured image-file drives ("stdio:<file>"). 0 with its text
+    // shown when not ready; the second form hands the texts back instead.
     int Init(const std::string &fileName, IBurnProgress *progress,
         const std::vector<std::string> &imageDrives, bool scanSystemDrives = true);
+    int Init(const std::string &fileName, IBurnProgress *progress, const std::vector<std::string> &imageDrives,
+        bool scanSystemDrives, std::vector<std::string> &texts);
     const std::vector<DiscDrive> &Drives() const { return m_drives; }
 
     // The settings dialog's choice: drive, close disc, the name on the disc
@@ -67,8 +71,10 @@ public:
     void SetPlayerProgram(const std::string &path, const std::string &nameOnDisc);
     const std::string &SourceFile() const { return m_strSourceFile; }
 
-    // 1 when the chosen drive and name are fit to write; 0 with its text shown.
+    // 1 when the chosen drive and name are fit to write; 0 with its text
+    // shown (or handed back).
     int CheckDisc();
+    int CheckDisc(std::vector<std::string> &texts);
     // Writes the session; 0 when nothing was attempted, 1 otherwise. The last
     // result (BurnResult) is kept for the caller.
     int Burn() override;
@@ -76,12 +82,18 @@ public:
     // Cancel: the running burn asks its drive to cancel.
     void Abort() override { m_bAbort = true; }
     int MediaKind() const { return m_iMediaKind; }
+    // The disc work's program (vexlo_disc beside the running program).
+    void SetWorkProgram(const std::string &path) { m_strWorkProgram = path; }
 
 private:
-    struct Drive;
-    bool OpenDrive(Drive &drive);
+    class Report;
+    DiscJobRequest Request() const;
+    // Runs one job of the disc work; texts go to `texts`.
+    BurnOutcome RunJob(const std::string &job, const DiscDrive &drive, std::vector<std::string> &texts,
+        bool relayProgress);
 
-    bool m_bApiOpen = false;
+    std::string m_strWorkProgram;
+    bool m_bReady = false; // Init found a drive
     std::vector<DiscDrive> m_drives;
     std::atomic<bool> m_bAbort {false};
     int m_iMediaKind = 1;
