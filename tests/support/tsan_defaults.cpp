@@ -1,4 +1,4 @@
-// ThreadSanitizer's defaults for the test programs and the soak of the
+// ThreadSanitizer's defaults for the test programs, the disc work they start and the soak of the
 // ThreadSanitizer build. Qt comes uninstrumented from the distribution, so the
 // sanitizer sees Qt's memory calls but not the locks and atomics that order
 // them.
