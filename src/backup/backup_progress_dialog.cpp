@@ -80,7 +80,7 @@ bool CBackupProgressDialog::OnInitDialog()
     const std::shared_ptr<std::atomic<bool>> finished = m_finished;
     IPlayerLink *player = m_pPlayer;
     IDiscWriter *cd = m_pCd;
-    return m_worker.Start("NetworkBackup", [request, finished, player, cd](std::stop_token stop, const auto &report) {
+    return m_worker.Start("DownloadFileThread", [request, finished, player, cd](std::stop_token stop, const auto &report) {
         BackupReports reports;
         // The download reports its percent after every block (thousands per
         // second); only a change goes on, so the sheet's painter and the UI

@@ -1,6 +1,7 @@
 #include "backup/record_list_dialog.h"
 
 #include "core/text_table.h"
+#include "net/dvr_channel_rows.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -34,7 +35,8 @@ CRecordListDialog::CRecordListDialog(QWidget *parent, const std::vector<RecordEv
     m_pList->setColumnWidth(2, 120);
     m_pList->setColumnWidth(3, 250);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    static const char *const kNames[] = {"ALARM", "MANUAL", "MOTION", "SYSTEM"};
+    // The boxes from the top: MANUAL, SYSTEM, ALARM, MOTION.
+    static const char *const kNames[] = {"MANUAL", "SYSTEM", "ALARM", "MOTION"};
     auto *filters = new QVBoxLayout;
     for (int i = 0; i < 4; ++i) {
         m_apFilter[i] = new QCheckBox(QString::fromLatin1(kNames[i]), this);
@@ -43,8 +45,8 @@ CRecordListDialog::CRecordListDialog(QWidget *parent, const std::vector<RecordEv
     filters->addStretch();
     if (listType >= 0 && listType < static_cast<int>(SearchListType::Count))
         m_Filters = FiltersEnabledFor(static_cast<SearchListType>(listType));
-    const bool on[4] = {m_Filters.alarm, m_Filters.manual, m_Filters.motion, m_Filters.system};
-    bool *flag[4] = {&m_Filters.alarm, &m_Filters.manual, &m_Filters.motion, &m_Filters.system};
+    const bool on[4] = {m_Filters.manual, m_Filters.system, m_Filters.alarm, m_Filters.motion};
+    bool *flag[4] = {&m_Filters.manual, &m_Filters.system, &m_Filters.alarm, &m_Filters.motion};
     for (int i = 0; i < 4; ++i) {
         m_apFilter[i]->setChecked(on[i]);
         m_apFilter[i]->setEnabled(on[i]);
@@ -75,7 +77,7 @@ void CRecordListDialog::FillList()
         if (!EventShown(e, m_Filters))
             continue;
         auto *item = new QTreeWidgetItem(m_pList);
-        item->setText(0, QString::number(++row));
+        item->setText(0, QString::fromStdString(DvrRowNumber(row++)));
         item->setText(1, QString::fromStdString(EventTypeText(e)));
         item->setText(2, QString::fromStdString(EventChannelText(e)));
         item->setText(3, QString::fromStdString(EventTimeText(e)));

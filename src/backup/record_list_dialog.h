@@ -27,7 +27,7 @@ public:
     // The picked event (after a pick; nullopt after Exit).
     const std::optional<JumpRecord> &Picked() const { return m_Picked; }
     QTreeWidget *List() const { return m_pList; }
-    // 0 alarm, 1 manual, 2 motion, 3 system.
+    // 0 manual, 1 system, 2 alarm, 3 motion (their order from the top).
     QCheckBox *Filter(int i) const { return m_apFilter[i]; }
     void OnDownload(bool fromButton = true);
     // The record shown in a row; null for a row that is not there.

@@ -81,23 +81,30 @@ CAddressBookDialog::CAddressBookDialog(QWidget *parent, const std::string &progr
     m_pPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pPort));
     m_pComment = new QLineEdit(this);
     m_pRowOk = new QPushButton(QStringLiteral("OK"), this);
+    // The edits take the widths of the lists above them and never widen a
+    // column: a wider column would widen the window and leave its list's
+    // entries (and their selection) narrower than the list.
     grid->addWidget(m_pUser, 2, 0);
     grid->addWidget(m_pIP, 2, 1);
     grid->addWidget(m_pPort, 2, 2);
     grid->addWidget(m_pComment, 2, 3);
-    grid->addWidget(m_pRowOk, 2, 4);
+    for (QLineEdit *edit : {m_pUser, m_pIP, m_pPort, m_pComment}) {
+        edit->setMinimumWidth(0);
+        edit->setSizePolicy(QSizePolicy::Ignored, edit->sizePolicy().verticalPolicy());
+    }
 
     m_pAdd = new QPushButton(QStringLiteral("ADD"), this);
     m_pDelete = new QPushButton(QStringLiteral("DELETE"), this);
     m_pEdit = new QPushButton(QStringLiteral("EDIT"), this);
     m_pSelect = new QPushButton(QStringLiteral("SELECT"), this);
     m_pCancel = new QPushButton(QStringLiteral("CANCEL"), this);
+    // The row's OK stands in the button line, where the five buttons it
+    // replaces while the row shows leave their room.
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {m_pAdd, m_pDelete, m_pEdit, m_pSelect, m_pCancel}) {
+    for (QPushButton *b : {m_pRowOk, m_pAdd, m_pDelete, m_pEdit, m_pSelect, m_pCancel}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
-    m_pRowOk->setAutoDefault(false);
     m_pCancel->setDefault(true);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);

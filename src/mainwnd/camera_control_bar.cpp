@@ -4,6 +4,7 @@
 #include "core/notifier.h"
 #include "core/text_table.h"
 #include "mainwnd/camera_control.h"
+#include "mainwnd/panel_plan.h"
 #include "net/cgi_channel.h"
 #include "net/cgi_command.h"
 #include "ui/qt_text.h"
@@ -167,8 +168,12 @@ CCameraControlBar *OpenCameraControlBar(QWidget *mainWindow, const QRect &workAr
         return nullptr;
     auto *bar = new CCameraControlBar;
     bar->Create(mainWindow);
-    bar->move(workArea.x() + (workArea.width() - windowSize.width()) / 2 - 43,
-              workArea.y() + (workArea.height() - windowSize.height()) / 2);
+    // Beside the main window centred on the work area (43 = the bar's width
+    // less its 2-pixel overlap), moved where that is not wholly on the screen.
+    const QRect main(QPoint(workArea.x() + (workArea.width() - windowSize.width()) / 2,
+                            workArea.y() + (workArea.height() - windowSize.height()) / 2),
+                     windowSize);
+    bar->move(CameraBarTopLeft(main, QSize(CCameraControlBar::kWidth, CCameraControlBar::kHeight), workArea));
     bar->setMask(RoundRectRegion(QRect(0, 0, CCameraControlBar::kWidth, CCameraControlBar::kHeight), 10, 10));
     bar->show();
     bar->raise();

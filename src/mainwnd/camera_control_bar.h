@@ -79,7 +79,8 @@ private:
 
 // The main window's start for a family-C device: the bar as a tool window of
 // `mainWindow`, set up, shown on top at x = (work width - window width) / 2 -
-// 43, y = (work height - window height) / 2 of `workArea`, 45 x 300 with
+// 43, y = (work height - window height) / 2 of `workArea` (elsewhere where
+// that is not wholly on the work area: CameraBarTopLeft), 45 x 300 with
 // corners rounded by a 10 x 10 ellipse. Null, and no window, for every other
 // family. `mainWindow` owns the bar.
 CCameraControlBar *OpenCameraControlBar(QWidget *mainWindow, const QRect &workArea, const QSize &windowSize);

@@ -200,7 +200,7 @@ DescriptorRect Rect(int left, int top, int width, int height)
 // (262, 379); R.E.T.R. at (657, 659) and (313, 441). The rest is placed around
 // them: three rows of 18 x 18 keys under the channel keys, the recorder keys
 // and the zoom and focus keys beside them, the direction pad with the
-// two-state keys at its right.
+// two-state keys at its right; no key under the fold button.
 DescriptorRect NtscRect(int k, bool vga)
 {
     const int x0 = vga ? 8 : 9;
@@ -210,13 +210,15 @@ DescriptorRect NtscRect(int k, bool vga)
         return rowKey(0, k);
     if (k < 30)
         return rowKey(1, k - 16);
-    if (k < 34) // zoom and focus
-        return vga ? Rect(340 + 28 * (k - 30), 624, 26, 26) : Rect(130 + 28 * (k - 30), 390, 26, 26);
+    if (k < 34) // zoom and focus (right of the fold button's column in VGA)
+        return vga ? Rect(390 + 28 * (k - 30), 624, 26, 26) : Rect(130 + 28 * (k - 30), 390, 26, 26);
     if (k < 42)
         return rowKey(2, k - 34);
     if (k < 54) { // recorder keys
         const int i = k - 42;
-        return vga ? Rect(340 + 26 * (i % 6), 568 + 28 * (i / 6), 24, 24) : Rect(9 + 19 * i, 418, 18, 18);
+        // In QVGA the row leaves the fold button's column (166-198) free.
+        return vga ? Rect(340 + 26 * (i % 6), 568 + 28 * (i / 6), 24, 24)
+                   : Rect(9 + 19 * i + (i >= 8 ? 48 : 0), 418, 18, 18);
     }
     if (k < 59) { // LEFT, UP, MENU, DOWN, RIGHT
         const int lx = vga ? 580 : 262;

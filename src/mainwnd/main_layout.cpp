@@ -143,6 +143,12 @@ QRect InfoAreaRect(const LayoutRow &row)
     return RectLTRB(row.ptInfoArea.x, row.ptInfoArea.y, row.ptInfoArea.x + 120, row.ptInfoArea.y + 14);
 }
 
+QRect StatusAreaRect(const LayoutRow &row)
+{
+    return RectLTRB(row.rcStatus.left, row.rcStatus.top, row.rcWindow.right,
+                    std::max(row.rcStatus.bottom, row.rcIndicator.bottom));
+}
+
 bool InInfoArea(const LayoutRow &row, int x, int y)
 {
     const int left = row.ptInfoArea.x, top = row.ptInfoArea.y;

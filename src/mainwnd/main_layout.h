@@ -75,6 +75,10 @@ QRect UnfoldButtonRect(const LayoutRow &row);
 QRect FoldButtonRect(const LayoutRow &row);
 // The info area: (x, y) to (x + 120, y + 14).
 QRect InfoAreaRect(const LayoutRow &row);
+// What a status change repaints: the status bar and, on its line, everything to
+// the window's right edge, where the online-user count is written beyond the
+// bar's end (right of `rcIndicator`).
+QRect StatusAreaRect(const LayoutRow &row);
 // The same with its right and bottom edges included (the pointer test).
 bool InInfoArea(const LayoutRow &row, int x, int y);
 

@@ -98,8 +98,13 @@ PanelPlan ComputePanelPlan(const PanelPlanInputs &in);
 // coordinates (integer halves of the work area's size; its origin is not added).
 QRect CentredOnWorkArea(const QRect &r, const QRect &workArea);
 
-// Family C's camera bar beside the main window at `mainTopLeft`: the same top,
-// its right edge 2 pixels right of the main window's left edge.
-QPoint CameraBarTopLeft(const QPoint &mainTopLeft, int barWidth);
+// Family C's camera bar beside the main window `mainWindow` (screen
+// coordinates): the same top, its right edge 2 pixels right of the main
+// window's left edge. Where that place is not wholly on `screen` (the main
+// window at the screen's left edge), the bar goes to the main window's right,
+// its left edge 2 pixels left of the main window's right edge; where neither
+// side fits, the left-hand place is moved onto the screen. An empty `screen`
+// (none known) keeps the first place.
+QPoint CameraBarTopLeft(const QRect &mainWindow, const QSize &bar, const QRect &screen);
 
 } // namespace vexlo

@@ -592,7 +592,7 @@ intptr_t CVexloDlg::OnPrivateMessage(int message, uint64_t wParam, int64_t lPara
             break;
         case StatusAction::Kind::InvalidateStatus:
             if (!m_bFullScreen)
-                update(ToQRect(LayoutRowOf(App().m_wLayoutMode).rcStatus));
+                update(StatusAreaRect(LayoutRowOf(App().m_wLayoutMode)));
             break;
         }
         return 0;
@@ -620,7 +620,7 @@ void CVexloDlg::SetStatusText(const std::string &text)
         std::lock_guard lock(m_csStatusText);
         m_strStatusText = text;
     }
-    Invalidate(ToQRect(LayoutRowOf(App().m_wLayoutMode).rcStatus));
+    Invalidate(StatusAreaRect(LayoutRowOf(App().m_wLayoutMode)));
 }
 
 void CVexloDlg::SetHeaderText(const std::string &text)

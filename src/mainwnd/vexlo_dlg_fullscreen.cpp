@@ -230,7 +230,7 @@ void CVexloDlg::moveEvent(QMoveEvent *event)
 {
     if (IsModelFamilyC()) {
         if (auto *bar = findChild<CCameraControlBar *>(QString(), Qt::FindDirectChildrenOnly)) {
-            bar->move(CameraBarTopLeft(event->pos(), bar->width()));
+            bar->move(CameraBarTopLeft(QRect(event->pos(), size()), bar->size(), WorkArea()));
             bar->raise();
         }
     }

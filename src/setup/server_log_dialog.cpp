@@ -61,11 +61,12 @@ ServerLogWindow::ServerLogWindow(ServerLogStyle style, std::vector<ServerLogReco
         auto *check = new QCheckBox(QString::fromUtf8(box.text), this);
         check->setObjectName(QString::fromUtf8(box.text));
         PlaceDlu(check, box.left, box.top, box.width, box.height, s);
-        check->setChecked(true);
         check->setVisible(box.visible);
-        QObject::connect(check, &QCheckBox::toggled, this, [this, &box](bool on) { OnFilter(box, on); });
-        m_boxes.emplace_back(box.id, check);
+        // The box's flag decides; the click's own toggle is overwritten from it.
+        QObject::connect(check, &QCheckBox::clicked, this, [this, &box] { OnFilter(box); });
+        m_boxes.push_back({box.id, check, true});
     }
+    FillControls();
     if (dvr) {
         auto *ok = new QPushButton(QStringLiteral("OK"), this);
         ok->setObjectName(QStringLiteral("OK"));
@@ -78,19 +79,31 @@ ServerLogWindow::ServerLogWindow(ServerLogStyle style, std::vector<ServerLogReco
 
 QCheckBox *ServerLogWindow::FilterBox(int id) const
 {
-    for (const auto &[boxId, check] : m_boxes)
-        if (boxId == id)
-            return check;
+    for (const Filter &filter : m_boxes)
+        if (filter.id == id)
+            return filter.check;
     return nullptr;
 }
 
-void ServerLogWindow::OnFilter(const ServerLogFilterBox &box, bool checked)
+void ServerLogWindow::OnFilter(const ServerLogFilterBox &box)
 {
-    if (checked)
-        m_dwEventMask |= box.bit;
-    else
-        m_dwEventMask &= ~box.bit;
+    for (Filter &filter : m_boxes) {
+        if (filter.id != box.id)
+            continue;
+        filter.flag = !filter.flag;
+        if (filter.flag)
+            m_dwEventMask |= box.bit;
+        else
+            m_dwEventMask &= ~box.bit;
+    }
     FillList();
+    FillControls();
+}
+
+void ServerLogWindow::FillControls()
+{
+    for (const Filter &filter : m_boxes)
+        filter.check->setChecked(filter.flag);
 }
 
 void ServerLogWindow::FillList()

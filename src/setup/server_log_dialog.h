@@ -31,12 +31,20 @@ protected:
     void FillList();
 
 private:
-    void OnFilter(const ServerLogFilterBox &box, bool checked);
+    // A click on a filter box: its flag turns over, its event bit follows the
+    // flag, the list is filled again and every box shows its flag.
+    void OnFilter(const ServerLogFilterBox &box);
+    void FillControls();
 
+    struct Filter {
+        int id;
+        QCheckBox *check;
+        bool flag; // 1 when the window opens
+    };
     const ServerLogStyle m_style;
     const std::vector<ServerLogRecord> m_records;
     QTableWidget *m_pList = nullptr;
-    std::vector<std::pair<int, QCheckBox *>> m_boxes;
+    std::vector<Filter> m_boxes;
 };
 
 class ServerLogDialog final : public ServerLogWindow {

@@ -236,3 +236,33 @@ TEST_F(AddressBookDialogTest, DeletingTheOnlyEntryLeavesNoSelectionAndAnEmptyFil
 }
 
 } // namespace
+
+// The window keeps its size through ADD, OK and EDIT, and every list stays as
+// wide as its column of entries, so a selection covers its whole cell.
+TEST_F(AddressBookDialogTest, TheWindowKeepsItsSizeAndTheListsTheirColumns)
+{
+    WriteBook(3);
+    Dlg d(nullptr, Folder());
+    d.show();
+    QCoreApplication::processEvents();
+    const QSize opened = d.size();
+    const auto expectSame = [&](const char *state) {
+        SCOPED_TRACE(state);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(d.size(), opened);
+        for (int i = 0; i < 4; ++i) {
+            const QListWidget *list = d.List(i);
+            EXPECT_EQ(list->viewport()->width(), list->gridSize().width()) << "list " << i;
+        }
+    };
+    expectSame("opened");
+    d.Button(Dlg::IDC_ADD)->click();
+    expectSame("adding");
+    TypeEntry(d, "newuser", "dvr.example", "8080", "lobby");
+    d.Button(Dlg::IDC_ROW_OK)->click();
+    expectSame("added");
+    d.Button(Dlg::IDC_EDIT)->click();
+    expectSame("editing");
+    d.Button(Dlg::IDC_ROW_OK)->click();
+    expectSame("edited");
+}

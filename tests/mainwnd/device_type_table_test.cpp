@@ -1,11 +1,15 @@
 #include "mainwnd/device_type_table.h"
 
+#include "mainwnd/main_layout.h"
+#include "ui/shape.h"
 #include "ui/skin_manifest.h"
 #include "ui/vtx_button.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 #include <string>
 
 using namespace vexlo;
@@ -76,18 +80,42 @@ TEST(DeviceTypeTable, PlacesFollowTheFixedPointsAndThePalShift)
     }
 }
 
-// Keys of one frame do not overlap, so every shown key can be clicked.
-TEST(DeviceTypeTable, KeysOfAFrameDoNotOverlap)
+// No two visible controls of the main window overlap, in every layout mode of
+// every frame, folded (the window's own controls) and unfolded (with every
+// device type's shown keys and the fold button), so every control can be clicked.
+TEST(DeviceTypeTable, NoTwoVisibleControlsOverlapInAnyLayout)
 {
-    const PanelDescriptors &row = *DeviceTypeButtonsOf(14);
-    for (int f = 0; f < 2; ++f)
-        for (int a = 0; a < kPanelButtonCount; ++a)
-            for (int b = a + 1; b < kPanelButtonCount; ++b) {
-                const DescriptorRect &p = row[a].rects[f];
-                const DescriptorRect &q = row[b].rects[f];
-                const bool overlap = p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom;
-                EXPECT_FALSE(overlap) << "family " << f << ": " << a << " and " << b;
+    const auto overlap = [](const QRect &p, const QRect &q) { return p.intersects(q); };
+    for (uint16_t mode = 0; mode < kLayoutModeCount; ++mode) {
+        const LayoutRow &row = LayoutRowOf(mode);
+        const int family = LayoutFamilyOfMode(mode);
+        std::vector<std::pair<std::string, QRect>> fixed = {{"power", PowerButtonRect(row)},
+                                                            {"video", ToQRect(row.rcVideo)}};
+        for (int k = 0; k < 3; ++k)
+            fixed.push_back({"title " + std::to_string(k), TitleButtonRect(row, k)});
+        for (const bool unfolded : {false, true}) {
+            std::vector<std::pair<std::string, QRect>> base = fixed;
+            base.push_back(unfolded ? std::pair<std::string, QRect>{"fold", FoldButtonRect(row)}
+                                    : std::pair<std::string, QRect>{"unfold", UnfoldButtonRect(row)});
+            for (int type = 0; type < kDeviceTypeCount; ++type) {
+                const PanelDescriptors *keys = DeviceTypeButtonsOf(static_cast<uint8_t>(type));
+                if (!keys || (!unfolded && type > 0))
+                    continue; // folded: the keys are hidden, one pass is enough
+                std::vector<std::pair<std::string, QRect>> shown = base;
+                for (int k = 0; unfolded && k < kPanelButtonCount; ++k) {
+                    const ButtonDescriptor &d = (*keys)[k];
+                    if (d.flags & BDF_SHOWN)
+                        shown.push_back({"key " + std::to_string(k), RectLTRB(d.rects[family].left, d.rects[family].top,
+                                                                              d.rects[family].right, d.rects[family].bottom)});
+                }
+                for (size_t a = 0; a < shown.size(); ++a)
+                    for (size_t b = a + 1; b < shown.size(); ++b)
+                        EXPECT_FALSE(overlap(shown[a].second, shown[b].second))
+                            << "mode " << mode << (unfolded ? " unfolded" : " folded") << ", type " << type << ": "
+                            << shown[a].first << " and " << shown[b].first;
             }
+        }
+    }
 }
 
 // Every face the table names is one the build draws.

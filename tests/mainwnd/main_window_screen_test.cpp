@@ -16,7 +16,9 @@
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
 
+#include <QDir>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -375,4 +377,30 @@ TEST_F(MainWindowScreen, TheCameraBarFollowsTheWindow)
     dlg.move(300, 200);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->pos() == QPoint(257, 200); }));
     EXPECT_EQ(bar->size(), QSize(CCameraControlBar::kWidth, CCameraControlBar::kHeight));
+
+    // At the screen's left edge the bar would hang off the screen: it goes to
+    // the window's right, wholly on the screen.
+    const QRect work = dlg.WorkArea();
+    dlg.move(work.left(), work.top() + 10);
+    const QPoint right(work.left() + dlg.width() - 2, work.top() + 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->pos() == right; }));
+    EXPECT_TRUE(work.contains(bar->geometry()));
+
+    // The screen as it looks: the main window and its bar (with its rounded mask).
+    QImage screen(work.size(), QImage::Format_RGB32);
+    screen.fill(Qt::darkGray);
+    {
+        QPainter painter(&screen);
+        painter.drawPixmap(dlg.pos() - work.topLeft(), dlg.grab());
+        painter.setClipRegion(bar->mask().translated(bar->pos() - work.topLeft()));
+        painter.drawPixmap(bar->pos() - work.topLeft(), bar->grab());
+    }
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(screen.save(folder + QStringLiteral("/family_c_bar_at_left_edge.png")));
+
+    // Opened with the window as wide as the work area: still wholly on it.
+    CCameraControlBar *wide = OpenCameraControlBar(&dlg, work, QSize(work.width() - 10, 600));
+    ASSERT_NE(wide, nullptr);
+    EXPECT_TRUE(work.contains(wide->geometry()));
 }

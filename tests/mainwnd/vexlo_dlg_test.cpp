@@ -6,6 +6,7 @@
 
 #include "core/app_state.h"
 #include "core/notifier.h"
+#include "mainwnd/main_layout.h"
 #include "mainwnd/main_messages.h"
 #include "mainwnd/video_surface.h"
 #include "platform/paths.h"
@@ -19,7 +20,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
+#include <QPaintEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -415,6 +418,46 @@ TEST_F(MainWindow, ShowStatusMessages)
     dlg.SetFullScreen(false);
     dlg.OnPrivateMessage(WM_SHOWSTATUS, 0, 1);
     EXPECT_EQ(dlg.StatusText(), "Start login");
+}
+
+// Records what the window repaints.
+class PaintedRegion : public QObject {
+public:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+    QRegion painted;
+};
+
+// A disconnect replaces the frame-rate text: the online-user glyph and its
+// count (written past the status bar's right end) are repainted whole, in
+// every layout row.
+TEST_F(MainWindow, AStatusChangeRepaintsTheWholeStatusArea)
+{
+    for (uint16_t mode = 0; mode < kLayoutModeCount; ++mode) {
+        SCOPED_TRACE("layout mode " + std::to_string(mode));
+        CVexloDlg &dlg = Build(mode, 30, 0, false);
+        m_app.m_byOnlineUsers = 255;
+        dlg.SetStatusText("FR: 25");
+        QCoreApplication::processEvents();
+        PaintedRegion paints;
+        dlg.installEventFilter(&paints);
+        dlg.SetStatusText("Disconnect");
+        QCoreApplication::processEvents();
+        dlg.removeEventFilter(&paints);
+        const LayoutRow &row = LayoutRowOf(mode);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(12);
+        const QRect count = QFontMetrics(font)
+                                .boundingRect(QStringLiteral("255"))
+                                .translated(row.rcIndicator.right + 4, row.rcIndicator.top + 2 + QFontMetrics(font).ascent())
+                                .intersected(dlg.rect());
+        EXPECT_TRUE(paints.painted.contains(ToQRect(row.rcIndicator)));
+        EXPECT_EQ(paints.painted.intersected(count), QRegion(count)) << "count text not repainted";
+    }
 }
 
 TEST_F(MainWindow, AlarmSoundMessages)

@@ -113,6 +113,39 @@ TEST_F(PlayerWindowTest, PlaysARecordingOfTheClientToItsEnd)
     EXPECT_EQ(window.CurrentFrame(), 14); // stopped at the last picture
 }
 
+// A recording is shown at the live view's size: a 704 x 288 field with its
+// rows doubled (the window fits the view to 704 x 576), a full frame and a
+// small picture as they are.
+TEST_F(PlayerWindowTest, ShowsARecordingAtTheLiveViewsSize)
+{
+    struct Case {
+        QSize picture, display;
+        const char *artifact;
+    } const cases[] = {
+        {{704, 288}, {704, 576}, "player_704x288.png"},
+        {{704, 240}, {704, 480}, nullptr},
+        {{704, 576}, {704, 576}, nullptr},
+        {{352, 288}, {352, 288}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.picture.width()) + "x" + std::to_string(c.picture.height()));
+        EXPECT_EQ(player::PlayerDisplaySize(c.picture), c.display);
+        test::TempDir dir;
+        PlayerOptions options;
+        options.file = test::WriteRecording(dir.Path(), 2, c.picture.width(), c.picture.height());
+        CPlayerWindow window(options);
+        std::string error;
+        ASSERT_TRUE(window.Open(error)) << error;
+        window.show();
+        window.SeekTo(0);
+        ASSERT_EQ(window.Picture().size(), c.picture);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.PictureRect().size(), c.display);
+        if (c.artifact)
+            SaveArtifact(window, c.artifact);
+    }
+}
+
 TEST_F(PlayerWindowTest, PlaysABackupFilePausesAndSeeks)
 {
     PlayerOptions options;

@@ -13,7 +13,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 namespace vexlo::test {
@@ -76,15 +78,19 @@ TEST_F(EventPageTest, SearchFullListFiltersAndTheJump)
     EXPECT_EQ(page.DiskList()->currentIndex(), 2); // the stored disk 5
 
     int rows = 0;
-    QString first, title;
-    bool timerShownWithMotionOff = true;
+    QString first, title, filters;
+    bool timerShownWithMotionOff = true, boxShowsFlag = false;
     page.m_RunList = [&](CRecordListDialog &dialog) -> std::optional<JumpRecord> {
         rows = dialog.List()->topLevelItemCount();
         first = Row(dialog.List(), 0);
         title = dialog.windowTitle();
-        dialog.Filter(2)->setChecked(false); // MOTION off: motion and timer rows go
+        for (int i = 0; i < 4; ++i)
+            filters += dialog.Filter(i)->text() + QLatin1Char(' ');
+        dialog.Filter(3)->click(); // MOTION off: motion and timer rows go
         timerShownWithMotionOff = dialog.List()->topLevelItemCount() != 15;
-        dialog.Filter(2)->setChecked(true);
+        boxShowsFlag = !dialog.Filter(3)->isChecked();
+        dialog.Filter(3)->click();
+        boxShowsFlag = boxShowsFlag && dialog.Filter(3)->isChecked();
         QCoreApplication::processEvents();
         const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts");
         QDir().mkpath(folder);
@@ -97,7 +103,9 @@ TEST_F(EventPageTest, SearchFullListFiltersAndTheJump)
     page.MaxEdit()->setText(QStringLiteral("100"));
     page.OnDownloadList();
     EXPECT_EQ(rows, 25);
-    EXPECT_EQ(first, QStringLiteral("1|MOTION| 3|2026-03-04  12:00:00"));
+    EXPECT_EQ(first, QStringLiteral(" 1|MOTION| 3|2026-03-04  12:00:00"));
+    EXPECT_EQ(filters, QStringLiteral("MANUAL SYSTEM ALARM MOTION ")); // from the top
+    EXPECT_TRUE(boxShowsFlag);
     EXPECT_EQ(title, QStringLiteral("Full Record List"));
     EXPECT_FALSE(timerShownWithMotionOff);
     EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Please select an item"});
@@ -123,6 +131,13 @@ TEST_F(EventPageTest, NoListDataFailureNoDiskAndTheMaxEdit)
     m_Settings.m_wSearchListHdd = 300; // outside the table: the first disk
     CEventPage &page = Open();
     EXPECT_EQ(page.DiskList()->currentIndex(), 0);
+    QStringList texts;
+    for (const QLabel *label : page.DiskList()->parentWidget()->findChildren<QLabel *>())
+        texts << label->text();
+    for (const QPushButton *button : page.DiskList()->parentWidget()->findChildren<QPushButton *>())
+        texts << button->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("HDD Number :"), QStringLiteral("List Type :"),
+                                  QStringLiteral("Max List Number :"), QStringLiteral("Download HDD List")}));
     page.m_RunList = [](CRecordListDialog &) { return std::optional<JumpRecord>(); };
     page.OnDownloadList();
     EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"NO LIST DATA"});

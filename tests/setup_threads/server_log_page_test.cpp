@@ -8,6 +8,7 @@
 
 #include "core/sheet_progress.h"
 #include "net/sim_fixture.h"
+#include "support/artifact_screenshot.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/scripted_modal_runner.h"
@@ -173,6 +174,52 @@ TEST_F(ServerLogPage, TheDvrFamilysWindowShowsTheChannel)
     ASSERT_TRUE(WaitFor([&] { return General(*sheet).m_byServerLogState == 2; }));
     EXPECT_EQ(m_runner.Runs(), 1);
     EXPECT_EQ(General(*sheet).m_dwLogCount, 50u);
+}
+
+// Every visible filter box of both windows, clicked off and on again: after
+// each click the box shows its flag and the list holds the rows its mask lets
+// through (one record per event bit, and one of each bit that has no box).
+TEST(ServerLogWindowFilters, EveryBoxShowsItsFlagAfterEveryClick)
+{
+    for (const ServerLogStyle style : {ServerLogStyle::Dvr, ServerLogStyle::Clear}) {
+        std::vector<ServerLogRecord> records;
+        for (int bit = 0; bit < 23; ++bit) {
+            ServerLogRecord r;
+            r.eventId = 1u << bit;
+            records.push_back(r);
+        }
+        const auto rowsOf = [&](uint32_t mask) {
+            int n = 0;
+            for (const ServerLogRecord &r : records)
+                n += (r.eventId & mask) != 0;
+            return n;
+        };
+        ChannelCommandExchange exchange;
+        RecordingNotifier notifier;
+        std::unique_ptr<ServerLogWindow> dialog;
+        if (style == ServerLogStyle::Dvr)
+            dialog = std::make_unique<ServerLogDialog>(records, 1.0f);
+        else
+            dialog = std::make_unique<ServerLogClearDialog>(records, exchange, notifier, 1.0f);
+        dialog->show();
+        const uint32_t opened = ServerLogInitialMask(style);
+        for (const ServerLogFilterBox &box : ServerLogFilterBoxes(style)) {
+            if (!box.visible)
+                continue;
+            SCOPED_TRACE(box.text);
+            QCheckBox *check = dialog->FilterBox(box.id);
+            ASSERT_TRUE(check->isChecked());
+            QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
+            EXPECT_FALSE(check->isChecked());
+            EXPECT_EQ(dialog->List()->rowCount(), rowsOf(opened & ~box.bit));
+            if (style == ServerLogStyle::Clear && box.id == 1442) {
+                EXPECT_TRUE(SaveArtifactScreenshot(*dialog, "server_log_after_filter_click.png"));
+            }
+            QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(6, check->height() / 2));
+            EXPECT_TRUE(check->isChecked());
+            EXPECT_EQ(dialog->List()->rowCount(), rowsOf(opened));
+        }
+    }
 }
 
 TEST_F(ServerLogPage, AnEmptyLogOpensNoWindow)

@@ -49,7 +49,7 @@ inline std::string BackupBytes(int frames, bool newForm)
 
 // Writes a closed recording of `frames` pictures into `folder` with the
 // client's writer; returns its path ("" on failure). Time stamps 40 ms apart.
-inline std::string WriteRecording(const std::string &folder, int frames)
+inline std::string WriteRecording(const std::string &folder, int frames, int width = 320, int height = 240)
 {
     CRecordFile file(kRecordKindManual);
     if (!file.Create(folder + "/", "recording"))
@@ -57,13 +57,13 @@ inline std::string WriteRecording(const std::string &folder, int frames)
     uint32_t offset = file.WriteFileHeader("127.0.0.1", "admin");
     std::vector<uint8_t> index;
     for (int n = 0; n < frames; ++n) {
-        const std::string picture = MediaPicture(n);
+        const std::string picture = MediaPicture(n, width, height);
         PreAlarmFrameRecord r;
         r.dwFrameNumber = static_cast<uint32_t>(n + 1);
         r.dwJpegSize = static_cast<uint32_t>(picture.size());
         r.dwTimeStamp = 1000 + static_cast<uint32_t>(n) * 40;
-        r.wWidth = 320;
-        r.wHeight = 240;
+        r.wWidth = static_cast<uint16_t>(width);
+        r.wHeight = static_cast<uint16_t>(height);
         uint8_t entry[8] = {};
         PutLe32(entry, offset);
         index.insert(index.end(), entry, entry + 8);

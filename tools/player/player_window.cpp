@@ -1,14 +1,17 @@
 #include "player_window.h"
 
 #include "core/app_state.h"
+#include "liveview/frame_drawer.h"
 #include "platform/file_lock.h"
 #include "platform/timings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLocalSocket>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,26 +35,59 @@ public:
     }
     void SetPicture(QImage picture)
     {
+        const QSize display = PlayerDisplaySize(picture.size());
+        if (display != PlayerDisplaySize(m_picture.size()))
+            FitWindowTo(display);
         m_picture = std::move(picture);
         update();
     }
     const QImage &Picture() const { return m_picture; }
+    QSize sizeHint() const override { return m_hint; }
+    QRect Target() const
+    {
+        if (m_picture.isNull())
+            return QRect();
+        const QSize size = PlayerDisplaySize(m_picture.size()).scaled(this->size(), Qt::KeepAspectRatio);
+        return QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::black);
-        if (m_picture.isNull())
-            return;
-        const QSize size = m_picture.size().scaled(this->size(), Qt::KeepAspectRatio);
-        const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-        painter.drawImage(target, m_picture);
+        if (!m_picture.isNull())
+            painter.drawImage(Target(), m_picture);
     }
 
 private:
+    // A picture of a new display size: the window grows or shrinks so that the
+    // view shows it at that size, as far as the screen's work area allows.
+    void FitWindowTo(const QSize &display)
+    {
+        m_hint = display;
+        updateGeometry();
+        QWidget *top = window();
+        if (top->layout())
+            top->layout()->activate();
+        QSize wanted = top->sizeHint();
+        if (const QScreen *screen = top->screen())
+            wanted = wanted.boundedTo(screen->availableGeometry().size());
+        top->resize(wanted);
+    }
+
+    QSize m_hint{704, 480}; // the display size of the latest picture
     QImage m_picture;
 };
+
+QSize PlayerDisplaySize(const QSize &picture)
+{
+    // The same rule as the live view's. The player does not know the recording
+    // device's family, so it takes the rule of the families that double.
+    if (DrawsFieldDoubled(picture.width(), picture.height(), false))
+        return QSize(picture.width(), 2 * picture.height());
+    return picture;
+}
 
 namespace {
 
@@ -279,6 +315,11 @@ int CPlayerWindow::FrameCount() const
 QImage CPlayerWindow::Picture() const
 {
     return m_view->Picture();
+}
+
+QRect CPlayerWindow::PictureRect() const
+{
+    return m_view->Target();
 }
 
 QString CPlayerWindow::StatusText() const

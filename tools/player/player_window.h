@@ -29,6 +29,10 @@ namespace vexlo::player {
 
 class CPictureView;
 
+// The size a picture is shown at: the live view's, where an interlaced field
+// (640 columns or more) is drawn with its rows doubled.
+QSize PlayerDisplaySize(const QSize &picture);
+
 struct PlayerOptions {
     std::string file;
     bool dynamicLoad = false; // "DYNAMICLOAD=1": the file is still being downloaded
@@ -56,6 +60,8 @@ public:
     int CurrentFrame() const { return m_iFrame; }
     bool Following() const { return m_bFollowing; }
     QImage Picture() const;
+    // Where the picture is drawn in the view (its display size's proportions).
+    QRect PictureRect() const;
     QString StatusText() const;
     // Records the link has taken (for tests).
     int LinkRecords() const { return m_iLinkRecords; }

@@ -561,7 +561,7 @@ void DrawRadio(QPainter &p, const Entry &skin)
 }
 
 // The main window: the dark frame with its title band, the panel face, and for
-// the unfolded pictures the control panel below the folded height.
+// the unfolded pictures the face carried on below the folded height.
 void DrawWindow(QPainter &p, const Entry &skin)
 {
     const int w = skin.width, h = skin.height;
@@ -581,9 +581,9 @@ void DrawWindow(QPainter &p, const Entry &skin)
     p.setPen(kDigit);
     p.drawText(QRectF(14, 0, 200, 32), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Vexlo"));
     if (panelTop < h) {
-        // The control panel: a lighter face under a light seam.
-        p.fillRect(6, panelTop, w - 12, h - panelTop - 6, kPanel.darker(108));
-        p.fillRect(6, panelTop, w - 12, 2, kFrameLight);
+        // The control panel continues the face without a band: its keys sit on
+        // both sides of the folded height.
+        p.fillRect(6, panelTop - 6, w - 12, h - panelTop, kPanel);
     }
 }
 

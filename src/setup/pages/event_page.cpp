@@ -35,13 +35,13 @@ bool CEventPage::OnInitDialog()
     for (const char *t : {"ALL", "MANUAL", "SYSTEM", "ALARM", "MOTION"})
         m_pType->addItem(QString::fromLatin1(t));
     m_pMax = new QLineEdit(w);
-    auto *download = new QPushButton(QStringLiteral("Download"), w);
+    auto *download = new QPushButton(QStringLiteral("Download HDD List"), w);
     auto *grid = new QGridLayout(w);
-    grid->addWidget(new QLabel(QStringLiteral("HDD Num : "), w), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("HDD Number :"), w), 0, 0);
     grid->addWidget(m_pDisk, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("List Type : "), w), 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("List Type :"), w), 1, 0);
     grid->addWidget(m_pType, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Max List Number : "), w), 2, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Max List Number :"), w), 2, 0);
     grid->addWidget(m_pMax, 2, 1);
     grid->addWidget(download, 3, 1);
     grid->setRowStretch(4, 1);
