@@ -65,6 +65,7 @@ TEST(MediaScanner, FindsEveryPictureOfEachFormWhateverTheReadSizes)
             ASSERT_EQ(s.Frames().size(), c.frames);
             EXPECT_EQ(s.Frames()[0].timeMs, c.firstTime);
             EXPECT_EQ(s.Frames()[1].timeMs, c.secondTime);
+            EXPECT_EQ(s.Frames().back().playMs, (c.frames - 1) * 40); // every gap 40 ms
             for (const player::MediaFrame &f : s.Frames()) {
                 ASSERT_LE(f.offset + f.size, c.bytes.size());
                 EXPECT_EQ(c.bytes.substr(f.offset, 2), "\xFF\xD8");
@@ -134,6 +135,53 @@ TEST_F(PlayerWindowTest, PlaysABackupFilePausesAndSeeks)
     SaveArtifact(window, "player_backup.png");
     window.SeekTo(99); // past the end: the last picture
     EXPECT_EQ(window.CurrentFrame(), 19);
+}
+
+// The keys and the time readout: 100 pictures 40 ms apart are 3.96 s of
+// recording; Up and Down seek 10 s, so they reach the ends.
+TEST_F(PlayerWindowTest, KeysPlayStepSeekAndCloseAndThePositionReadsAsTime)
+{
+    PlayerOptions options;
+    options.file = m_dir / "CH01_0002.dvr";
+    test::WriteFileBytes(options.file, test::BackupBytes(100, true));
+    CPlayerWindow window(options);
+    std::string error;
+    ASSERT_TRUE(window.Open(error)) << error;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.StatusText().toStdString(), "00:00 / 00:03");
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_TRUE(window.IsPlaying());
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_FALSE(window.IsPlaying());
+    window.SeekTo(10);
+    QTest::keyClick(&window, Qt::Key_Right);
+    EXPECT_EQ(window.CurrentFrame(), 11);
+    QTest::keyClick(&window, Qt::Key_Left);
+    QTest::keyClick(&window, Qt::Key_Left);
+    EXPECT_EQ(window.CurrentFrame(), 9);
+    QTest::keyClick(&window, Qt::Key_Up);
+    EXPECT_EQ(window.CurrentFrame(), 99);
+    EXPECT_EQ(window.StatusText().toStdString(), "00:03 / 00:03");
+    QTest::keyClick(&window, Qt::Key_Down);
+    EXPECT_EQ(window.CurrentFrame(), 0);
+    window.SeekBy(1000);
+    EXPECT_EQ(window.CurrentFrame(), 25);
+    EXPECT_EQ(window.StatusText().toStdString(), "00:01 / 00:03");
+    struct Close {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } const closes[] = {{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_Q, Qt::ControlModifier},
+        {Qt::Key_W, Qt::ControlModifier}};
+    for (const Close &c : closes) {
+        SCOPED_TRACE(c.key);
+        window.show();
+        ASSERT_TRUE(window.isVisible());
+        QTest::keyClick(&window, Qt::Key_Q); // without Control: nothing
+        EXPECT_TRUE(window.isVisible());
+        QTest::keyClick(&window, c.key, c.modifiers);
+        EXPECT_FALSE(window.isVisible());
+    }
 }
 
 TEST_F(PlayerWindowTest, FollowsAGrowingBackupFile)
