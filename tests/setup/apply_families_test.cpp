@@ -92,6 +92,17 @@ protected:
             edit(bytes);
             m_Exchange.Control(std::string("section ") + name + " " + Hex(bytes));
         };
+        // The patterns in place of the readable defaults the device starts with.
+        const auto &table = devicesim::SectionTable();
+        for (size_t i = 0; i < table.size(); ++i) {
+            if (static_cast<int>(i) == devicesim::kSectionOnline || std::string(table[i].name) == "IP" ||
+                !m_Exchange.Sim().GetDevice().Sections().InLayout(static_cast<int>(i)))
+                continue;
+            change(table[i].name, [&](Bytes &b) {
+                const std::string pattern = devicesim::SectionStore::Pattern(static_cast<int>(i), b.size());
+                b.assign(pattern.begin(), pattern.end());
+            });
+        }
         change("SMTP", [](Bytes &b) {
             b[SysCfgSMTP::kDdnsEnableAt] = 1;
             PutField(b, SysCfgSMTP::kProviderAt, SysCfgSMTP::kProviderBytes, "dyndns");
