@@ -326,13 +326,15 @@ std::string BackupState::Control(std::string_view words)
             for (int i = 0; i < events; ++i) {
                 SimRecordEvent e;
                 e.code = codes[static_cast<size_t>(i) % codes.size()];
-                // Newest first: one event a minute back from 2026-03-04 12:00:00.
-                const int back = i;
+                // Newest first: one event a minute back from 2026-03-04 12:00,
+                // round within March 1 to 4.
+                constexpr int kCycle = 4 * 1440;
+                const int minutes = ((3 * 1440 + 12 * 60 - i) % kCycle + kCycle) % kCycle;
                 e.year = 26;
                 e.month = 3;
-                e.day = static_cast<uint8_t>(4 - back / 720 % 4);
-                e.hour = static_cast<uint8_t>(12 - back / 60 % 12);
-                e.minute = static_cast<uint8_t>((60 - back % 60) % 60);
+                e.day = static_cast<uint8_t>(1 + minutes / 1440);
+                e.hour = static_cast<uint8_t>(minutes % 1440 / 60);
+                e.minute = static_cast<uint8_t>(minutes % 60);
                 e.second = static_cast<uint8_t>(i % 60);
                 m_events.push_back(e);
             }
