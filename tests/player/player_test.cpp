@@ -4,6 +4,9 @@
 #include "media_scanner.h"
 #include "player_window.h"
 
+#include "backup/core/backup_download.h"
+#include "sim_server.h"
+
 #include "platform/paths.h"
 #include "support/media_files.h"
 #include "support/qt_app.h"
@@ -65,6 +68,7 @@ TEST(MediaScanner, FindsEveryPictureOfEachFormWhateverTheReadSizes)
             ASSERT_EQ(s.Frames().size(), c.frames);
             EXPECT_EQ(s.Frames()[0].timeMs, c.firstTime);
             EXPECT_EQ(s.Frames()[1].timeMs, c.secondTime);
+            EXPECT_EQ(s.Frames().back().playMs, (c.frames - 1) * 40); // every gap 40 ms
             for (const player::MediaFrame &f : s.Frames()) {
                 ASSERT_LE(f.offset + f.size, c.bytes.size());
                 EXPECT_EQ(c.bytes.substr(f.offset, 2), "\xFF\xD8");
@@ -169,6 +173,53 @@ TEST_F(PlayerWindowTest, PlaysABackupFilePausesAndSeeks)
     EXPECT_EQ(window.CurrentFrame(), 19);
 }
 
+// The keys and the time readout: 100 pictures 40 ms apart are 3.96 s of
+// recording; Up and Down seek 10 s, so they reach the ends.
+TEST_F(PlayerWindowTest, KeysPlayStepSeekAndCloseAndThePositionReadsAsTime)
+{
+    PlayerOptions options;
+    options.file = m_dir / "CH01_0002.dvr";
+    test::WriteFileBytes(options.file, test::BackupBytes(100, true));
+    CPlayerWindow window(options);
+    std::string error;
+    ASSERT_TRUE(window.Open(error)) << error;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.StatusText().toStdString(), "00:00 / 00:03");
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_TRUE(window.IsPlaying());
+    QTest::keyClick(&window, Qt::Key_Space);
+    EXPECT_FALSE(window.IsPlaying());
+    window.SeekTo(10);
+    QTest::keyClick(&window, Qt::Key_Right);
+    EXPECT_EQ(window.CurrentFrame(), 11);
+    QTest::keyClick(&window, Qt::Key_Left);
+    QTest::keyClick(&window, Qt::Key_Left);
+    EXPECT_EQ(window.CurrentFrame(), 9);
+    QTest::keyClick(&window, Qt::Key_Up);
+    EXPECT_EQ(window.CurrentFrame(), 99);
+    EXPECT_EQ(window.StatusText().toStdString(), "00:03 / 00:03");
+    QTest::keyClick(&window, Qt::Key_Down);
+    EXPECT_EQ(window.CurrentFrame(), 0);
+    window.SeekBy(1000);
+    EXPECT_EQ(window.CurrentFrame(), 25);
+    EXPECT_EQ(window.StatusText().toStdString(), "00:01 / 00:03");
+    struct Close {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } const closes[] = {{Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_Q, Qt::ControlModifier},
+        {Qt::Key_W, Qt::ControlModifier}};
+    for (const Close &c : closes) {
+        SCOPED_TRACE(c.key);
+        window.show();
+        ASSERT_TRUE(window.isVisible());
+        QTest::keyClick(&window, Qt::Key_Q); // without Control: nothing
+        EXPECT_TRUE(window.isVisible());
+        QTest::keyClick(&window, c.key, c.modifiers);
+        EXPECT_FALSE(window.isVisible());
+    }
+}
+
 TEST_F(PlayerWindowTest, FollowsAGrowingBackupFile)
 {
     test::ScopedTimeScale scale(0.1);
@@ -187,6 +238,61 @@ TEST_F(PlayerWindowTest, FollowsAGrowingBackupFile)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.FrameCount() == 8; }, 10000));
     EXPECT_TRUE(window.IsPlaying()); // it began with the first picture
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.CurrentFrame() == 7; }, 10000));
+}
+
+// What a device of the simulator sends as it comes, downloaded by the client's
+// backup download, is frames the player plays: every picture decodes (each
+// differs from the one before), in the frame-header form of the device.
+TEST_F(PlayerWindowTest, ADefaultDevicesBackupDownloadsAndEveryPictureDecodes)
+{
+    struct Case {
+        const char *model, *firmware;
+        QSize picture;
+    } const cases[] = {
+        {"K9P4", "", QSize(640, 228)},     // new header form
+        {"K9P4", "1040", QSize(640, 228)}, // flag form
+        {"K7Z5", "", QSize(704, 240)},     // flag form, another family
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + c.firmware);
+        devicesim::DeviceSim sim;
+        devicesim::SimOptions o;
+        o.model = c.model;
+        o.firmware = c.firmware;
+        o.control = false;
+        std::string error;
+        ASSERT_TRUE(sim.Start(o, &error)) << error;
+        BackupDownloadRequest request;
+        request.deviceAddress = "127.0.0.1";
+        request.webPort = sim.Port();
+        request.localAddress = "127.0.0.1";
+        request.query.year = 2026;
+        request.query.sizeMB = 50;
+        request.target = std::filesystem::path(m_dir.Path()) / (std::string(c.model) + c.firmware + ".dvr");
+        test::WriteFileBytes(request.target.string(), "");
+        ASSERT_EQ(RunBackupDownload(request, {}, BackupReports{}), kBackupComplete);
+        sim.Stop();
+
+        PlayerOptions options;
+        options.file = request.target.string();
+        CPlayerWindow window(options);
+        ASSERT_TRUE(window.Open(error)) << error;
+        ASSERT_EQ(window.FrameCount(), 250);
+        EXPECT_EQ(window.StatusText().toStdString(), "00:00 / 00:09"); // 250 pictures 40 ms apart
+        QImage before;
+        for (int i = 0; i < window.FrameCount(); ++i) {
+            window.SeekTo(i);
+            const QImage picture = window.Picture();
+            ASSERT_EQ(picture.size(), c.picture) << "picture " << i;
+            ASSERT_NE(picture, before) << "picture " << i << " was not decoded";
+            before = picture;
+        }
+        window.show();
+        window.Play();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.CurrentFrame() >= 5; }, 10000));
+        if (std::string(c.firmware).empty() && std::string(c.model) == "K9P4")
+            SaveArtifact(window, "player_default_device_backup.png");
+    }
 }
 
 // The program itself: what it cannot read it says, and it ends with status 1.

@@ -19,17 +19,21 @@
 #include "setup/pages/sntp_page.h"
 
 #include "setup/sim_section_exchange.h"
+#include "support/artifact_screenshot.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/time_scale.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -92,6 +96,17 @@ protected:
             edit(bytes);
             m_Exchange.Control(std::string("section ") + name + " " + Hex(bytes));
         };
+        // The patterns in place of the readable defaults the device starts with.
+        const auto &table = devicesim::SectionTable();
+        for (size_t i = 0; i < table.size(); ++i) {
+            if (static_cast<int>(i) == devicesim::kSectionOnline || std::string(table[i].name) == "IP" ||
+                !m_Exchange.Sim().GetDevice().Sections().InLayout(static_cast<int>(i)))
+                continue;
+            change(table[i].name, [&](Bytes &b) {
+                const std::string pattern = devicesim::SectionStore::Pattern(static_cast<int>(i), b.size());
+                b.assign(pattern.begin(), pattern.end());
+            });
+        }
         change("SMTP", [](Bytes &b) {
             b[SysCfgSMTP::kDdnsEnableAt] = 1;
             PutField(b, SysCfgSMTP::kProviderAt, SysCfgSMTP::kProviderBytes, "dyndns");
@@ -247,6 +262,54 @@ TEST_F(ApplyFamiliesTest, EachFamilySendsWhatItsPagesChangedInTheFixedOrder)
             SCOPED_TRACE(c.changes[i].section);
             EXPECT_EQ(m_Exchange.m_Sent[i].body, expected[i]) << Differences(m_Exchange.m_Sent[i].body, expected[i]);
             EXPECT_EQ(m_Exchange.Section(c.changes[i].section), expected[i]); // the device holds them
+        }
+    }
+}
+
+// Every page of every family's sheet on a device as the simulator starts it
+// shows texts, never a replacement character (a byte pattern read as text),
+// in its labels, edits, lists and combo boxes. Screenshots of each page.
+TEST_F(SimSheetTest, EveryPageOfADefaultDeviceShowsReadableTexts)
+{
+    const QChar replacement(0xFFFD);
+    for (const char *model : {"K9P4", "K3T1", "K5L1", "K7Z5"}) {
+        SCOPED_TRACE(model);
+        DeviceSession session;
+        session.productId = model;
+        session.firmware = model[1] == '9' ? "1060" : "1010";
+        m_Exchange.Start(model);
+        m_strModel = model;
+        const std::string all = m_Exchange.Sim().GetDevice().Sections().All();
+        m_Sections = {};
+        ASSERT_TRUE(UnpackSysCfgAll(std::span(reinterpret_cast<const uint8_t *>(all.data()), all.size()),
+                                    SysCfgLayoutOf(session.Family()), session.firmware, m_Sections));
+        auto sheet = OpenSheet(session);
+        for (const SetupPage id : SetupPageSet(session.Family(), false)) {
+            const std::string caption(SetupPageCaption(id));
+            SCOPED_TRACE(caption);
+            auto *page = sheet->Page(id);
+            ASSERT_TRUE(sheet->SetActivePage(page));
+            QWidget *window = page->Window();
+            ASSERT_NE(window, nullptr);
+            std::vector<QString> texts;
+            for (const QLabel *w : window->findChildren<QLabel *>())
+                texts.push_back(w->text());
+            for (const QLineEdit *w : window->findChildren<QLineEdit *>())
+                texts.push_back(w->text());
+            for (const QComboBox *w : window->findChildren<QComboBox *>())
+                for (int i = 0; i < w->count(); ++i)
+                    texts.push_back(w->itemText(i));
+            for (const QAbstractItemView *w : window->findChildren<QAbstractItemView *>()) {
+                const QAbstractItemModel *m = w->model();
+                for (int r = 0; m && r < m->rowCount(); ++r)
+                    for (int c = 0; c < m->columnCount(); ++c)
+                        texts.push_back(m->data(m->index(r, c)).toString());
+            }
+            for (const QString &t : texts)
+                EXPECT_FALSE(t.contains(replacement)) << t.toStdString();
+            std::string name = std::string("default_device_") + model + "_" + caption + ".png";
+            std::replace(name.begin(), name.end(), ' ', '_');
+            SaveArtifactScreenshot(*window->window(), name.c_str());
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include "sim_device.h"
 
+#include "liveview/frame_header_encoder.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -63,9 +65,51 @@ bool TypeMatches(uint8_t code, int type)
 
 } // namespace
 
-BackupState::BackupState()
+BackupState::BackupState(const ModelProfile &profile) : m_profile(profile)
 {
-    Control("search events=0");
+    // Every kind of event: manual, timer, system, and alarm and motion on
+    // the device's first channels (at most four).
+    std::string codes = "48:32:240";
+    for (int c = 0; c < std::min(profile.channels, 4); ++c)
+        codes += ":" + std::to_string(c) + ":" + std::to_string(16 + c);
+    Control("search events=60 codes=" + codes);
+}
+
+const std::string &BackupState::RecordedFrames()
+{
+    std::call_once(m_framesBuilt, [this] {
+        constexpr int kFrames = 250; // 10 s at 25 a second
+        // 50 pictures (two seconds of the moving pattern) go round: making
+        // them all would keep a first download waiting for seconds.
+        constexpr int kPictures = 50;
+        const PictureSize size = StreamPictureSize(m_profile.family, 0, 0); // the live picture's size
+        const bool newForm = UsesNewHeader(m_profile);
+        std::vector<std::string> pictures;
+        for (int n = 0; n < kPictures; ++n)
+            pictures.push_back(MakeTestPicture(size.width, size.height, 1, n, 12, 0, n / 25, 70));
+        for (int n = 0; n < kFrames; ++n) {
+            const std::string &picture = pictures[static_cast<size_t>(n % kPictures)];
+            const uint32_t length = static_cast<uint32_t>(picture.size());
+            const uint32_t time = static_cast<uint32_t>(n * 8); // the time value counts 5 ms
+            std::vector<uint8_t> header;
+            if (newForm) {
+                vexlo::NewHeaderFields f;
+                f.dwFrameLength = length;
+                f.bLengthCountsHeader = m_profile.family == Family::C;
+                f.dwTimeValue = time;
+                header = vexlo::EncodeRtphNewHeader(f);
+            } else {
+                vexlo::FlagHeaderFields f;
+                f.dwFrameLength = length;
+                f.dwTimeValue = time;
+                f.byChannel = 0;
+                header = vexlo::EncodeRtphFlagHeader(f);
+            }
+            m_strFrames.append(header.begin(), header.end());
+            m_strFrames += picture;
+        }
+    });
+    return m_strFrames;
 }
 
 HttpReply BackupState::SearchList(const HttpRequest &request)
@@ -131,6 +175,14 @@ void BackupState::NetworkBk(const HttpRequest &, StreamIo &io)
         source = m_strData;
         script = m_strScript;
         bytes = m_uBytes;
+    }
+    if (script == "frames") {
+        source = RecordedFrames(); // outside the lock: the first call makes them
+        bytes = source.size();
+        script = "bytes";
+    }
+    {
+        std::lock_guard lock(m_mutex);
         blockSize = m_uBlock == 0 ? 2048 : m_uBlock;
         trickle = m_iTrickleMs;
         m_strSentSource = source;
@@ -274,13 +326,15 @@ std::string BackupState::Control(std::string_view words)
             for (int i = 0; i < events; ++i) {
                 SimRecordEvent e;
                 e.code = codes[static_cast<size_t>(i) % codes.size()];
-                // Newest first: one event a minute back from 2026-03-04 12:00:00.
-                const int back = i;
+                // Newest first: one event a minute back from 2026-03-04 12:00,
+                // round within March 1 to 4.
+                constexpr int kCycle = 4 * 1440;
+                const int minutes = ((3 * 1440 + 12 * 60 - i) % kCycle + kCycle) % kCycle;
                 e.year = 26;
                 e.month = 3;
-                e.day = static_cast<uint8_t>(4 - back / 720 % 4);
-                e.hour = static_cast<uint8_t>(12 - back / 60 % 12);
-                e.minute = static_cast<uint8_t>((60 - back % 60) % 60);
+                e.day = static_cast<uint8_t>(1 + minutes / 1440);
+                e.hour = static_cast<uint8_t>(minutes % 1440 / 60);
+                e.minute = static_cast<uint8_t>(minutes % 60);
                 e.second = static_cast<uint8_t>(i % 60);
                 m_events.push_back(e);
             }
@@ -309,6 +363,8 @@ std::string BackupState::Control(std::string_view words)
             if (key == "bytes") {
                 m_strScript = "bytes";
                 m_uBytes = std::strtoull(value.c_str(), nullptr, 10);
+            } else if (key == "frames") {
+                m_strScript = "frames";
             } else if (key == "block")
                 m_uBlock = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
             else if (key == "script")

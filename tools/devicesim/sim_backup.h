@@ -1,4 +1,10 @@
 // The device's recorded events and network backup:
+// A device of a model starts with 60 recorded events of every kind (manual,
+// timer, alarm and motion on its channels, system) and backup data of its own
+// frames: ten seconds at 25 a second (50 pictures of the moving pattern going
+// round), each a frame header of the device's form and a JPEG picture of the
+// live picture's size, as the recorder stores them, so that a downloaded file
+// plays. The control port replaces both.
 // - /GetSearchList.cgi pages through a set of recorded events, newest first:
 //   STATE=LAST starts a search, STATE=PREV gives the next page; HDD picks
 //   nothing here (every disk holds the same events); TYPE 8 lists every event,
@@ -17,6 +23,8 @@
 //       many records whatever it holds
 //   search                      -> "<requests> <target of the last one>"
 //   backup bytes=<n> [block=<n>]  data of n bytes in blocks (default 2048), then end
+//   backup frames [block=<n>]      the device's recorded frames in blocks, then end
+//                                  (what a device starts with)
 //   backup script=<items> [trickle=<ms>]  items, comma-separated:
 //       d<n>      a data block of n bytes     t<type>:<len>  a bare header
 //       end       end block                   abort          abort block
@@ -28,6 +36,7 @@
 #pragma once
 
 #include "sim_http.h"
+#include "sim_profiles.h"
 #include "sim_stream.h"
 
 #include <atomic>
@@ -48,13 +57,16 @@ struct SimRecordEvent {
 
 class BackupState {
 public:
-    BackupState();
+    explicit BackupState(const ModelProfile &profile);
 
     HttpReply SearchList(const HttpRequest &request);
     void NetworkBk(const HttpRequest &request, StreamIo &io);
     HttpReply CancelNB();
 
     std::string Control(std::string_view words);
+
+    // The device's recorded frames (built once, on first use).
+    const std::string &RecordedFrames();
 
     // The data bytes of the last /NetworkBk.cgi stream (all of them).
     std::string SentData() const;
@@ -77,6 +89,9 @@ private:
         return source.empty() ? static_cast<char>(DataByte(offset)) : source[offset % source.size()];
     }
 
+    const ModelProfile m_profile;
+    std::once_flag m_framesBuilt;
+    std::string m_strFrames; // RecordedFrames; written once under m_framesBuilt
     mutable std::mutex m_mutex;
     std::vector<SimRecordEvent> m_events; // newest first
     size_t m_uPage = 10;
@@ -84,7 +99,7 @@ private:
     size_t m_uCursor = 0;     // next event of the running search
     int m_iSearchRequests = 0;
     std::string m_strLastSearch;
-    std::string m_strScript = "bytes";
+    std::string m_strScript = "frames";
     uint64_t m_uBytes = 4096;
     uint32_t m_uBlock = 2048;
     int m_iTrickleMs = -1;

@@ -1,11 +1,9 @@
 // The device's bus commands and what the main window's start reads:
 // /RS485Cmd.cgi records each key it receives (the request target and the body
 // bytes) and answers 200 with an empty body; /PTZReset.cgi answers the slave
-// list of the device info (SLAVENUM and the records after it). The sections the
-// start reads get contents of their own when the device is built: a device
-// name in SYSTEM, the account "admin" in SECURE's user list, the model text
-// "LMT-816" in INF (family A) and the alarm byte the client rewrites (ALARM
-// byte 9 = 0, family B).
+// list of the device info (SLAVENUM and the records after it). What the start
+// reads of the sections (the title, the accounts, the model text, the alarm
+// byte the client rewrites) is in their defaults (sim_sections).
 //
 // Control port: "keys <words>":
 //   list    -> "<n>" and, for each recorded key in order, " <target> <body hex>"

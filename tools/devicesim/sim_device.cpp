@@ -3,7 +3,8 @@
 namespace devicesim {
 
 Device::Device(ModelProfile profile)
-    : m_profile(std::move(profile)), m_sections(m_profile.CompactLayout()), m_login(m_profile), m_picture(m_profile)
+    : m_profile(std::move(profile)), m_sections(m_profile), m_login(m_profile), m_picture(m_profile)
+    , m_backup(m_profile), m_serverLog(m_profile.family)
 {
     // The plain table first; the groups replace the paths they model.
     RegisterBasicCommands(*this);

@@ -1,5 +1,10 @@
 #include "sim_sections.h"
 
+#include "net/sys_cfg_apply.h"
+#include "net/sys_cfg_sections.h"
+
+#include <span>
+
 namespace devicesim {
 
 const std::vector<SectionInfo> &SectionTable()
@@ -29,14 +34,169 @@ std::string SectionStore::Pattern(int index, size_t bytes)
     return s;
 }
 
-SectionStore::SectionStore(bool compactLayout) : m_bCompact(compactLayout)
+namespace {
+
+// Sets the fields of section `name` in `sections`: its model read from the
+// pattern, `fill` changes the fields, and only the changed ones are written.
+template <class Model, class Fill>
+void FillSection(std::vector<std::string> &sections, const char *name, Fill fill)
+{
+    std::string &bytes = sections[static_cast<size_t>(SectionIndex(name))];
+    const std::span<const uint8_t, Model::kBytes> image(reinterpret_cast<const uint8_t *>(bytes.data()), Model::kBytes);
+    Model model = Model::Unpack(image);
+    fill(model);
+    const typename Model::Image packed = model.Pack();
+    bytes.assign(reinterpret_cast<const char *>(packed.data()), packed.size());
+}
+
+std::string Two(int n)
+{
+    return (n < 10 ? "0" : "") + std::to_string(n);
+}
+
+} // namespace
+
+std::vector<std::string> SectionStore::DefaultSections(const ModelProfile &profile)
+{
+    using namespace vexlo;
+    const auto &t = SectionTable();
+    std::vector<std::string> sections;
+    for (size_t i = 0; i < t.size(); ++i)
+        sections.push_back(Pattern(static_cast<int>(i), static_cast<int>(i) == kSectionOnline ? 0 : t[i].bytes));
+    const Family family = profile.family;
+    const int channels = profile.channels;
+    FillSection<SysCfgINF>(sections, "INF", [&](SysCfgINF &s) {
+        s.featureMask = 0x1; // R.E.T.R.; neither brand edition
+        if (family == Family::A)
+            s.modelText = "LMT-816S";
+    });
+    FillSection<SysCfgIP>(sections, "IP", [](SysCfgIP &s) { s.bitRate = 4; }); // "MAX"; the rest: SetNetwork
+    FillSection<SysCfgSECURE>(sections, "SECURE", [](SysCfgSECURE &s) {
+        // The demo account alone, as the login knows it; a written SECURE
+        // becomes the accounts (sim_cmd_syscfg).
+        s.maxAccounts = 5;
+        s.loginRecordFlags = 0; // no slot starts a manual recording at login
+        for (size_t i = 0; i < SysCfgSECURE::kSlots; ++i) {
+            s.names[i] = i == 0 ? "admin" : "";
+            s.passwords[i] = i == 0 ? "admin" : "";
+            s.levels[i] = i == 0 ? 30 : 0;
+            s.lifeTimes[i] = i == 0 ? -1 : 0;
+        }
+    });
+    FillSection<SysCfgDNS>(sections, "DNS", [](SysCfgDNS &s) {
+        s.autoDns = 0;
+        s.server = {127, 0, 0, 1};
+    });
+    FillSection<SysCfgSMTP>(sections, "SMTP", [](SysCfgSMTP &s) {
+        s.auth = 2;
+        s.ddnsEnable = 1;
+        s.mailServer = "mail.home.lan";
+        s.senderFirst = "dvr@home.lan";
+        s.provider = "dyndns";
+        s.ddnsUser = "demo";
+        s.ddnsPassword = "demo";
+        s.recipients = {"owner <owner@home.lan>", "guard <guard@home.lan>", "", ""};
+        s.ddnsDomain = "demo-dvr.dyndns.org";
+        s.loginUser = "dvr";
+        s.loginPassword = "mailpass";
+    });
+    FillSection<SysCfgFTP>(sections, "FTP", [](SysCfgFTP &s) {
+        s.server = "ftp.home.lan";
+        s.user = "dvr";
+        s.password = "ftppass";
+        s.directory = "/alarm";
+        s.port = 21;
+    });
+    // No PPPoE account (the device is on a static address): the new layout's
+    // fields cover the old one's, so both read empty.
+    FillSection<SysCfgPPPOE>(sections, "PPPOE", [](SysCfgPPPOE &s) {
+        s.user = "";
+        s.password = "";
+    });
+    FillSection<SysCfgSYSTEM>(sections, "SYSTEM", [&](SysCfgSYSTEM &s) {
+        s.mailContinuation = ""; // the sender fits its first field
+        s.title = "SIM " + profile.productId; // at most 8 characters on the General page
+    });
+    FillSection<SysCfgSNTP>(sections, "SNTP", [&](SysCfgSNTP &s) {
+        int zone = 0;
+        while (SntpZoneAt(zone) && (SntpZoneAt(zone)->hours != 0 || SntpZoneAt(zone)->minutes != 0))
+            ++zone;
+        s.zoneIndex = static_cast<uint8_t>(SntpZoneAt(zone) ? zone : 0);
+        s.zoneHours = 0;
+        s.zoneMinutes = 0;
+        s.timeSource = 1;
+        // Families B and C: the time server; family A: the sender's continuation (empty).
+        const bool server = family == Family::B || family == Family::C;
+        s.timeServer = server ? "pool.ntp.org" : "";
+        s.mailContinuation = s.timeServer;
+    });
+    FillSection<SysCfgRS485>(sections, "RS485", [&](SysCfgRS485 &s) {
+        for (size_t i = 0; i < SysCfgRS485::kChannels; ++i) {
+            s.ids[i] = static_cast<uint8_t>(i + 1);
+            s.kinds[i] = i == 0 ? 1 : 0; // a PTZ camera on channel 1
+            s.protocols[i] = 0;
+            s.bauds[i] = 9600;
+        }
+        s.channelName1 = family == Family::B ? "CH1" : "";
+        s.channelName2 = family == Family::B ? "CH2" : "";
+    });
+    FillSection<SysCfgALARM>(sections, "ALARM", [&](SysCfgALARM &s) {
+        s.pictures = 3;
+        s.trigger = 1;
+        s.resolution = 2;
+        s.duration = family == Family::A ? 10 : 30;
+        s.inputTypes.fill(0); // N.O.; family B: no input moved to channel 2
+        s.sourceBits = 0;
+    });
+    if (!profile.CompactLayout()) {
+        FillSection<SysCfgDVRLIVE>(sections, "DVRLIVE", [&](SysCfgDVRLIVE &s) {
+            for (size_t i = 0; i < SysCfgDVRLIVE::kChannels; ++i) {
+                s.brightness[i] = 128;
+                s.contrast[i] = 128;
+                s.hue[i] = 128;
+                s.saturation[i] = 128;
+                s.covert[i] = 0;
+                s.titles[i] = "CAM" + Two(static_cast<int>(i) + 1);
+                s.motion[i] = static_cast<int>(i) < channels ? 1 : 0;
+                s.ls[i] = 8;
+                s.ss[i] = 8;
+                s.ts[i] = 8;
+                s.re[i] = 30;
+                s.masks[i].fill(0); // every cell watched
+            }
+        });
+        FillSection<SysCfgDVRREC>(sections, "DVRREC", [&](SysCfgDVRREC &s) {
+            for (size_t i = 0; i < SysCfgDVRREC::kChannels; ++i)
+                s.record[i] = static_cast<int>(i) < channels ? 1 : 0;
+            s.days.fill(0);
+            s.starts.fill(0);
+            s.ends.fill(0);
+            s.days[0] = 8; // Monday to Friday, 08:00 to 18:00
+            s.starts[0] = 8 * 256;
+            s.ends[0] = 18 * 256;
+            s.days[1] = 9; // the weekend, all day
+            s.starts[1] = 0;
+            s.ends[1] = 23 * 256 + 59;
+        });
+    } else {
+        FillSection<SysCfgPERI>(sections, "PERI", [](SysCfgPERI &s) {
+            s.model1 = 1;
+            s.model2 = 0;
+            s.baud1 = 9600;
+            s.baud2 = 9600;
+            s.id1 = 1;
+            s.id2 = 2;
+        });
+    }
+    return sections;
+}
+
+SectionStore::SectionStore(const ModelProfile &profile) : m_bCompact(profile.CompactLayout())
 {
     const auto &t = SectionTable();
-    for (size_t i = 0; i < t.size(); ++i) {
-        // Two online users' entries of 24 bytes.
-        const size_t bytes = static_cast<int>(i) == kSectionOnline ? 48 : t[i].bytes;
-        m_sections.push_back(Pattern(static_cast<int>(i), bytes));
-    }
+    m_sections = DefaultSections(profile);
+    // Two online users' entries of 24 bytes.
+    m_sections[kSectionOnline] = Pattern(kSectionOnline, 48);
     m_refusals.assign(t.size(), 0);
     const uint8_t loopback[4] = {127, 0, 0, 1};
     const uint8_t mask[4] = {255, 0, 0, 0};

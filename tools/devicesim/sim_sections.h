@@ -1,11 +1,15 @@
 // The device's system configuration: one byte store per section with the
 // device's sizes, and the whole configuration ("ALL") in the model's layout.
-// Each section starts with a pattern of its own, so that a byte in the wrong
-// place shows; ONLINE lists the open sessions (until a test stores one);
-// the IP section then describes where the simulator listens
-// (127.0.0.1, net mask 255.0.0.0, its web port, static). A write of a section
-// can be refused with a status of the test's choice.
+// Each section starts as a device of the model holds it: readable names,
+// titles and addresses, the demo account within the device's five, sane
+// rates, bauds and times (DefaultSections). The bytes no field names keep a
+// pattern of their own, so that a byte in the wrong place shows. ONLINE lists
+// the open sessions (until a test stores one); the IP section describes where
+// the simulator listens (127.0.0.1, net mask 255.0.0.0, its web port, static).
+// A write of a section can be refused with a status of the test's choice.
 #pragma once
+
+#include "sim_profiles.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +35,7 @@ inline constexpr int kSectionOnline = 12;
 
 class SectionStore {
 public:
-    explicit SectionStore(bool compactLayout);
+    explicit SectionStore(const ModelProfile &profile);
 
     // Whether the model keeps this section (DVR sections or PERI by layout).
     bool InLayout(int index) const;
@@ -54,8 +58,11 @@ public:
     bool Refuse(std::string_view name, int status);
     int RefusalOf(std::string_view name) const; // 0: accepted
 
-    // The pattern a section starts with.
+    // The pattern of a section's bytes that no field names.
     static std::string Pattern(int index, size_t bytes);
+    // The 17 sections (by number) of a device of `profile` as it comes: the
+    // pattern with every field the client shows set (ONLINE empty).
+    static std::vector<std::string> DefaultSections(const ModelProfile &profile);
 
 private:
     std::string OnlineFromSource() const; // empty when a stored ONLINE stands

@@ -2,7 +2,9 @@
 
 #include "sim_device.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
@@ -10,6 +12,49 @@
 namespace devicesim {
 
 ServerLogState::ServerLogState() = default;
+
+ServerLogState::ServerLogState(Family family) : m_records(DefaultRecords(family)) {}
+
+std::vector<vexlo::ServerLogRecord> ServerLogState::DefaultRecords(Family family)
+{
+    struct Kind {
+        uint32_t id;
+        bool user;   // the record names the user
+        bool number; // family A: a channel; others: an alarm input bit
+    };
+    // A day of the device's life, round and round.
+    static const Kind dvr[] = {{0x1, false, false}, {0x100, true, false}, {0x2, false, true}, {0x4000, false, false},
+        {0x20, false, false}, {0x40, false, false}, {0x100, true, false}, {0x8, false, false}, {0x10000, false, false},
+        {0x2, false, true}};
+    static const Kind server[] = {{0x1, false, false}, {0x10, true, false}, {0x4, false, true}, {0x100, false, false},
+        {0x20, true, false}, {0x1000, false, false}, {0x4, false, true}, {0x200, false, false}, {0x10000, false, false},
+        {0x10, true, false}, {0x20, true, false}};
+    const bool isDvr = family == Family::A;
+    const size_t kinds = isDvr ? std::size(dvr) : std::size(server);
+    std::vector<vexlo::ServerLogRecord> records;
+    constexpr int kRecords = 120; // 120 x 37 minutes fit within March
+    // Minutes since 2026-03-01 00:00 of the newest record (2026-03-04 12:00).
+    const int newest = (3 * 24 + 12) * 60;
+    for (int i = 0; i < kRecords; ++i) {
+        const Kind &k = isDvr ? dvr[static_cast<size_t>(i) % kinds] : server[static_cast<size_t>(i) % kinds];
+        const int at = newest - 37 * i; // the oldest on 2026-03-01
+        const int day = 1 + at / 1440;
+        const int minuteOfDay = at % 1440;
+        vexlo::ServerLogRecord r;
+        r.eventId = k.id;
+        r.date = {26, 3, static_cast<uint8_t>(day)};
+        r.hour = static_cast<uint8_t>(minuteOfDay / 60);
+        r.minute = static_cast<uint8_t>(minuteOfDay % 60);
+        r.second = static_cast<uint8_t>((i * 13) % 60);
+        if (k.number)
+            r.number = isDvr ? static_cast<uint8_t>(1 + i % 4) : static_cast<uint8_t>(1u << (i % 4));
+        if (k.user)
+            std::copy_n("admin", 5, r.text.begin());
+        r.result = k.id == 0x4000 ? static_cast<uint8_t>(i % 3 != 0) : 0;
+        records.push_back(r);
+    }
+    return records;
+}
 
 vexlo::ServerLogRecord ServerLogState::MakeRecord(size_t i, uint32_t kind)
 {

@@ -1,4 +1,5 @@
-// The device's own event log:
+// The device's own event log. A device of a model starts with a log of 120
+// records of its family's kinds (DefaultRecords); the control port replaces it.
 // - /Getlog.cgi?STATE=COUNT answers "COUNT=<n>;"; STATE=LAST gives the newest
 //   page of whole 32-byte records, STATE=PRE each further one (an empty body
 //   past the oldest record); any other STATE answers 400.
@@ -17,6 +18,7 @@
 #pragma once
 
 #include "sim_http.h"
+#include "sim_profiles.h"
 
 #include "net/server_log.h"
 
@@ -31,7 +33,8 @@ namespace devicesim {
 
 class ServerLogState {
 public:
-    ServerLogState();
+    ServerLogState(); // an empty log
+    explicit ServerLogState(Family family);
 
     HttpReply GetLog(const HttpRequest &request);
     HttpReply ClearLog();
@@ -39,6 +42,10 @@ public:
 
     // Record i of a log made with `kinds` (i = 0 is the newest).
     static vexlo::ServerLogRecord MakeRecord(size_t i, uint32_t kind);
+    // The log a device of `family` comes with, newest first: power-ons,
+    // logins of "admin", video losses or alarms, mail, DDNS and network
+    // events, one every 37 minutes back from 2026-03-04 12:00.
+    static std::vector<vexlo::ServerLogRecord> DefaultRecords(Family family);
 
 private:
     mutable std::mutex m_mutex;

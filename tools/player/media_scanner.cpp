@@ -3,6 +3,8 @@
 #include "platform/bytes.h"
 #include "recording/record_file.h"
 
+#include <algorithm>
+
 namespace vexlo::player {
 namespace {
 
@@ -13,7 +15,22 @@ const uint8_t *Bytes(const std::string &s)
 
 } // namespace
 
+uint32_t FrameGapMs(const MediaFrame &a, const MediaFrame &b)
+{
+    if (b.timeMs <= a.timeMs || b.timeMs - a.timeMs > 2000)
+        return 40;
+    return std::max<uint32_t>(b.timeMs - a.timeMs, 1);
+}
+
 CMediaScanner::CMediaScanner() = default;
+
+void CMediaScanner::AddFrame(uint64_t offset, uint32_t size, uint32_t timeMs)
+{
+    MediaFrame f{offset, size, timeMs, 0};
+    if (!m_frames.empty())
+        f.playMs = m_frames.back().playMs + FrameGapMs(m_frames.back(), f);
+    m_frames.push_back(f);
+}
 
 void CMediaScanner::Feed(const char *bytes, size_t size)
 {
@@ -112,7 +129,7 @@ size_t CMediaScanner::NextRecordingFrame()
         m_bEnded = true;
         return 0;
     }
-    m_frames.push_back({m_qwBase + p, jpegSize, timeMs});
+    AddFrame(m_qwBase + p, jpegSize, timeMs);
     return p + jpegSize;
 }
 
@@ -136,7 +153,7 @@ size_t CMediaScanner::NextBackupFrame()
         m_bEnded = true;
         return 0;
     }
-    m_frames.push_back({m_qwBase + h.headerLength, size, h.record.dwTimeStamp});
+    AddFrame(m_qwBase + h.headerLength, size, h.record.dwTimeStamp);
     return h.headerLength + size;
 }
 

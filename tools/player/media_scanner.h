@@ -24,7 +24,12 @@ struct MediaFrame {
     uint64_t offset = 0; // of the JPEG in the file
     uint32_t size = 0;
     uint32_t timeMs = 0; // the frame's time stamp (0 when it carries none)
+    uint64_t playMs = 0; // where the frame stands in the playback (the first at 0)
 };
+
+// The pause between two frames: the difference of their time stamps, or a
+// frame rate of 25 where the stamps say nothing useful.
+uint32_t FrameGapMs(const MediaFrame &a, const MediaFrame &b);
 
 // A picture larger than this is taken for damage.
 inline constexpr uint32_t kMaxMediaPicture = 4u << 20;
@@ -50,6 +55,7 @@ private:
     // more are needed; sets m_bEnded when no frame can start here.
     size_t NextRecordingFrame();
     size_t NextBackupFrame();
+    void AddFrame(uint64_t offset, uint32_t size, uint32_t timeMs);
 
     MediaKind m_kind = MediaKind::Unknown;
     bool m_bUnreadable = false;

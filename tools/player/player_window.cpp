@@ -6,6 +6,7 @@
 #include "platform/timings.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLocalSocket>
@@ -91,13 +92,11 @@ QSize PlayerDisplaySize(const QSize &picture)
 
 namespace {
 
-// The pause between two frames: the difference of their time stamps, or a
-// frame rate of 25 where the stamps say nothing useful.
-int FrameGapMs(const MediaFrame &a, const MediaFrame &b)
+// A position of the playback as minutes and seconds ("mm:ss"; hours add minutes).
+QString Clock(uint64_t ms)
 {
-    if (b.timeMs <= a.timeMs || b.timeMs - a.timeMs > 2000)
-        return 40;
-    return static_cast<int>(std::max<uint32_t>(b.timeMs - a.timeMs, 1));
+    const uint64_t seconds = ms / 1000;
+    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString Text(const std::string &s)
@@ -134,6 +133,11 @@ CPlayerWindow::CPlayerWindow(PlayerOptions options, QWidget *parent)
     connect(m_followTimer, &QTimer::timeout, this, [this] { ReadMore(); });
     connect(m_playButton, &QPushButton::clicked, this, [this] { m_bPlaying ? Pause() : Play(); });
     connect(m_slider, &QSlider::sliderMoved, this, [this](int value) { SeekTo(value); });
+    // The keys belong to the window: the button and the slider take no focus,
+    // so Space and the arrows never reach them instead.
+    m_playButton->setFocusPolicy(Qt::NoFocus);
+    m_slider->setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     resize(720, 560);
 }
 
@@ -291,7 +295,7 @@ void CPlayerWindow::ScheduleNext()
     }
     const int gap = m_iFrame < 0
         ? 0
-        : FrameGapMs(frames[static_cast<size_t>(m_iFrame)], frames[static_cast<size_t>(m_iFrame + 1)]);
+        : static_cast<int>(frames[static_cast<size_t>(m_iFrame + 1)].playMs - frames[static_cast<size_t>(m_iFrame)].playMs);
     m_frameTimer->start(gap);
 }
 
@@ -305,6 +309,52 @@ void CPlayerWindow::NextFrame()
     }
     ScheduleNext();
     UpdateControls();
+}
+
+void CPlayerWindow::keyPressEvent(QKeyEvent *event)
+{
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        close();
+        return;
+    case Qt::Key_Q:
+    case Qt::Key_W:
+        if (control) {
+            close();
+            return;
+        }
+        break;
+    case Qt::Key_Space:
+        m_bPlaying ? Pause() : Play();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        // One picture back or on, paused.
+        Pause();
+        SeekTo(m_iFrame + (event->key() == Qt::Key_Right ? 1 : -1));
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        SeekBy(event->key() == Qt::Key_Up ? kSeekStepMs : -kSeekStepMs);
+        return;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CPlayerWindow::SeekBy(int64_t ms)
+{
+    if (FrameCount() == 0)
+        return;
+    const std::vector<MediaFrame> &frames = m_scanner->Frames();
+    const int64_t now = m_iFrame >= 0 ? static_cast<int64_t>(frames[static_cast<size_t>(m_iFrame)].playMs) : 0;
+    const uint64_t target = static_cast<uint64_t>(std::max<int64_t>(now + ms, 0));
+    // The first picture at or after the target; the last when the target lies beyond.
+    const auto it = std::lower_bound(frames.begin(), frames.end(), target,
+        [](const MediaFrame &f, uint64_t t) { return f.playMs < t; });
+    SeekTo(static_cast<int>(it - frames.begin()));
 }
 
 int CPlayerWindow::FrameCount() const
@@ -334,9 +384,12 @@ void CPlayerWindow::UpdateControls()
     m_slider->setRange(0, std::max(FrameCount() - 1, 0));
     m_slider->setValue(std::max(m_iFrame, 0));
     if (m_status->text().isEmpty() || m_status->property("frames").toBool()) {
+        const std::vector<MediaFrame> empty;
+        const std::vector<MediaFrame> &frames = m_scanner ? m_scanner->Frames() : empty;
+        const uint64_t at = m_iFrame >= 0 ? frames[static_cast<size_t>(m_iFrame)].playMs : 0;
+        const uint64_t length = frames.empty() ? 0 : frames.back().playMs;
         m_status->setText(QStringLiteral("%1 / %2%3")
-                              .arg(m_iFrame + 1)
-                              .arg(FrameCount())
+                              .arg(Clock(at), Clock(length))
                               .arg(m_bFollowing ? QStringLiteral(" (downloading)") : QString()));
         m_status->setProperty("frames", true);
     }

@@ -1,8 +1,9 @@
 // The player's window: the picture, a play/pause button, a position slider and
-// a status line. It plays a recording or a backup file at the pace of the frames'
-// time stamps. For play while downloading it connects to the client's link
-// (hello, then LOCK/PATH/START/DATA/DONE/ERROR; ACK with its report step),
-// follows the growing file and takes the shared lock file around every read.
+// a status line (the position and the length as mm:ss). It plays a recording
+// or a backup file at the pace of the frames' time stamps. For play while
+// downloading it connects to the client's link (hello, then
+// LOCK/PATH/START/DATA/DONE/ERROR; ACK with its report step), follows the
+// growing file and takes the shared lock file around every read.
 //
 // UI thread only: the link socket and the timers are Qt objects of this thread.
 #pragma once
@@ -19,6 +20,7 @@
 #include <memory>
 #include <string>
 
+class QKeyEvent;
 class QLabel;
 class QLocalSocket;
 class QPushButton;
@@ -55,6 +57,9 @@ public:
     void Pause();
     bool IsPlaying() const { return m_bPlaying; }
     void SeekTo(int frame);
+    // Moves the position by `ms` of the recording (back when negative).
+    void SeekBy(int64_t ms);
+    static constexpr int64_t kSeekStepMs = 10'000; // the Up and Down keys
 
     int FrameCount() const;
     int CurrentFrame() const { return m_iFrame; }
@@ -65,6 +70,11 @@ public:
     QString StatusText() const;
     // Records the link has taken (for tests).
     int LinkRecords() const { return m_iLinkRecords; }
+
+protected:
+    // Escape, Ctrl+Q and Ctrl+W close the window; Space plays and pauses;
+    // Left and Right step one picture (paused); Up and Down seek 10 s.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool OpenFile(const std::string &path, std::string &error);
