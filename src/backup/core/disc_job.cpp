@@ -73,11 +73,14 @@ bool DrainMessages(int watch = 0)
 // ended". A session activation begun in that moment writes through a buffer
 // the thread then frees. So after a write the burner waits for that word
 // (bounded: a library that does not say it costs the wait, nothing more).
+// The bound is the library's own pace, not the device's: it is not scaled with
+// the time table, since the word comes as soon as the thread ends and a shorter
+// bound only lets the activation race the thread on a loaded machine.
 void WaitForWriteThreadEnd(IDiscJobReport &report)
 {
     constexpr int kWriteThreadEnded = 0x00020178;
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms(Timing::DiscWriteThreadEndWait));
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(DefaultMs(Timing::DiscWriteThreadEndWait));
     while (!DrainMessages(kWriteThreadEnded)) {
         if (std::chrono::steady_clock::now() > deadline) {
             DebugTraceLine("Disc writer: libburn's write thread did not say it ended; going on");
