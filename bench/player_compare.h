@@ -1,9 +1,11 @@
 // Other players' CPU per shown picture on the same pictures, for comparison
 // with bench_client: ffplay and mpv, where they are installed. Each plays the
 // pictures as a raw JPEG stream at the client's picture rate in software on an
-// X display of its own (an Xvfb this program starts), and its CPU time (user
-// and system, of that process alone) is divided by the pictures in the stream.
-// Without Xvfb or a player, its line says so and nothing is measured.
+// X display of its own (an Xvfb this program starts). Each plays a stream of
+// one second and then the whole stream; the difference of its CPU time (user
+// and system, of that process alone) between the two, over the difference of
+// pictures, is its CPU per shown picture without its start and end. Without
+// Xvfb or a player, its line says so and nothing is measured.
 #pragma once
 
 #include <fcntl.h>
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -161,43 +164,47 @@ inline void ComparePlayers(const std::vector<std::string> &pictures, int width, 
     char folder[] = "/tmp/bench_client_XXXXXX";
     if (!::mkdtemp(folder))
         return;
+    // The whole stream and its first second.
+    const size_t shortCount = std::min<size_t>(static_cast<size_t>(fps), count / 2);
     const std::string stream = std::string(folder) + "/pictures.mjpeg";
-    {
-        std::ofstream out(stream, std::ios::binary);
-        for (size_t i = 0; i < count; ++i)
+    const std::string shortStream = std::string(folder) + "/first-second.mjpeg";
+    for (const auto &[path, n] : {std::pair{stream, count}, std::pair{shortStream, shortCount}}) {
+        std::ofstream out(path, std::ios::binary);
+        for (size_t i = 0; i < n; ++i)
             out << pictures[i % pictures.size()];
     }
     const std::string rate = std::to_string(fps);
-    const std::vector<std::string> env = {"DISPLAY=" + display.Display(), "SDL_RENDER_DRIVER=software",
+    const std::vector<std::string> env = {"DISPLAY=" + display.Display(), "SDL_RENDER_DRIVER=software", "SDL_AUDIODRIVER=dummy",
                                           "LIBGL_ALWAYS_SOFTWARE=1"};
-    const struct {
-        const char *name;
-        std::string program;
-        std::vector<std::string> args;
-    } players[] = {
-        {"ffplay", ffplay,
-         {"-v", "quiet", "-nostats", "-autoexit", "-an", "-f", "mjpeg", "-framerate", rate, "-i", stream}},
-        {"mpv", mpv,
-         {"--no-config", "--really-quiet", "--vo=x11", "--hwdec=no", "--no-audio", "--demuxer-lavf-format=mjpeg",
-          "--demuxer-lavf-o=framerate=" + rate, "--container-fps-override=" + rate, stream}},
+    const auto args = [&rate](const std::string &player, const std::string &file) -> std::vector<std::string> {
+        if (player == "ffplay")
+            return {"-v", "quiet", "-nostats", "-autoexit", "-an", "-f", "mjpeg", "-framerate", rate, "-i", file};
+        return {"--no-config", "--really-quiet", "--vo=x11", "--hwdec=no", "--no-audio",
+                "--demuxer-lavf-format=mjpeg", "--demuxer-lavf-o=framerate=" + rate, file};
     };
-    for (const auto &p : players) {
-        if (p.program.empty()) {
-            std::printf("%-18s not installed\n", p.name);
+    for (const auto &[name, program] : {std::pair{std::string("ffplay"), ffplay}, std::pair{std::string("mpv"), mpv}}) {
+        if (program.empty()) {
+            std::printf("%-18s not installed\n", name.c_str());
             continue;
         }
-        std::vector<std::string> argv{p.program};
-        argv.insert(argv.end(), p.args.begin(), p.args.end());
-        const PlayerRun run = RunToEnd(argv, env);
-        if (!run.ran || !WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
-            std::printf("%-18s did not play the stream\n", p.name);
+        PlayerRun runs[2];
+        bool played = true;
+        for (int i = 0; i < 2; ++i) {
+            std::vector<std::string> argv{program};
+            const std::vector<std::string> more = args(name, i == 0 ? shortStream : stream);
+            argv.insert(argv.end(), more.begin(), more.end());
+            runs[i] = RunToEnd(argv, env);
+            played = played && runs[i].ran && WIFEXITED(runs[i].status) && WEXITSTATUS(runs[i].status) == 0;
+        }
+        if (!played || count <= shortCount) {
+            std::printf("%-18s did not play the stream\n", name.c_str());
             continue;
         }
-        const double ms = run.cpuSeconds * 1000.0 / static_cast<double>(count);
-        std::printf("%-18s %.3f ms per shown picture (%zu pictures in %.1f s, software output on Xvfb)\n", p.name,
-                    ms, count, run.wallSeconds);
+        const double ms = (runs[1].cpuSeconds - runs[0].cpuSeconds) * 1000.0 / static_cast<double>(count - shortCount);
+        std::printf("%-18s %.3f ms per shown picture (%zu pictures in %.1f s, software output on Xvfb)\n",
+                    name.c_str(), ms, count, runs[1].wallSeconds);
         if (clientMs > 0 && ms > 0)
-            std::printf("client / %-9s %.2fx\n", p.name, clientMs / ms);
+            std::printf("client / %-9s %.2fx\n", name.c_str(), clientMs / ms);
     }
     std::filesystem::remove_all(folder);
 }
