@@ -131,7 +131,8 @@ public:
     // into its even rows. Returns 0 at once while the stream is not running
     // (`fill` is not called), -1 when `fill` failed (nothing drawn, grabbed,
     // saved or counted), else 1. A size of 0 draws no picture but still does
-    // the status work.
+    // the status work. DrawPicture and DrawVideoFrame own the back buffers:
+    // one thread at a time calls them (in the client, the compose thread).
     int DrawPicture(int w, int h, const PictureFill &fill);
     // The main window's status clock (UI thread, several times a status
     // period): when no picture came for a whole status period, the status line
