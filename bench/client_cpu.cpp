@@ -11,10 +11,15 @@
 //
 //   bench_client [--seconds S] [--warmup S] [--fps N] [--model K] [--pictures N]
 //
+// Then the same pictures (as many as the client showed, at its rate) played by
+// ffplay and mpv where they are installed, with their CPU per shown picture
+// (bench/player_compare.h); a comparison only.
+//
 // --fps 0 sends unpaced (the client's throughput). --pictures ends the measure
 // after N pictures instead of after S seconds; the resident memory is printed
 // at the measure's start and end, so a run of 20,000 pictures shows whether it
 // stays flat.
+#include "player_compare.h"
 #include "proc_status.h"
 #include "support/client_run.h"
 #include "support/devicesim_process.h"
@@ -241,5 +246,7 @@ int main(int argc, char **argv)
             std::printf(" %s %.3f", name.c_str(), ms / pictures);
     std::printf("\n");
     std::printf("resident memory    %ld KB at the start of the measure, %ld KB at its end\n", rss0, rss1);
+    // The same pictures, as many as the client showed, played by others.
+    bench::ComparePlayers(jpegs, width, height, o.fps, pictures, clientMs);
     return 0;
 }

@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -68,17 +69,24 @@ AppParts MakeClientParts(CLocalRecording &recording)
         return dlg.exec() == QDialog::Accepted;
     };
     parts.receiveThread = Jpeg_TCP_Get_Image_Data_Thread;
-    // Compose and show; the compose thread moves the channel strip with the
-    // stream's channel. The drawer runs in the main window's DrawVideoFrame.
-    parts.composeThread = [&recording](std::stop_token stop) {
+    // The frame drawer of the running main window: the compose thread decodes
+    // each picture straight into its back buffer and draws it, so no show
+    // thread and no kernel command 2 stand on the live path. Set while the
+    // window runs; its session's live threads stop before the window goes.
+    auto liveDrawer = std::make_shared<std::atomic<CFrameDrawer *>>(nullptr);
+    // The compose thread moves the channel strip with the stream's channel.
+    parts.composeThread = [&recording, liveDrawer](std::stop_token stop) {
         ComposeOutlets outlets;
         outlets.feedPreAlarmRing = [&recording](const uint8_t *jpeg, uint32_t size, uint32_t timeStamp,
                                                 uint8_t videoLoss, std::stop_token feedStop) {
             return recording.FeedPreAlarmRing(jpeg, size, timeStamp, videoLoss, std::move(feedStop));
         };
         outlets.syncFromStream = [](uint8_t streamMode) { ChannelBar().SyncFromStream(streamMode); };
+        outlets.drawer = [liveDrawer] { return liveDrawer->load(); };
         Jpeg_Compose_Image_Data_Thread(std::move(stop), outlets);
     };
+    // Idle while the compose thread draws: it shows the image slot through
+    // kernel command 2 only for a window that runs without this drawer.
     parts.showThread = Jpeg_Show_Image_Data_Thread;
     // The key-definition file beside the client, bound to the device types.
     parts.loadControlFile = LoadAndBindControlFile;
@@ -86,13 +94,12 @@ AppParts MakeClientParts(CLocalRecording &recording)
     // The main window, run modally until it closes. Its start queries the
     // device and joins the device-type table, the channel strip, the function
     // panel and the frame drawer to it.
-    parts.runMainWindow = [&recording] {
+    parts.runMainWindow = [&recording, liveDrawer] {
         // Declared in this order so that the window goes first, then the
         // start's views, then the drawer.
         CFrameDrawer drawer(g_FrameHeaderParser);
         MainWindowLinks links = StartWindowLinks();
         links.deviceTime = [] { return g_ParserEffects.m_DeviceTime.Get(); };
-        links.drawVideoFrame = [&drawer] { drawer.DrawVideoFrame(); };
         // The record command's manual recorder.
         links.userRecord = &recording.m_UserRecord;
         // Family C: the start creates the camera bar beside the window (its
@@ -114,6 +121,7 @@ AppParts MakeClientParts(CLocalRecording &recording)
         QObject::connect(&statusClock, &QTimer::timeout, [&drawer] { drawer.StatusClock(); });
         statusClock.start(std::max(1, static_cast<int>(Ms(Timing::StatusInterval) / 4)));
         drawer.SetVideoSink(dynamic_cast<VideoSurface *>(window.VideoArea()));
+        liveDrawer->store(&drawer);
         // The frame headers' effects on this window; installed before the
         // stream starts.
         QPointer<CVexloDlg> self(&window);
@@ -148,6 +156,7 @@ AppParts MakeClientParts(CLocalRecording &recording)
         // the window, so that a receive thread started later in the same
         // process (a next run of these parts) calls none of them.
         g_ParserEffects.SetHooks({});
+        liveDrawer->store(nullptr);
     };
 
     // The pre-alarm ring and the recorders; the frame-header parser's alarm word

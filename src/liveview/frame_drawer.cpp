@@ -176,14 +176,31 @@ QImage &CFrameDrawer::BackBuffer(int width, int height)
 int CFrameDrawer::DrawVideoFrame()
 {
     AppState &app = *g_lpApp;
+    const int w = app.m_wShowWidth;
+    const int h = app.m_wShowHeight;
+    const uint8_t *const slot = app.m_pShowImage;
+    // The image slot holds the picture in the drawn form (4-byte pixels, rows
+    // top-down); it is copied into the drawer's target as it stands.
+    const int result = DrawPicture(slot ? w : 0, slot ? h : 0, [slot, w, h](uint8_t *topRow, ptrdiff_t step) {
+        CopyRows({slot + static_cast<ptrdiff_t>(h - 1) * w * 4, -static_cast<ptrdiff_t>(w) * 4, PixelForm::Bgrx32}, w,
+                 h, {topRow + static_cast<ptrdiff_t>(h - 1) * step, -step, PixelForm::Bgrx32});
+        return true;
+    });
+    if (result == 0)
+        return 0;
+    if (app.h_FinishShowImageJobEvent)
+        app.h_FinishShowImageJobEvent->Set();
+    return 1;
+}
+
+int CFrameDrawer::DrawPicture(int w, int h, const PictureFill &fill)
+{
+    AppState &app = *g_lpApp;
     if (!app.m_bStreamRunning.load())
         return 0;
 
-    const int w = app.m_wShowWidth;
-    const int h = app.m_wShowHeight;
-    uint8_t *const slot = app.m_pShowImage;
     IFrameDrawerHost *const host = m_pHost;
-    const bool hasPicture = slot && w > 0 && h > 0;
+    const bool hasPicture = w > 0 && h > 0;
     const bool doubled = hasPicture && DrawsFieldDoubled(w, h, IsModelFamilyC());
     const int drawnHeight = doubled ? 2 * h : h;
     const bool fullScreen = host && host->IsFullScreen();
@@ -192,50 +209,56 @@ int CFrameDrawer::DrawVideoFrame()
     const bool grab = grabRequest != 0;
     const bool snapshot = app.m_bSnapshotRequest.load() != 0;
 
-    // The image slot holds the picture in the drawn form (4-byte pixels, rows
-    // top-down). `drawn` is the picture as drawn (doubled, marked): the back
-    // buffer, or in full screen the doubled field; the 3-byte bottom-up form of
+    // `drawn` is the picture as drawn (doubled, marked): windowed, the back
+    // buffer itself; in full screen the doubled field that is scaled into it.
+    // The picture is filled straight into it, a doubled field into its even
+    // rows, which are then interpolated in place. The 3-byte bottom-up form of
     // the frame grab and the snapshot is made from it only when one is asked for.
-    const ConstRows source{hasPicture ? slot + static_cast<ptrdiff_t>(h - 1) * w * 4 : nullptr,
-                           -static_cast<ptrdiff_t>(w) * 4, PixelForm::Bgrx32};
-    ConstRows drawn = source;
+    Rows drawnRows{nullptr, 0, PixelForm::Bgrx32};
+    QImage *image = nullptr;
+    if (hasPicture && fullScreen) {
+        m_FullScreenField.resize(static_cast<size_t>(w) * drawnHeight * 4);
+        const ptrdiff_t step = static_cast<ptrdiff_t>(w) * 4;
+        drawnRows = {m_FullScreenField.data() + (drawnHeight - 1) * step, -step, PixelForm::Bgrx32};
+    } else if (hasPicture) {
+        image = &BackBuffer(w, drawnHeight);
+        drawnRows = BottomUpRowsOf(*image);
+    }
+    if (hasPicture) {
+        // Rows from the bottom with a negative step: the top row and a
+        // positive step downwards, every second row for a field.
+        const int rowSpacing = doubled ? 2 : 1;
+        if (!fill(drawnRows.rows + static_cast<ptrdiff_t>(h - 1) * rowSpacing * drawnRows.step,
+                  -rowSpacing * drawnRows.step))
+            return -1;
+        if (doubled)
+            FillDoubledRows(drawnRows, w, h);
+    }
+    const ConstRows drawn{drawnRows.rows, drawnRows.step, drawnRows.form};
 
     if (hasPicture && fullScreen) {
         if (host->IsFullScreenPending())
             host->EnterFullScreen();
-        if (doubled) {
-            m_FullScreenField.resize(static_cast<size_t>(w) * drawnHeight * 4);
-            const Rows field{m_FullScreenField.data(), static_cast<ptrdiff_t>(w) * 4, PixelForm::Bgrx32};
-            DoubleRowsLinear(source, w, h, field);
-            drawn = {field.rows, field.step, field.form};
-        }
         // The work area is read for every frame, so the buffer follows a
         // resolution or monitor change.
         const QRect area = host->WorkArea();
         if (area.width() > 0 && area.height() > 0) {
-            QImage &image = BackBuffer(area.width(), area.height());
-            m_FullScreenScaler.Resize(drawn, w, drawnHeight, BottomUpRowsOf(image), area.width(), area.height());
+            QImage &screen = BackBuffer(area.width(), area.height());
+            m_FullScreenScaler.Resize(drawn, w, drawnHeight, BottomUpRowsOf(screen), area.width(), area.height());
             if (m_pSink)
-                m_pSink->Present({image, QRect(0, 0, area.width(), area.height())});
+                m_pSink->Present({screen, QRect(0, 0, area.width(), area.height())});
         }
     } else if (hasPicture) {
-        QImage &image = BackBuffer(w, drawnHeight);
-        const Rows rows = BottomUpRowsOf(image);
-        if (doubled)
-            DoubleRowsLinear(source, w, h, rows);
-        else
-            CopyRows(source, w, h, rows);
         if (mark) {
-            DrawMarker(rows, w, drawnHeight, kHotPointMarkColour, app.m_wHotPointMark[0].load(),
+            DrawMarker(drawnRows, w, drawnHeight, kHotPointMarkColour, app.m_wHotPointMark[0].load(),
                        app.m_wHotPointMark[1].load());
             app.m_wHotPointMarkFrames.fetch_sub(1);
         }
         // Read below only: the surface may be painting it meanwhile.
-        drawn = {rows.rows, rows.step, rows.form};
         const QPoint origin = host ? host->VideoOrigin() : QPoint(0, 0);
         if (m_pSink)
-            m_pSink->Present({image, QRect(origin, QSize(std::min(w, kVideoClipWidth),
-                                                         std::min(drawnHeight, kVideoClipHeight)))});
+            m_pSink->Present({*image, QRect(origin, QSize(std::min(w, kVideoClipWidth),
+                                                          std::min(drawnHeight, kVideoClipHeight)))});
     }
 
     // Frame grab for the motion-area editor: the picture as drawn, 3-byte rows bottom-up.
@@ -279,9 +302,6 @@ int CFrameDrawer::DrawVideoFrame()
                                                         : m_strFrameRateText + m_strDataRateText);
         }
     }
-
-    if (app.h_FinishShowImageJobEvent)
-        app.h_FinishShowImageJobEvent->Set();
     return 1;
 }
 

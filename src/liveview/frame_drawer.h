@@ -1,14 +1,17 @@
-// The frame drawer: the work of kernel command 2 on the kernel-message thread.
-// It takes the decoded picture the show thread handed over, already in the
-// 32-bit form the screen draws fastest (4-byte blue-green-red-0xFF pixels, rows
-// top-down), doubles interlaced fields to full height or copies it into a back
-// buffer, scales to the work area in full-screen mode, marks the PTZ hot point,
+// The frame drawer. In the client it runs on the compose thread, which decodes
+// each picture straight into the drawer's back buffer (DrawPicture); kernel
+// command 2 on the kernel-message thread draws an image slot that a show thread
+// handed over (DrawVideoFrame). The picture is in the 32-bit form the screen
+// draws fastest (4-byte blue-green-red-0xFF pixels, rows top-down); the drawer
+// doubles interlaced fields to full height in place, scales to the work area in
+// full-screen mode, marks the PTZ hot point,
 // serves the frame grab and the snapshot request (the only places that make
 // the 3-byte bottom-up form), writes the frame-rate and data-rate status every
 // 2 seconds, and publishes the finished picture to the video surface as a value
-// (an implicitly shared QImage). Then it sets the finish event, so the show
-// thread gives the image slot back. The UI thread only paints the latest
-// published picture; it is never a stage the pipeline waits for.
+// (an implicitly shared QImage). For kernel command 2 it then sets the finish
+// event, so the show thread gives the image slot back. The UI thread only
+// paints the latest published picture; it is never a stage the pipeline waits
+// for.
 #pragma once
 
 #include "platform/resize.h"
@@ -51,8 +54,9 @@ public:
     virtual void Present(VideoFrame frame) = 0;
 };
 
-// The main window as the drawer reaches it. Every call comes from the
-// kernel-message thread and returns without waiting for the UI thread.
+// The main window as the drawer reaches it. Every call comes from the drawer's
+// thread (the compose thread, or the kernel-message thread for kernel command
+// 2) and returns without waiting for the UI thread.
 class IFrameDrawerHost {
 public:
     virtual ~IFrameDrawerHost() = default;
@@ -112,9 +116,24 @@ public:
     void SetTickSource(std::function<uint32_t()> tick) { m_Tick = std::move(tick); }
 
     // Kernel-message thread, kernel command 2: draws the picture of
-    // g_lpApp->m_pShowImage at m_wShowWidth by m_wShowHeight. Returns 0 at once (nothing drawn, no finish event)
-    // while the stream is not running, else 1.
+    // g_lpApp->m_pShowImage at m_wShowWidth by m_wShowHeight, then sets the
+    // finish event. Returns 0 at once (nothing drawn, no finish event) while
+    // the stream is not running, else 1.
     int DrawVideoFrame();
+
+    // Writes a w x h picture (4-byte pixels) into the drawer's target: its top
+    // row at `topRow`, each next row `step` bytes further on. False when there
+    // is no picture after all (a decode that failed): nothing is drawn.
+    using PictureFill = std::function<bool(uint8_t *topRow, ptrdiff_t step)>;
+    // The drawer's whole work for one w x h picture, on the thread that has the
+    // picture (the compose thread, which decodes straight into the buffer that
+    // is painted): `fill` writes it into the back buffer, or a doubled field
+    // into its even rows. Returns 0 at once while the stream is not running
+    // (`fill` is not called), -1 when `fill` failed (nothing drawn, grabbed,
+    // saved or counted), else 1. A size of 0 draws no picture but still does
+    // the status work. DrawPicture and DrawVideoFrame own the back buffers:
+    // one thread at a time calls them (in the client, the compose thread).
+    int DrawPicture(int w, int h, const PictureFill &fill);
     // The main window's status clock (UI thread, several times a status
     // period): when no picture came for a whole status period, the status line
     // shows that period's rates, a frame rate of 0.

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/kernel_mailbox.h"
+#include "liveview/frame_drawer.h"
 #include "liveview/jpeg_codec.h"
 #include "liveview/receive_thread.h"
 #include "liveview/video_size_mode.h"
@@ -15,16 +16,88 @@ namespace vexlo {
 CVideoSizeMode g_VideoSizeMode;
 CFramePacer g_FramePacer;
 
-void WriteVideoLossBlank(uint8_t imageSize, uint8_t videoMode, uint8_t *destination, uint16_t &width,
-                         uint16_t &height)
+namespace {
+
+// One row of the video-loss picture: `width` black pixels in the drawn form.
+void WriteVideoLossBlankRow(uint8_t *row, int width)
+{
+    const uint32_t black = 0xFF000000u; // blue, green, red 0 and the opaque fourth byte
+    for (uint8_t *p = row, *end = row + static_cast<size_t>(width) * 4; p != end; p += 4)
+        std::memcpy(p, &black, 4);
+}
+
+void VideoLossSize(uint8_t imageSize, uint8_t videoMode, uint16_t &width, uint16_t &height)
 {
     width = imageSize == 0 ? 640 : 320;
     height = videoMode == 0 ? 228 : 276;
-    const uint32_t black = 0xFF000000u; // blue, green, red 0 and the opaque fourth byte
-    uint8_t *const end = destination + static_cast<size_t>(width) * height * 4;
-    for (uint8_t *p = destination; p != end; p += 4)
-        std::memcpy(p, &black, 4);
 }
+
+} // namespace
+
+void WriteVideoLossBlank(uint8_t imageSize, uint8_t videoMode, uint8_t *destination, uint16_t &width,
+                         uint16_t &height)
+{
+    VideoLossSize(imageSize, videoMode, width, height);
+    WriteVideoLossBlankRow(destination, width * height);
+}
+
+namespace {
+
+// One picture of the compose thread that draws: no image-slot wait, since this
+// thread is the only one that writes or reads the drawer's buffers. The size is
+// read first, so the layout follows it before the picture is drawn at the
+// layout's place; then the picture is decoded straight into the drawer's back
+// buffer.
+void ComposeAndDraw(AppState &app, CJpegDecoder &decoder, CFrameDrawer &drawer, const ComposeOutlets &outlets,
+                    const RTPH_Struct &record, const uint8_t *compose, uint32_t length, const std::stop_token &stop)
+{
+    const bool videoLoss = record.bVideoLoss != 0;
+    uint16_t width = app.m_wImageWidth.load();
+    uint16_t height = app.m_wImageHeight.load();
+    bool sized;
+    if (!videoLoss) {
+        app.m_bVideoLoss.store(0);
+        sized = ReadJpegSize(decoder, compose, length, width, height) &&
+                uint64_t{width} * uint64_t{height} * 4 <= kImageSlotBytes;
+    } else {
+        app.m_bVideoLoss.store(1);
+        VideoLossSize(record.byImageSize, app.m_byVideoMode, width, height);
+        sized = true;
+    }
+    app.m_wImageWidth.store(width);
+    app.m_wImageHeight.store(height);
+
+    // Also after a failed decode, with the size the decoder left.
+    g_VideoSizeMode.Update(width, height);
+    if (outlets.syncFromStream)
+        outlets.syncFromStream(record.byStreamMode);
+    if (!sized)
+        return; // skipped: nothing is shown or recorded
+
+    // The picture into the rows the drawer gives: decoded, or the black blank.
+    const auto fill = [&](uint8_t *topRow, ptrdiff_t step) {
+        if (!videoLoss)
+            return DecodeJpegRows(decoder, compose, length, topRow, step, width, height);
+        for (int row = 0; row < height; ++row)
+            WriteVideoLossBlankRow(topRow + row * step, width);
+        return true;
+    };
+    // Counted as shown before the drawer's status work reads the count, and
+    // only once the picture stands in its buffer.
+    int drawn = drawer.DrawPicture(width, height, [&](uint8_t *topRow, ptrdiff_t step) {
+        if (!fill(topRow, step))
+            return false;
+        app.m_dwShownFrames.fetch_add(1);
+        return true;
+    });
+    if (drawn == 0) // not drawn, the stream is stopping: decoded all the same, for the recorders
+        drawn = fill(app.m_pImageBuffer.get(), ptrdiff_t{width} * 4) ? 1 : -1;
+    // A video-loss frame carries no picture: the recorders get no bytes.
+    if (drawn == 1 && outlets.feedPreAlarmRing)
+        outlets.feedPreAlarmRing(compose, length, record.dwTimeStamp, record.bVideoLoss, stop);
+}
+
+} // namespace
 
 void Jpeg_Compose_Image_Data_Thread(std::stop_token stop, const ComposeOutlets &outlets)
 {
@@ -55,6 +128,11 @@ void Jpeg_Compose_Image_Data_Thread(std::stop_token stop, const ComposeOutlets &
         // goes back at once, so the receive thread frames the next picture while
         // this one waits for an image slot and decodes.
         app.h_SocketBufferSem->Release(1);
+
+        if (CFrameDrawer *const drawer = outlets.drawer ? outlets.drawer() : nullptr) {
+            ComposeAndDraw(app, decoder, *drawer, outlets, record, compose, length, stop);
+            continue;
+        }
 
         const WaitAnyResult free =
             WaitAny({app.h_EndofGetJpegImageEvent.get(), app.h_JPEGImageBufferSem.get()}, kInfinite, stop);

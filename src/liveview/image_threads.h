@@ -1,14 +1,18 @@
 // The compose and show threads of the live pipeline.
 //
 // Compose: takes each filled socket slot from the receive thread, keeps a copy
-// of the picture, decodes it into the image slot (or writes the black
-// video-loss picture), lets the layout follow the picture size and the channel
-// strip follow the stream, feeds the frame to the pre-alarm ring and the
-// recorders, and hands the image to the show thread.
+// of the picture, reads its size, lets the layout follow the picture size and
+// the channel strip follow the stream, decodes it (or writes the black
+// video-loss picture) and feeds the frame to the pre-alarm ring and the
+// recorders. With a frame drawer among its outlets (the client) it draws the
+// picture itself: the picture is decoded straight into the drawer's back
+// buffer, and neither an image slot nor a show thread nor kernel command 2
+// stands between the decode and the surface. Without one, it decodes into the
+// image slot and hands it to the show thread.
 //
-// Show: hands each decoded image to the kernel-message thread (kernel command
-// 2, the frame drawer) and gives the image slot back when the drawer has set
-// its finish event.
+// Show (idle beside a compose thread that draws): hands each decoded
+// image to the kernel-message thread (kernel command 2, the frame drawer) and
+// gives the image slot back when the drawer has set its finish event.
 //
 // Both end on their session stop event or their thread's stop; every wait
 // watches both.
@@ -22,6 +26,7 @@ namespace vexlo {
 
 class CVideoSizeMode;
 class CFramePacer;
+class CFrameDrawer;
 
 // The process's video-size mode and frame pacer.
 extern CVideoSizeMode g_VideoSizeMode;
@@ -37,6 +42,11 @@ struct ComposeOutlets {
     std::function<int(const uint8_t *jpeg, uint32_t size, uint32_t timeStamp, uint8_t videoLoss,
                       std::stop_token stop)>
         feedPreAlarmRing;
+    // The frame drawer the compose thread draws with, asked for each picture;
+    // it lives until the live threads have stopped. Empty, or null for a
+    // picture: the picture goes through the image slot to the show thread and
+    // kernel command 2.
+    std::function<CFrameDrawer *()> drawer;
 };
 
 // The black picture of a video-loss frame: 640 wide when `imageSize` is 0, else

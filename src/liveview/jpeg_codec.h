@@ -23,8 +23,8 @@ public:
     bool IsValid() const { return m_Handle != nullptr; }
 
 private:
-    friend int DecodeJpegBuffer(CJpegDecoder &, const uint8_t *, uint32_t, uint8_t *, size_t, uint16_t &,
-                                uint16_t &);
+    friend bool ReadJpegSize(CJpegDecoder &, const uint8_t *, uint32_t, uint16_t &, uint16_t &);
+    friend bool DecodeJpegRows(CJpegDecoder &, const uint8_t *, uint32_t, uint8_t *, ptrdiff_t, uint16_t, uint16_t);
     detail::TjHandle m_Handle;
 };
 
@@ -39,6 +39,16 @@ private:
 // corrupt picture), whose partial output must not be shown.
 int DecodeJpegBuffer(CJpegDecoder &decoder, const uint8_t *jpeg, uint32_t length, uint8_t *destination,
                      size_t capacity, uint16_t &width, uint16_t &height);
+
+// The two steps of DecodeJpegBuffer, for a caller that chooses the target by
+// the picture's size. ReadJpegSize reads the header and writes the size (false:
+// no readable header, the size is left as it was). DecodeJpegRows decodes the
+// width x height picture (its size as read) into the rows from `topRow` down,
+// `step` bytes apart (at least width x 4), in the form above; false on any
+// error or warning of the decoder.
+bool ReadJpegSize(CJpegDecoder &decoder, const uint8_t *jpeg, uint32_t length, uint16_t &width, uint16_t &height);
+bool DecodeJpegRows(CJpegDecoder &decoder, const uint8_t *jpeg, uint32_t length, uint8_t *topRow, ptrdiff_t step,
+                    uint16_t width, uint16_t height);
 
 class CJpegEncoder {
 public:

@@ -133,6 +133,18 @@ void DoubleRowsLinear(ConstRows src, int width, int height, Rows dst)
     std::memcpy(dst.rows + (2 * height - 1) * dst.step, dst.rows + (2 * height - 2) * dst.step, rowBytes);
 }
 
+void FillDoubledRows(Rows picture, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const size_t rowBytes = static_cast<size_t>(width) * BytesPerPixel(picture.form);
+    for (int i = 0; i + 1 < height; ++i)
+        AverageRow(picture.rows + (2 * i) * picture.step, picture.rows + (2 * i + 2) * picture.step,
+                   picture.rows + (2 * i + 1) * picture.step, rowBytes);
+    std::memcpy(picture.rows + (2 * height - 1) * picture.step, picture.rows + (2 * height - 2) * picture.step,
+                rowBytes);
+}
+
 void NearestScaler::BuildMaps(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int srcPixelBytes)
 {
     m_ColumnOffset.resize(static_cast<size_t>(dstWidth));

@@ -49,6 +49,12 @@ void CopyRows(ConstRows src, int width, int height, Rows dst);
 // rows i and i+1, and the top target row repeats the top source row.
 void DoubleRowsLinear(ConstRows src, int width, int height, Rows dst);
 
+// The same doubling in place, for a field already standing in the even rows of
+// its width x 2*height target (row 2i is source row i, as a decoder writes it
+// with twice the row step): fills each odd row 2i+1 with the rounded average of
+// rows 2i and 2i+2, and the top row with the row below it.
+void FillDoubledRows(Rows picture, int width, int height);
+
 // Nearest-neighbour scaling by the factors dstWidth/srcWidth and
 // dstHeight/srcHeight: target pixel (x, y) is source pixel
 // (floor(x * srcWidth / dstWidth), floor(y * srcHeight / dstHeight)), rows counted

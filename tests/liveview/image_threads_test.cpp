@@ -1,6 +1,8 @@
 #include "liveview/image_threads.h"
 
 #include "core/kernel_mailbox.h"
+#include "liveview/frame_drawer.h"
+#include "liveview/frame_header_parser.h"
 #include "liveview/live_state_fixture.h"
 #include "liveview/picture_fixtures.h"
 #include "liveview/receive_thread.h"
@@ -322,4 +324,130 @@ TEST_F(ShowThreadTest, AStopWakesTheWaitForAFinishThatNeverComes)
     App().h_EndofShowImageEvent->Set();
     m_thread.join(); // ends on the event alone
     EXPECT_EQ(App().h_JPEGImageBufferSem->Count(), 0); // no finish, no free image slot
+}
+
+namespace {
+
+// The surface as the compose thread's drawer reaches it: the frames it published.
+class CollectingSink : public IVideoSink {
+public:
+    void Present(VideoFrame frame) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_frames.push_back(std::move(frame));
+    }
+    // Waits until `count` frames were published; the frames so far.
+    std::vector<VideoFrame> Frames(size_t count)
+    {
+        for (int i = 0; i < 2500; ++i) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_frames.size() >= count)
+                    return m_frames;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        std::lock_guard lock(m_mutex);
+        return m_frames;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<VideoFrame> m_frames;
+};
+
+// The picture as drawn, computed on its own: the decoded rows (top-down,
+// 4-byte), a field doubled with each new row the rounded average of its
+// neighbours and the top row repeated.
+std::vector<uint8_t> DrawnRows(const std::vector<uint8_t> &decoded, int width, int height, bool doubled)
+{
+    if (!doubled)
+        return decoded;
+    const size_t row = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> out(decoded.size() * 2);
+    for (int y = 0; y < 2 * height; ++y) { // top-down: field row t at 2t+1, the top row repeated
+        const uint8_t *upper = decoded.data() + static_cast<size_t>(y == 0 ? 0 : (y - 1) / 2) * row;
+        const uint8_t *lower = decoded.data() + static_cast<size_t>(y / 2) * row;
+        for (size_t b = 0; b < row; ++b)
+            out[y * row + b] = static_cast<uint8_t>(y % 2 == 0 && y > 0 ? (upper[b] + lower[b] + 1) / 2 : upper[b]);
+    }
+    return out;
+}
+
+::testing::AssertionResult SameRows(const QImage &image, const std::vector<uint8_t> &rows, int width, int height)
+{
+    if (image.width() != width || image.height() != height)
+        return ::testing::AssertionFailure() << "size " << image.width() << "x" << image.height();
+    for (int y = 0; y < height; ++y)
+        if (std::memcmp(image.constScanLine(y), rows.data() + static_cast<size_t>(y) * width * 4, width * 4u) != 0)
+            return ::testing::AssertionFailure() << "row " << y << " differs";
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST_F(ComposeThreadTest, WithADrawerEachPictureIsDecodedIntoTheDrawnBufferWithoutTheImageSlot)
+{
+    CFrameHeaderParser parser;
+    CFrameDrawer drawer(parser);
+    CollectingSink sink;
+    drawer.SetVideoSink(&sink);
+    App().m_bStreamRunning = 1;
+    m_outlets.drawer = [&drawer] { return &drawer; };
+    StartThread();
+
+    // Pictures whose rows all differ, so the interpolation shows (and that fit a socket slot).
+    const auto textured = [](int width, int height) {
+        std::vector<uint8_t> p(static_cast<size_t>(width) * height * 3);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width * 3; ++x)
+                p[static_cast<size_t>(y) * width * 3 + x] = static_cast<uint8_t>((x / 3 + 3 * y + x % 3 * 40) & 0xFF);
+        std::string jpeg = EncodeJpeg(p, width, height, 75);
+        EXPECT_LT(jpeg.size(), kSocketSlotBytes);
+        return jpeg;
+    };
+    const struct {
+        const char *name;
+        std::string jpeg;
+        int width, height;
+        bool doubled;
+    } cases[] = {
+        {"a field, doubled", textured(704, 288), 704, 288, true},
+        {"half width, as it is", textured(352, 288), 352, 288, false},
+    };
+    size_t published = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A cut picture first: nothing drawn, counted or recorded.
+        Receive(c.jpeg.substr(0, c.jpeg.size() / 2), RTPH_Struct{});
+        Receive(c.jpeg, RTPH_Struct{});
+        const auto frames = sink.Frames(++published);
+        ASSERT_EQ(frames.size(), published);
+        std::vector<uint8_t> decoded(static_cast<size_t>(c.width) * c.height * 4);
+        CJpegDecoder decoder;
+        uint16_t w = 0, h = 0;
+        ASSERT_EQ(DecodeJpegBuffer(decoder, Bytes(c.jpeg), static_cast<uint32_t>(c.jpeg.size()), decoded.data(),
+                                   decoded.size(), w, h),
+                  1);
+        const int drawnHeight = c.doubled ? 2 * c.height : c.height;
+        EXPECT_TRUE(SameRows(frames.back().image, DrawnRows(decoded, c.width, c.height, c.doubled), c.width,
+                             drawnHeight));
+        EXPECT_EQ(App().m_dwShownFrames.load(), published);
+        EXPECT_EQ(FedFrames().size(), published);
+        EXPECT_EQ(App().m_wImageWidth.load(), c.width);
+    }
+    // A video-loss frame: the black picture, doubled like a field.
+    RTPH_Struct loss;
+    loss.bVideoLoss = 1;
+    Receive("no picture", loss);
+    const auto frames = sink.Frames(++published);
+    ASSERT_EQ(frames.size(), published);
+    std::vector<uint8_t> black(640 * 456 * 4, 0);
+    for (size_t i = 3; i < black.size(); i += 4)
+        black[i] = 0xFF;
+    EXPECT_TRUE(SameRows(frames.back().image, black, 640, 456));
+    EXPECT_EQ(App().m_bVideoLoss.load(), 1);
+    // The image slot's hand-off was never used.
+    EXPECT_EQ(App().h_JPEGImageBufferSem->Count(), 1);
+    EXPECT_EQ(App().h_JPEGImageBufferRelSem->Count(), 0);
 }

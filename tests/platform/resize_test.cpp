@@ -189,3 +189,27 @@ TEST(Resize, NearestBuildsItsMapsOnlyWhenTheGeometryChanges)
     scaler.Resize({src.data(), 64 * 3}, 64, 24, t.AsRows(), 200, 90);
     EXPECT_EQ(scaler.MapBuilds(), 3);
 }
+
+TEST(Resize, FillDoubledRowsInPlaceGivesTheRowsOfDoubleRowsLinear)
+{
+    const struct {
+        int width, height;
+    } sizes[] = {{7, 5}, {33, 4}, {1, 1}, {640, 3}};
+    for (const auto &size : sizes) {
+        const auto src = RandomPicture(size.width, size.height, size.width * 17 + size.height);
+        for (const auto &fc : kForms) {
+            SCOPED_TRACE(std::string(fc.name) + " " + std::to_string(size.width) + "x" + std::to_string(size.height));
+            std::vector<uint8_t> storage;
+            Target expected(size.width, 2 * size.height, fc.form, fc.topDown);
+            DoubleRowsLinear(AsSource(src, size.width, size.height, kSourceForms[0], storage), size.width,
+                             size.height, expected.AsRows());
+            // The field written into the even rows, as a decoder writes it with twice the row step.
+            Target inPlace(size.width, 2 * size.height, fc.form, fc.topDown);
+            const Rows rows = inPlace.AsRows();
+            CopyRows(AsSource(src, size.width, size.height, kSourceForms[0], storage), size.width, size.height,
+                     {rows.rows, 2 * rows.step, rows.form});
+            FillDoubledRows(rows, size.width, size.height);
+            EXPECT_EQ(inPlace.bytes, expected.bytes);
+        }
+    }
+}
