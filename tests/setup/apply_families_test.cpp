@@ -22,6 +22,7 @@
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/time_scale.h"
+#include "support/sheet_exchange_wait.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -119,6 +120,7 @@ protected:
     {
         ScopedTimeScale fast(0.001); // the pause after a network change
         sheet.OnClickApply();
+        ASSERT_TRUE(WaitForSheetExchange(sheet));
     }
 };
 
