@@ -315,9 +315,13 @@ int CVexloApp::ExitLoginResourceLocked()
     }
     StopThread(app.h_ConnectionThread, Ms(Timing::LifeTimeThreadStopWait));
     if (app.h_GetJpegImageThread.Started()) {
-        // The receive thread closes its connection and says it has left.
-        if (app.h_FeedBackForNotifyResetEvent)
-            app.h_FeedBackForNotifyResetEvent->Wait(Ms(Timing::ReceiveLeftWait));
+        // The receive thread closes its connection and says it has left. A
+        // disconnect may have taken that word already: the thread's end
+        // answers as well, so the wait never runs out on a thread that is gone.
+        if (app.h_FeedBackForNotifyResetEvent) {
+            Waitable *const left[] = {app.h_FeedBackForNotifyResetEvent.get(), app.h_GetJpegImageThread.EndedSignal()};
+            WaitAny(left, Ms(Timing::ReceiveLeftWait), {});
+        }
         StopThread(app.h_GetJpegImageThread, Ms(Timing::ReceiveThreadStopWait));
     }
     StopThread(app.h_ComposeImageDataThread, Ms(Timing::ComposeThreadStopWait));

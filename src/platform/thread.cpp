@@ -43,6 +43,11 @@ bool NamedThread::Finished() const
     return !m_done || m_done->ended.IsSet();
 }
 
+Waitable *NamedThread::EndedSignal() const
+{
+    return m_done ? &m_done->ended : nullptr;
+}
+
 void NamedThread::RequestStop()
 {
     if (m_thread.joinable())

@@ -14,6 +14,8 @@
 
 namespace vexlo {
 
+class Waitable;
+
 class NamedThread {
 public:
     // Called from the stopping thread when the thread has not ended within the wait.
@@ -30,6 +32,10 @@ public:
     bool Started() const { return m_thread.joinable(); }
     // True once the body has returned (also for a thread never started).
     bool Finished() const;
+    // Signalled once the body has returned, for a wait that watches the
+    // thread's end beside other objects (WaitAny); null for a thread never
+    // started. Valid while the thread is not joined.
+    Waitable *EndedSignal() const;
     const std::string &Name() const { return m_strName; }
 
     void RequestStop();

@@ -42,6 +42,10 @@ namespace vexlo {
     X(ConnectAnimateInterval, 300)                                                                 \
     /* dialog workers: the least time between two progress reports a window shows */              \
     X(DialogProgressInterval, 100)                                                                 \
+    /* setup sheet: how long stopping its device exchange waits before noting the delay; the */    \
+    /* step of its progress bar while an exchange runs */                                          \
+    X(SheetExchangeStopWait, 100)                                                                  \
+    X(SheetExchangeProgressTick, 100)                                                              \
     /* re-login after a failed attempt: the busy device's extra pause, the first pause, the */     \
     /* backoff step and its cap, the pause before the next attempt; the pause before the */        \
     /* session's start events */                                                                   \

@@ -34,11 +34,12 @@
 
 #include <QCloseEvent>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
 
-#include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace vexlo {
@@ -69,8 +70,10 @@ void CreateFolder(const std::string &path, Notifier &notifier)
 
 MySystemDialog::MySystemDialog(const QString &caption, QWidget *parent, int selectPage, const PageContext &context,
                                std::atomic<int32_t> &openFlag)
-    : CTreePropSheet(caption, parent, selectPage, context.session.productId, context.uiScale), m_Context(context),
-      m_lOpenFlag(openFlag)
+    : CTreePropSheet(caption, parent, selectPage, context.session.productId, context.uiScale),
+      m_SheetCommands(context.commands), m_SheetNotifier(context.notifier),
+      m_Context(WithSheetLinks(context, m_SheetCommands, m_SheetNotifier)), m_lOpenFlag(openFlag),
+      m_Exchange(this, [this](bool busy) { SetBusy(busy); })
 {
     // No close box: the sheet ends through its buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -128,8 +131,10 @@ MySystemDialog::MySystemDialog(int captionId, QWidget *parent, int selectPage, c
 
 MySystemDialog::~MySystemDialog()
 {
-    // Order: workers find no sheet, then the pages go (their workers stop and
-    // join with them), then the base stops the painter.
+    // Order: the exchange stops (its senders read the pages), workers find no
+    // sheet, then the pages go (their workers stop and join with them), then
+    // the base stops the painter.
+    m_Exchange.Stop();
     m_lOpenFlag.exchange(0);
     if (ProgressBlock())
         SheetProgressHandle::Clear(ProgressBlock().get());
@@ -161,6 +166,7 @@ bool MySystemDialog::OnInitDialog()
 {
     const bool result = CTreePropSheet::OnInitDialog();
     SheetProgressHandle::Set(ProgressBlock());
+    m_Exchange.SetProgress(ProgressBlock());
     LoadFromSystemConfig();
     for (const SheetButton &b : SheetButtonsOf(m_Context.session.Family(), width(), height(), m_Context.uiScale)) {
         auto *button = new QPushButton(QString::fromUtf8(b.text.data(), static_cast<qsizetype>(b.text.size())), this);
@@ -194,18 +200,11 @@ int MySystemDialog::LoadFromSystemConfig()
     return 1;
 }
 
-bool MySystemDialog::ApplySettings()
+bool MySystemDialog::ApplyRefused()
 {
-    const ModelFamily family = m_Context.session.Family();
-    const bool a = family == ModelFamily::A;
-    const bool b = family == ModelFamily::B;
-    const bool c = family == ModelFamily::C;
-    const bool d = family == ModelFamily::D;
-    auto page = [this](SetupPage id) -> auto & { return *Page(id); };
-
-    // PPPOE needs DDNS: the values the pages hold (before any exchange), else the stored ones.
-    auto &network = static_cast<NetworkConfigPage &>(page(SetupPage::Network));
-    auto &ddns = static_cast<CDNSPage &>(page(SetupPage::Ddns));
+    // The values the pages hold (before any exchange), else the stored ones.
+    const auto &network = static_cast<const NetworkConfigPage &>(*Page(SetupPage::Network));
+    const auto &ddns = static_cast<const CDNSPage &>(*Page(SetupPage::Ddns));
     uint8_t ipType = 0;
     int32_t ddnsEnable = 0;
     {
@@ -217,39 +216,111 @@ bool MySystemDialog::ApplySettings()
         ipType = network.m_byIpType;
     if (ddns.WindowExists())
         ddnsEnable = ddns.m_iDdnsEnabled;
-    if (ApplyRefusedForPppoe(family, ipType, ddnsEnable)) {
-        ShowSheetText(kTextPppoeNeedsDdns);
-        return false;
-    }
+    return ApplyRefusedForPppoe(m_Context.session.Family(), ipType, ddnsEnable);
+}
 
-    // The senders in their fixed order, each where its family condition holds;
-    // a failure in one does not stop the others.
-    ApplyAccountPage(static_cast<AccountPropertyPage &>(page(SetupPage::Account)));
-    ApplyAlarmPage(static_cast<AlarmPropertyPage &>(page(SetupPage::Alarm)));
-    ApplyMailPage(static_cast<MailPropertyPage &>(page(SetupPage::Mail)));
-    ApplyFtpPage(static_cast<FTPPropertyPage &>(page(SetupPage::Ftp)));
-    ApplyDevicePage(static_cast<DevicePage &>(page(SetupPage::Device)));
-    ApplyDetectionPage(static_cast<DetectionPage &>(page(SetupPage::Detection)));
-    ApplyCameraPage(static_cast<CameraPage &>(page(SetupPage::Dvr)));
-    ApplyDdnsPage(static_cast<CDNSPage &>(page(SetupPage::Ddns)));
-    if (b || c) {
-        ApplyPeripheralPage(static_cast<CPeripheralPage &>(page(SetupPage::Peripheral)));
-        ApplySntpPage(static_cast<CSNTPPage &>(page(SetupPage::ServerTime)));
-    }
-    ToolBoxPropertyPage &general = GeneralPage();
-    if (general.WindowExists())
-        general.UpdateData(true);
-    if (a || b)
-        ApplyGeneralPage(general);
-    if (a) {
-        ApplyTimerRecordPage(static_cast<TimerRecordPage &>(page(SetupPage::TimerRecord)));
-        ApplyDatePage(static_cast<DVRDatePage &>(page(SetupPage::Date)));
-        ApplyRecordSettingPage(static_cast<DVRRecordPage &>(page(SetupPage::RecordSetting)));
-    }
-    // The device takes a moment to take new network settings.
-    if (!d && ApplyNetworkPage(network) == 1)
-        std::this_thread::sleep_for(std::chrono::milliseconds(Ms(Timing::NetworkChangePause)));
+namespace {
+
+// One step of APPLY: a page's sender, where its family condition holds.
+struct ApplyStep {
+    bool (*runs)(ModelFamily);
+    int (*send)(MySystemDialog &sheet);
+    bool pauseAfterChange = false; // the Network sender: 1 means the device's network settings changed
+};
+
+bool AnyFamily(ModelFamily)
+{
     return true;
+}
+bool FamilyBOrC(ModelFamily f)
+{
+    return f == ModelFamily::B || f == ModelFamily::C;
+}
+bool FamilyA(ModelFamily f)
+{
+    return f == ModelFamily::A;
+}
+bool NotFamilyD(ModelFamily f)
+{
+    return f != ModelFamily::D;
+}
+
+template <typename P> P &PageOf(MySystemDialog &sheet, SetupPage id)
+{
+    return static_cast<P &>(*sheet.Page(id));
+}
+
+// The fixed order of the senders; a failure in one does not stop the others.
+const ApplyStep kApplySteps[] = {
+    {AnyFamily, [](MySystemDialog &s) { return s.ApplyAccountPage(PageOf<AccountPropertyPage>(s, SetupPage::Account)); }},
+    {AnyFamily, [](MySystemDialog &s) { return s.ApplyAlarmPage(s.AlarmPage()); }},
+    {AnyFamily, [](MySystemDialog &s) { return s.ApplyMailPage(PageOf<MailPropertyPage>(s, SetupPage::Mail)); }},
+    {AnyFamily, [](MySystemDialog &s) { return s.ApplyFtpPage(PageOf<FTPPropertyPage>(s, SetupPage::Ftp)); }},
+    {AnyFamily, [](MySystemDialog &s) { return s.ApplyDevicePage(PageOf<DevicePage>(s, SetupPage::Device)); }},
+    {AnyFamily, [](MySystemDialog &s) { return s.ApplyDetectionPage(PageOf<DetectionPage>(s, SetupPage::Detection)); }},
+    {AnyFamily, [](MySystemDialog &s) { return s.ApplyCameraPage(PageOf<CameraPage>(s, SetupPage::Dvr)); }},
+    {AnyFamily, [](MySystemDialog &s) { return s.ApplyDdnsPage(PageOf<CDNSPage>(s, SetupPage::Ddns)); }},
+    {FamilyBOrC, [](MySystemDialog &s) { return s.ApplyPeripheralPage(PageOf<CPeripheralPage>(s, SetupPage::Peripheral)); }},
+    {FamilyBOrC, [](MySystemDialog &s) { return s.ApplySntpPage(PageOf<CSNTPPage>(s, SetupPage::ServerTime)); }},
+    // The General page's values are taken for every family, sent by A and B.
+    {AnyFamily,
+     [](MySystemDialog &s) {
+         s.TakePage(s.GeneralPage());
+         const ModelFamily f = s.Context().session.Family();
+         return f == ModelFamily::A || f == ModelFamily::B ? s.ApplyGeneralPage(s.GeneralPage()) : 0;
+     }},
+    {FamilyA, [](MySystemDialog &s) { return s.ApplyTimerRecordPage(PageOf<TimerRecordPage>(s, SetupPage::TimerRecord)); }},
+    {FamilyA, [](MySystemDialog &s) { return s.ApplyDatePage(PageOf<DVRDatePage>(s, SetupPage::Date)); }},
+    {FamilyA, [](MySystemDialog &s) { return s.ApplyRecordSettingPage(PageOf<DVRRecordPage>(s, SetupPage::RecordSetting)); }},
+    {NotFamilyD, [](MySystemDialog &s) { return s.ApplyNetworkPage(PageOf<NetworkConfigPage>(s, SetupPage::Network)); },
+     true},
+};
+
+} // namespace
+
+void MySystemDialog::RunApplySteps(std::stop_token stop, const std::function<void()> &stepDone)
+{
+    const ModelFamily family = m_Context.session.Family();
+    for (const ApplyStep &step : kApplySteps) {
+        if (stop.stop_requested())
+            return;
+        if (step.runs(family) && step.send(*this) == 1 && step.pauseAfterChange)
+            SleepFor(Ms(Timing::NetworkChangePause), stop); // the device takes its new network settings
+        stepDone();
+    }
+}
+
+bool MySystemDialog::PageHasWindow(const SetupSheetPage &page)
+{
+    return page.WindowExists();
+}
+
+bool MySystemDialog::TakePage(SetupSheetPage &page)
+{
+    return TakePage<bool>(page, [&page] {
+        page.UpdateData(true);
+        return true;
+    }).has_value();
+}
+
+void MySystemDialog::SetBusy(bool busy)
+{
+    if (!busy) {
+        for (const QPointer<QWidget> &w : m_BusyDisabled)
+            if (w)
+                w->setEnabled(true);
+        m_BusyDisabled.clear();
+        return;
+    }
+    std::vector<QWidget *> commands = {static_cast<QWidget *>(PageTree()), static_cast<QWidget *>(PageArea())};
+    for (int id : {kButtonExit, kButtonApply, kButtonReboot})
+        commands.push_back(Button(id));
+    for (QWidget *w : commands) {
+        if (w && w->isEnabled()) {
+            w->setEnabled(false);
+            m_BusyDisabled.emplace_back(w);
+        }
+    }
 }
 
 void MySystemDialog::ShowSheetText(int id) const
@@ -278,14 +349,26 @@ void MySystemDialog::OnClickOK()
 
 void MySystemDialog::OnClickApply()
 {
-    if (!ApplySettings())
+    if (m_Exchange.Busy())
         return;
-    ReturnLocalSettings();
-    const bool peripheral = m_dwPeripheralChanged != 0;
-    const bool deviceList = m_dwDeviceListChanged != 0;
-    if ((peripheral || deviceList) && m_OnDevicesModified)
-        m_OnDevicesModified(peripheral, deviceList);
-    EndWindow();
+    if (ApplyRefused()) {
+        ShowSheetText(kTextPppoeNeedsDdns);
+        return;
+    }
+    // The senders on the worker; what follows on the UI thread, after them.
+    // The sheet's destructor stops the run before the pages go.
+    m_Exchange.Run("SheetApply", static_cast<int>(std::size(kApplySteps)),
+                   [this](std::stop_token stop, const std::function<void()> &stepDone) -> SheetExchange::Finish {
+                       RunApplySteps(stop, stepDone);
+                       return [this] {
+                           ReturnLocalSettings();
+                           const bool peripheral = m_dwPeripheralChanged != 0;
+                           const bool deviceList = m_dwDeviceListChanged != 0;
+                           if ((peripheral || deviceList) && m_OnDevicesModified)
+                               m_OnDevicesModified(peripheral, deviceList);
+                           EndWindow();
+                       };
+                   });
 }
 
 void MySystemDialog::ReturnLocalSettings()
@@ -318,9 +401,14 @@ void MySystemDialog::ReturnLocalSettings()
 
 void MySystemDialog::OnClickReboot()
 {
-    const CgiRequest request = SessionCgiRequest(kCgiReboot, m_Context.commands.SessionId());
-    if (!m_Context.commands.Send(request))
-        m_Context.notifier.ShowMessage(std::string(LoadText(kTextSendCommandTimeout)));
+    CommandExchange &commands = m_Context.commands;
+    Notifier &notifier = m_Context.notifier;
+    m_Exchange.Run("SheetReboot", 1, [&commands, &notifier](std::stop_token, const std::function<void()> &) {
+        const CgiRequest request = SessionCgiRequest(kCgiReboot, commands.SessionId());
+        if (commands.Send(request))
+            return SheetExchange::Finish();
+        return SheetExchange::Finish([&notifier] { notifier.ShowMessage(std::string(LoadText(kTextSendCommandTimeout))); });
+    });
 }
 
 void MySystemDialog::OnShowNetworkBackup()
@@ -391,6 +479,7 @@ void MySystemDialog::EndWindow()
 
 void MySystemDialog::closeEvent(QCloseEvent *event)
 {
+    m_Exchange.Stop();
     m_lOpenFlag.exchange(0);
     GeneralPage().StopServerLog();
     CTreePropSheet::closeEvent(event);
@@ -399,6 +488,7 @@ void MySystemDialog::closeEvent(QCloseEvent *event)
 void MySystemDialog::reject()
 {
     // Escape ends the window as its close does.
+    m_Exchange.Stop();
     m_lOpenFlag.exchange(0);
     GeneralPage().StopServerLog();
     CTreePropSheet::reject();

@@ -12,20 +12,29 @@
 // progress handle first, then destroys the pages in reverse order, whose
 // workers stop and join with them.
 //
-// UI thread only; workers reach the sheet only through SheetProgressHandle.
+// Exchanges with the device (APPLY, REBOOT) run on the sheet's exchange worker
+// (sheet_exchange.h); while one runs the sheet takes no other command. The
+// sheet's handlers run on the UI thread; the senders run on the exchange's
+// worker and take the page's controls through TakePage. Page workers reach the
+// sheet only through SheetProgressHandle.
 #pragma once
 
 #include "net/page_context.h"
 #include "net/sys_cfg_apply.h"
 #include "setup/pages/unlisted_page_rules.h"
+#include "setup/sheet_exchange.h"
 #include "setup/tree_prop_sheet.h"
+
+#include <QPointer>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
+#include <vector>
 
 class QCloseEvent;
 class QPushButton;
@@ -73,8 +82,15 @@ public:
     bool OnInitDialog() override;
 
     void OnClickOK();     // EXIT: the window ends, nothing is sent
-    void OnClickApply();  // APPLY: the changes go to the device, the local settings back, the window ends
-    void OnClickReboot(); // REBOOT: /Reboot.cgi; 4064 when it cannot be sent; the sheet stays
+    // APPLY: the changes go to the device (on the exchange worker), then the
+    // local settings come back and the window ends. Refused (4101) while PPPOE
+    // is chosen without DDNS; not taken while an exchange runs.
+    void OnClickApply();
+    // REBOOT: /Reboot.cgi on the exchange worker; 4064 after it when it could
+    // not be sent; the sheet stays. Not taken while an exchange runs.
+    void OnClickReboot();
+    // An exchange with the device runs (the sheet takes no other command).
+    bool ExchangeBusy() const { return m_Exchange.Busy(); }
     void OnShowNetworkBackup();
     int DisableSheetButtons();
     int EnableSheetButtons();
@@ -92,9 +108,11 @@ public:
     uint32_t m_dwDeviceListChanged = 0;
     uint32_t m_dwPeripheralChanged = 0;
 
-    // The senders of APPLY, one per page, each defined beside its page (pages/).
-    // A sender whose page has no window (never shown) writes and sends nothing.
-    // They compare the page with the baseline, write what changed into the
+    // The senders of APPLY, one per page, each defined beside its page (pages/);
+    // APPLY runs them in their fixed order on the exchange worker (called on
+    // the UI thread they run there at once). A sender whose page has no window
+    // (never shown) writes and sends nothing. They take the page's values
+    // (TakePage), compare them with the baseline, write what changed into the
     // section copies (under the context's lock) and send each changed section.
     int ApplyAccountPage(AccountPropertyPage &page);
     int ApplyAlarmPage(AlarmPropertyPage &page);
@@ -136,6 +154,22 @@ public:
     // Text `id` of the text table through the context's notifier.
     void ShowSheetText(int id) const;
 
+    // For a sender: the page's controls into its values (UpdateData) on the
+    // UI thread, while the exchange worker waits. False, with nothing read,
+    // when the page has no window or the exchange is being stopped.
+    bool TakePage(SetupSheetPage &page);
+    // The same with what `read` takes from the page's controls.
+    template <typename T> std::optional<T> TakePage(SetupSheetPage &page, std::function<T()> read)
+    {
+        std::optional<std::optional<T>> taken =
+            m_Exchange.OnUi<std::optional<T>>([&page, read = std::move(read)]() -> std::optional<T> {
+                if (!PageHasWindow(page))
+                    return std::nullopt;
+                return read();
+            });
+        return taken ? std::move(*taken) : std::nullopt;
+    }
+
     // The values the senders compare with, taken when the window was made.
     const SheetBaseline &Baseline() const { return m_Baseline; }
     SheetBaseline &Baseline() { return m_Baseline; }
@@ -151,17 +185,30 @@ private:
     void AddPagesByDeviceKind();
     // The baseline of the device's settings, taken before the user changes anything.
     int LoadFromSystemConfig();
-    // Sends what changed to the device; false when the apply is refused (the sheet stays).
-    bool ApplySettings();
+    // PPPOE chosen without DDNS (the values the pages hold, else the stored ones).
+    bool ApplyRefused();
+    // Exchange worker: the senders in their fixed order, then the pause after
+    // a change of the device's network settings.
+    void RunApplySteps(std::stop_token stop, const std::function<void()> &stepDone);
+    static bool PageHasWindow(const SetupSheetPage &page);
+    // While an exchange runs: the buttons, the tree and the page area are
+    // disabled, and enabled again (those that were) after it.
+    void SetBusy(bool busy);
     void ReturnLocalSettings();
     // The window ends (the object stays): hidden, the open flag 0.
     void EndWindow();
 
+    // The pages' command exchange and notifier, on those of the context given.
+    SheetCommands m_SheetCommands;
+    SheetNotifier m_SheetNotifier;
     PageContext m_Context; // before the pages, which keep a reference to it
     SheetBaseline m_Baseline;
     std::atomic<int32_t> &m_lOpenFlag;
     std::array<std::unique_ptr<SetupSheetPage>, kSetupPageCount> m_Pages;
     DevicesModifiedHandler m_OnDevicesModified;
+    std::vector<QPointer<QWidget>> m_BusyDisabled;
+    // Stopped first by the destructor: its senders read the pages and the baseline.
+    SheetExchange m_Exchange;
 };
 
 } // namespace vexlo

@@ -31,6 +31,7 @@
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
 #include "main_window_session.h"
+#include "support/sheet_exchange_wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -154,6 +155,7 @@ TEST_F(DetectionSession, PaintedAndErasedCellsReachTheDeviceInDvrlive)
     }
     const size_t before = LoggedRequestBytes(m_log).size();
     QTest::mouseClick(sheet->Button(8001), Qt::LeftButton);
+        ASSERT_TRUE(WaitForSheetExchange(*sheet));
     std::vector<std::string> writes;
     const auto requests = LoggedRequestBytes(m_log);
     for (size_t i = before; i < requests.size(); ++i)
@@ -171,6 +173,7 @@ TEST_F(DetectionSession, PaintedAndErasedCellsReachTheDeviceInDvrlive)
     // Refused: 4012.
     ASSERT_EQ(m_sim.Control("refuse DVRLIVE 500"), "OK");
     QTest::mouseClick(sheet->Button(8001), Qt::LeftButton);
+        ASSERT_TRUE(WaitForSheetExchange(*sheet));
     EXPECT_EQ(m_notifier.Shown(), std::vector<std::string>{"Change System Config is failed"});
 }
 

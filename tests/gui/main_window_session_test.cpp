@@ -41,6 +41,7 @@
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
 #include "main_window_session.h"
+#include "support/sheet_exchange_wait.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -213,6 +214,7 @@ TEST_F(MainWindowSession, SetupCommandRefusesOrOpensTogglesAndReopensTheSheet)
     ASSERT_NE(sheet->Button(8002), nullptr);
     const int rebootsBefore = std::stoi(m_sim.Control("reboots"));
     QTest::mouseClick(sheet->Button(8002), Qt::LeftButton);
+    ASSERT_TRUE(WaitForSheetExchange(*sheet));
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::stoi(m_sim.Control("reboots")) == rebootsBefore + 1; }, 10000));
     const std::vector<std::string> raw = LoggedRequestBytes(m_log);
     ASSERT_FALSE(raw.empty());
@@ -373,6 +375,7 @@ TEST_F(MainWindowSession, OwnAccountRenameIsTakenOnlyAfterTheDeviceAcceptedIt)
         page.PasswordEdit()->setText(QStringLiteral("rootpw"));
         page.OnAccountOK();
         QTest::mouseClick(sheet->Button(8001), Qt::LeftButton);
+        ASSERT_TRUE(WaitForSheetExchange(*sheet));
     };
     // Refused: the old credentials stay.
     ASSERT_EQ(m_sim.Control("refuse SECURE 500"), "OK");
@@ -462,6 +465,7 @@ TEST_F(MainWindowSession, PeripheralChangeRebuildsTheAttachedDevicesFromPeri)
     ASSERT_TRUE(sheet->SetActivePage(&page));
     page.ModelCombo(2)->setCurrentIndex(10); // PTZ(P-D), code 25
     QTest::mouseClick(sheet->Button(8001), Qt::LeftButton);
+        ASSERT_TRUE(WaitForSheetExchange(*sheet));
 
     std::string sent = peri;
     sent[3] = 25;
@@ -519,6 +523,7 @@ TEST_F(MainWindowSessionDvr, DeviceChangeRebuildsTheAttachedDevicesFromRs485)
         page.List()->setCurrentItem(page.List()->topLevelItem(1));
         page.OnEdit();
         QTest::mouseClick(sheet->Button(8001), Qt::LeftButton);
+        ASSERT_TRUE(WaitForSheetExchange(*sheet));
 
         std::string sent = rs;
         sent[13] = 40;
@@ -583,6 +588,7 @@ TEST_F(MainWindowSession, ChangedWebPortMovesTheSessionAndThePictureComesBack)
     QTest::keyClicks(edit, QString::number(port));
     const size_t before = Targets().size();
     QTest::mouseClick(sheet->Button(8001), Qt::LeftButton);
+        ASSERT_TRUE(WaitForSheetExchange(*sheet));
 
     EXPECT_EQ(m_sim.Control("listen"), "127.0.0.1 " + std::to_string(port));
     {

@@ -13,6 +13,7 @@
 #include "liveview/receive_thread.h"
 #include "net/cgi_channel.h"
 #include "net/relogin.h"
+#include "platform/timings.h"
 
 #include "core/app_stand_ins.h"
 #include "support/time_scale.h"
@@ -217,6 +218,25 @@ TEST_F(SessionSwitch, DisconnectStopsThePictureAndConnectBringsItBack)
     EXPECT_EQ(StreamRequests(), 2u);
     EXPECT_NE(g_szSessionID.Get(), firstSession);
     EXPECT_EQ(SettledThreads(OneSet(true)), OneSet(true));
+}
+
+TEST_F(SessionSwitch, DisconnectOfARunningStreamEndsWhenTheReceiveThreadHasEnded)
+{
+    // The timings at their own values: the teardown's wait for the receive
+    // thread's "left" word is 2 s, which the disconnect has already taken. The
+    // wait must end with the thread, not run out.
+    ScopedTimeScale fullTimes(1.0);
+    ASSERT_TRUE(ConnectSession(m_window));
+    ASSERT_TRUE(PictureRuns());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(DisconnectSession(m_window));
+    const auto tookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    RecordProperty("disconnect_ms", static_cast<int>(tookMs));
+    // Half of the left wait: a wait that runs out takes all of it (the
+    // sanitizer builds need the margin above the usual 200 ms).
+    EXPECT_LT(tookMs, Ms(Timing::ReceiveLeftWait) / 2) << "the disconnect took " << tookMs << " ms";
+    EXPECT_EQ(SettledThreads(OneSet(false)), OneSet(false));
 }
 
 TEST_F(SessionSwitch, DisconnectDuringTheLoginStopsIt)

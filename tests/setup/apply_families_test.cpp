@@ -23,6 +23,7 @@
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/time_scale.h"
+#include "support/sheet_exchange_wait.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -134,6 +135,7 @@ protected:
     {
         ScopedTimeScale fast(0.001); // the pause after a network change
         sheet.OnClickApply();
+        ASSERT_TRUE(WaitForSheetExchange(sheet));
     }
 };
 

@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 
 #include "capturing_exchange.h"
+#include "support/sheet_exchange_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,7 @@ protected:
     {
         m_Exchange.m_Sent.clear();
         QTest::mouseClick(sheet.Button(8001), Qt::LeftButton);
+        ASSERT_TRUE(WaitForSheetExchange(sheet));
     }
     std::vector<Sent> SentSections() const
     {

@@ -30,6 +30,7 @@
 #include <QTimeEdit>
 
 #include "capturing_exchange.h"
+#include "support/sheet_exchange_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,11 @@ protected:
         EXPECT_TRUE(sheet.SetActivePage(sheet.Page(id)));
         return static_cast<P &>(*sheet.Page(id));
     }
-    void Apply(MySystemDialog &sheet) { QTest::mouseClick(sheet.Button(8001), Qt::LeftButton); }
+    void Apply(MySystemDialog &sheet)
+    {
+        QTest::mouseClick(sheet.Button(8001), Qt::LeftButton);
+        ASSERT_TRUE(WaitForSheetExchange(sheet));
+    }
     std::vector<std::string> Requests() const
     {
         std::vector<std::string> r;

@@ -15,6 +15,7 @@
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/scripted_modal_runner.h"
+#include "support/sheet_exchange_wait.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -112,7 +113,11 @@ protected:
         EXPECT_TRUE(sheet.SetActivePage(sheet.Page(id)));
         return static_cast<P &>(*sheet.Page(id));
     }
-    void Apply(MySystemDialog &sheet) { QTest::mouseClick(sheet.Button(8001), Qt::LeftButton); }
+    void Apply(MySystemDialog &sheet)
+    {
+        QTest::mouseClick(sheet.Button(8001), Qt::LeftButton);
+        ASSERT_TRUE(WaitForSheetExchange(sheet));
+    }
 
     // The raw bytes of every section write the device received since the sheet opened.
     std::vector<std::string> Writes()

@@ -20,6 +20,7 @@
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/sim_request_log.h"
+#include "support/sheet_exchange_wait.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -101,7 +102,11 @@ protected:
         EXPECT_TRUE(sheet.SetActivePage(sheet.Page(id)));
         return static_cast<P &>(*sheet.Page(id));
     }
-    void Apply(MySystemDialog &sheet) { QTest::mouseClick(sheet.Button(8001), Qt::LeftButton); }
+    void Apply(MySystemDialog &sheet)
+    {
+        QTest::mouseClick(sheet.Button(8001), Qt::LeftButton);
+        ASSERT_TRUE(WaitForSheetExchange(sheet));
+    }
 
     // The exact bytes of the requests the device read since the last mark.
     void Mark() { m_Mark = m_sim.Log().Entries().size(); }

@@ -18,6 +18,7 @@
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/scripted_modal_runner.h"
+#include "support/sheet_exchange_wait.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -71,7 +72,11 @@ protected:
         EXPECT_TRUE(sheet.SetActivePage(page));
         return static_cast<P &>(*page);
     }
-    void Apply(MySystemDialog &sheet) { sheet.Button(8001)->click(); }
+    void Apply(MySystemDialog &sheet)
+    {
+        sheet.Button(8001)->click();
+        ASSERT_TRUE(WaitForSheetExchange(sheet));
+    }
     std::vector<std::string> Targets() const
     {
         std::vector<std::string> t;

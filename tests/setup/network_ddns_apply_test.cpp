@@ -15,6 +15,7 @@
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/time_scale.h"
+#include "support/sheet_exchange_wait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,6 +112,7 @@ protected:
     {
         ScopedTimeScale fast(0.001);
         sheet.OnClickApply();
+        ASSERT_TRUE(WaitForSheetExchange(sheet));
     }
 
 };

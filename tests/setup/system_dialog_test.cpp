@@ -16,6 +16,7 @@
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
+#include "support/sheet_exchange_wait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -281,6 +282,7 @@ TEST_F(SystemDialogTest, LocalSettingsComeBackOnApplyAndEndTheWindow)
     sheet->AlarmPage().m_byAlarmRecord = 0;
     m_byTurboStep = 9; // what the pages hand back wins
     QTest::mouseClick(sheet->Button(8001), Qt::LeftButton);
+    ASSERT_TRUE(WaitForSheetExchange(*sheet));
 
     EXPECT_EQ(m_Open.load(), 0);
     EXPECT_FALSE(sheet->isVisible());
@@ -301,10 +303,12 @@ TEST_F(SystemDialogTest, RebootSendsItsRequestAndReportsAFailedSend)
 {
     auto sheet = Open("K5L1");
     QTest::mouseClick(sheet->Button(8002), Qt::LeftButton);
+    ASSERT_TRUE(WaitForSheetExchange(*sheet));
     EXPECT_EQ(m_Exchange.m_Sent, std::vector<std::string>{"/Reboot.cgi?Cookie=S1D"});
     EXPECT_TRUE(m_Notifier.Shown().empty());
     m_Exchange.m_iResult = 0;
     QTest::mouseClick(sheet->Button(8002), Qt::LeftButton);
+    ASSERT_TRUE(WaitForSheetExchange(*sheet));
     EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Send command timeout"});
     EXPECT_EQ(m_Open.load(), 1); // the sheet stays
     EXPECT_TRUE(sheet->isVisible());
@@ -335,6 +339,7 @@ TEST_F(SystemDialogTest, RebootOfADeadDeviceShows4064)
         MySystemDialog sheet(QStringLiteral("System setting"), nullptr, 0, context, m_Open);
         sheet.CreateModeless(nullptr);
         QTest::mouseClick(sheet.Button(8002), Qt::LeftButton);
+        ASSERT_TRUE(WaitForSheetExchange(sheet));
         EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Send command timeout"});
     }
     g_lpApp = nullptr;

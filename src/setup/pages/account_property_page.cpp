@@ -353,9 +353,8 @@ bool AccountPropertyPage::OnKillActive()
 // credentials change only when the device accepted it.
 int MySystemDialog::ApplyAccountPage(AccountPropertyPage &page)
 {
-    if (!page.WindowExists())
+    if (!page.WindowExists() || !TakePage(page))
         return 0;
-    page.UpdateData(true);
     bool send = false;
     {
         std::lock_guard lock(m_Context.sectionsLock);

@@ -211,9 +211,8 @@ void AlarmPropertyPage::ShowSources()
 // sent when anything changed; nothing when the page's window does not exist.
 int MySystemDialog::ApplyAlarmPage(AlarmPropertyPage &page)
 {
-    if (!page.WindowExists())
+    if (!page.WindowExists() || !TakePage(page))
         return 0;
-    page.UpdateData(true);
     AlarmPageValues values;
     values.trigger = page.m_byAlarmMethod;
     values.resolution = page.m_byImageResolution;

@@ -225,9 +225,8 @@ void CameraPage::OnEdit()
 // set; the flags stay set, so a later APPLY of the same sheet sends again.
 int MySystemDialog::ApplyCameraPage(CameraPage &page)
 {
-    if (!page.WindowExists())
+    if (!page.WindowExists() || !TakePage(page))
         return 1;
-    page.UpdateData(true);
     if (page.m_bLiveChanged
         && !SendPageSection(m_Context, kSysCfgDVRLIVE, m_Context.sections.m_SysCfgDVRLIVE)) {
         ShowSectionSendFailed(m_Context);

@@ -152,9 +152,8 @@ void DetectionPage::EditSelected(bool fromButton)
 // whole copy, the Camera page's edits too), ALARM when an alarm-input type did.
 int MySystemDialog::ApplyDetectionPage(DetectionPage &page)
 {
-    if (!page.WindowExists())
+    if (!page.WindowExists() || !TakePage(page))
         return 1;
-    page.UpdateData(true);
     if (page.m_bLiveChanged && !SendPageSection(m_Context, kSysCfgDVRLIVE, m_Context.sections.m_SysCfgDVRLIVE)) {
         ShowSectionSendFailed(m_Context);
         return 0;

@@ -134,9 +134,8 @@ void DevicePage::OnEdit(bool doubleClick)
 int MySystemDialog::ApplyDevicePage(DevicePage &page)
 {
     m_dwDeviceListChanged = 0;
-    if (!page.WindowExists() || !page.m_bChanged)
+    if (!page.WindowExists() || !page.m_bChanged || !TakePage(page))
         return 1;
-    page.UpdateData(true);
     std::array<DeviceRow, kDvrChannels> rows;
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = DeviceRow {

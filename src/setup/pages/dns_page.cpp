@@ -172,11 +172,15 @@ void CDNSPage::OnClickDnsAuto()
 // refused DNS the SMTP section stays unsent. Always 0.
 int MySystemDialog::ApplyDdnsPage(CDNSPage &page)
 {
-    if (!page.WindowExists())
+    // The DNS server from its address control, with the rest.
+    const std::optional<uint32_t> dnsServer = TakePage<uint32_t>(page, [&page] {
+        page.UpdateData(true);
+        return page.DnsServer();
+    });
+    if (!dnsServer)
         return 0;
-    page.UpdateData(true);
     DdnsPageValues values;
-    values.dnsServer = page.DnsServer();
+    values.dnsServer = *dnsServer;
     values.dnsAuto = page.m_iAuto;
     values.ddnsEnable = page.m_iDdnsEnabled;
     values.ddnsUser = page.m_strUser;

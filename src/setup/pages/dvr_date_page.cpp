@@ -182,7 +182,13 @@ int MySystemDialog::ApplyDatePage(DVRDatePage &page)
 {
     if (!page.WindowExists() || !page.Read())
         return 1;
-    const CgiRequest request = BuildSetDvrDate(page.PageValues(), page.DeviceDate(), Context().commands.SessionId());
+    // The pickers are read on the UI thread; the device's values stay with the page.
+    const std::optional<CgiRequest> built = TakePage<CgiRequest>(page, [&page, this] {
+        return BuildSetDvrDate(page.PageValues(), page.DeviceDate(), Context().commands.SessionId());
+    });
+    if (!built)
+        return 1;
+    const CgiRequest &request = *built;
     if (!request.IsValid())
         return 1;
     return Context().commands.Send(request) ? 1 : 0;

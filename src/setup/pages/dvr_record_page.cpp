@@ -297,8 +297,13 @@ int MySystemDialog::ApplyRecordSettingPage(DVRRecordPage &page)
 {
     if (!page.WindowExists() || !page.Read())
         return 1;
-    const CgiRequest request =
-        BuildSetRecordSetting(page.PageValues(), page.DeviceSetting(), Context().commands.SessionId());
+    // The controls are read on the UI thread; the device's values stay with the page.
+    const std::optional<CgiRequest> built = TakePage<CgiRequest>(page, [&page, this] {
+        return BuildSetRecordSetting(page.PageValues(), page.DeviceSetting(), Context().commands.SessionId());
+    });
+    if (!built)
+        return 1;
+    const CgiRequest &request = *built;
     return Context().commands.Send(request) ? 1 : 0;
 }
 

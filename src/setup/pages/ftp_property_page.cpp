@@ -123,9 +123,8 @@ bool FTPPropertyPage::OnKillActive()
 // Writes the changed fields into the FTP section and sends it.
 int MySystemDialog::ApplyFtpPage(FTPPropertyPage &page)
 {
-    if (!page.WindowExists())
+    if (!page.WindowExists() || !TakePage(page))
         return 0;
-    page.UpdateData(true);
     const FtpPageValues values{page.m_strServer, page.m_strUser, page.m_strPassword, page.m_strDirectory,
                                static_cast<uint16_t>(page.m_uPort & 0xFFFFu)};
     bool changed = false;

@@ -281,9 +281,14 @@ void MailPropertyPage::OnEditMailAccount()
 // SNTP or SYSTEM) and sends the marked sections in order; the first refusal ends it.
 int MySystemDialog::ApplyMailPage(MailPropertyPage &page)
 {
-    if (!page.WindowExists())
+    // The recipients from their list, with the rest of the page's values.
+    const std::optional<std::vector<std::string>> recipients =
+        TakePage<std::vector<std::string>>(page, [&page] {
+            page.UpdateData(true);
+            return page.Recipients();
+        });
+    if (!recipients)
         return 0;
-    page.UpdateData(true);
     using S = SysCfgSMTP;
     SysCfgMarks marks;
     {
@@ -307,7 +312,7 @@ int MySystemDialog::ApplyMailPage(MailPropertyPage &page)
             marks.smtp = true;
         }
         if (page.m_iRecipientsChanged) {
-            const std::vector<std::string> rows = page.Recipients();
+            const std::vector<std::string> &rows = *recipients;
             for (size_t i = 0; i < static_cast<size_t>(S::kRecipients); ++i) {
                 std::string stored;
                 if (i < rows.size()) {

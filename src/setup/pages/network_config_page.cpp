@@ -232,13 +232,17 @@ bool NetworkConfigPage::OnKillActive()
 // device's network settings changed.
 int MySystemDialog::ApplyNetworkPage(NetworkConfigPage &page)
 {
-    if (!page.WindowExists())
+    // The three addresses from their controls, with the rest of the page's values.
+    const std::optional<std::array<uint32_t, 3>> addresses = TakePage<std::array<uint32_t, 3>>(page, [&page] {
+        page.UpdateData(true);
+        return std::array<uint32_t, 3>{page.ServerIp(), page.Gateway(), page.NetMask()};
+    });
+    if (!addresses)
         return 0;
-    page.UpdateData(true);
     NetworkPageValues values;
-    values.ipAddress = page.ServerIp();
-    values.gateway = page.Gateway();
-    values.netMask = page.NetMask();
+    values.ipAddress = (*addresses)[0];
+    values.gateway = (*addresses)[1];
+    values.netMask = (*addresses)[2];
     values.webPort = page.m_iWeb_Port;
     values.ipType = page.m_byIpType;
     values.bitRateIndex = page.m_iBitRate;

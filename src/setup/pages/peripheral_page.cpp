@@ -75,9 +75,9 @@ void CPeripheralPage::DoDataExchange(Ddx &dx)
 int MySystemDialog::ApplyPeripheralPage(CPeripheralPage &page)
 {
     m_dwPeripheralChanged = 0;
-    if (!page.WindowExists())
+    // An ID outside 0..255 shows the range and keeps the value read before.
+    if (!page.WindowExists() || !TakePage(page))
         return 1;
-    page.UpdateData(true); // an ID outside 0..255 shows the range and keeps the value read before
     const PeripheralPageValues values{page.m_iId1, page.m_iId2, page.m_iModel1, page.m_iModel2, page.m_iBaud1,
                                       page.m_iBaud2};
     bool send = false, listChanged = false;

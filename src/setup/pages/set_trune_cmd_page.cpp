@@ -74,9 +74,8 @@ void CSetTruneCmdPage::DoDataExchange(Ddx &dx)
 // that it starts again with them: 1; else 0.
 int MySystemDialog::ApplyVideoSettingPage(CSetTruneCmdPage &page)
 {
-    if (!page.WindowExists())
+    if (!page.WindowExists() || !TakePage(page))
         return 1;
-    page.UpdateData(true);
     FrameSize decoded{page.m_wWidth, page.m_wHeight};
     const bool restart =
         WriteVideoSetting(page.m_Indexes, page.m_OpenedIndexes, m_Context.session.videoMode, m_VideoFields, decoded);

@@ -215,9 +215,10 @@ void CSNTPPage::OnSyncTime()
 // Writes the changed time settings into SNTP and sends it.
 int MySystemDialog::ApplySntpPage(CSNTPPage &page)
 {
-    if (!page.WindowExists())
+    const std::optional<SntpPageValues> taken = TakePage<SntpPageValues>(page, [&page] { return page.PageValues(); });
+    if (!taken)
         return 0;
-    const SntpPageValues values = page.PageValues();
+    const SntpPageValues &values = *taken;
     bool send = false;
     {
         std::lock_guard lock(m_Context.sectionsLock);

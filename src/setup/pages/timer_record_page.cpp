@@ -98,10 +98,13 @@ int MySystemDialog::ApplyTimerRecordPage(TimerRecordPage &page)
 {
     if (!page.WindowExists() || !page.Working())
         return 1;
+    const auto taken = TakePage<std::array<TimerSlot, TimerRecordPage::kSlots>>(page, [&page] { return page.Slots(); });
+    if (!taken)
+        return 1;
     std::array<uint8_t, kSysCfgDVRRECBytes> bytes{};
     {
         std::lock_guard lock(Context().sectionsLock);
-        if (!WriteTimerRecordChanges(page.Slots(), Baseline(), Context().sections))
+        if (!WriteTimerRecordChanges(*taken, Baseline(), Context().sections))
             return 1;
         bytes = Context().sections.m_SysCfgDVRREC;
     }

@@ -1,0 +1,179 @@
+// The setup sheet's exchanges against a device that holds its answer: while
+// APPLY waits for /SetSysCfg.cgi and REBOOT for a silent device, the UI thread's
+// event loop keeps answering, the live picture keeps being drawn and shown, the
+// sheet's progress bar moves and the sheet takes no other command; afterwards
+// the device has what APPLY sent and the window has ended as before.
+#include "mainwnd/vexlo_dlg.h"
+
+#include "app/client_parts.h"
+#include "core/app_state.h"
+#include "core/vexlo_app.h"
+#include "liveview/frame_drawer.h"
+#include "liveview/image_threads.h"
+#include "liveview/receive_thread.h"
+#include "liveview/video_size_mode.h"
+#include "mainwnd/video_surface.h"
+
+#include "setup/pages/peripheral_page.h"
+#include "setup/system_dialog.h"
+
+#include "main_window_session.h"
+#include "support/sheet_exchange_wait.h"
+#include "support/time_scale.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+using namespace vexlo;
+using namespace vexlo::test;
+
+namespace {
+
+// What the UI showed while the sheet's exchange ran.
+struct HoldSamples {
+    int64_t heldMs = 0;         // how long the exchange ran
+    int64_t worstTurnMs = 0;    // the longest wait for a zero-time timer of the UI thread
+    uint32_t framesDrawn = 0;   // pictures drawn meanwhile
+    int shownPictures = 0;      // distinct pictures the video area showed
+    std::set<int32_t> progress; // the bar's positions seen
+    bool commandsTaken = false; // a button or the tree was enabled
+};
+
+// Samples the UI thread (on the UI thread, through its own event loop) until
+// the sheet's exchange has ended.
+HoldSamples SampleWhileBusy(MySystemDialog &sheet, CVexloDlg &window, const std::atomic<uint32_t> &frames)
+{
+    HoldSamples s;
+    QElapsedTimer held;
+    held.start();
+    const uint32_t framesBefore = frames.load();
+    qint64 lastShown = window.VideoArea()->ShownImage().cacheKey();
+    int turns = 0;
+    while (sheet.ExchangeBusy() && held.elapsed() < 60000) {
+        // One turn of the event loop: a zero-time timer posted now and run by it.
+        QElapsedTimer turn;
+        turn.start();
+        bool ran = false;
+        QTimer::singleShot(0, &sheet, [&] { ran = true; });
+        if (!QTest::qWaitFor([&] { return ran; }, 5000))
+            break;
+        // The first turn also takes the pages' values for the senders (work of
+        // the UI thread, not a wait for the device).
+        if (++turns > 1)
+            s.worstTurnMs = std::max<int64_t>(s.worstTurnMs, turn.elapsed());
+        QTest::qWait(20);
+        const qint64 shown = window.VideoArea()->ShownImage().cacheKey();
+        if (shown != lastShown) {
+            ++s.shownPictures;
+            lastShown = shown;
+        }
+        if (sheet.ExchangeBusy()) {
+            s.progress.insert(sheet.ProgressBlock()->State().pos);
+            for (int id : {8000, 8001, 8002})
+                if (QPushButton *b = sheet.Button(id))
+                    s.commandsTaken |= b->isEnabled();
+            s.commandsTaken |= sheet.PageTree()->isEnabled();
+        }
+    }
+    s.heldMs = held.elapsed();
+    s.framesDrawn = frames.load() - framesBefore;
+    return s;
+}
+
+class SheetExchangeHold : public MainWindowSession {
+protected:
+    // A video server with firmware that reads the whole configuration at once.
+    std::vector<std::string> Device() const override { return {"--model", "K3T1", "--firmware", "1010"}; }
+    std::string Stream() const override { return "stream form=auto fps=25 res=0 mode=0 repeat=8"; }
+    static constexpr int kHoldMs = 5000;
+
+    void ExpectTheUiLived(const HoldSamples &s)
+    {
+        EXPECT_GE(s.heldMs, kHoldMs - 500) << "the device's hold was not waited for";
+        // A turn of the event loop between two paints, not a benchmark: with the
+        // exchange on the UI thread a turn waits the whole hold.
+        EXPECT_LT(s.worstTurnMs, 100);
+        EXPECT_GE(s.framesDrawn, 10u);
+        EXPECT_GE(s.shownPictures, 10);
+        EXPECT_GE(s.progress.size(), 3u) << "the progress bar stood still";
+        EXPECT_FALSE(s.commandsTaken) << "the sheet took commands while the exchange ran";
+    }
+};
+
+} // namespace
+
+TEST_F(SheetExchangeHold, ApplyWhileTheDeviceHoldsTheSectionWrite)
+{
+    ASSERT_TRUE(Connect());
+    // The command time-outs at their own length (15 s), above the hold.
+    ScopedTimeScale fullTimes(1.0);
+    m_window->OnCommand(1006);
+    QPointer<MySystemDialog> sheet = m_window->SystemDialog();
+    ASSERT_TRUE(sheet);
+    auto &page = static_cast<CPeripheralPage &>(*sheet->Page(SetupPage::Peripheral));
+    ASSERT_TRUE(sheet->SetActivePage(&page));
+    page.ModelCombo(2)->setCurrentIndex(10); // PTZ(P-D), code 25
+
+    ASSERT_EQ(m_sim.Control("fault /SetSysCfg.cgi pieces=2 delay=" + std::to_string(kHoldMs)), "OK");
+    QTest::mouseClick(sheet->Button(8001), Qt::LeftButton);
+    ASSERT_TRUE(sheet->ExchangeBusy());
+    // A second press while the exchange runs is not taken.
+    sheet->OnClickApply();
+    const HoldSamples s = SampleWhileBusy(*sheet, *m_window, m_frames);
+    ExpectTheUiLived(s);
+
+    // What APPLY did stays as it was: PERI written once, no message, the window ended.
+    ASSERT_TRUE(WaitForSheetExchange(*sheet));
+    const std::vector<std::string> targets = Targets();
+    EXPECT_EQ(std::count(targets.begin(), targets.end(), "/SetSysCfg.cgi?Option=PERI&Cookie=" + g_szSessionID.Get()),
+              1);
+    EXPECT_EQ(m_sim.Control("get PERI").substr(6, 2), "19"); // code 25 for device 2
+    EXPECT_TRUE(m_notifier.Shown().empty());
+    EXPECT_EQ(m_window->SystemDialogOpen(), 0);
+    EXPECT_FALSE(sheet->isVisible());
+}
+
+TEST_F(SheetExchangeHold, RebootOfASilentDeviceAndCloseWhileItRuns)
+{
+    ASSERT_TRUE(Connect());
+    ScopedTimeScale fullTimes(1.0);
+    m_window->OnCommand(1006);
+    QPointer<MySystemDialog> sheet = m_window->SystemDialog();
+    ASSERT_TRUE(sheet);
+    // The device takes the connection and never reads or answers: the REBOOT
+    // request waits for the device to take it (the same pieces as the write).
+    ASSERT_EQ(m_sim.Control("fault /Reboot.cgi action=silent"), "OK");
+    QTest::mouseClick(sheet->Button(8002), Qt::LeftButton);
+    const HoldSamples s = SampleWhileBusy(*sheet, *m_window, m_frames);
+    EXPECT_LT(s.worstTurnMs, 100);
+    EXPECT_TRUE(m_notifier.Shown().empty()); // sent: the channel reads no reply of a reboot
+    EXPECT_EQ(m_window->SystemDialogOpen(), 1);
+
+    // APPLY held by the device, then the setup command closes the sheet: the
+    // exchange stops at its wait, the worker is joined and nothing is shown.
+    auto &page = static_cast<CPeripheralPage &>(*sheet->Page(SetupPage::Peripheral));
+    ASSERT_TRUE(sheet->SetActivePage(&page));
+    page.ModelCombo(2)->setCurrentIndex(10);
+    ASSERT_EQ(m_sim.Control("fault /SetSysCfg.cgi action=silent"), "OK");
+    QTest::mouseClick(sheet->Button(8001), Qt::LeftButton);
+    ASSERT_TRUE(sheet->ExchangeBusy());
+    QTest::qWait(300);
+    QElapsedTimer closing;
+    closing.start();
+    m_window->OnCommand(1006); // closes the open sheet
+    EXPECT_LT(closing.elapsed(), 2000);
+    EXPECT_FALSE(sheet);
+    EXPECT_EQ(m_window->SystemDialogOpen(), 0);
+    QTest::qWait(200);
+    EXPECT_TRUE(m_notifier.Shown().empty());
+}
