@@ -3,10 +3,13 @@
 #include "ui/skin.h"
 #include "ui/skin_manifest.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QIcon>
+#include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vexlo {
@@ -33,6 +36,19 @@ QRect DialogUnitRect(int left, int top, int width, int height, float scale)
     const auto x = [&](int units) { return static_cast<int>(std::lround(units * unit.width())); };
     const auto y = [&](int units) { return static_cast<int>(std::lround(units * unit.height())); };
     return QRect(x(left), y(top), x(width), y(height));
+}
+
+int ListColumnWidth(const QAbstractItemView *view, const QString &heading, const QStringList &texts)
+{
+    QStyle *style = view->style();
+    // A header draws its text inside its margin on both sides; a cell inside
+    // the focus frame's margin and one pixel more on both sides.
+    const int headingMargin = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view);
+    const int cellMargin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    int width = view->fontMetrics().horizontalAdvance(heading) + headingMargin;
+    for (const QString &text : texts)
+        width = std::max(width, view->fontMetrics().horizontalAdvance(text) + cellMargin);
+    return width + 2; // the grid line and a pixel of air
 }
 
 void ApplyClientFont()

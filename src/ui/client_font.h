@@ -6,6 +6,9 @@
 #include <QFont>
 #include <QRect>
 #include <QSizeF>
+#include <QStringList>
+
+class QAbstractItemView;
 
 namespace vexlo {
 
@@ -19,6 +22,10 @@ QFont ClientFont();
 QSizeF ClientDialogUnit();
 // Left, top, width, height in dialog units as pixels at UI scale `scale`.
 QRect DialogUnitRect(int left, int top, int width, int height, float scale);
+// The width a column of `view` needs to show `heading` whole in its header and
+// each of `texts` whole in its cells, with the margins the header and the
+// cells draw them with.
+int ListColumnWidth(const QAbstractItemView *view, const QString &heading, const QStringList &texts);
 // Makes ClientFont the application's font (after the QApplication exists).
 void ApplyClientFont();
 // Gives every window the program's own icon (skins::kAppIcon), so that a

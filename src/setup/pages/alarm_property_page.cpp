@@ -94,7 +94,7 @@ bool AlarmPropertyPage::OnInitDialog()
         }
     auto *refresh = new QPushButton(QStringLiteral("Alarm\nRefresh"), w);
     refresh->setObjectName(QStringLiteral("AlarmRefresh"));
-    PlaceDlu(refresh, 188, 96, 40, 25, s);
+    PlaceDlu(refresh, 186, 96, 43, 25, s);
     QLabel *recordLabel = label("Alarm Record :", 7, 111, 55, 11);
     m_pRecordOn = radio("ON", "RecordOn", 80, 111, 22, 12);
     m_pRecordOff = radio("OFF", "RecordOff", 117, 111, 30, 12);
