@@ -6,6 +6,7 @@
 // texts their fields allow. Runs at the desktop scales 1, 1.5 and 2
 // (tests/CMakeLists.txt); at scale 1 the pages of families A and B, the server
 // log and the firmware window leave their pictures in the build's artifacts.
+#include "backup/backup_progress_dialog.h"
 #include "backup/disc_write_setting_dialog.h"
 #include "backup/record_list_dialog.h"
 #include "core/setup_page_set.h"
@@ -25,6 +26,8 @@
 #include "support/qt_app.h"
 #include "support/text_fit_walk.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -179,6 +182,18 @@ TEST_F(TextFitSetup, TheServerLogEventListBackupDiscAndFirmwareWindows)
             events.push_back({code, 28, 12, 28, 23, 58, 58});
         CRecordListDialog list(nullptr, events, "HDD 1 : 1", 0, 0, m_Notifier);
         ExpectTextFits(QStringLiteral("event list"), list, {}, "event-list");
+    }
+    {
+        DeviceSession session;
+        session.productId = "K9P2";
+        CBackupProgressDialog backup(BackupDownloadRequest{}, session, m_Exchange);
+        QLabel *status = backup.findChild<QLabel *>();
+        ASSERT_NE(status, nullptr);
+        for (int code = kBackupStopped; code <= kBackupWritingCd; ++code) {
+            status->setText(QString::fromStdString(BackupStatusText(code)));
+            backup.PlayButton()->setVisible(code == kBackupComplete);
+            ExpectTextFits(QStringLiteral("backup download, status %1").arg(code), backup);
+        }
     }
     {
         DiscWriteSettings s;
