@@ -44,7 +44,7 @@ constexpr ServerLogFilterBox kDvrBoxes[] = {
     {1450, "FTP FAILED", 0x10, 235, 94, 69, 9, true},
     {1451, "HDD ERROR", 0x200, 235, 105, 69, 9, true},
     // One row lower than the device's layout, which lays it over "HDD ERROR".
-    {1452, "HDD DMA ERROR", 0x400, 235, 116, 69, 9, true},
+    {1452, "HDD DMA ERROR", 0x400, 235, 116, 72, 9, true},
     {1453, "DDNS", 0x4000, 235, 127, 69, 9, true},
     {1454, "PPPOE", 0x8000, 235, 138, 69, 9, true},
     {1455, "DHCP", 0x10000, 235, 149, 69, 9, true},
@@ -52,7 +52,7 @@ constexpr ServerLogFilterBox kDvrBoxes[] = {
 
 constexpr ServerLogFilterBox kClearBoxes[] = {
     {1442, "POWER ON", 0x1, 264, 11, 65, 11, true},
-    {1448, "RESET DEFAULT", 0x2, 264, 25, 65, 11, true},
+    {1448, "RESET DEFAULT", 0x2, 264, 25, 74, 11, true},
     {1462, "ALARM", 0x4, 264, 39, 65, 11, true},
     {1444, "REMOTE LOGIN", 0x10, 264, 53, 65, 11, true},
     {1445, "REMOTE LOGOUT", 0x20, 264, 67, 74, 11, true},

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
+
 namespace vexlo {
 namespace {
 
@@ -17,6 +19,35 @@ constexpr int kTextEvent = 8570;
 constexpr int kTextTime = 8571;
 constexpr int kTextCh = 8572;
 constexpr int kTextClearAsk = 4117;
+
+// What a cell of `column` can show: the number of the last record, every event
+// text (with the widest name of 16 characters), the widest date and time, the
+// widest channel.
+QStringList WidestColumnTexts(ServerLogStyle style, int column)
+{
+    QStringList texts;
+    switch (column) {
+    case 0:
+        texts << QString::number(kServerLogMaxRecords);
+        break;
+    case 1:
+        for (int bit = 0; bit < 32; ++bit) {
+            ServerLogRecord record;
+            record.eventId = 1u << bit;
+            record.number = 0x80;
+            record.text.fill('W');
+            texts << Qs(ServerLogEventText(style, record));
+        }
+        break;
+    case 2:
+        texts << QStringLiteral("88-88-88 88:88:88");
+        break;
+    default:
+        texts << QStringLiteral("NO") << QStringLiteral("888");
+        break;
+    }
+    return texts;
+}
 
 } // namespace
 
@@ -49,7 +80,8 @@ ServerLogWindow::ServerLogWindow(ServerLogStyle style, std::vector<ServerLogReco
     m_pList->setColumnCount(static_cast<int>(headers.size()));
     m_pList->setHorizontalHeaderLabels(headers);
     for (int c = 0; c < static_cast<int>(widths.size()); ++c)
-        m_pList->setColumnWidth(c, static_cast<int>(widths[static_cast<size_t>(c)] * s));
+        m_pList->setColumnWidth(c, std::max(static_cast<int>(widths[static_cast<size_t>(c)] * s),
+                                            ListColumnWidth(m_pList, headers[c], WidestColumnTexts(style, c))));
     m_pList->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_pList->verticalHeader()->hide();
     m_pList->verticalHeader()->setDefaultSectionSize(static_cast<int>(18 * s));

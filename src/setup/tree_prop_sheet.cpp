@@ -1,6 +1,7 @@
 #include "setup/tree_prop_sheet.h"
 
 #include "core/text_table.h"
+#include "ui/client_font.h"
 #include "ui/queued_call.h"
 
 #include <QBitmap>
@@ -15,6 +16,7 @@
 #include <QTreeWidget>
 
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -22,9 +24,13 @@ namespace vexlo {
 namespace {
 
 constexpr int kMargin = 7;
-constexpr int kDefaultPageWidth = 420;
-constexpr int kDefaultPageHeight = 330;
+// The page area in dialog units (ui/client_font.h): room for the largest page.
+constexpr int kDefaultPageWidth = 280;
+constexpr int kDefaultPageHeight = 203;
 constexpr int kButtonRowHeight = 33; // the row a plain sheet keeps for its buttons
+// The tree's width and the sheet's extra height are pixels of a dialog unit of
+// 1.5 by 1.625 pixels; they grow with the client's unit as the pages do.
+constexpr double kPixelUnitX = 1.5, kPixelUnitY = 1.625;
 
 QRect ToQRect(const PixelRect &r)
 {
@@ -182,18 +188,22 @@ bool CTreePropSheet::OnInitDialog()
     // The page area: the largest page under a caption bar as high as a tab row.
     const int tabRowHeight = QTabBar().sizeHint().height();
     const int captionHeight = tabRowHeight > 0 ? tabRowHeight : 22;
-    const PixelRect pageArea = {kMargin, kMargin, kMargin + kDefaultPageWidth,
-                                kMargin + captionHeight + 1 + kDefaultPageHeight};
+    const QRect pageSize = DialogUnitRect(0, 0, kDefaultPageWidth, kDefaultPageHeight, m_fUIScale);
+    const PixelRect pageArea = {kMargin, kMargin, kMargin + pageSize.width(),
+                                kMargin + captionHeight + 1 + pageSize.height()};
+    const QSizeF unit = ClientDialogUnit();
+    const int treeWidth = static_cast<int>(std::lround(m_iTreeWidth * unit.width() / kPixelUnitX));
+    const int extraHeight = static_cast<int>(std::lround(kSheetExtraHeight * unit.height() / kPixelUnitY));
     const int plainWidth = pageArea.right + kMargin;
     const int plainHeight = pageArea.bottom + kMargin + kButtonRowHeight;
-    const int width = plainWidth + m_iTreeWidth;
-    const int height = plainHeight + kSheetExtraHeight;
+    const int width = plainWidth + treeWidth;
+    const int height = plainHeight + extraHeight;
     setFixedSize(width, height);
     PlaceBesideOwner(width, height);
 
     // Frame and pages stand right of the tree; the pages above the frame.
-    const QRect frameRect = ToQRect({pageArea.left + m_iTreeWidth, pageArea.top,
-                                     pageArea.right + m_iTreeWidth, pageArea.bottom});
+    const QRect frameRect = ToQRect({pageArea.left + treeWidth, pageArea.top,
+                                     pageArea.right + treeWidth, pageArea.bottom});
     m_pFrame = NewPageFrame();
     m_pFrame->CreateFrameWindow(frameRect, this);
     m_pFrame->SetCaptionBarHeight(captionHeight);
@@ -202,7 +212,7 @@ bool CTreePropSheet::OnInitDialog()
     PageArea()->setGeometry(frameRect.adjusted(0, captionHeight + 1, 0, 0));
     PageArea()->raise();
 
-    m_Areas = SheetAreasOf(pageArea, width, height, m_fUIScale, m_iTreeWidth);
+    m_Areas = SheetAreasOf(pageArea, width, height, m_fUIScale, treeWidth);
     m_pTree = NewPageTreeCtrl();
     m_pTree->setObjectName(QStringLiteral("PageTree"));
     m_pTree->setHeaderHidden(true);
@@ -442,6 +452,25 @@ void CTreePropSheet::paintEvent(QPaintEvent *event)
     PaintProgress(painter);
 }
 
+QFont CTreePropSheet::CaptionPanelFont(int panelHeight)
+{
+    QFont font(QStringLiteral("Times New Roman"));
+    font.setItalic(true);
+    font.setWeight(QFont::Normal);
+    font.setStyleHint(QFont::Serif);
+    // The largest size whose whole cell (ascent and descent) is 7/10 of the
+    // panel's height at most.
+    const int cell = std::max(1, panelHeight * 7 / 10);
+    int size = cell;
+    for (; size > 1; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).height() <= cell)
+            break;
+    }
+    font.setPixelSize(size);
+    return font;
+}
+
 void CTreePropSheet::PaintCaptionPanel(QPainter &painter) const
 {
     const QRect panel = ToQRect(m_Areas.captionPanel);
@@ -452,12 +481,7 @@ void CTreePropSheet::PaintCaptionPanel(QPainter &painter) const
     const std::string text = CaptionPanelText(m_strProductID);
     if (text.empty())
         return;
-    QFont font(QStringLiteral("Times New Roman"));
-    font.setItalic(true);
-    font.setWeight(QFont::Normal);
-    font.setStyleHint(QFont::Serif);
-    font.setPixelSize(std::max(1, (m_Areas.captionPanel.bottom - m_Areas.captionPanel.top) * 7 / 10));
-    painter.setFont(font);
+    painter.setFont(CaptionPanelFont(m_Areas.captionPanel.bottom - m_Areas.captionPanel.top));
     painter.setPen(QColor(255, 255, 0));
     const QRect textRect(panel.left(), panel.top() + 3, panel.width(), panel.height() - 3);
     painter.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, ToQString(text));

@@ -18,6 +18,7 @@
 #include "ui/sheet_page_frame.h"
 
 #include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QImage>
 
@@ -48,6 +49,9 @@ public:
     const std::shared_ptr<SheetProgressBlock> &ProgressBlock() const { return m_pProgress; }
     const SheetAreas &Areas() const { return m_Areas; }
 
+    // The caption panel's font for a panel `panelHeight` pixels high.
+    static QFont CaptionPanelFont(int panelHeight);
+
     void RebuildPageTree();
     void UpdateFrameCaption();
     // The whole item path under `parent` (null: the root), split at "::".
@@ -56,7 +60,8 @@ public:
     void SelectPrevTreeItem();
 
     // What the sheet runs with unless changed before its window exists: the
-    // tree on, page captions shown, no tree images, a tree 150 pixels wide, no
+    // tree on, page captions shown, no tree images, a tree 150 pixels wide (at
+    // a dialog unit 1.5 pixels across; wider with the client font's unit), no
     // empty-page text. The mode and width setters refuse (false) once the
     // window exists.
     bool SetTreeViewMode(bool treeView = true, bool pageCaption = true, bool treeImages = false);

@@ -4,12 +4,28 @@
 #pragma once
 
 #include <QFont>
+#include <QRect>
+#include <QSizeF>
+#include <QStringList>
+
+class QAbstractItemView;
 
 namespace vexlo {
 
 // Liberation Sans (Arial's widths; any sans-serif where it is missing) at 12
 // pixels.
 QFont ClientFont();
+// The dialog unit of the windows laid out in dialog units, in pixels at UI
+// scale 1, taken from ClientFont as a dialog takes it from its own font: a
+// quarter of the average character width across (the average over the 52
+// letters, rounded up to whole pixels) and an eighth of the font's height down.
+QSizeF ClientDialogUnit();
+// Left, top, width, height in dialog units as pixels at UI scale `scale`.
+QRect DialogUnitRect(int left, int top, int width, int height, float scale);
+// The width a column of `view` needs to show `heading` whole in its header and
+// each of `texts` whole in its cells, with the margins the header and the
+// cells draw them with.
+int ListColumnWidth(const QAbstractItemView *view, const QString &heading, const QStringList &texts);
 // Makes ClientFont the application's font (after the QApplication exists).
 void ApplyClientFont();
 // Gives every window the program's own icon (skins::kAppIcon), so that a

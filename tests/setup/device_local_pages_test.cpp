@@ -61,6 +61,14 @@ template <class W> W *Child(SetupSheetPage &page, const char *name)
     return w;
 }
 
+// Clicks the mark of a check box or radio button (the box may be wider than
+// its text, and a click beside the text does nothing).
+void ClickMark(QAbstractButton *box)
+{
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+}
+
 class DeviceLocalPagesTest : public ::testing::Test {
 protected:
     std::unique_ptr<MySystemDialog> Open(const std::string &product, const std::string &firmware = "1060",
@@ -177,14 +185,14 @@ TEST_F(DeviceLocalPagesTest, AlarmPageChangesThroughItsWidgetsGoOutAsTheAlarmSec
     auto sheet = Open("K3T1");
     auto &page = Show<AlarmPropertyPage>(*sheet, SetupPage::Alarm);
     // "Email" while only e-mail is on keeps it on; "FTP" adds FTP.
-    QTest::mouseClick(Child<QCheckBox>(page, "Email"), Qt::LeftButton);
+    ClickMark(Child<QCheckBox>(page, "Email"));
     EXPECT_TRUE(Child<QCheckBox>(page, "Email")->isChecked());
-    QTest::mouseClick(Child<QCheckBox>(page, "FTP"), Qt::LeftButton);
+    ClickMark(Child<QCheckBox>(page, "FTP"));
     EXPECT_TRUE(Child<QCheckBox>(page, "FTP")->isChecked());
     Child<QComboBox>(page, "PostNumbers")->setCurrentIndex(9);
     Child<QComboBox>(page, "AlarmDuration")->setCurrentIndex(3); // "1      MIN"
-    QTest::mouseClick(Child<QRadioButton>(page, "CH2Input1"), Qt::LeftButton);
-    QTest::mouseClick(Child<QRadioButton>(page, "CH1Input4"), Qt::LeftButton);
+    ClickMark(Child<QRadioButton>(page, "CH2Input1"));
+    ClickMark(Child<QRadioButton>(page, "CH1Input4"));
     Apply(*sheet);
     ASSERT_EQ(Requests(), std::vector<std::string>{"/SetSysCfg.cgi?Option=ALARM&Cookie=S1D"});
     auto expected = before;
@@ -202,12 +210,12 @@ TEST_F(DeviceLocalPagesTest, AlarmPageChangesThroughItsWidgetsGoOutAsTheAlarmSec
     PutAlarm(m_Sections, 1, 3, 3, 3, 0);
     auto second = Open("K7Z3");
     auto &p2 = Show<AlarmPropertyPage>(*second, SetupPage::Alarm);
-    QTest::mouseClick(Child<QRadioButton>(p2, "Disable"), Qt::LeftButton);
+    ClickMark(Child<QRadioButton>(p2, "Disable"));
     EXPECT_FALSE(Child<QCheckBox>(p2, "Email")->isEnabled());
-    QTest::mouseClick(Child<QRadioButton>(p2, "Enable"), Qt::LeftButton);
+    ClickMark(Child<QRadioButton>(p2, "Enable"));
     EXPECT_TRUE(Child<QCheckBox>(p2, "Email")->isChecked());
     EXPECT_FALSE(Child<QCheckBox>(p2, "FTP")->isChecked());
-    QTest::mouseClick(Child<QRadioButton>(p2, "RecordOff"), Qt::LeftButton);
+    ClickMark(Child<QRadioButton>(p2, "RecordOff"));
     Apply(*second);
     ASSERT_EQ(m_Exchange.m_Sent.size(), 1u);
     EXPECT_EQ(m_Exchange.m_Sent[0].body[3], 1);

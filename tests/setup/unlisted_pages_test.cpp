@@ -13,6 +13,7 @@
 #include "setup/pages/set_trune_cmd_page.h"
 #include "setup/pages/unlisted_page_rules.h"
 #include "setup/server_log_list_dialog.h"
+#include "ui/client_font.h"
 
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
@@ -27,6 +28,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace vexlo;
 using namespace vexlo::test;
@@ -439,7 +442,9 @@ TEST_F(UnlistedPagesTest, SheetSettersAreRefusedOnceTheWindowExists)
     EXPECT_FALSE(sheet.SetTreeWidth(150));
     EXPECT_FALSE(sheet.SetTreeViewMode(false));
     EXPECT_EQ(sheet.TreeWidth(), 180);
-    EXPECT_EQ(sheet.PageTree()->geometry().right(), 7 + 180 - 5 - 1);
+    // 180 pixels of a dialog unit 1.5 pixels across, grown to the client's unit.
+    const int treeWidth = static_cast<int>(std::lround(180 * ClientDialogUnit().width() / 1.5));
+    EXPECT_EQ(sheet.PageTree()->geometry().right(), 7 + treeWidth - 5 - 1);
     // Images on the tree: group items the first, pages the second.
     EXPECT_FALSE(sheet.PageTree()->topLevelItem(0)->icon(0).isNull());
 

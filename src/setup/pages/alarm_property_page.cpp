@@ -83,18 +83,18 @@ bool AlarmPropertyPage::OnInitDialog()
     m_pAutoSwitch = check("Auto switch to alarm video", "AutoSwitch", 7, 81, 134, 10);
     auto *group = new QGroupBox(QStringLiteral("Alarm Video Source Definition"), w);
     group->setObjectName(QStringLiteral("SourceGroup"));
-    PlaceDlu(group, 7, 76, 178, 35, s);
-    QLabel *rowLabels[2] = {label("CH1 Source :", 13, 87, 46, 10), label("CH2 Source :", 13, 99, 46, 10)};
+    PlaceDlu(group, 7, 75, 178, 36, s);
+    QLabel *rowLabels[2] = {label("CH1 Source :", 13, 86, 46, 10), label("CH2 Source :", 13, 98, 46, 10)};
     static constexpr const char *kInputs[4] = {"1", "2", "3", "4 (Alarm)"};
     static constexpr int kLefts[4] = {67, 90, 113, 136}, kWidths[4] = {20, 20, 20, 44};
     for (int row = 0; row < 2; ++row)
         for (int k = 0; k < 4; ++k) {
             const std::string name = "CH" + std::to_string(row + 1) + "Input" + std::to_string(k + 1);
-            m_apSource[row][k] = radio(kInputs[k], name.c_str(), kLefts[k], row ? 99 : 87, kWidths[k], 8);
+            m_apSource[row][k] = radio(kInputs[k], name.c_str(), kLefts[k], row ? 98 : 86, kWidths[k], 10);
         }
     auto *refresh = new QPushButton(QStringLiteral("Alarm\nRefresh"), w);
     refresh->setObjectName(QStringLiteral("AlarmRefresh"));
-    PlaceDlu(refresh, 188, 96, 40, 25, s);
+    PlaceDlu(refresh, 186, 96, 43, 25, s);
     QLabel *recordLabel = label("Alarm Record :", 7, 111, 55, 11);
     m_pRecordOn = radio("ON", "RecordOn", 80, 111, 22, 12);
     m_pRecordOff = radio("OFF", "RecordOff", 117, 111, 30, 12);

@@ -46,7 +46,7 @@ CameraEditDialog::CameraEditDialog(QWidget *parent, Notifier &notifier)
         connect(e, &QLineEdit::textEdited, this, [this, k] { OnChangeNumber(k); });
         m_pNumbers[static_cast<size_t>(k)] = e;
     }
-    m_pTitle = AddEdit("TITLE", 70);
+    m_pTitle = AddEdit("TITLE", 80);
     connect(m_pTitle, &QLineEdit::textEdited, this, [this] { OnChangeTitle(); });
     m_pCovert = AddList("COV", {QStringLiteral("NO"), QStringLiteral("YES")});
     m_pRecord = AddList("REC", {QStringLiteral("NO"), QStringLiteral("YES")});

@@ -3,6 +3,7 @@
 #include "net/cgi_channel.h"
 #include "net/sys_cfg.h"
 #include "setup/pages/page_parts.h"
+#include "ui/client_font.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -57,6 +58,37 @@ const char *ResolutionText(uint8_t index, ModelFamily family, uint8_t videoMode)
     else if (family == ModelFamily::C)
         column = 2;
     return table[column][index];
+}
+
+// What a cell of column `column` can show: the widest name of 16 characters,
+// the widest address, every level, resolution and quality text, the channels.
+QStringList WidestOnlineTexts(size_t column, ModelFamily family, uint8_t videoMode)
+{
+    QStringList texts;
+    switch (column) {
+    case 0:
+        texts << QString(16, QLatin1Char('W'));
+        break;
+    case 1:
+        texts << QStringLiteral("255.255.255.255");
+        break;
+    case 2:
+        for (const uint8_t level : {0, 10, 20, 30})
+            texts << QString::fromLatin1(LevelText(level));
+        break;
+    case 3:
+        for (const uint8_t index : {0, 1, 2})
+            texts << QString::fromLatin1(ResolutionText(index, family, videoMode));
+        break;
+    case 4:
+        for (const uint8_t quality : {0, 1, 2})
+            texts << QString::fromLatin1(QualityText(quality));
+        break;
+    default:
+        texts << QStringLiteral("DVR") << QStringLiteral("88");
+        break;
+    }
+    return texts;
 }
 
 } // namespace
@@ -125,6 +157,8 @@ bool COnlineUserPage::OnInitDialog()
     PlaceDlu(m_pList, 7, 28, 216, 98, s);
 
     const bool narrow = ChannelColumn();
+    const ModelFamily family = Context().session.Family();
+    const uint8_t mode = Context().session.videoMode;
     struct Column {
         const char *title;
         int narrowWidth, wideWidth; // pixels at scale 1
@@ -139,7 +173,9 @@ bool COnlineUserPage::OnInitDialog()
         header->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         m_pList->setHorizontalHeaderItem(static_cast<int>(c), header);
         const int pixels = narrow ? columns[c].narrowWidth : columns[c].wideWidth;
-        m_pList->setColumnWidth(static_cast<int>(c), static_cast<int>(pixels * s));
+        m_pList->setColumnWidth(static_cast<int>(c),
+                                std::max(static_cast<int>(pixels * s),
+                                         ListColumnWidth(m_pList, header->text(), WidestOnlineTexts(c, family, mode))));
     }
 
     std::array<uint8_t, kSysCfgONLINEBytes> image{};

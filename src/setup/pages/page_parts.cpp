@@ -2,6 +2,7 @@
 
 #include "net/cgi_command.h"
 #include "net/sys_cfg.h"
+#include "ui/client_font.h"
 #include "ui/property_sheet.h"
 
 #include <QComboBox>
@@ -14,9 +15,7 @@ namespace vexlo {
 
 QRect DluRect(int left, int top, int width, int height, float scale)
 {
-    const auto x = [scale](int units) { return static_cast<int>(std::lround(units * 1.5 * scale)); };
-    const auto y = [scale](int units) { return static_cast<int>(std::lround(units * 1.625 * scale)); };
-    return QRect(x(left), y(top), x(width), y(height));
+    return DialogUnitRect(left, top, width, height, scale);
 }
 
 void PlaceDlu(QWidget *w, int left, int top, int width, int height, float scale)

@@ -22,8 +22,8 @@ namespace vexlo {
 
 class Ddx;
 
-// Left, top, width, height in dialog units of the pages' font as pixels (a
-// unit is 1.5 pixels across and 1.625 pixels down at scale 1).
+// Left, top, width, height in dialog units of the client's font as pixels
+// (ui/client_font.h).
 QRect DluRect(int left, int top, int width, int height, float scale);
 // Places `w` at left, top, width, height in dialog units.
 void PlaceDlu(QWidget *w, int left, int top, int width, int height, float scale);

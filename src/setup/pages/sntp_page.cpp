@@ -55,15 +55,15 @@ bool CSNTPPage::OnInitDialog()
     m_pSync = new QPushButton(QStringLiteral("Sync Time"), w);
     place(m_pSync, px(280), px(10), px(370), px(34));
     auto *group = new QGroupBox(QStringLiteral("Setting"), w);
-    place(group, px(10), px(60), px(410), px(200));
+    place(group, px(10), px(60), px(488), px(200));
     group->lower();
 
     auto *gmt = new QLabel(QStringLiteral("GMT:"), w);
-    place(gmt, px(30), px(100), px(95), px(120));
+    place(gmt, px(20), px(100), px(75), px(120));
     m_pZone = new QComboBox(w); // no typed text: a zone is always one of the table's
     for (int i = 0; i < kSntpZoneCount; ++i)
         m_pZone->addItem(QString::fromUtf8(LoadText(static_cast<int>(SntpZoneTable[static_cast<size_t>(i)].stringId)).data()));
-    place(m_pZone, px(100), px(98), px(400), px(122));
+    place(m_pZone, px(78), px(98), px(482), px(122));
     auto *serverLabel = new QLabel(QStringLiteral("SNTP Server:"), w);
     place(serverLabel, px(30), px(140), px(120), px(160));
     m_pGiven = new QRadioButton(w);
