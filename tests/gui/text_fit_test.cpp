@@ -106,9 +106,16 @@ TEST_F(TextFit, EveryTextOfTheConnectWindowsFitsItsBox)
         });
     }
     {
+        // The picker lists folders of a tree of the test's own: the machine's
+        // own folders are other people's names (and expanding all of "/" walks
+        // the whole file system).
+        const std::string root = m_dir / "volume";
+        for (const char *folder : {"home/user/Desktop", "home/user/Recordings", "media/usb", "var/backup"})
+            std::filesystem::create_directories(root + "/" + folder);
         CDlgGetPath::Sources sources;
-        sources.volumes = {{"/", CDlgGetPath::VolumeKind::Fixed}, {"/media/usb", CDlgGetPath::VolumeKind::Removable}};
-        sources.home = QDir::homePath().toStdString();
+        sources.volumes = {{root + "/", CDlgGetPath::VolumeKind::Fixed},
+                           {root + "/media/usb", CDlgGetPath::VolumeKind::Removable}};
+        sources.home = root + "/home/user";
         CDlgGetPath picker(nullptr, sources);
         Expect("folder picker", picker);
     }
