@@ -198,11 +198,10 @@ void BackupState::NetworkBk(const HttpRequest &, StreamIo &io)
                 return false;
         return true;
     };
-    // Appends a data block (its header, n bytes) to `out`, made in place; only
-    // the count is recorded (SentData makes the bytes again). Unpaced, the
-    // client and not the simulator's copies set the speed.
-    auto block = [&](std::string &out, uint32_t length, uint64_t n) {
-        out += Header(length, 3);
+    // Appends the next n data bytes to `out`, made in place; only the count is
+    // recorded (SentData makes the bytes again). Unpaced, the client and not
+    // the simulator's copies set the speed.
+    auto fill = [&](std::string &out, uint64_t n) {
         const size_t at = out.size();
         out.resize(at + n);
         char *d = out.data() + at;
@@ -214,6 +213,10 @@ void BackupState::NetworkBk(const HttpRequest &, StreamIo &io)
         offset += n;
         std::lock_guard lock(m_mutex);
         m_uSentBytes += n;
+    };
+    auto block = [&](std::string &out, uint32_t length, uint64_t n) {
+        out += Header(length, 3); // a data block: its header, n bytes
+        fill(out, n);
     };
     auto data = [&](uint32_t length, uint64_t n) {
         std::string out;
@@ -261,6 +264,10 @@ void BackupState::NetworkBk(const HttpRequest &, StreamIo &io)
         } else if (item[0] == 'd') {
             const uint32_t n = static_cast<uint32_t>(std::strtoul(item.c_str() + 1, nullptr, 10));
             ok = send(data(n, n));
+        } else if (item.rfind("raw", 0) == 0) {
+            std::string out;
+            fill(out, std::strtoull(item.c_str() + 3, nullptr, 10));
+            ok = send(out);
         } else if (item[0] == 't') {
             unsigned type = 0, len = 0;
             std::sscanf(item.c_str() + 1, "%u:%u", &type, &len);

@@ -30,6 +30,7 @@
 //       end       end block                   abort          abort block
 //       drop      close the connection        pause<ms>      silence
 //       cut<n>    a data header of n, then half the data, then close
+//       raw<n>    n data bytes without a header (after t3:<len>: a block in parts)
 //       endless   2048-byte data blocks until /CancelNB.cgi or the client goes
 //     trickle: every byte sent alone, with this pause after it
 //   backup sent                 -> "<data bytes> <fnv1a-64 hex> <cancels>"

@@ -136,6 +136,10 @@ private:
                 PlayerError(kLinkFileError);
                 return kBackupFileFailed;
             }
+            // A block longer than a receive (the device's blocks are not
+            // bounded here) moves the bar with its bytes, not only at its end.
+            if (m_total > m_qwShown)
+                ShowPercent(m_total);
             if (last == BlockEvent::Kind::End) {
                 if (m_reports.finished)
                     m_reports.finished->store(true);
@@ -214,12 +218,18 @@ private:
             }
             if (m_player)
                 m_player->NotifyData(end);
-            const uint8_t percent = BackupPercent(end, static_cast<uint32_t>(m_request.query.sizeMB));
-            Progress(kBackupProgress, percent);
-            Sheet(3, percent);
+            Progress(kBackupProgress, BackupPercent(end, static_cast<uint32_t>(m_request.query.sizeMB)));
+            ShowPercent(end);
         }
         m_blockEnds.clear();
         return true;
+    }
+
+    // The sheet's bar at the percent of `total` bytes in the file.
+    void ShowPercent(uint64_t total)
+    {
+        m_qwShown = total;
+        Sheet(3, BackupPercent(total, static_cast<uint32_t>(m_request.query.sizeMB)));
     }
 
     void PlayerError(uint32_t code)
@@ -250,6 +260,7 @@ private:
     AppendFile m_file;
     NetworkBkParser m_parser;
     uint64_t m_total = 0; // bytes in the file
+    uint64_t m_qwShown = 0; // the bytes of the bar's last percent
     // What the current receive brought, until it is written and announced:
     // pieces of the receive buffer, their length, and the file's total at the
     // end of each block completed in it. Bounded by the buffer.
