@@ -71,7 +71,7 @@ BackupState::BackupState(const ModelProfile &profile) : m_profile(profile)
     // the device's first channels (at most four).
     std::string codes = "48:32:240";
     for (int c = 0; c < std::min(profile.channels, 4); ++c)
-        codes += ":" + std::to_string(c) + ":" + std::to_string(16 + c);
+        codes.append(":").append(std::to_string(c)).append(":").append(std::to_string(16 + c));
     Control("search events=60 codes=" + codes);
 }
 

@@ -3,6 +3,7 @@
 #include "net/sys_cfg_apply.h"
 #include "net/sys_cfg_sections.h"
 
+#include <cstdio>
 #include <span>
 
 namespace devicesim {
@@ -51,7 +52,9 @@ void FillSection(std::vector<std::string> &sections, const char *name, Fill fill
 
 std::string Two(int n)
 {
-    return (n < 10 ? "0" : "") + std::to_string(n);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", n);
+    return text;
 }
 
 } // namespace
@@ -156,7 +159,7 @@ std::vector<std::string> SectionStore::DefaultSections(const ModelProfile &profi
                 s.hue[i] = 128;
                 s.saturation[i] = 128;
                 s.covert[i] = 0;
-                s.titles[i] = "CAM" + Two(static_cast<int>(i) + 1);
+                s.titles[i] = std::string("CAM").append(Two(static_cast<int>(i) + 1));
                 s.motion[i] = static_cast<int>(i) < channels ? 1 : 0;
                 s.ls[i] = 8;
                 s.ss[i] = 8;
