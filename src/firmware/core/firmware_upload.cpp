@@ -1,4 +1,4 @@
-#include "setup/firmware/firmware_upload.h"
+#include "firmware/core/firmware_upload.h"
 
 #include "core/trace_log.h"
 #include "net/blocking_socket.h"

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "core/helpers.h"
-#include "setup/firmware/firmware_upload.h"
+#include "firmware/core/firmware_upload.h"
 #include "ui/dialog_worker.h"
 
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "setup/upgrade_fw_dlg.h"
+#include "firmware/upgrade_fw_dlg.h"
 
 #include "core/notifier.h"
 #include "core/text_table.h"

@@ -2,7 +2,7 @@
 // shows when it opens, the pickers and the settings they store, Cancel and
 // Escape with the road's cancel request, a whole upload to its end, the
 // failures that keep it open, and a screenshot during an upload.
-#include "setup/upgrade_fw_dlg.h"
+#include "firmware/upgrade_fw_dlg.h"
 
 #include "net/cgi_channel.h"
 #include "net/loopback.h"

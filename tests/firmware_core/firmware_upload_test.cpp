@@ -1,4 +1,4 @@
-#include "setup/firmware/firmware_upload.h"
+#include "firmware/core/firmware_upload.h"
 
 #include "net/cgi_channel.h"
 #include "net/loopback.h"

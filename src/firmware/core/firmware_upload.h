@@ -17,7 +17,7 @@
 #pragma once
 
 #include "core/helpers.h"
-#include "setup/firmware/firmware_files.h"
+#include "firmware/core/firmware_files.h"
 
 #include <cstdint>
 #include <optional>
