@@ -79,7 +79,7 @@ MySystemDialog::MySystemDialog(const QString &caption, QWidget *parent, int sele
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     using P = SetupPage;
     const PageContext &c = m_Context;
-    m_Pages[Slot(P::Network)] = std::make_unique<NetworkConfigPage>(c);
+    m_Pages[Slot(P::Network)] = std::make_unique<NetworkConfigPage>(c, m_byNetworkIpType);
     m_Pages[Slot(P::Mail)] = std::make_unique<MailPropertyPage>(c);
     m_Pages[Slot(P::Ftp)] = std::make_unique<FTPPropertyPage>(c);
     m_Pages[Slot(P::Account)] = std::make_unique<AccountPropertyPage>(c);
@@ -94,7 +94,7 @@ MySystemDialog::MySystemDialog(const QString &caption, QWidget *parent, int sele
     m_Pages[Slot(P::AlarmList)] = std::make_unique<AlarmDataPage>(c);
     m_Pages[Slot(P::VideoSetting)] = std::make_unique<CSetTruneCmdPage>(c, m_VideoFields);
     m_Pages[Slot(P::ServerTime)] = std::make_unique<CSNTPPage>(c);
-    m_Pages[Slot(P::Ddns)] = std::make_unique<CDNSPage>(c);
+    m_Pages[Slot(P::Ddns)] = std::make_unique<CDNSPage>(c, m_byNetworkIpType);
     m_Pages[Slot(P::Device)] = std::make_unique<DevicePage>(c);
     m_Pages[Slot(P::Detection)] = std::make_unique<DetectionPage>(c);
     m_Pages[Slot(P::Dvr)] = std::make_unique<CameraPage>(c);
