@@ -3,6 +3,7 @@
 #include "backup/core/player_link_message.h"
 #include "core/sheet_progress.h"
 #include "net/blocking_socket.h"
+#include "platform/handle.h"
 #include "platform/timings.h"
 
 #include <algorithm>
@@ -22,16 +23,11 @@ namespace {
 // The target file, open for appending for the whole download.
 class AppendFile {
 public:
-    ~AppendFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
     // Empties the file the page made (or makes it again when it went).
     bool Open(const std::filesystem::path &path)
     {
-        m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
-        return m_fd >= 0;
+        m_fd.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644));
+        return static_cast<bool>(m_fd);
     }
     // Writes the pieces in order (`pieces` is used up); `*written` grows by
     // every byte that reached the file, also when a later one fails.
@@ -39,7 +35,7 @@ public:
     {
         while (!pieces.empty()) {
             const int count = static_cast<int>(std::min<size_t>(pieces.size(), IOV_MAX));
-            const ssize_t n = ::writev(m_fd, pieces.data(), count);
+            const ssize_t n = ::writev(m_fd.Get(), pieces.data(), count);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -60,7 +56,7 @@ public:
     }
 
 private:
-    int m_fd = -1;
+    UniqueFd m_fd;
 };
 
 class Download {
