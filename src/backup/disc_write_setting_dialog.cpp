@@ -3,6 +3,7 @@
 #include "backup/core/disc_write_rules.h"
 #include "core/notifier.h"
 #include "ui/dialog_worker.h"
+#include "ui/qt_text.h"
 
 #include <QCheckBox>
 #include <QEventLoop>
@@ -19,11 +20,6 @@ namespace vexlo {
 namespace {
 
 constexpr int kLaunchBurnerFailedText = 4119;
-
-QString Text(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
 
 // The burner's answer and the texts it has for the user.
 struct DiscWorkResult {
@@ -89,15 +85,15 @@ CDiscWriteSettingDialog::CDiscWriteSettingDialog(
 {
     setWindowTitle(QStringLiteral("Write CD Setting"));
     auto *grid = new QGridLayout;
-    auto *source = new QLineEdit(Text(m_settings.sourceFile), this);
+    auto *source = new QLineEdit(ToQString(m_settings.sourceFile), this);
     source->setReadOnly(true);
     source->setObjectName(QString::number(IDC_SOURCE_FILE));
-    m_fileName = new QLineEdit(Text(m_settings.fileName), this);
+    m_fileName = new QLineEdit(ToQString(m_settings.fileName), this);
     m_fileName->setObjectName(QString::number(IDC_FILE_NAME));
     m_drives = new QComboBox(this);
     m_drives->setObjectName(QString::number(IDC_DRIVES));
     for (const std::string &name : m_settings.driveNames)
-        m_drives->addItem(Text(name));
+        m_drives->addItem(ToQString(name));
     m_drives->setCurrentIndex(0);
     grid->addWidget(new QLabel(QStringLiteral("SOURCE FILE :"), this), 0, 0);
     grid->addWidget(source, 0, 1);

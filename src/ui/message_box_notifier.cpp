@@ -1,5 +1,7 @@
 #include "ui/message_box_notifier.h"
 
+#include "ui/qt_text.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QThread>
@@ -37,7 +39,7 @@ bool AskBox(const QString &text)
 
 void MessageBoxNotifier::ShowMessage(const std::string &text)
 {
-    const QString t = QString::fromStdString(text);
+    const QString t = ToQString(text);
     if (OnUiThread()) {
         ShowBox(t);
         return;
@@ -51,7 +53,7 @@ void MessageBoxNotifier::ShowMessage(const std::string &text)
 
 bool MessageBoxNotifier::AskYesNo(const std::string &text)
 {
-    const QString t = QString::fromStdString(text);
+    const QString t = ToQString(text);
     if (OnUiThread())
         return AskBox(t);
     if (!QCoreApplication::instance())

@@ -10,6 +10,7 @@
 #include "net/cgi_channel.h"
 #include "net/cgi_command.h"
 #include "ui/dlg_get_path.h"
+#include "ui/qt_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -110,7 +111,7 @@ bool DownloadFilePage::OnInitDialog()
     }
     m_DiskBits = *disks;
     for (int bit : m_DiskBits)
-        m_pDisk->addItem(QString::fromStdString(BackupDiskName(bit)));
+        m_pDisk->addItem(ToQString(BackupDiskName(bit)));
     m_iHddIndex = m_DiskBits.empty() ? -1 : 0;
     m_pDisk->setEnabled(!m_DiskBits.empty());
     m_bCopyToCd = Context().settings.m_iWriteCD;
@@ -130,7 +131,7 @@ void DownloadFilePage::DoDataExchange(Ddx &dx)
 
 QString DownloadFilePage::TargetText() const
 {
-    return QString::fromStdString(m_strTargetFile.empty() ? std::string(LoadText(4103)) : m_strTargetFile);
+    return ToQString(m_strTargetFile.empty() ? std::string(LoadText(4103)) : m_strTargetFile);
 }
 
 bool DownloadFilePage::OnSetActive()
