@@ -1,6 +1,7 @@
 #include "ui/message_box_notifier.h"
 
 #include "ui/qt_text.h"
+#include "ui/queued_call.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -48,7 +49,7 @@ void MessageBoxNotifier::ShowMessage(const std::string &text)
         std::fprintf(stderr, "vexlo: %s\n", text.c_str());
         return;
     }
-    m_uiCalls.Post([t] { ShowBox(t); });
+    PostQueued(&m_uiCalls, [t] { ShowBox(t); });
 }
 
 bool MessageBoxNotifier::AskYesNo(const std::string &text)
@@ -60,7 +61,7 @@ bool MessageBoxNotifier::AskYesNo(const std::string &text)
         return false;
     auto answer = std::make_shared<std::promise<bool>>();
     std::future<bool> result = answer->get_future();
-    m_uiCalls.Post([t, answer] { answer->set_value(AskBox(t)); });
+    PostQueued(&m_uiCalls, [t, answer] { answer->set_value(AskBox(t)); });
     return result.get();
 }
 
