@@ -441,8 +441,11 @@ TEST_F(NetworkBackupRunTest, TheSheetsBarFollowsTheFile)
         ASSERT_EQ(m_Statuses.back(), "Download process is finished");
         EXPECT_EQ(std::filesystem::file_size(file), kTotal);
         std::set<int> shown;
+        int last = 0;
         for (const auto &[pos, percent] : samples) {
             EXPECT_LE(pos, percent) << "the bar ahead of the file";
+            EXPECT_GE(pos, last) << "the bar stepped back";
+            last = pos;
             shown.insert(pos);
         }
         // A worker held up past a pause on a loaded machine may let a part's

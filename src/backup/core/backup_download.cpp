@@ -221,11 +221,17 @@ private:
         return true;
     }
 
-    // The sheet's bar at the percent of `total` bytes in the file.
+    // The sheet's bar at the percent of `total` bytes in the file. It never
+    // steps back: a block's end may lie behind bytes the bar already showed
+    // (the receive that ended it also held the next block's start).
     void ShowPercent(uint64_t total)
     {
-        m_qwShown = total;
-        Sheet(3, BackupPercent(total, static_cast<uint32_t>(m_request.query.sizeMB)));
+        m_qwShown = std::max(m_qwShown, total);
+        const int percent = BackupPercent(total, static_cast<uint32_t>(m_request.query.sizeMB));
+        if (percent < m_iShownPercent)
+            return;
+        m_iShownPercent = percent;
+        Sheet(3, percent);
     }
 
     void PlayerError(uint32_t code)
@@ -257,6 +263,7 @@ private:
     NetworkBkParser m_parser;
     uint64_t m_total = 0; // bytes in the file
     uint64_t m_qwShown = 0; // the bytes of the bar's last percent
+    int m_iShownPercent = -1; // the bar's last percent; -1 none yet
     // What the current receive brought, until it is written and announced:
     // pieces of the receive buffer, their length, and the file's total at the
     // end of each block completed in it. Bounded by the buffer.
