@@ -381,6 +381,11 @@ TEST_F(NetworkBackupRunTest, CopyToCdWritesTheDownloadToAnImageFile)
     SheetProgressHandle::Set(block);
     const std::string sent = ScriptFrames(20, 0);
     page.OnButtonStart();
+    // The disc is prepared on a worker with the page disabled; the download follows.
+    EXPECT_TRUE(page.PreparingDisc());
+    EXPECT_FALSE(page.Window()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.PreparingDisc(); }, 60000));
+    EXPECT_TRUE(page.Window()->isEnabled());
     EXPECT_EQ(m_Statuses, std::vector<std::string>{"Download process is finished"});
     EXPECT_EQ(m_Runner.Runs(), 2); // the disc settings, then the download
     SheetProgressHandle::Clear(block.get());
