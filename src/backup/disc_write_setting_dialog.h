@@ -14,6 +14,7 @@
 #include "ui/modal_runner.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <string>
@@ -121,7 +122,7 @@ private:
     CCdBurner &m_burner;
     IBurnProgress *const m_progress;
     IModalRunner &m_runner;
-    QWidget *const m_parent;
+    const QPointer<QWidget> m_parent; // may go first (the page's window)
     Request m_request;
     Step m_step = Step::Init;
     std::function<void(bool)> m_done;
