@@ -3,6 +3,7 @@
 #include "core/sheet_progress.h"
 #include "core/text_table.h"
 #include "net/sys_cfg.h"
+#include "ui/qt_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,7 +115,7 @@ void CBackupProgressDialog::OnBackupProgress(int code, int /*value*/)
     if (code == kBackupProgress)
         return; // the percent goes to the sheet's bar
     m_strStatus = BackupStatusText(code);
-    m_pStatus->setText(QString::fromStdString(m_strStatus));
+    m_pStatus->setText(ToQString(m_strStatus));
     if (code == kBackupWritingCd)
         return; // the Cancel caption stays
     if (code == kBackupComplete) {

@@ -2,10 +2,9 @@
 
 #include "backup/core/disc_write_rules.h"
 #include "core/notifier.h"
-#include "ui/dialog_worker.h"
+#include "ui/qt_text.h"
 
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,47 +18,6 @@ namespace vexlo {
 namespace {
 
 constexpr int kLaunchBurnerFailedText = 4119;
-
-QString Text(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
-
-// The burner's answer and the texts it has for the user.
-struct DiscWorkResult {
-    int answer = 0;
-    std::vector<std::string> texts;
-};
-
-// Runs `work` (Init or CheckDisc: they wait on the disc work, bounded by
-// Timing::DiscAnswerWait) on the dialog worker while the UI thread serves its
-// events with `parent` disabled, then shows the texts here, in their order.
-int RunDiscWork(const std::function<int(std::vector<std::string> &)> &work, QWidget *parent)
-{
-    DiscWorkResult result;
-    QEventLoop loop;
-    // The worker ends before this function returns, so its body may use
-    // `work` (and the burner behind it) where they are.
-    DialogWorker<DiscWorkResult> worker(Timing::DiscCancelWait, [&](DiscWorkResult answer) {
-        result = std::move(answer);
-        loop.quit();
-    });
-    if (parent)
-        parent->setEnabled(false);
-    if (worker.Start("DiscCheck", [&work](std::stop_token, const auto &) {
-            DiscWorkResult r;
-            r.answer = work(r.texts);
-            return r;
-        }))
-        loop.exec();
-    else
-        result.texts.emplace_back("An error occured. The type of error cannot be determined.");
-    if (parent)
-        parent->setEnabled(true);
-    for (const std::string &text : result.texts)
-        GetNotifier().ShowMessage(text);
-    return result.answer;
-}
 
 } // namespace
 
@@ -89,15 +47,15 @@ CDiscWriteSettingDialog::CDiscWriteSettingDialog(
 {
     setWindowTitle(QStringLiteral("Write CD Setting"));
     auto *grid = new QGridLayout;
-    auto *source = new QLineEdit(Text(m_settings.sourceFile), this);
+    auto *source = new QLineEdit(ToQString(m_settings.sourceFile), this);
     source->setReadOnly(true);
     source->setObjectName(QString::number(IDC_SOURCE_FILE));
-    m_fileName = new QLineEdit(Text(m_settings.fileName), this);
+    m_fileName = new QLineEdit(ToQString(m_settings.fileName), this);
     m_fileName->setObjectName(QString::number(IDC_FILE_NAME));
     m_drives = new QComboBox(this);
     m_drives->setObjectName(QString::number(IDC_DRIVES));
     for (const std::string &name : m_settings.driveNames)
-        m_drives->addItem(Text(name));
+        m_drives->addItem(ToQString(name));
     m_drives->setCurrentIndex(0);
     grid->addWidget(new QLabel(QStringLiteral("SOURCE FILE :"), this), 0, 0);
     grid->addWidget(source, 0, 1);
@@ -173,36 +131,90 @@ QWidget *CDiscWriteSettingDialog::Control(int id) const
     return findChild<QWidget *>(QString::number(id));
 }
 
-bool PrepareDiscWrite(CCdBurner &burner, IBurnProgress *progress, const std::string &targetFile,
-    uint64_t backupSizeMb, const std::vector<std::string> &imageDrives, bool &closeOption,
-    IModalRunner &runner, QWidget *parent, bool scanSystemDrives)
+DiscWritePreparation::DiscWritePreparation(
+    CCdBurner &burner, IBurnProgress *progress, IModalRunner &runner, QWidget *parent)
+    : m_burner(burner)
+    , m_progress(progress)
+    , m_runner(runner)
+    , m_parent(parent)
+    , m_worker(Timing::DiscCancelWait, [this](DiscWorkResult result) { OnWorkDone(std::move(result)); })
 {
-    const int ready = RunDiscWork(
-        [&](std::vector<std::string> &texts) {
-            return burner.Init(targetFile, progress, imageDrives, scanSystemDrives, texts);
-        },
-        parent);
-    if (ready != 1) {
+}
+
+void DiscWritePreparation::Start(Request request, std::function<void(bool)> done)
+{
+    m_request = std::move(request);
+    m_done = std::move(done);
+    RunWork(Step::Init);
+}
+
+// Init or CheckDisc wait on the disc work, bounded by Timing::DiscAnswerWait.
+// The body uses the burner where it is (the UI thread leaves it alone until
+// the result comes, and the destructor joins the worker before it goes) and
+// copies of the rest.
+void DiscWritePreparation::RunWork(Step step)
+{
+    m_step = step;
+    if (m_parent)
+        m_parent->setEnabled(false);
+    const bool started = m_worker.Start("DiscCheck",
+        [&burner = m_burner, progress = m_progress, target = m_request.targetFile, drives = m_request.imageDrives,
+            scan = m_request.scanSystemDrives, step](std::stop_token, const auto &) {
+            DiscWorkResult r;
+            r.answer = step == Step::Init ? burner.Init(target, progress, drives, scan, r.texts)
+                                          : burner.CheckDisc(r.texts);
+            return r;
+        });
+    if (!started) {
+        DiscWorkResult failed;
+        failed.texts.emplace_back("An error occured. The type of error cannot be determined.");
+        OnWorkDone(std::move(failed));
+    }
+}
+
+void DiscWritePreparation::OnWorkDone(DiscWorkResult result)
+{
+    if (m_parent)
+        m_parent->setEnabled(true);
+    for (const std::string &text : result.texts)
+        GetNotifier().ShowMessage(text);
+    if (m_step == Step::Init && result.answer != 1) {
         ShowTextId(kLaunchBurnerFailedText);
-        return false;
+        Finish(false);
+        return;
     }
-    for (;;) {
-        DiscWriteSettings settings;
-        if (!FillDeviceList(settings, targetFile, burner.Drives(), burner.MediaKind(), backupSizeMb * 1048576,
-                closeOption))
-            return false;
-        CDiscWriteSettingDialog dialog(
-            settings, [&closeOption](bool on) { closeOption = on; }, parent);
-        if (runner.Run(dialog) != QDialog::Accepted)
-            return false;
-        const DiscWriteSettings &chosen = dialog.Settings();
-        burner.SetChoice(
-            chosen.driveIndex, chosen.closeDisc, chosen.folder + chosen.fileName, chosen.appendPlayer);
-        burner.SetExpectedSize(chosen.expectedSize);
-        if (RunDiscWork([&burner](std::vector<std::string> &texts) { return burner.CheckDisc(texts); }, parent)
-            == 1)
-            return true;
+    if (m_step == Step::Check && result.answer == 1) {
+        Finish(true);
+        return;
     }
+    AskSettings();
+}
+
+void DiscWritePreparation::AskSettings()
+{
+    DiscWriteSettings settings;
+    if (!FillDeviceList(settings, m_request.targetFile, m_burner.Drives(), m_burner.MediaKind(),
+            m_request.backupSizeMb * 1048576, m_request.closeOption)) {
+        Finish(false);
+        return;
+    }
+    CDiscWriteSettingDialog dialog(
+        settings, [this](bool on) { m_request.closeOption = on; }, m_parent);
+    if (m_runner.Run(dialog) != QDialog::Accepted) {
+        Finish(false);
+        return;
+    }
+    const DiscWriteSettings &chosen = dialog.Settings();
+    m_burner.SetChoice(chosen.driveIndex, chosen.closeDisc, chosen.folder + chosen.fileName, chosen.appendPlayer);
+    m_burner.SetExpectedSize(chosen.expectedSize);
+    RunWork(Step::Check);
+}
+
+void DiscWritePreparation::Finish(bool ready)
+{
+    std::function<void(bool)> done = std::exchange(m_done, nullptr);
+    if (done)
+        done(ready);
 }
 
 } // namespace vexlo

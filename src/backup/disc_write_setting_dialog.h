@@ -1,17 +1,20 @@
 // CDiscWriteSettingDialog ("Write CD Setting"): the drive, "Close Disc",
 // "Append Player " and the name the download gets on the disc, asked at Start
 // before the download. A thin dialog over DiscWriteSettings; the checks run in
-// CCdBurner::CheckDisc. PrepareDiscWrite is the Start's preparation loop:
+// CCdBurner::CheckDisc. DiscWritePreparation is the Start's preparation loop:
 // Init, the dialog, the check, the dialog again while the check refuses.
 //
-// UI thread only. The burner's Init and CheckDisc run on the dialog worker
-// meanwhile; the UI thread serves its events until they end.
+// UI thread only. The burner's Init and CheckDisc run on the dialog worker;
+// their results come back to a result handler on the UI thread, which keeps
+// painting meanwhile with the parent disabled.
 #pragma once
 
 #include "backup/core/cd_burner.h"
+#include "ui/dialog_worker.h"
 #include "ui/modal_runner.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 #include <string>
@@ -77,11 +80,54 @@ private:
     QLineEdit *m_fileName = nullptr;
 };
 
-// The preparation at Start for "Copy to CD": true when the disc is to be
-// written after the download (the burner then holds the choice). Shows 4119
-// when the burner cannot start. The burner's work runs off the UI thread.
-bool PrepareDiscWrite(CCdBurner &burner, IBurnProgress *progress, const std::string &targetFile,
-    uint64_t backupSizeMb, const std::vector<std::string> &imageDrives, bool &closeOption,
-    IModalRunner &runner, QWidget *parent, bool scanSystemDrives);
+// The burner's answer and the texts it has for the user.
+struct DiscWorkResult {
+    int answer = 0;
+    std::vector<std::string> texts;
+};
+
+// The preparation at Start for "Copy to CD". Start runs the burner's Init on
+// the worker; its texts follow on the UI thread, then 4119 when the burner
+// cannot start, else the settings dialog, then CheckDisc on the worker, the
+// dialog again while the check refuses. `done(ready)` ends it on the UI
+// thread: true when the disc is to be written after the download (the burner
+// then holds the choice). The parent is disabled while the worker runs.
+// Destroying it stops and joins the worker (the burner must outlive it); done
+// is not called then.
+class DiscWritePreparation {
+public:
+    struct Request {
+        std::string targetFile;
+        uint64_t backupSizeMb = 0;
+        std::vector<std::string> imageDrives;
+        bool closeOption = false;
+        bool scanSystemDrives = true;
+    };
+    DiscWritePreparation(CCdBurner &burner, IBurnProgress *progress, IModalRunner &runner, QWidget *parent);
+
+    // Starts a preparation; one at a time.
+    void Start(Request request, std::function<void(bool ready)> done);
+    // True from Start until done has been called.
+    bool Running() const { return static_cast<bool>(m_done); }
+    // "Close Disc" as last chosen (the setting to store).
+    bool CloseOption() const { return m_request.closeOption; }
+
+private:
+    enum class Step { Init, Check };
+    void RunWork(Step step);
+    void OnWorkDone(DiscWorkResult result);
+    void AskSettings();
+    void Finish(bool ready);
+
+    CCdBurner &m_burner;
+    IBurnProgress *const m_progress;
+    IModalRunner &m_runner;
+    const QPointer<QWidget> m_parent; // may go first (the page's window)
+    Request m_request;
+    Step m_step = Step::Init;
+    std::function<void(bool)> m_done;
+    // Last: its handler uses the members above; the destructor joins it first.
+    DialogWorker<DiscWorkResult> m_worker;
+};
 
 } // namespace vexlo

@@ -2,6 +2,7 @@
 
 #include "core/text_table.h"
 #include "net/dvr_channel_rows.h"
+#include "ui/qt_text.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -25,7 +26,7 @@ CRecordListDialog::CRecordListDialog(QWidget *parent, const std::vector<RecordEv
                                      const std::string &title, int diskPosition, int listType, Notifier &notifier)
     : QDialog(parent), m_Records(records), m_iDiskPosition(diskPosition), m_Notifier(notifier)
 {
-    setWindowTitle(QString::fromStdString(title));
+    setWindowTitle(ToQString(title));
     m_pList = new QTreeWidget(this);
     m_pList->setRootIsDecorated(false);
     m_pList->setHeaderLabels({QStringLiteral("NO."), QStringLiteral("EVENT"), QStringLiteral("CHANNEL"),
@@ -77,10 +78,10 @@ void CRecordListDialog::FillList()
         if (!EventShown(e, m_Filters))
             continue;
         auto *item = new QTreeWidgetItem(m_pList);
-        item->setText(0, QString::fromStdString(DvrRowNumber(row++)));
-        item->setText(1, QString::fromStdString(EventTypeText(e)));
-        item->setText(2, QString::fromStdString(EventChannelText(e)));
-        item->setText(3, QString::fromStdString(EventTimeText(e)));
+        item->setText(0, ToQString(DvrRowNumber(row++)));
+        item->setText(1, ToQString(EventTypeText(e)));
+        item->setText(2, ToQString(EventChannelText(e)));
+        item->setText(3, ToQString(EventTimeText(e)));
         for (int c = 1; c < 4; ++c)
             item->setTextAlignment(c, Qt::AlignCenter);
     }

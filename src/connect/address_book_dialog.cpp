@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/notifier.h"
 #include "platform/paths.h"
+#include "ui/qt_text.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -35,11 +36,6 @@ QListWidget *MakeList(QWidget *parent, int columnWidth)
     // At least one whole column shows, so no text is cut at the list's edge.
     list->setMinimumWidth(columnWidth + 2 * list->frameWidth());
     return list;
-}
-
-QString Q(const std::string &s)
-{
-    return QString::fromStdString(s);
 }
 
 } // namespace
@@ -203,9 +199,9 @@ void CAddressBookDialog::RefreshLists()
     for (QListWidget *list : m_lists)
         list->clear();
     for (const IPRecord &e : m_book.Entries()) {
-        m_lists[0]->addItem(Q(e.user));
-        m_lists[1]->addItem(Q(e.address));
-        m_lists[2]->addItem(Q(e.comment));
+        m_lists[0]->addItem(ToQString(e.user));
+        m_lists[1]->addItem(ToQString(e.address));
+        m_lists[2]->addItem(ToQString(e.comment));
         m_lists[3]->addItem(QString::number(e.port));
     }
     m_bSyncing = false;
@@ -286,10 +282,10 @@ void CAddressBookDialog::OnEditButton()
     }
     m_fAddMode = 2;
     const IPRecord &e = m_book.Entries()[static_cast<size_t>(row)];
-    m_pUser->setText(Q(e.user));
-    m_pIP->setText(Q(e.address));
+    m_pUser->setText(ToQString(e.user));
+    m_pIP->setText(ToQString(e.address));
     m_pPort->setText(QString::number(e.port));
-    m_pComment->setText(Q(e.comment));
+    m_pComment->setText(ToQString(e.comment));
     ShowEntryRow(true);
     for (QListWidget *list : m_lists)
         list->setEnabled(false);

@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "core/text_table.h"
 #include "platform/timings.h"
+#include "ui/qt_text.h"
 
 #include <QFontInfo>
 #include <QLabel>
@@ -85,7 +86,7 @@ void CConnectProgressDialog::reject()
 void CConnectProgressDialog::OnTimer()
 {
     const int dots = m_nDotCount % 4 + 1;
-    m_strText = ConnectWord() + QLatin1Char(' ') + QString::fromStdString(m_target.host) + QLatin1Char(' ')
+    m_strText = ConnectWord() + QLatin1Char(' ') + ToQString(m_target.host) + QLatin1Char(' ')
         + QString(dots, QLatin1Char('.'));
     ++m_nDotCount;
     m_pText->setText(m_strText);

@@ -7,9 +7,9 @@
 #include "net/blocking_socket.h"
 #include "net/cgi_channel.h"
 #include "platform/timings.h"
+#include "ui/qt_text.h"
 
 #include <QDialogButtonBox>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,16 +26,6 @@
 
 namespace vexlo {
 namespace {
-
-QString Q(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string S(const QString &text)
-{
-    return text.toUtf8().toStdString();
-}
 
 void Wipe(QString &text)
 {
@@ -124,9 +114,9 @@ QLineEdit *CConfirmAuthorityDialog::Edit(int id) const
 
 void CConfirmAuthorityDialog::accept()
 {
-    m_strConfirmUser = S(m_pUser->text());
+    m_strConfirmUser = m_pUser->text().toStdString();
     QString typed = m_pPassword->text();
-    m_strConfirmPassword = S(typed);
+    m_strConfirmPassword = typed.toStdString();
     Wipe(typed);
     QDialog::accept();
 }
@@ -152,7 +142,7 @@ CDeviceSearchDialog::CDeviceSearchDialog(QWidget *parent, std::shared_ptr<IDisco
     const int widths[5] = {120, 130, 60, 100, 90};
     QStringList headers;
     for (int i = 0; i < 5; ++i)
-        headers << Q(LoadText(3022 + i));
+        headers << ToQString(LoadText(3022 + i));
     m_pList->setHeaderLabels(headers);
     for (int i = 0; i < 5; ++i)
         m_pList->header()->resizeSection(i, widths[i]);
@@ -334,10 +324,10 @@ void CDeviceSearchDialog::OnSearchAnswer(const SearchPacket &answer)
     SetDetailTexts(entry);
 
     auto *row = new QTreeWidgetItem;
-    row->setText(0, Q(entry.strIP));
-    row->setText(1, Q(entry.strMac));
+    row->setText(0, ToQString(entry.strIP));
+    row->setText(1, ToQString(entry.strMac));
     row->setText(2, QString::number(entry.nPort));
-    row->setText(3, Q(DeviceTypeText(entry.byType)));
+    row->setText(3, ToQString(DeviceTypeText(entry.byType)));
     row->setText(4, entry.bPrevious ? QStringLiteral("PREVIOUS") : QString());
     m_pList->insertTopLevelItem(0, row);
     m_pEntries.push_back(entry);
@@ -347,7 +337,7 @@ void CDeviceSearchDialog::OnSearchEnded(CDeviceDiscovery::SearchEnd end)
 {
     m_bSearching = false;
     m_pTitleTimer->stop();
-    setWindowTitle(Q(SearchTitleWord(true)));
+    setWindowTitle(ToQString(SearchTitleWord(true)));
     if (end == CDeviceDiscovery::SearchEnd::BindFailed) {
         m_pOk->setEnabled(true);
         ShowTextId(4006);
@@ -360,29 +350,29 @@ void CDeviceSearchDialog::OnSearchEnded(CDeviceDiscovery::SearchEnd end)
 void CDeviceSearchDialog::OnTitleTimer()
 {
     m_nTitleStep = m_nTitleStep % 4 + 1;
-    setWindowTitle(QStringLiteral(" ") + Q(SearchTitleWord(false)) + QStringLiteral(" ") +
+    setWindowTitle(QStringLiteral(" ") + ToQString(SearchTitleWord(false)) + QStringLiteral(" ") +
                    QString(m_nTitleStep, QLatin1Char('.')));
 }
 
 void CDeviceSearchDialog::SetDetailTexts(const SearchEntry &e)
 {
-    m_pIP->setText(Q(e.strIP));
-    m_pMac->setText(Q(e.strMac));
+    m_pIP->setText(ToQString(e.strIP));
+    m_pMac->setText(ToQString(e.strMac));
     m_pPort->setText(QString::number(e.nPort));
-    m_pMask->setText(Q(e.strMask));
-    m_pGateway->setText(Q(e.strGateway));
-    m_pDns->setText(Q(e.strDns));
+    m_pMask->setText(ToQString(e.strMask));
+    m_pGateway->setText(ToQString(e.strGateway));
+    m_pDns->setText(ToQString(e.strDns));
 }
 
 DetailTexts CDeviceSearchDialog::TypedDetails() const
 {
     DetailTexts t;
-    t.strIP = S(m_pIP->text());
-    t.strMac = S(m_pMac->text());
-    t.strPort = S(m_pPort->text());
-    t.strMask = S(m_pMask->text());
-    t.strGateway = S(m_pGateway->text());
-    t.strDns = S(m_pDns->text());
+    t.strIP = m_pIP->text().toStdString();
+    t.strMac = m_pMac->text().toStdString();
+    t.strPort = m_pPort->text().toStdString();
+    t.strMask = m_pMask->text().toStdString();
+    t.strGateway = m_pGateway->text().toStdString();
+    t.strDns = m_pDns->text().toStdString();
     return t;
 }
 
@@ -525,9 +515,31 @@ void CDeviceSearchDialog::SendDeviceRequest(RequestKind kind)
                                       : MakeResetRequest(settings, m_strAuthUser, m_strAuthPassword);
     WipePassword();
     const uint32_t waitMs = Ms(setAddress ? Timing::DiscoverySetAddressWait : Timing::DiscoveryResetWait);
-    const CDeviceDiscovery::RequestResult result = RunRequest(request, waitMs);
-    WipeText(request.strPassword);
+    m_bSetAddressRequest = setAddress;
+    // The dialog stays disabled (but painted) while the worker waits for the
+    // answer; OnRequestDone takes the result on the UI thread. The body owns
+    // its copy of the request and wipes the password in it once sent.
+    setEnabled(false);
+    m_bRequestRunning = true;
+    if (!m_request.Start("DeviceRequest", [request = std::move(request), transport = m_transport,
+                                           localAddress = g_strLocalAddress.Get(),
+                                           waitMs](std::stop_token stop, const auto &) mutable {
+            CDeviceDiscovery::RequestResult result =
+                CDeviceDiscovery(transport).SendRequest(request, localAddress, waitMs, stop);
+            WipeText(request.strPassword);
+            return result;
+        })) {
+        CDeviceDiscovery::RequestResult result;
+        result.end = CDeviceDiscovery::RequestEnd::SocketFailed; // nothing was sent
+        OnRequestDone(result);
+    }
+}
 
+void CDeviceSearchDialog::OnRequestDone(const CDeviceDiscovery::RequestResult &result)
+{
+    m_bRequestRunning = false;
+    setEnabled(true);
+    const bool setAddress = m_bSetAddressRequest;
     using End = CDeviceDiscovery::RequestEnd;
     switch (result.end) {
     case End::SocketFailed:
@@ -549,30 +561,6 @@ void CDeviceSearchDialog::SendDeviceRequest(RequestKind kind)
     // no answer came.
     if (setAddress || result.end != End::Answered)
         CopyDetailsToChosen();
-}
-
-CDeviceDiscovery::RequestResult CDeviceSearchDialog::RunRequest(const SearchPacket &request, uint32_t waitMs)
-{
-    CDeviceDiscovery::RequestResult result;
-    QEventLoop loop;
-    // The worker ends before this function returns, so its body may read
-    // `request` where it is.
-    DialogWorker<CDeviceDiscovery::RequestResult> worker(Timing::DiscoverySearchStopWait,
-                                                         [&](CDeviceDiscovery::RequestResult answer) {
-                                                             result = answer;
-                                                             loop.quit();
-                                                         });
-    // The dialog stays disabled (but painted) while the worker waits for the answer.
-    setEnabled(false);
-    if (worker.Start("DeviceRequest", [&request, transport = m_transport, localAddress = g_strLocalAddress.Get(),
-                                       waitMs](std::stop_token stop, const auto &) {
-            return CDeviceDiscovery(transport).SendRequest(request, localAddress, waitMs, stop);
-        }))
-        loop.exec();
-    else
-        result.end = CDeviceDiscovery::RequestEnd::SocketFailed; // nothing was sent
-    setEnabled(true);
-    return result;
 }
 
 void CDeviceSearchDialog::accept()

@@ -99,6 +99,8 @@ public:
     QLineEdit *Edit(int id) const;
 
     bool Searching() const { return m_bSearching; }
+    // True from a sent set-address or reset request until its result is handled.
+    bool RequestRunning() const { return m_bRequestRunning; }
     const std::vector<SearchEntry> &Entries() const { return m_pEntries; }
     int SelectedEntry() const { return m_nSelected; }
 
@@ -148,7 +150,8 @@ private:
     const SearchEntry *SelectedEntryData() const;
     bool ConfirmCredentials();
     void SendDeviceRequest(RequestKind kind);
-    CDeviceDiscovery::RequestResult RunRequest(const SearchPacket &request, uint32_t waitMs);
+    // The set-address or reset request's result, on the UI thread.
+    void OnRequestDone(const CDeviceDiscovery::RequestResult &result);
     // The checked detail texts, with the port already read from them.
     void StoreDetails(const DetailTexts &texts, uint16_t webPort);
     void CopyDetailsToChosen();
@@ -176,6 +179,13 @@ private:
     // The search (last: its handlers use the members above). Answers and the
     // end of an earlier search are dropped.
     DialogWorker<CDeviceDiscovery::SearchEnd, std::vector<SearchPacket>> m_search;
+    // A set-address or reset request (APPLY, RESET DEFAULT); one at a time, the
+    // dialog is disabled while it runs.
+    bool m_bSetAddressRequest = false;
+    bool m_bRequestRunning = false;
+    DialogWorker<CDeviceDiscovery::RequestResult> m_request{
+        Timing::DiscoverySearchStopWait,
+        [this](CDeviceDiscovery::RequestResult result) { OnRequestDone(result); }};
 };
 
 // Runs the search dialog modally over `parent` (the login window's search

@@ -14,6 +14,7 @@
 #include "net/cgi_reply.h"
 #include "platform/timings.h"
 #include "ui/dlg_get_path.h"
+#include "ui/qt_text.h"
 #include "ui/shape.h"
 #include "ui/skin.h"
 #include "ui/skin_manifest.h"
@@ -82,11 +83,6 @@ const QColor kFailureColour(0, 20, 255);
 
 const char *const kFailureTexts[] = {"", "Login procedure failed", "Too many user", "No support this device"};
 
-QString Q(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
-
 } // namespace
 
 // ---- services ---------------------------------------------------------------
@@ -134,7 +130,7 @@ bool LoginDialogServices::RunConnectPopup(QWidget *, const Credentials &c)
 {
     // Created with no parent; it logs in and reads the device info itself.
     CConnectProgressDialog popup(nullptr, LoginTarget{c.address, c.user, c.password, c.port});
-    popup.m_strText = QStringLiteral("Connect ") + QString::fromStdString(c.address);
+    popup.m_strText = QStringLiteral("Connect ") + ToQString(c.address);
     return popup.exec() == 1;
 }
 
@@ -278,7 +274,7 @@ bool LoginDialog::OnInitDialog()
     for (const ButtonRow &row : kCommandButtons) {
         auto *button = new CVtxButton(this);
         button->Create(this, row.rect, row.id);
-        button->setToolTip(Q(std::string(LoadText(row.id))));
+        button->setToolTip(ToQString(std::string(LoadText(row.id))));
         connect(button, &QAbstractButton::clicked, this, [this, id = row.id] { OnCommand(id); });
         button->installEventFilter(this);
         m_buttons.push_back(button);
@@ -286,7 +282,7 @@ bool LoginDialog::OnInitDialog()
     for (const ButtonRow &row : kFieldIcons) {
         auto *icon = new CVtxButton(this);
         icon->Create(this, row.rect, row.id);
-        icon->setToolTip(Q(std::string(LoadText(row.id))));
+        icon->setToolTip(ToQString(std::string(LoadText(row.id))));
         icon->LoadButtonBitmap(skins::kLoginIcons[row.faces], VTXBS_SINGLE);
         icon->installEventFilter(this);
         m_buttons.push_back(icon);
@@ -308,10 +304,10 @@ void LoginDialog::UpdateData(bool fromEdits)
         m_strServerIP = m_pServerIP->text().toStdString();
         m_strPort = m_pPort->text().toStdString();
     } else {
-        m_pUser->setText(Q(m_strUserName));
-        m_pPassword->setText(Q(m_strPassword));
-        m_pServerIP->setText(Q(m_strServerIP));
-        m_pPort->setText(Q(m_strPort));
+        m_pUser->setText(ToQString(m_strUserName));
+        m_pPassword->setText(ToQString(m_strPassword));
+        m_pServerIP->setText(ToQString(m_strServerIP));
+        m_pPort->setText(ToQString(m_strPort));
     }
 }
 
@@ -344,7 +340,7 @@ void LoginDialog::paintEvent(QPaintEvent *)
     if (m_bShowFailure) {
         p.setPen(kFailureColour);
         p.drawText(QRect(kBarX, kBarY, kWidth - kBarX, fontMetrics().height()), Qt::AlignLeft | Qt::AlignTop,
-                   Q(m_strFailure));
+                   ToQString(m_strFailure));
     }
 }
 
@@ -534,7 +530,7 @@ void LoginDialog::OnPortChange()
         m_iPort = std::clamp(LeadingInt(text), 0, 9999);
     m_iPort = std::clamp(m_iPort, 0, 9999);
     m_strPort = std::to_string(m_iPort);
-    m_pPort->setText(Q(m_strPort));
+    m_pPort->setText(ToQString(m_strPort));
     m_pPort->setCursorPosition(static_cast<int>(m_pPort->text().size()));
 }
 

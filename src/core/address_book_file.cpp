@@ -1,6 +1,7 @@
 #include "core/address_book_file.h"
 
 #include "platform/bytes.h"
+#include "platform/handle.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -106,13 +107,11 @@ std::string AddressBookPath(const std::string &programFolder)
 AddressBookLoad LoadAddressBookFile(const std::string &path)
 {
     AddressBookLoad load;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    if (!UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))) {
         load.file.ok = false;
         load.file.error = "open " + path + ": " + std::strerror(errno);
         return load;
     }
-    ::close(fd);
     std::string bytes;
     load.file = ReadWholeFile(path, bytes);
     if (!load.file.ok)

@@ -61,9 +61,9 @@ void CloseTraceLog()
 bool CDebugTrace::Open(const std::string &folder)
 {
     m_strPath = folder + "DebugTrace.log";
-    if (m_fd < 0) {
-        m_fd = ::open(m_strPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (m_fd < 0)
+    if (!m_fd) {
+        m_fd.Reset(::open(m_strPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (!m_fd)
             return false;
     }
     return true;
@@ -71,10 +71,7 @@ bool CDebugTrace::Open(const std::string &folder)
 
 void CDebugTrace::Close()
 {
-    if (m_fd < 0)
-        return;
-    ::close(m_fd);
-    m_fd = -1;
+    m_fd.Reset();
 }
 
 void DebugTraceLine(std::string_view text)

@@ -5,6 +5,8 @@
 // receives a password, a session id or a request line.
 #pragma once
 
+#include "platform/handle.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,7 +47,7 @@ public:
     const std::string &Path() const { return m_strPath; }
 
 private:
-    int m_fd = -1;
+    UniqueFd m_fd;
     std::string m_strPath;
 };
 

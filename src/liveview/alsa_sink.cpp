@@ -1,6 +1,7 @@
 #include "liveview/alsa_sink.h"
 
 #include "core/trace_log.h"
+#include "platform/handle.h"
 
 #include <alsa/asoundlib.h>
 
@@ -47,24 +48,6 @@ void RouteAlsaErrors()
 
 struct PcmClose {
     void operator()(snd_pcm_t *pcm) const { snd_pcm_close(pcm); }
-};
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    ~FileDescriptor() { Reset(); }
-    int Get() const { return m_fd; }
-    void Reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
 };
 
 class CAlsaAudioSink final : public IAudioSink {
@@ -169,7 +152,7 @@ private:
 
     std::string m_strDevice;
     std::unique_ptr<snd_pcm_t, PcmClose> m_pcm;
-    FileDescriptor m_wake;
+    UniqueFd m_wake;
     size_t m_frameBytes = 0;
 };
 

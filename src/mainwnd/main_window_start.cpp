@@ -17,6 +17,7 @@
 #include "net/sys_cfg.h"
 #include "net/sys_cfg_sections.h"
 #include "platform/timings.h"
+#include "ui/qt_text.h"
 #include "ui/queued_call.h"
 
 #include <QGuiApplication>
@@ -68,11 +69,6 @@ bool ReadSection(uint8_t section, std::array<uint8_t, N> &copy, std::stop_token 
     std::lock_guard lock(App().m_csSysCfg);
     copy = buffer;
     return true;
-}
-
-QString Text(const std::string &text)
-{
-    return QString::fromStdString(text);
 }
 
 } // namespace
@@ -318,8 +314,8 @@ int CMainWindowStart::BuildUi(CVexloDlg &window)
         std::lock_guard lock(DeviceAddressMutex());
         address = app.m_Setting.m_strDeviceAddress;
     }
-    window.setWindowTitle(Text(kWindowTitlePrefix + address));
-    window.setToolTip(Text(kWindowTitlePrefix + app.m_strAppVersion));
+    window.setWindowTitle(ToQString(kWindowTitlePrefix + address));
+    window.setToolTip(ToQString(kWindowTitlePrefix + app.m_strAppVersion));
 
     QPointer<CVexloDlg> self(&window);
     m_pStripView = std::make_unique<CChannelStripButtons>(
@@ -349,7 +345,7 @@ int CMainWindowStart::BuildUi(CVexloDlg &window)
                 return;
             if (CVtxButton *retr = self->FindControl(kControlRetr)) {
                 retr->SetState(state);
-                retr->setToolTip(Text(toolTip));
+                retr->setToolTip(ToQString(toolTip));
             }
         });
     });

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/text_table.h"
+#include "ui/qt_text.h"
 #include "ui/queued_call.h"
 
 
@@ -11,11 +12,6 @@ namespace {
 QRect ToRect(const StripRect &r)
 {
     return QRect(r.x, r.y, r.width, r.height);
-}
-
-QString Text(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 void Wire(CVtxButton &button, const std::function<void(int)> &onCommand)
@@ -50,7 +46,7 @@ void CChannelStripButtons::CreateButton(int j, const ChannelStripEntry &entry, c
         return;
     CVtxButton &button = m_buttons[j];
     button.Create(m_window, ToRect(rect), entry.controlId);
-    button.setToolTip(Text(LoadText(entry.tooltipId)));
+    button.setToolTip(ToQString(LoadText(entry.tooltipId)));
     const StatePair pairs[2] = {{entry.faces[0], entry.faces[1]}, {entry.faces[2], entry.faces[3]}};
     button.LoadButtonBitmap(2, pairs, VTXBS_STATES_HOVER); // a face that does not load is left out
     button.setVisible(visible);
@@ -115,7 +111,7 @@ void CFunctionPanelButtons::CreateButton(int i, const FunctionButtonRow &row, co
         return;
     CVtxButton &button = m_buttons[i];
     button.Create(m_window, ToRect(rect), row.controlId);
-    button.setToolTip(QString::fromStdString(toolTip));
+    button.setToolTip(ToQString(toolTip));
     button.show();
     if (i >= m_created) {
         Wire(button, m_onCommand);

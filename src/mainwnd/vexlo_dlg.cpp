@@ -15,6 +15,7 @@
 #include "platform/tick.h"
 #include "platform/timings.h"
 #include "setup/system_dialog.h"
+#include "ui/qt_text.h"
 #include "ui/queued_call.h"
 #include "ui/shape.h"
 #include "ui/skin.h"
@@ -49,7 +50,7 @@ void DrawTextAt(QPainter &painter, int x, int y, const std::string &text, const 
 {
     painter.setPen(colour);
     painter.drawText(QRect(x, y, 4000, 100), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     QString::fromStdString(text));
+                     ToQString(text));
 }
 
 // A picture stretched from its full size into `target`, without smoothing.
@@ -181,7 +182,7 @@ void CVexloDlg::CreateButtons()
     };
     for (int k = 0; k < 3; ++k) {
         m_TitleButtons[k].Create(this, TitleButtonRect(row, k), 8200 + k);
-        m_TitleButtons[k].setToolTip(QString::fromUtf8(LoadText(8200 + k).data(), LoadText(8200 + k).size()));
+        m_TitleButtons[k].setToolTip(ToQString(LoadText(8200 + k)));
         wire(m_TitleButtons[k]);
     }
     const PanelDescriptors *descriptors = CurrentDescriptors();
@@ -201,13 +202,13 @@ void CVexloDlg::CreateButtons()
             } else {
                 tip = std::string(LoadText(d.tooltipId));
             }
-            button.setToolTip(QString::fromStdString(tip));
+            button.setToolTip(ToQString(tip));
         }
         button.hide();
         wire(button);
     }
     m_PowerButton.Create(this, PowerButtonRect(row), 8311);
-    m_PowerButton.setToolTip(QString::fromUtf8(LoadText(8311).data(), LoadText(8311).size()));
+    m_PowerButton.setToolTip(ToQString(LoadText(8311)));
     wire(m_PowerButton);
     m_UnfoldButton.Create(this, UnfoldButtonRect(row), 8192);
     wire(m_UnfoldButton);
@@ -794,7 +795,7 @@ CAboutDialog::CAboutDialog(QWidget *parent) : QDialog(parent)
     layout->addWidget(icon);
     layout->addWidget(new QLabel(QStringLiteral("Ostrevane"), this));
     layout->addWidget(
-        new QLabel(QStringLiteral("Version ") + QString::fromStdString(g_lpApp ? g_lpApp->m_strAppVersion : ""), this));
+        new QLabel(QStringLiteral("Version ") + ToQString(g_lpApp ? g_lpApp->m_strAppVersion : ""), this));
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(buttons);

@@ -12,6 +12,7 @@
 #include "mainwnd/panel_commands.h"
 #include "mainwnd/panel_plan.h"
 #include "mainwnd/video_surface.h"
+#include "ui/qt_text.h"
 #include "ui/queued_call.h"
 #include "ui/shape.h"
 
@@ -283,7 +284,7 @@ void CVexloDlg::ApplyPanelPlan(const PanelPlan &plan, uint64_t sequence)
         LoadTurboBitmaps(*plan.skinFamily);
     for (const auto &[id, text] : plan.toolTips) {
         if (CVtxButton *button = FindControl(id))
-            button->setToolTip(QString::fromStdString(text));
+            button->setToolTip(ToQString(text));
     }
     if (plan.fold)
         m_bPanelUnfolded = false;

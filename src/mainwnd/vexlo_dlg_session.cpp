@@ -21,6 +21,7 @@
 #include "platform/sync.h"
 #include "platform/timings.h"
 #include "setup/system_dialog.h"
+#include "ui/qt_text.h"
 
 #include <QCloseEvent>
 
@@ -93,7 +94,7 @@ void CVexloDlg::OnSystemSetup()
     SetBackupHooks(context.backup);
     const std::string_view title = LoadText(kTextSetupSheetTitle);
     m_pSystemDialog = std::make_unique<MySystemDialog>(
-        QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), this, 0, context, m_lSystemDialogOpen);
+        ToQString(title), this, 0, context, m_lSystemDialogOpen);
     m_pSystemDialog->TakeLocalSettings();
     m_pSystemDialog->SetDevicesModifiedHandler(
         [this](bool peripheralChanged, bool deviceListChanged) { OnDevicesModified(peripheralChanged, deviceListChanged); });
@@ -125,7 +126,7 @@ void CVexloDlg::OnDevicesModified(bool peripheralChanged, bool deviceListChanged
                 ptz->SetState(0);
                 std::string on, off;
                 LoadSplitString(kControlPtz, on, off);
-                ptz->setToolTip(QString::fromStdString(on));
+                ptz->setToolTip(ToQString(on));
             }
         }
         ChangeItemPositionForDeviceModified();

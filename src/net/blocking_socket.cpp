@@ -1,5 +1,6 @@
 #include "net/blocking_socket.h"
 
+#include "platform/handle.h"
 #include "platform/timings.h"
 
 #include <arpa/inet.h>
@@ -104,8 +105,7 @@ CBlockingSocket::~CBlockingSocket()
     // The stop callback may be running on the stopping thread right now: its
     // destruction waits for it, and only then may the wake descriptor go.
     m_stopCallback.reset();
-    if (m_hWake >= 0)
-        ::close(m_hWake);
+    m_hWake.Reset();
 }
 
 void CBlockingSocket::SetStopToken(std::stop_token stop)
@@ -117,9 +117,9 @@ void CBlockingSocket::SetStopToken(std::stop_token stop)
 
 void CBlockingSocket::Abort()
 {
-    if (m_hWake >= 0) {
+    if (m_hWake) {
         const uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = ::write(m_hWake, &one, sizeof one);
+        [[maybe_unused]] ssize_t n = ::write(m_hWake.Get(), &one, sizeof one);
     }
 }
 
@@ -127,7 +127,7 @@ CBlockingSocket::Ready CBlockingSocket::Wait(WaitFor what, uint32_t timeoutMs)
 {
     const bool infinite = timeoutMs == UINT32_MAX;
     const auto deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : timeoutMs);
-    pollfd fds[2] = {{m_hWake, POLLIN, 0}, {m_hSocket, static_cast<short>(what == WaitFor::Read ? POLLIN : POLLOUT), 0}};
+    pollfd fds[2] = {{m_hWake.Get(), POLLIN, 0}, {m_hSocket.Get(), static_cast<short>(what == WaitFor::Read ? POLLIN : POLLOUT), 0}};
     for (;;) {
         int waitMs = -1;
         if (!infinite) {
@@ -154,28 +154,28 @@ CBlockingSocket::Ready CBlockingSocket::Wait(WaitFor what, uint32_t timeoutMs)
 void CBlockingSocket::Create(SocketType type)
 {
     CloseNoThrow();
-    if (m_hWake < 0)
+    if (!m_hWake)
         throw CBlockingSocketException("Create", EMFILE);
     const int kind = type == SocketType::Stream ? SOCK_STREAM : SOCK_DGRAM;
     const int fd = ::socket(AF_INET, kind | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         throw CBlockingSocketException("Create", errno);
-    m_hSocket = fd;
+    m_hSocket.Reset(fd);
 }
 
 void CBlockingSocket::Bind(const SocketAddress &local)
 {
     const sockaddr_in sa = ToSockAddr(local);
-    if (m_hSocket < 0 || ::bind(m_hSocket, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0)
-        throw CBlockingSocketException("Bind", m_hSocket < 0 ? EBADF : errno);
+    if (!m_hSocket || ::bind(m_hSocket.Get(), reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0)
+        throw CBlockingSocketException("Bind", !m_hSocket ? EBADF : errno);
 }
 
 void CBlockingSocket::Connect(const SocketAddress &remote)
 {
-    if (m_hSocket < 0)
+    if (!m_hSocket)
         throw CBlockingSocketException("Connect", EBADF);
     const sockaddr_in sa = ToSockAddr(remote);
-    if (::connect(m_hSocket, reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0) {
+    if (::connect(m_hSocket.Get(), reinterpret_cast<const sockaddr *>(&sa), sizeof sa) != 0) {
         if (errno != EINPROGRESS && errno != EINTR)
             throw CBlockingSocketException("Connect", errno);
         switch (Wait(WaitFor::Write, Ms(Timing::SocketConnectTimeout))) {
@@ -190,7 +190,7 @@ void CBlockingSocket::Connect(const SocketAddress &remote)
         }
         int error = 0;
         socklen_t len = sizeof error;
-        if (::getsockopt(m_hSocket, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
+        if (::getsockopt(m_hSocket.Get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0)
             error = errno;
         if (error != 0)
             throw CBlockingSocketException("Connect", error);
@@ -202,7 +202,7 @@ int CBlockingSocket::Send(const void *buffer, int length, uint32_t timeoutMs)
 {
     if (length <= 0)
         return 0;
-    if (m_hSocket < 0)
+    if (!m_hSocket)
         throw CBlockingSocketException("Send", EBADF);
     for (;;) {
         switch (Wait(WaitFor::Write, timeoutMs)) {
@@ -215,7 +215,7 @@ int CBlockingSocket::Send(const void *buffer, int length, uint32_t timeoutMs)
         case Ready::Error:
             throw CBlockingSocketException("Send", errno);
         }
-        const ssize_t n = ::send(m_hSocket, buffer, static_cast<size_t>(length), MSG_NOSIGNAL);
+        const ssize_t n = ::send(m_hSocket.Get(), buffer, static_cast<size_t>(length), MSG_NOSIGNAL);
         if (n > 0)
             return static_cast<int>(n);
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
@@ -242,7 +242,7 @@ int CBlockingSocket::Receive(void *buffer, int capacity, uint32_t timeoutMs, boo
 {
     if (timedOut)
         *timedOut = false;
-    if (m_hSocket < 0 || capacity <= 0)
+    if (!m_hSocket || capacity <= 0)
         return -1;
     for (;;) {
         const Ready ready = Wait(WaitFor::Read, timeoutMs);
@@ -251,7 +251,7 @@ int CBlockingSocket::Receive(void *buffer, int capacity, uint32_t timeoutMs, boo
                 *timedOut = ready == Ready::Timeout;
             return -1;
         }
-        const ssize_t n = ::recv(m_hSocket, buffer, static_cast<size_t>(capacity), 0);
+        const ssize_t n = ::recv(m_hSocket.Get(), buffer, static_cast<size_t>(capacity), 0);
         if (n > 0)
             return static_cast<int>(n);
         if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
@@ -264,7 +264,7 @@ int CBlockingSocket::ReceiveDatagram(void *buffer, int capacity, uint32_t timeou
 {
     if (timedOut)
         *timedOut = false;
-    if (m_hSocket < 0 || capacity <= 0)
+    if (!m_hSocket || capacity <= 0)
         return -1;
     for (;;) {
         const Ready ready = Wait(WaitFor::Read, timeoutMs);
@@ -273,7 +273,7 @@ int CBlockingSocket::ReceiveDatagram(void *buffer, int capacity, uint32_t timeou
                 *timedOut = ready == Ready::Timeout;
             return -1;
         }
-        const ssize_t n = ::recv(m_hSocket, buffer, static_cast<size_t>(capacity), 0);
+        const ssize_t n = ::recv(m_hSocket.Get(), buffer, static_cast<size_t>(capacity), 0);
         if (n >= 0)
             return static_cast<int>(n);
         if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
@@ -285,48 +285,43 @@ int CBlockingSocket::ReceiveDatagram(void *buffer, int capacity, uint32_t timeou
 int CBlockingSocket::Sendto(const void *buffer, int length)
 {
     const sockaddr_in sa = ToSockAddr(m_saTarget);
-    const ssize_t n = m_hSocket < 0 ? -1
-                                    : ::sendto(m_hSocket, buffer, static_cast<size_t>(std::max(length, 0)),
+    const ssize_t n = !m_hSocket ? -1
+                                    : ::sendto(m_hSocket.Get(), buffer, static_cast<size_t>(std::max(length, 0)),
                                                MSG_NOSIGNAL, reinterpret_cast<const sockaddr *>(&sa), sizeof sa);
     if (n < 0)
-        throw CBlockingSocketException("Sendto", m_hSocket < 0 ? EBADF : errno);
+        throw CBlockingSocketException("Sendto", !m_hSocket ? EBADF : errno);
     return static_cast<int>(n);
 }
 
 int CBlockingSocket::SetSockOpt()
 {
     const int on = 1;
-    if (m_hSocket < 0 || ::setsockopt(m_hSocket, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
-        throw CBlockingSocketException("SetSockOpt", m_hSocket < 0 ? EBADF : errno);
+    if (!m_hSocket || ::setsockopt(m_hSocket.Get(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
+        throw CBlockingSocketException("SetSockOpt", !m_hSocket ? EBADF : errno);
     return 0;
 }
 
 void CBlockingSocket::SetReceiveBufferSize(int bytes)
 {
-    if (m_hSocket < 0 || ::setsockopt(m_hSocket, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) != 0)
-        throw CBlockingSocketException("SetSockOpt", m_hSocket < 0 ? EBADF : errno);
+    if (!m_hSocket || ::setsockopt(m_hSocket.Get(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) != 0)
+        throw CBlockingSocketException("SetSockOpt", !m_hSocket ? EBADF : errno);
 }
 
 void CBlockingSocket::Close()
 {
-    if (m_hSocket < 0)
+    if (!m_hSocket)
         return;
     // Linux frees the descriptor even when close reports an error, so the handle
     // is given up either way: a second close could hit a descriptor that another
     // thread has just opened.
-    const int fd = m_hSocket;
-    m_hSocket = -1;
-    if (::close(fd) != 0 && errno != EINTR)
+    if (!CloseNow(m_hSocket) && errno != EINTR)
         throw CBlockingSocketException("Close", errno);
     m_bConnected = 0;
 }
 
 void CBlockingSocket::CloseNoThrow()
 {
-    if (m_hSocket < 0)
-        return;
-    ::close(m_hSocket);
-    m_hSocket = -1;
+    m_hSocket.Reset();
 }
 
 SocketAddress CBlockingSocket::GetHostByName(const std::string &name, uint16_t port)

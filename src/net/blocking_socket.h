@@ -18,6 +18,8 @@
 // from any thread.
 #pragma once
 
+#include "platform/handle.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -107,7 +109,7 @@ public:
     // Wakes every current and later wait of this socket. Any thread.
     void Abort();
 
-    bool IsOpen() const { return m_hSocket >= 0; }
+    bool IsOpen() const { return static_cast<bool>(m_hSocket); }
 
     // First IPv4 address of `name`, with `port`. Throws "GetHostByName".
     static SocketAddress GetHostByName(const std::string &name, uint16_t port);
@@ -125,8 +127,8 @@ private:
         void operator()() const noexcept { socket->Abort(); }
     };
 
-    int m_hSocket = -1; // -1: no socket open
-    int m_hWake = -1;   // eventfd; readable once a stop or Abort came
+    UniqueFd m_hSocket; // empty: no socket open
+    UniqueFd m_hWake;   // eventfd; readable once a stop or Abort came
     std::optional<std::stop_callback<WakeOnStop>> m_stopCallback;
 };
 

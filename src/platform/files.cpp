@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/handle.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -14,29 +16,6 @@ FileResult Failure(const char *what, const std::string &path, int err)
 {
     return {false, false, std::string(what) + " " + path + ": " + std::strerror(err)};
 }
-
-// Owns one file descriptor.
-class Fd {
-public:
-    explicit Fd(int fd)
-        : m_fd(fd)
-    {
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-    ~Fd() { Close(); }
-    int Get() const { return m_fd; }
-    // Closes now; false (errno set) when the close reports a failed write.
-    bool Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 // Creates a new temporary file beside `path` (0644 less the umask); fills `temp`.
 int CreateTemp(const std::string &path, std::string &temp)
@@ -56,8 +35,8 @@ int CreateTemp(const std::string &path, std::string &temp)
 FileResult ReadWholeFile(const std::string &path, std::string &bytes)
 {
     bytes.clear();
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
         FileResult r = Failure("open", path, errno);
         r.missing = errno == ENOENT;
         return r;
@@ -79,13 +58,13 @@ FileResult ReadWholeFile(const std::string &path, std::string &bytes)
 FileResult WriteFileAtomic(const std::string &path, std::string_view bytes)
 {
     std::string temp;
-    Fd fd(CreateTemp(path, temp));
-    if (fd.Get() < 0)
+    UniqueFd fd(CreateTemp(path, temp));
+    if (!fd)
         return Failure("create", temp, errno);
 
     auto fail = [&](const char *what) {
         const int err = errno;
-        fd.Close();
+        fd.Reset();
         ::unlink(temp.c_str());
         return Failure(what, temp, err);
     };
@@ -103,7 +82,7 @@ FileResult WriteFileAtomic(const std::string &path, std::string_view bytes)
     }
     if (::fsync(fd.Get()) != 0)
         return fail("fsync");
-    if (!fd.Close())
+    if (!CloseNow(fd))
         return fail("close");
     if (::rename(temp.c_str(), path.c_str()) != 0)
         return fail("rename");

@@ -2,7 +2,7 @@
 // libburn drives and discs, libisofs images. A handle is freed exactly once, by
 // the owner that holds it; moving hands it on.
 //
-//   using Fd = UniqueHandle<int, CloseFd, -1>;
+//   using UniqueFd = UniqueHandle<int, CloseFd, -1>;
 //   using Disc = UniqueHandle<burn_disc *, [](burn_disc *d) { burn_disc_free(d); }>;
 #pragma once
 
@@ -59,5 +59,14 @@ inline void CloseFd(int fd)
     ::close(fd);
 }
 using UniqueFd = UniqueHandle<int, CloseFd, -1>;
+
+// Closes now, for a writer that must know: false (errno set) when the close
+// reports a failed write. The descriptor is given up either way (Linux frees it
+// even when close fails, so a second close could hit another thread's file).
+inline bool CloseNow(UniqueFd &fd)
+{
+    const int handle = fd.Release();
+    return handle < 0 || ::close(handle) == 0;
+}
 
 } // namespace vexlo

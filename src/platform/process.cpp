@@ -128,15 +128,18 @@ PipedProcess SpawnProgramPiped(const std::string &program, const std::vector<std
     // Our ends and the child's ends are all close-on-exec: no other program we
     // start keeps a pipe open (the child gets its ends as 0 and 1 by dup2).
     int in[2] = {-1, -1}, out[2] = {-1, -1};
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+    if (::pipe2(in, O_CLOEXEC) != 0) {
         child.result.error = program + ": " + std::strerror(errno);
-        for (int fd : {in[0], in[1]})
-            if (fd >= 0)
-                ::close(fd);
         return child;
     }
-    UniqueFd childInput(in[0]), childOutput(out[1]);
+    UniqueFd childInput(in[0]);
     child.input.Reset(in[1]);
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        child.result.error = program + ": " + std::strerror(errno);
+        child.input.Reset();
+        return child;
+    }
+    UniqueFd childOutput(out[1]);
     child.output.Reset(out[0]);
     WatchedProcess started = Spawn(program, args, environment, {in[0], out[1]}, false);
     child.result = std::move(started.result);

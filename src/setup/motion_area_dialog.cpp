@@ -1,6 +1,7 @@
 #include "setup/motion_area_dialog.h"
 
 #include "net/dvr_channel_rows.h"
+#include "ui/qt_text.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -115,7 +116,7 @@ MotionAreaDialog::MotionAreaDialog(QWidget *parent, bool alarmNoNc, uint8_t vide
     }
     m_pAlarm = new QComboBox(this);
     for (const std::string_view text : {alarmNoNc ? "N.O." : "LOW", alarmNoNc ? "N.C." : "HIGH", "OFF"})
-        m_pAlarm->addItem(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        m_pAlarm->addItem(ToQString(text));
     top->addWidget(m_pAlarm, 1, 7);
     m_pOk = new QPushButton(QStringLiteral("OK"), this);
     m_pOk->setDefault(true);
@@ -150,7 +151,7 @@ MotionAreaDialog::~MotionAreaDialog()
 
 void MotionAreaDialog::LoadControls()
 {
-    m_pNo->setText(QString::fromStdString(m_strNo));
+    m_pNo->setText(ToQString(m_strNo));
     m_pDetect->setCurrentIndex(m_iDetect >= 0 && m_iDetect < m_pDetect->count() ? m_iDetect : -1);
     m_pAlarm->setCurrentIndex(m_iAlarmInput >= 0 && m_iAlarmInput < m_pAlarm->count() ? m_iAlarmInput : -1);
     const int32_t values[4] = {m_iLS, m_iSS, m_iTS, m_iRE};

@@ -36,7 +36,7 @@ QStringList WidestColumnTexts(ServerLogStyle style, int column)
             record.eventId = 1u << bit;
             record.number = 0x80;
             record.text.fill('W');
-            texts << Qs(ServerLogEventText(style, record));
+            texts << ToQString(ServerLogEventText(style, record));
         }
         break;
     case 2:
@@ -71,10 +71,10 @@ ServerLogWindow::ServerLogWindow(ServerLogStyle style, std::vector<ServerLogReco
         PlaceDlu(m_pList, 6, 7, 226, 173, s);
     else
         PlaceDlu(m_pList, 8, 9, 248, 179, s);
-    QStringList headers = {QStringLiteral("NO."), Qs(LoadText(kTextEvent)), Qs(LoadText(kTextTime))};
+    QStringList headers = {QStringLiteral("NO."), ToQString(LoadText(kTextEvent)), ToQString(LoadText(kTextTime))};
     std::vector<int> widths = {40, 210, 150};
     if (dvr) {
-        headers << Qs(LoadText(kTextCh));
+        headers << ToQString(LoadText(kTextCh));
         widths.push_back(40);
     }
     m_pList->setColumnCount(static_cast<int>(headers.size()));

@@ -30,6 +30,7 @@
 #include "setup/pages/sntp_page.h"
 #include "setup/pages/timer_record_page.h"
 #include "setup/pages/tool_box_property_page.h"
+#include "ui/qt_text.h"
 #include "ui/queued_call.h"
 
 #include <QCloseEvent>
@@ -124,7 +125,7 @@ MySystemDialog::MySystemDialog(const PageContext &context, std::atomic<int32_t> 
 
 MySystemDialog::MySystemDialog(int captionId, QWidget *parent, int selectPage, const PageContext &context,
                                std::atomic<int32_t> &openFlag)
-    : MySystemDialog(QString::fromUtf8(LoadText(captionId).data(), static_cast<qsizetype>(LoadText(captionId).size())),
+    : MySystemDialog(ToQString(LoadText(captionId)),
                      parent, selectPage, context, openFlag)
 {
 }
@@ -169,8 +170,8 @@ bool MySystemDialog::OnInitDialog()
     m_Exchange.SetProgress(ProgressBlock());
     LoadFromSystemConfig();
     for (const SheetButton &b : SheetButtonsOf(m_Context.session.Family(), width(), height(), m_Context.uiScale)) {
-        auto *button = new QPushButton(QString::fromUtf8(b.text.data(), static_cast<qsizetype>(b.text.size())), this);
-        button->setObjectName(QString::fromUtf8(b.text.data(), static_cast<qsizetype>(b.text.size())));
+        auto *button = new QPushButton(ToQString(b.text), this);
+        button->setObjectName(ToQString(b.text));
         button->setProperty("controlId", b.id);
         button->setGeometry(b.rect.left, b.rect.top, b.rect.right - b.rect.left, b.rect.bottom - b.rect.top);
         button->setAutoDefault(false);

@@ -2,6 +2,7 @@
 
 #include "core/text_table.h"
 #include "ui/client_font.h"
+#include "ui/qt_text.h"
 #include "ui/queued_call.h"
 
 #include <QBitmap>
@@ -35,11 +36,6 @@ constexpr double kPixelUnitX = 1.5, kPixelUnitY = 1.625;
 QRect ToQRect(const PixelRect &r)
 {
     return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
-}
-
-QString ToQString(const std::string &text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // Two 3-D borders: on `r` and on `r` shrunk by one.

@@ -1,5 +1,7 @@
 #include "ui/dlg_get_path.h"
 
+#include "ui/qt_text.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QHeaderView>
@@ -47,7 +49,7 @@ std::string WithSlash(std::string path)
 
 bool LabelLess(const std::string &a, const std::string &b)
 {
-    return QString::fromStdString(FolderLabel(a)).compare(QString::fromStdString(FolderLabel(b)),
+    return ToQString(FolderLabel(a)).compare(ToQString(FolderLabel(b)),
                                                           Qt::CaseInsensitive) < 0;
 }
 
@@ -79,7 +81,7 @@ bool IsNetworkFileSystem(std::string_view type)
 
 std::string FolderLabel(std::string_view name)
 {
-    const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    const QString text = ToQString(name);
     for (const QChar c : text)
         if (c.isLower())
             return std::string(name);
@@ -180,11 +182,11 @@ std::string CDlgGetPath::GetItemPath(const QTreeWidgetItem *item)
 QTreeWidgetItem *CDlgGetPath::InsertItem(QTreeWidgetItem *parent, const std::string &name, const std::string &path,
                                          int kind, const QIcon &icon)
 {
-    auto *item = new QTreeWidgetItem(QStringList{QString::fromStdString(FolderLabel(name))});
+    auto *item = new QTreeWidgetItem(QStringList{ToQString(FolderLabel(name))});
     item->setIcon(0, icon);
-    item->setData(0, kPathRole, QString::fromStdString(path));
+    item->setData(0, kPathRole, ToQString(path));
     item->setData(0, kKindRole, kind);
-    item->setToolTip(0, QString::fromStdString(path));
+    item->setToolTip(0, ToQString(path));
     // Every new item shows an expand mark until its first expansion finds nothing.
     item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     if (parent)

@@ -1,5 +1,8 @@
 #include "ui/message_box_notifier.h"
 
+#include "ui/qt_text.h"
+#include "ui/queued_call.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QThread>
@@ -37,7 +40,7 @@ bool AskBox(const QString &text)
 
 void MessageBoxNotifier::ShowMessage(const std::string &text)
 {
-    const QString t = QString::fromStdString(text);
+    const QString t = ToQString(text);
     if (OnUiThread()) {
         ShowBox(t);
         return;
@@ -46,19 +49,19 @@ void MessageBoxNotifier::ShowMessage(const std::string &text)
         std::fprintf(stderr, "vexlo: %s\n", text.c_str());
         return;
     }
-    m_uiCalls.Post([t] { ShowBox(t); });
+    PostQueued(&m_uiCalls, [t] { ShowBox(t); });
 }
 
 bool MessageBoxNotifier::AskYesNo(const std::string &text)
 {
-    const QString t = QString::fromStdString(text);
+    const QString t = ToQString(text);
     if (OnUiThread())
         return AskBox(t);
     if (!QCoreApplication::instance())
         return false;
     auto answer = std::make_shared<std::promise<bool>>();
     std::future<bool> result = answer->get_future();
-    m_uiCalls.Post([t, answer] { answer->set_value(AskBox(t)); });
+    PostQueued(&m_uiCalls, [t, answer] { answer->set_value(AskBox(t)); });
     return result.get();
 }
 

@@ -2,7 +2,8 @@
 #pragma once
 
 #include "core/notifier.h"
-#include "ui/ui_call_queue.h"
+
+#include <QObject>
 
 namespace vexlo {
 
@@ -16,7 +17,7 @@ public:
     bool AskYesNo(const std::string &text) override;
 
 private:
-    UiCallQueue m_uiCalls; // the workers' boxes, to the UI thread
+    QObject m_uiCalls; // the context of the workers' boxes on the UI thread (PostQueued)
 };
 
 } // namespace vexlo

@@ -1,5 +1,7 @@
 #include "ui/property_sheet.h"
 
+#include "ui/qt_text.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,11 +13,6 @@
 
 namespace vexlo {
 namespace {
-
-QString ToQString(const std::string &text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A whole number with optional blanks around it and an optional sign.
 bool ParseWholeNumber(const QString &text, int64_t &value)

@@ -1,4 +1,5 @@
-// The client keeps its texts as UTF-8 std::string; widgets take QString.
+// The client keeps its texts as UTF-8 std::string; widgets take QString. This
+// is the one way in; the way back is Qt's own QString::toStdString (UTF-8).
 #pragma once
 
 #include <QString>

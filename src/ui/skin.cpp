@@ -1,6 +1,7 @@
 #include "ui/skin.h"
 
 #include "platform/paths.h"
+#include "ui/qt_text.h"
 #include "ui/skin_manifest.h"
 
 #include <QBitmap>
@@ -22,7 +23,7 @@ QPixmap LoadSkinPixmap(std::string_view name)
     // once is served from the pixmap cache (UI thread only, as QPixmapCache is),
     // keyed by its resolved path so that another program folder is read afresh.
     // A failed read is not kept; the skins do not change while the client runs.
-    const QString path = QString::fromStdString(SkinPath(name));
+    const QString path = ToQString(SkinPath(name));
     QPixmap pixmap;
     if (QPixmapCache::find(path, &pixmap))
         return pixmap;

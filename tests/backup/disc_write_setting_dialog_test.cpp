@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,20 @@ QPushButton *Button(QDialog &dialog, const QString &text)
         if (b->text() == text)
             return b;
     return nullptr;
+}
+
+// Runs a preparation to its end (its results come to the UI thread's event
+// loop); what its end said. `closeOption` goes in and comes back as chosen.
+bool Prepare(CCdBurner &burner, const std::string &target, std::vector<std::string> drives, bool &closeOption,
+    IModalRunner &runner)
+{
+    DiscWritePreparation preparation(burner, nullptr, runner, nullptr);
+    std::optional<bool> ready;
+    preparation.Start({target, 1, std::move(drives), closeOption, false}, [&](bool r) { ready = r; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ready.has_value(); }, 120000));
+    EXPECT_FALSE(preparation.Running());
+    closeOption = preparation.CloseOption();
+    return ready.value_or(false);
 }
 
 TEST(DiscWriteSettingDialog, ShowsTheDownloadAndStoresCloseDisc)
@@ -91,17 +106,17 @@ TEST(DiscWriteSettingDialog, PreparationAsksAgainUntilTheNameFitsOrWritingIsCanc
     });
     CCdBurner burner;
     bool closeOption = false;
-    EXPECT_TRUE(PrepareDiscWrite(burner, nullptr, target, 1, drives, closeOption, runner, nullptr, false));
+    EXPECT_TRUE(Prepare(burner, target, drives, closeOption, runner));
     EXPECT_EQ(runner.Runs(), 2);
     EXPECT_EQ(notifier.Shown(), std::vector<std::string> {"The extension of file name should be (dvr)"});
 
     test::ScriptedModalRunner cancel(
         [](QDialog &d) { Button(d, QStringLiteral("CANCEL WRITING CD"))->click(); });
-    EXPECT_FALSE(PrepareDiscWrite(burner, nullptr, target, 1, drives, closeOption, cancel, nullptr, false));
+    EXPECT_FALSE(Prepare(burner, target, drives, closeOption, cancel));
     // No drive: "Copy to CD" goes off with the burner's text and 4119.
     notifier.Clear();
     CCdBurner none;
-    EXPECT_FALSE(PrepareDiscWrite(none, nullptr, target, 1, {}, closeOption, cancel, nullptr, false));
+    EXPECT_FALSE(Prepare(none, target, {}, closeOption, cancel));
     EXPECT_EQ(notifier.Shown(),
         (std::vector<std::string> {
             "The number of available devices is 0.", "Launch burning tool is failed"}));
@@ -143,7 +158,7 @@ TEST(DiscWriteSettingDialog, AMalformedImageHoldsNeitherTheCheckNorTheWindow)
     });
     CCdBurner burner;
     bool closeOption = false;
-    EXPECT_FALSE(PrepareDiscWrite(burner, nullptr, target, 1, {image}, closeOption, runner, nullptr, false));
+    EXPECT_FALSE(Prepare(burner, target, {image}, closeOption, runner));
     ASSERT_EQ(runner.Runs(), 2); // refused, asked again, cancelled
     EXPECT_LT(backAt - okAt, std::chrono::milliseconds(Ms(Timing::DiscAnswerWait)));
     EXPECT_GT(ticksDuringCheck, 0);

@@ -98,6 +98,14 @@ protected:
     }
 
     // Shows the dialog and waits for its search to end.
+    // The request runs on the dialog's worker: the dialog is disabled (and
+    // keeps painting) until its result has been handled on the UI thread.
+    static void WaitForRequest(CDeviceSearchDialog &dlg)
+    {
+        EXPECT_TRUE(dlg.RequestRunning());
+        EXPECT_FALSE(dlg.isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.RequestRunning(); }, 30000));
+    }
     std::unique_ptr<CDeviceSearchDialog> OpenAndSearch()
     {
         auto dlg = Open();
@@ -380,6 +388,7 @@ TEST_F(DeviceSearchDialogTest, ApplyAndResetRefuseBeforeSending)
         const size_t before = m_transport->Broadcasts().size();
         dlg->Button(c.reset ? CDeviceSearchDialog::IDC_RESET_DEFAULT : CDeviceSearchDialog::IDC_APPLY)->click();
         EXPECT_EQ(m_transport->Broadcasts().size(), before); // nothing was sent
+        EXPECT_FALSE(dlg->RequestRunning());
         EXPECT_EQ(m_prompts, c.prompts);
         EXPECT_EQ(m_notifier.Shown(), c.message.empty() ? std::vector<std::string>{}
                                                          : std::vector<std::string>{c.message});
@@ -427,6 +436,7 @@ TEST_F(DeviceSearchDialogTest, ApplyAndResetResults)
         }
         m_transport->SetOpenFails(c.openFails);
         dlg->Button(c.reset ? CDeviceSearchDialog::IDC_RESET_DEFAULT : CDeviceSearchDialog::IDC_APPLY)->click();
+        WaitForRequest(*dlg);
         EXPECT_EQ(m_notifier.Shown(), std::vector<std::string>{std::string(LoadText(c.message))});
         EXPECT_EQ(dlg->m_bChosen, 1);
         EXPECT_EQ(dlg->m_strChosenIP, c.chosenCopied ? (c.reset ? "10.254.0.11" : "10.254.0.77") : "");
@@ -460,6 +470,7 @@ TEST_F(DeviceSearchDialogTest, ResetOfAnUnlistedTypeIsAVideoServer)
     EXPECT_EQ(Text(dlg->List()->topLevelItem(0)->text(3)), "Video Server");
     SelectRow(*dlg, 0);
     dlg->Button(CDeviceSearchDialog::IDC_RESET_DEFAULT)->click();
+    WaitForRequest(*dlg);
     EXPECT_EQ(m_notifier.Shown(), std::vector<std::string>{std::string(LoadText(4062))});
 }
 

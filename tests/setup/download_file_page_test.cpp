@@ -381,6 +381,11 @@ TEST_F(NetworkBackupRunTest, CopyToCdWritesTheDownloadToAnImageFile)
     SheetProgressHandle::Set(block);
     const std::string sent = ScriptFrames(20, 0);
     page.OnButtonStart();
+    // The disc is prepared on a worker with the page disabled; the download follows.
+    EXPECT_TRUE(page.PreparingDisc());
+    EXPECT_FALSE(page.Window()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.PreparingDisc(); }, 60000));
+    EXPECT_TRUE(page.Window()->isEnabled());
     EXPECT_EQ(m_Statuses, std::vector<std::string>{"Download process is finished"});
     EXPECT_EQ(m_Runner.Runs(), 2); // the disc settings, then the download
     SheetProgressHandle::Clear(block.get());
@@ -441,8 +446,11 @@ TEST_F(NetworkBackupRunTest, TheSheetsBarFollowsTheFile)
         ASSERT_EQ(m_Statuses.back(), "Download process is finished");
         EXPECT_EQ(std::filesystem::file_size(file), kTotal);
         std::set<int> shown;
+        int last = 0;
         for (const auto &[pos, percent] : samples) {
             EXPECT_LE(pos, percent) << "the bar ahead of the file";
+            EXPECT_GE(pos, last) << "the bar stepped back";
+            last = pos;
             shown.insert(pos);
         }
         // A worker held up past a pause on a loaded machine may let a part's

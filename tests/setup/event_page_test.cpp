@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace vexlo::test {
@@ -36,6 +37,16 @@ protected:
         CEventPage &page = m_Sheet->SearchListPage();
         Show(&page);
         return page;
+    }
+    // The search runs on the worker: the page takes no command and keeps
+    // painting until the result has been handled on the UI thread.
+    static void Download(CEventPage &page)
+    {
+        page.OnDownloadList();
+        EXPECT_TRUE(page.Searching());
+        EXPECT_FALSE(page.Window()->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.Searching(); }, 30000));
+        EXPECT_TRUE(page.Window()->isEnabled());
     }
     bool Show(PropertyPage *page)
     {
@@ -101,7 +112,7 @@ TEST_F(EventPageTest, SearchFullListFiltersAndTheJump)
         return dialog.Picked();
     };
     page.MaxEdit()->setText(QStringLiteral("100"));
-    page.OnDownloadList();
+    Download(page);
     EXPECT_EQ(rows, 25);
     EXPECT_EQ(first, QStringLiteral(" 1|MOTION| 3|2026-03-04  12:00:00"));
     EXPECT_EQ(filters, QStringLiteral("MANUAL SYSTEM ALARM MOTION ")); // from the top
@@ -139,12 +150,12 @@ TEST_F(EventPageTest, NoListDataFailureNoDiskAndTheMaxEdit)
     EXPECT_EQ(texts, (QStringList{QStringLiteral("HDD Number :"), QStringLiteral("List Type :"),
                                   QStringLiteral("Max List Number :"), QStringLiteral("Download HDD List")}));
     page.m_RunList = [](CRecordListDialog &) { return std::optional<JumpRecord>(); };
-    page.OnDownloadList();
+    Download(page);
     EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"NO LIST DATA"});
 
     m_Notifier.Clear();
     Fault("/GetSearchList.cgi", "status=500");
-    page.OnDownloadList();
+    Download(page);
     EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Send command to device is failed !!"});
 
     page.OnChangeMaxListNumber(QStringLiteral("9x999"));

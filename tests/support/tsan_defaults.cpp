@@ -8,10 +8,10 @@
 //
 // Nothing is suppressed. A value that a worker hands to the UI thread through
 // Qt's event queue shows the sanitizer its hand-over itself: the queued calls
-// (PostQueued) and the main window's private messages release where the value
-// is complete and acquire where the UI thread takes it (platform/hand_over.h);
-// the dialog worker, the UI call queue of the message boxes and the video
-// surface's latest picture hand over under locks of their own.
+// (PostQueued, also the message boxes of workers) and the main window's private
+// messages release where the value is complete and acquire where the UI thread
+// takes it (platform/hand_over.h); the dialog worker and the video surface's
+// latest picture hand over under locks of their own.
 extern "C" const char *__tsan_default_options()
 {
     return "halt_on_error=1:ignore_noninstrumented_modules=1";

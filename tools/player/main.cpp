@@ -6,6 +6,8 @@
 // VEXLO_PLAYER_LINK. What it cannot play it says so and ends with status 1.
 #include "player_window.h"
 
+#include "ui/qt_text.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -20,7 +22,7 @@ int Refuse(const std::string &text)
     std::fprintf(stderr, "VideoPlayer: %s\n", text.c_str());
     // Nobody could press OK on the offscreen platform.
     if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
-        QMessageBox::critical(nullptr, QStringLiteral("VideoPlayer"), QString::fromStdString(text));
+        QMessageBox::critical(nullptr, QStringLiteral("VideoPlayer"), vexlo::ToQString(text));
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include "liveview/frame_drawer.h"
 #include "platform/file_lock.h"
 #include "platform/timings.h"
+#include "ui/qt_text.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -97,11 +98,6 @@ QString Clock(uint64_t ms)
 {
     const uint64_t seconds = ms / 1000;
     return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-QString Text(const std::string &s)
-{
-    return QString::fromStdString(s);
 }
 
 } // namespace
@@ -420,7 +416,7 @@ void CPlayerWindow::ConnectLink()
             StopFollowing({});
         }
     });
-    m_link->connectToServer(Text(m_options.linkSocket));
+    m_link->connectToServer(ToQString(m_options.linkSocket));
 }
 
 void CPlayerWindow::SendRecord(const std::string &bytes)
@@ -456,7 +452,7 @@ void CPlayerWindow::HandleRecord(const LinkRecord &record)
         m_bFollowing = true;
         m_bPlaying = false;
         if (!OpenFile(record.path, error)) {
-            StopFollowing(Text(error));
+            StopFollowing(ToQString(error));
             break;
         }
         m_status->setProperty("frames", true);

@@ -3,6 +3,7 @@
 #include "backup/core/player_link_message.h"
 #include "core/sheet_progress.h"
 #include "net/blocking_socket.h"
+#include "platform/handle.h"
 #include "platform/timings.h"
 
 #include <algorithm>
@@ -22,16 +23,11 @@ namespace {
 // The target file, open for appending for the whole download.
 class AppendFile {
 public:
-    ~AppendFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
     // Empties the file the page made (or makes it again when it went).
     bool Open(const std::filesystem::path &path)
     {
-        m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
-        return m_fd >= 0;
+        m_fd.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644));
+        return static_cast<bool>(m_fd);
     }
     // Writes the pieces in order (`pieces` is used up); `*written` grows by
     // every byte that reached the file, also when a later one fails.
@@ -39,7 +35,7 @@ public:
     {
         while (!pieces.empty()) {
             const int count = static_cast<int>(std::min<size_t>(pieces.size(), IOV_MAX));
-            const ssize_t n = ::writev(m_fd, pieces.data(), count);
+            const ssize_t n = ::writev(m_fd.Get(), pieces.data(), count);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -60,7 +56,7 @@ public:
     }
 
 private:
-    int m_fd = -1;
+    UniqueFd m_fd;
 };
 
 class Download {
@@ -225,11 +221,17 @@ private:
         return true;
     }
 
-    // The sheet's bar at the percent of `total` bytes in the file.
+    // The sheet's bar at the percent of `total` bytes in the file. It never
+    // steps back: a block's end may lie behind bytes the bar already showed
+    // (the receive that ended it also held the next block's start).
     void ShowPercent(uint64_t total)
     {
-        m_qwShown = total;
-        Sheet(3, BackupPercent(total, static_cast<uint32_t>(m_request.query.sizeMB)));
+        m_qwShown = std::max(m_qwShown, total);
+        const int percent = BackupPercent(total, static_cast<uint32_t>(m_request.query.sizeMB));
+        if (percent < m_iShownPercent)
+            return;
+        m_iShownPercent = percent;
+        Sheet(3, percent);
     }
 
     void PlayerError(uint32_t code)
@@ -261,6 +263,7 @@ private:
     NetworkBkParser m_parser;
     uint64_t m_total = 0; // bytes in the file
     uint64_t m_qwShown = 0; // the bytes of the bar's last percent
+    int m_iShownPercent = -1; // the bar's last percent; -1 none yet
     // What the current receive brought, until it is written and announced:
     // pieces of the receive buffer, their length, and the file's total at the
     // end of each block completed in it. Bounded by the buffer.

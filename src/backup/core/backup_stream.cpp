@@ -1,5 +1,7 @@
 #include "backup/core/backup_stream.h"
 
+#include "platform/handle.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -161,9 +163,7 @@ CreatedBackupFile CreateBackupFile(const std::filesystem::path &folder, int chan
         const std::filesystem::path p = folder / BackupFileName(channel, number);
         if (number != 0 && Exists(exists, p))
             continue;
-        const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
+        if (UniqueFd(::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644))) {
             result.ok = true;
             result.path = p;
             result.error = 0;

@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
+#include "ui/qt_text.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -33,11 +34,6 @@ const char *AccountMessage(int id)
     case 4118: return "Username is existed.";
     default: return "";
     }
-}
-
-QString ToQ(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 } // namespace
@@ -147,10 +143,10 @@ void AccountPropertyPage::DoDataExchange(Ddx &dx)
 void AccountPropertyPage::FillRow(int row, const std::string &level, const std::string &life, const std::string &login)
 {
     QTreeWidgetItem *item = m_pList->topLevelItem(row);
-    item->setText(0, ToQ(m_Accounts.entries[static_cast<size_t>(row)].name));
-    item->setText(1, ToQ(level));
-    item->setText(2, ToQ(life));
-    item->setText(3, ToQ(login));
+    item->setText(0, ToQString(m_Accounts.entries[static_cast<size_t>(row)].name));
+    item->setText(1, ToQString(level));
+    item->setText(2, ToQString(life));
+    item->setText(3, ToQString(login));
 }
 
 std::vector<std::vector<std::string>> AccountPropertyPage::Rows() const

@@ -133,7 +133,7 @@ void AlarmDataPage::SelectRow(int row)
 void AlarmDataPage::ShowPath()
 {
     // Plain text: a path from the file is shown as it is.
-    m_pPath->setPlainText(Qs(m_strAlarmFilePath));
+    m_pPath->setPlainText(ToQString(m_strAlarmFilePath));
 }
 
 void AlarmDataPage::OnAlarmDelete()

@@ -7,6 +7,7 @@
 #include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
 #include "ui/modal_runner.h"
+#include "ui/qt_text.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -70,10 +71,10 @@ int32_t &CameraEditDialog::NumberMember(int k)
 void CameraEditDialog::OnInitDialog()
 {
     m_strTitle = m_strInitTitle;
-    m_pNo->setText(QString::fromStdString(m_strNo));
+    m_pNo->setText(ToQString(m_strNo));
     for (int k = 0; k < 4; ++k)
         m_pNumbers[static_cast<size_t>(k)]->setText(QString::number(NumberMember(k)));
-    m_pTitle->setText(QString::fromStdString(m_strTitle));
+    m_pTitle->setText(ToQString(m_strTitle));
     Choose(m_pCovert, m_iCovert);
     Choose(m_pRecord, m_iRecord);
 }
@@ -109,7 +110,7 @@ void CameraEditDialog::OnChangeTitle()
         return;
     const TitleFilterResult filtered = FilterCameraTitle(m_strTitle);
     m_strTitle = filtered.text;
-    m_pTitle->setText(QString::fromStdString(m_strTitle));
+    m_pTitle->setText(ToQString(m_strTitle));
     m_pTitle->end(false);
     if (filtered.cut)
         m_Notifier.ShowMessage(std::string(LoadText(kTextTitleLimited)));
@@ -179,7 +180,7 @@ void CameraPage::ShowRow(int i)
     if (!item)
         return;
     const CameraRow row = RowOf(i);
-    item->setText(1, Qs(row.title));
+    item->setText(1, ToQString(row.title));
     item->setText(2, Number(row.brightness));
     item->setText(3, Number(row.contrast));
     item->setText(4, Number(row.saturation));

@@ -5,6 +5,7 @@
 #include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
 #include "ui/modal_runner.h"
+#include "ui/qt_text.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,11 +20,6 @@ namespace vexlo {
 namespace {
 
 inline constexpr int kNoItemToEditText = 4046; // "No item could be edited"
-
-QString Text(std::string_view s)
-{
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QString RowNumber(int i)
 {
@@ -81,12 +77,12 @@ void DetectionPage::ShowRow(int i)
     QTreeWidgetItem *item = m_pList->topLevelItem(i);
     const DetectionRow &row = m_Rows[static_cast<size_t>(i)];
     item->setText(0, RowNumber(i));
-    item->setText(1, Text(DetectText(row.detect)));
+    item->setText(1, ToQString(DetectText(row.detect)));
     item->setText(2, QString::number(row.ls));
     item->setText(3, QString::number(row.ss));
     item->setText(4, QString::number(row.ts));
     item->setText(5, QString::number(row.re));
-    item->setText(6, Text(AlarmInputText(row.alarmInput, m_bNoNc)));
+    item->setText(6, ToQString(AlarmInputText(row.alarmInput, m_bNoNc)));
 }
 
 void DetectionPage::EditSelected(bool fromButton)

@@ -5,6 +5,7 @@
 #include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
 #include "ui/modal_runner.h"
+#include "ui/qt_text.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -37,7 +38,7 @@ CDeviceEditDlg::CDeviceEditDlg(QWidget *parent, Notifier &notifier)
 
 void CDeviceEditDlg::OnInitDialog()
 {
-    m_pNo->setText(QString::fromStdString(m_strNo));
+    m_pNo->setText(ToQString(m_strNo));
     Choose(m_pKind, m_iDeviceKind);
     m_pId->setText(QString::number(m_iDeviceId));
     Choose(m_pProtocol, m_iProtocol);

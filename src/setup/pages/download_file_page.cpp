@@ -10,6 +10,7 @@
 #include "net/cgi_channel.h"
 #include "net/cgi_command.h"
 #include "ui/dlg_get_path.h"
+#include "ui/qt_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -110,7 +111,7 @@ bool DownloadFilePage::OnInitDialog()
     }
     m_DiskBits = *disks;
     for (int bit : m_DiskBits)
-        m_pDisk->addItem(QString::fromStdString(BackupDiskName(bit)));
+        m_pDisk->addItem(ToQString(BackupDiskName(bit)));
     m_iHddIndex = m_DiskBits.empty() ? -1 : 0;
     m_pDisk->setEnabled(!m_DiskBits.empty());
     m_bCopyToCd = Context().settings.m_iWriteCD;
@@ -130,7 +131,7 @@ void DownloadFilePage::DoDataExchange(Ddx &dx)
 
 QString DownloadFilePage::TargetText() const
 {
-    return QString::fromStdString(m_strTargetFile.empty() ? std::string(LoadText(4103)) : m_strTargetFile);
+    return ToQString(m_strTargetFile.empty() ? std::string(LoadText(4103)) : m_strTargetFile);
 }
 
 bool DownloadFilePage::OnSetActive()
@@ -209,8 +210,14 @@ void DownloadFilePage::OnButtonStart()
         return;
     }
     m_strTargetFile = made.path.string();
-    // The disc: a preparation that ends without a disc leaves the download to go on.
-    const bool copyToCd = m_bCopyToCd != 0 && PrepareDisc(m_strTargetFile);
+    if (m_bCopyToCd != 0)
+        PrepareDisc(made.path); // the download follows when it ends
+    else
+        StartDownload(made.path, false);
+}
+
+void DownloadFilePage::StartDownload(const std::filesystem::path &target, bool copyToCd)
+{
     Context().settings.m_strNetworkFileDir = m_strFolder;
 
     const BackupHooks &hooks = Context().backup;
@@ -231,7 +238,7 @@ void DownloadFilePage::OnButtonStart()
     request.query.diskNumber = m_DiskBits[static_cast<size_t>(m_iHddIndex)] & 0xFF;
     request.query.channelIndex = m_iChannel - 1;
     request.query.sizeMB = m_iBackupSize;
-    request.target = made.path;
+    request.target = target;
     request.copyToCd = copyToCd;
 
     // Play while downloading: start the player or hand the file to the running
@@ -274,18 +281,30 @@ void DownloadFilePage::OnPlayBackupFile()
         Context().backup.playFile(m_strLastFile);
 }
 
-bool DownloadFilePage::PrepareDisc(const std::string &target)
+void DownloadFilePage::PrepareDisc(const std::filesystem::path &target)
 {
+    if (m_pDiscPreparation && m_pDiscPreparation->Running())
+        return; // one at a time (the page is disabled meanwhile)
     if (!m_pBurner)
         m_pBurner = std::make_unique<CCdBurner>();
+    if (!m_pDiscPreparation) {
+        IModalRunner &runner = m_pModalRunner ? *m_pModalRunner : DefaultModalRunner();
+        m_pDiscPreparation = std::make_unique<DiscWritePreparation>(*m_pBurner, &m_BurnProgress, runner, Window());
+    }
     CSettingINI &settings = Context().settings;
-    bool closeOption = settings.m_iWriteCDClose != 0;
-    IModalRunner &runner = m_pModalRunner ? *m_pModalRunner : DefaultModalRunner();
-    const bool ready = PrepareDiscWrite(*m_pBurner, &m_BurnProgress, target, static_cast<uint64_t>(m_iBackupSize),
-                                        settings.DiscImageDrives(), closeOption, runner, Window(),
-                                        m_bScanSystemDrives);
-    settings.m_iWriteCDClose = closeOption ? 1 : 0;
-    return ready;
+    DiscWritePreparation::Request request;
+    request.targetFile = target.string();
+    request.backupSizeMb = static_cast<uint64_t>(m_iBackupSize);
+    request.imageDrives = settings.DiscImageDrives();
+    request.closeOption = settings.m_iWriteCDClose != 0;
+    request.scanSystemDrives = m_bScanSystemDrives;
+    m_bPreparingDisc = true;
+    // A preparation that ends without a disc leaves the download to go on.
+    m_pDiscPreparation->Start(std::move(request), [this, target](bool ready) {
+        m_bPreparingDisc = false;
+        Context().settings.m_iWriteCDClose = m_pDiscPreparation->CloseOption() ? 1 : 0;
+        StartDownload(target, ready);
+    });
 }
 
 } // namespace vexlo

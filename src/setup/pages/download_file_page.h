@@ -10,6 +10,7 @@
 #include "ui/modal_runner.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@ class QTimeEdit;
 namespace vexlo {
 
 class CCdBurner;
+class DiscWritePreparation;
 class FolderPicker;
 
 class DownloadFilePage final : public SetupSheetPage {
@@ -62,7 +64,10 @@ public:
     void SetJump(const JumpRecord &jump) { m_Jump = jump; }
 
     // Handlers (public for the tests, which drive them as the controls do).
+    // With "Copy to CD" Start returns while the disc is prepared on a worker.
     void OnButtonStart();
+    // True while Start's disc preparation runs.
+    bool PreparingDisc() const { return m_bPreparingDisc; }
     void OnFilePath();
     void OnChangeBackupSize(const QString &text);
     void OnChangeChannel();
@@ -86,12 +91,18 @@ private:
     // The target edit's text: the file, or 4103's text with no folder.
     QString TargetText() const;
 
-    // The disc preparation at Start; false when the disc is not to be written.
-    bool PrepareDisc(const std::string &target);
+    // The disc preparation at Start ("Copy to CD"): the burner's work runs on
+    // the preparation's worker, and the download starts when it ends.
+    void PrepareDisc(const std::filesystem::path &target);
+    // The rest of Start: the request, the player, the progress dialog.
+    void StartDownload(const std::filesystem::path &target, bool copyToCd);
 
     JumpRecord m_Jump;
     SheetBurnProgress m_BurnProgress;
     std::unique_ptr<CCdBurner> m_pBurner; // kept for the next download (the libraries stay open)
+    // After the burner: it goes first and joins its worker, which uses the burner.
+    std::unique_ptr<DiscWritePreparation> m_pDiscPreparation;
+    bool m_bPreparingDisc = false;
     QDateEdit *m_pDate = nullptr;
     QTimeEdit *m_pTime = nullptr;
     QLineEdit *m_pSize = nullptr;

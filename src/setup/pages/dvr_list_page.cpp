@@ -42,7 +42,7 @@ void DvrListPage::BuildList(const char *name, std::initializer_list<const char *
     const int count = DvrRowCount(Context().session.productId);
     for (int i = 0; i < count; ++i) {
         auto *item = new QTreeWidgetItem(m_pList);
-        item->setText(0, Qs(DvrRowNumber(i)));
+        item->setText(0, ToQString(DvrRowNumber(i)));
     }
 }
 

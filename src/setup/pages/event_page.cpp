@@ -4,13 +4,12 @@
 #include "core/sheet_progress.h"
 #include "core/text_table.h"
 #include "net/cgi_command.h"
+#include "ui/qt_text.h"
 
 #include <QComboBox>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 
 namespace vexlo {
@@ -23,8 +22,6 @@ CEventPage::CEventPage(const PageContext &context) : SetupSheetPage("Search List
 CEventPage::~CEventPage()
 {
     m_Search.Stop();
-    if (m_QuitWait)
-        m_QuitWait(); // a download's wait ends with the page
 }
 
 bool CEventPage::OnInitDialog()
@@ -60,7 +57,7 @@ bool CEventPage::OnInitDialog()
     m_iDiskCount = static_cast<int>(bits.size());
     for (size_t i = 0; i < bits.size(); ++i) {
         m_abyDiskOfCombo[i] = static_cast<uint8_t>(bits[i]);
-        m_pDisk->addItem(QString::fromStdString(BackupDiskName(bits[i])));
+        m_pDisk->addItem(ToQString(BackupDiskName(bits[i])));
     }
     // A stored disk that is absent, or outside the table, selects the first.
     m_iHddIndex = bits.empty() ? -1 : DiskPositionOfSetting(bits, s.m_wSearchListHdd).value_or(0);
@@ -102,27 +99,23 @@ void CEventPage::OnDownloadList()
         m_iListType >= 0 && m_iListType <= 4 ? std::optional(static_cast<SearchListType>(m_iListType)) : std::nullopt;
     const size_t max = m_dwMaxListNumber;
     CommandExchange &commands = Context().commands;
-    // The requests run on the worker; the page waits here with its events served.
-    QEventLoop wait;
-    m_QuitWait = [&wait] { wait.quit(); };
+    // The requests run on the worker (the page's destructor stops and joins it
+    // before `commands` goes). The page takes no other command until the
+    // result comes to OnSearchDone, and keeps painting meanwhile.
     if (!m_Search.Start("SearchList", [&commands, disk, type, max](std::stop_token stop, const auto &) {
             return RunSearchList(commands, disk, type, max, stop, [stop](int32_t c, int32_t v) {
                 SheetProgressHandle::Send(c, v, c == kProgressClear ? std::stop_token{} : stop);
             });
-        })) {
-        m_QuitWait = nullptr;
+        }))
         return;
-    }
-    const QPointer<QObject> alive(this);
-    wait.exec();
-    if (alive)
-        m_QuitWait = nullptr;
+    m_bSearching = true;
+    Window()->setEnabled(false);
 }
 
 void CEventPage::OnSearchDone(SearchListRun run)
 {
-    if (m_QuitWait)
-        m_QuitWait();
+    m_bSearching = false;
+    Window()->setEnabled(true);
     m_RecordList = std::move(run.records);
     if (run.failed) {
         ShowText(4065);

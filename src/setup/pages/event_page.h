@@ -42,7 +42,10 @@ public:
     // Seam: runs the Full List modally; the default shows CRecordListDialog.
     std::function<std::optional<JumpRecord>(CRecordListDialog &)> m_RunList;
 
+    // Starts the search on the worker; its result comes to the UI thread later.
     void OnDownloadList();
+    // True from a started search until its result has been handled.
+    bool Searching() const { return m_bSearching; }
     void OnChangeMaxListNumber(const QString &text);
     QComboBox *DiskList() const { return m_pDisk; }
     QComboBox *TypeList() const { return m_pType; }
@@ -59,7 +62,7 @@ private:
     QComboBox *m_pType = nullptr;
     QLineEdit *m_pMax = nullptr;
     int m_iDiskCount = 0;
-    std::function<void()> m_QuitWait; // ends the local wait of a download
+    bool m_bSearching = false;
     DialogWorker<SearchListRun> m_Search{Timing::DialogProgressInterval,
                                          [this](SearchListRun run) { OnSearchDone(std::move(run)); }};
 };

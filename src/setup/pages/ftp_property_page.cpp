@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
+#include "ui/qt_text.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -225,7 +226,7 @@ void FTPPropertyPage::OnSiteOk()
         ShowText(mode == SiteMode::Edit ? 4023 : 4003);
         return;
     }
-    const QStringList cells{QString::fromStdString(m_strUser), QString::fromStdString(m_strServer),
+    const QStringList cells{ToQString(m_strUser), ToQString(m_strServer),
                             QString::number(m_uPort)};
     if (mode == SiteMode::Edit) {
         if (QTreeWidgetItem *item = m_pSiteList->currentItem())

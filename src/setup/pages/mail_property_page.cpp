@@ -4,6 +4,7 @@
 #include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
 #include "ui/modal_runner.h"
+#include "ui/qt_text.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,11 +24,6 @@ constexpr int kServerChars = 63, kLoginChars = 31, kAddressChars = 63;
 constexpr int kSenderFirstChars = 15, kSenderWithContinuationChars = 42;
 constexpr uint8_t kVerifyYes = 2, kVerifyNo = 0;
 constexpr int kMaxRecipients = SysCfgSMTP::kRecipients;
-
-QString ToQ(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
 
 } // namespace
 
@@ -63,7 +59,7 @@ CMailAccountEditDlg::CMailAccountEditDlg(const QString &label, const std::string
     row->addWidget(text);
     m_pAddress = new QLineEdit(this);
     m_pAddress->setMaxLength(kAddressChars);
-    m_pAddress->setText(ToQ(address).left(kAddressChars));
+    m_pAddress->setText(ToQString(address).left(kAddressChars));
     m_pAddress->setMinimumWidth(260);
     row->addWidget(m_pAddress);
     layout->addLayout(row);
@@ -182,7 +178,7 @@ bool MailPropertyPage::OnInitDialog()
             continue;
         ConvertMailAddress(text, 1);
         auto *item = new QTreeWidgetItem(m_pList);
-        item->setText(0, ToQ(text));
+        item->setText(0, ToQString(text));
         ++m_byRecipients;
     }
     return SetupSheetPage::OnInitDialog();
@@ -245,7 +241,7 @@ void MailPropertyPage::OnAddMailAccount()
     if (runner.Run(dialog) != QDialog::Accepted || dialog.Address().empty())
         return;
     auto *item = new QTreeWidgetItem(m_pList);
-    item->setText(0, ToQ(dialog.Address()));
+    item->setText(0, ToQString(dialog.Address()));
     ++m_byRecipients;
     m_iRecipientsChanged = 1;
 }
@@ -273,7 +269,7 @@ void MailPropertyPage::OnEditMailAccount()
     IModalRunner &runner = m_pRunner ? *m_pRunner : DefaultModalRunner();
     if (runner.Run(dialog) != QDialog::Accepted)
         return;
-    item->setText(0, ToQ(dialog.Address()));
+    item->setText(0, ToQString(dialog.Address()));
     m_iRecipientsChanged = 1;
 }
 

@@ -135,7 +135,7 @@ void COnlineUserPage::FillRows(std::span<const uint8_t, kSysCfgONLINEBytes> imag
     for (const OnlineUserRow &row : rows) {
         m_pList->insertRow(m_wRowCount);
         for (size_t c = 0; c < row.size(); ++c)
-            m_pList->setItem(m_wRowCount, static_cast<int>(c), new QTableWidgetItem(Qs(row[c])));
+            m_pList->setItem(m_wRowCount, static_cast<int>(c), new QTableWidgetItem(ToQString(row[c])));
         ++m_wRowCount;
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "net/page_context.h"
+#include "ui/qt_text.h"
 
 #include <QLabel>
 #include <QRect>
@@ -33,16 +34,11 @@ QLabel *AddLabel(QWidget *parent, const QString &text, const QRect &pixels);
 // A plain-text label on `parent` placed by dialog units.
 QLabel *AddLabel(QWidget *parent, const QString &text, int left, int top, int width, int height, float scale);
 
-// A QString of a device or table text.
-inline QString Qs(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A read-only cell of a list: the text shown as it is (no markup is read).
 inline QTableWidgetItem *ListCell(std::string_view text, Qt::Alignment alignment)
 {
-    auto *item = new QTableWidgetItem(Qs(text));
+    auto *item = new QTableWidgetItem(ToQString(text));
     item->setTextAlignment(alignment);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     return item;

@@ -131,8 +131,8 @@ void CScheduleRecordPage::RefreshList()
             continue;
         auto *item = new QTreeWidgetItem(m_pList);
         item->setText(0, QString::number(i + 1));
-        item->setText(1, Qs(ScheduleTimeText(p.start)));
-        item->setText(2, Qs(ScheduleTimeText(p.end)));
+        item->setText(1, ToQString(ScheduleTimeText(p.start)));
+        item->setText(2, ToQString(ScheduleTimeText(p.end)));
     }
 }
 

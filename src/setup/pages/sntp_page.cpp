@@ -4,6 +4,7 @@
 #include "net/cgi_command.h"
 #include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
+#include "ui/qt_text.h"
 #include "ui/queued_call.h"
 
 #include <QButtonGroup>
@@ -62,7 +63,7 @@ bool CSNTPPage::OnInitDialog()
     place(gmt, px(20), px(100), px(75), px(120));
     m_pZone = new QComboBox(w); // no typed text: a zone is always one of the table's
     for (int i = 0; i < kSntpZoneCount; ++i)
-        m_pZone->addItem(QString::fromUtf8(LoadText(static_cast<int>(SntpZoneTable[static_cast<size_t>(i)].stringId)).data()));
+        m_pZone->addItem(ToQString(LoadText(static_cast<int>(SntpZoneTable[static_cast<size_t>(i)].stringId))));
     place(m_pZone, px(78), px(98), px(482), px(122));
     auto *serverLabel = new QLabel(QStringLiteral("SNTP Server:"), w);
     place(serverLabel, px(30), px(140), px(120), px(160));

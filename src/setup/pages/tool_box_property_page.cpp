@@ -126,7 +126,7 @@ bool ToolBoxPropertyPage::OnInitDialog()
     m_pMac = label("", 75, 54, 125, 13);
     m_pMac->setObjectName(QStringLiteral("MacAddress"));
     const std::string_view labels = LoadText(kTextServerLogButton);
-    m_pServerLog = new QPushButton(Qs(labels.substr(0, labels.find('$'))), w);
+    m_pServerLog = new QPushButton(ToQString(labels.substr(0, labels.find('$'))), w);
     m_pServerLog->setObjectName(QStringLiteral("ServerLog"));
     PlaceDlu(m_pServerLog, 9, 78, 63, 16, s);
     QLabel *maxLabel = label("MAX LOG LIST :", 78, 81, 55, 10);
@@ -140,8 +140,8 @@ bool ToolBoxPropertyPage::OnInitDialog()
 
     m_strFirmwareVersion = FirmwareVersionText(session.firmware);
     m_strMacAddress = MacAddressText(session.macAddress);
-    m_pFirmware->setText(Qs(m_strFirmwareVersion));
-    m_pMac->setText(Qs(m_strMacAddress));
+    m_pFirmware->setText(ToQString(m_strFirmwareVersion));
+    m_pMac->setText(ToQString(m_strMacAddress));
     const GeneralPageVisibility show = GeneralPageVisibilityOf(session.Family(), session.firmware);
     {
         std::lock_guard lock(Context().sectionsLock);
@@ -197,7 +197,7 @@ void ToolBoxPropertyPage::SetServerLogLabel(bool busy)
         return;
     const std::string_view labels = LoadText(kTextServerLogButton);
     const size_t cut = labels.find('$');
-    m_pServerLog->setText(Qs(busy ? (cut == std::string_view::npos ? labels : labels.substr(cut + 1))
+    m_pServerLog->setText(ToQString(busy ? (cut == std::string_view::npos ? labels : labels.substr(cut + 1))
                                   : labels.substr(0, cut)));
 }
 

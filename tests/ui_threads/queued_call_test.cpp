@@ -1,10 +1,8 @@
-// Calls handed to the UI thread from workers, through the UI call queue and
-// through Qt's queued calls (PostQueued): each runs there, in the order of its
-// poster, with what it carries intact (also under ThreadSanitizer); calls still
-// queued when their queue or context object goes are dropped unrun, and what
-// they carried is released.
+// Calls handed to the UI thread from workers through Qt's queued calls
+// (PostQueued): each runs there, in the order of its poster, with what it
+// carries intact (also under ThreadSanitizer); calls still queued when their
+// context object goes are dropped unrun, and what they carried is released.
 #include "ui/queued_call.h"
-#include "ui/ui_call_queue.h"
 
 #include "platform/sync.h"
 
@@ -37,45 +35,6 @@ void ExpectEveryWorkersCallsInOrder(const std::vector<std::vector<std::string>> 
 }
 
 } // namespace
-
-TEST(UiCallQueue, WorkersCallsRunOnTheUiThreadInTheirOrderWithWhatTheyCarry)
-{
-    constexpr int kThreads = 4;
-    constexpr int kCalls = 200;
-    UiCallQueue queue;
-    std::vector<std::vector<std::string>> seen(kThreads); // UI thread only
-    int offThread = 0;
-    std::vector<std::thread> workers;
-    for (int t = 0; t < kThreads; ++t)
-        workers.emplace_back([&, t] {
-            for (int i = 0; i < kCalls; ++i) {
-                // A value built on the worker and read on the UI thread.
-                std::string text = std::to_string(t) + ":" + std::to_string(i);
-                queue.Post([&, t, text] {
-                    if (QThread::currentThread() != QCoreApplication::instance()->thread())
-                        ++offThread;
-                    seen[t].push_back(text);
-                });
-            }
-        });
-    for (auto &w : workers)
-        w.join();
-    QCoreApplication::sendPostedEvents(&queue);
-    EXPECT_EQ(offThread, 0);
-    ExpectEveryWorkersCallsInOrder(seen, kCalls);
-}
-
-TEST(UiCallQueue, CallsStillQueuedWhenTheQueueGoesAreDropped)
-{
-    bool ran = false;
-    {
-        UiCallQueue queue;
-        std::thread([&] { queue.Post([&] { ran = true; }); }).join();
-    }
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(ran);
-}
 
 TEST(PostQueued, WorkersCallsRunOnTheUiThreadInTheirOrderWithWhatTheyCarry)
 {
