@@ -67,18 +67,33 @@ public:
     explicit SocketReader(CBlockingSocket &socket) : m_socket(socket), m_staging(kStagingBytes) {}
     int Receive(uint8_t *buffer, size_t capacity) override
     {
-        if (m_begin == m_end) {
-            const int got = m_socket.Receive(m_staging.data(), static_cast<int>(m_staging.size()),
-                                             Ms(Timing::StreamReceiveTimeout));
-            if (got <= 0)
-                return -1;
-            m_begin = 0;
-            m_end = static_cast<size_t>(got);
-        }
+        if (!WaitForBytes())
+            return -1;
         const size_t take = std::min(capacity, m_end - m_begin);
         std::memcpy(buffer, m_staging.data() + m_begin, take);
         m_begin += take;
         return static_cast<int>(take);
+    }
+
+    // Waits until bytes have arrived (the stream's receive time-out as the
+    // deadline) and takes them in, unless some are still held. False on a
+    // time-out, an error, a closed connection or a stop; the failure is kept,
+    // so the framer's next read gives -1 at once and reports it in its phase.
+    bool WaitForBytes()
+    {
+        if (m_begin != m_end)
+            return true;
+        if (m_failed)
+            return false;
+        const int got = m_socket.Receive(m_staging.data(), static_cast<int>(m_staging.size()),
+                                         Ms(Timing::StreamReceiveTimeout));
+        if (got <= 0) {
+            m_failed = true;
+            return false;
+        }
+        m_begin = 0;
+        m_end = static_cast<size_t>(got);
+        return true;
     }
 
 private:
@@ -87,6 +102,7 @@ private:
     std::vector<uint8_t> m_staging;
     size_t m_begin = 0;
     size_t m_end = 0;
+    bool m_failed = false;
 };
 
 class ReceiveSession {
@@ -235,6 +251,12 @@ void ReceiveSession::FrameLoop()
         StoreFrameRecord(m_app, index, record);
         m_app.m_wSocketWriteIndex = static_cast<uint16_t>((index + 1) % m_app.m_wSocketBufferCount);
         m_app.h_SocketBufferRelSem->Release(1);
+        // The next picture's bytes are waited for before its slot: by the time
+        // they come, the compose thread has long given the slot back, so the
+        // thread wakes once per picture (on the socket) and never sleeps on
+        // the slot while the compose thread copies. A failure here is reported
+        // by the framer's next read, in its phase.
+        reader.WaitForBytes();
     }
 }
 
