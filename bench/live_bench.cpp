@@ -4,12 +4,12 @@
 //
 //   raw decode      tjDecompress2 of the pictures to 3-byte BGR (the reference)
 //   client path     the stream's bytes through the client's stages as the
-//                   client runs them: framing and header parse on one thread,
-//                   the compose thread decoding straight into the drawer's back
-//                   buffer and drawing (doubling or scaling, publish), the
-//                   pre-alarm copy
+//                   client runs them, on one thread: framing and header parse,
+//                   the decode from the socket slot straight into the drawer's
+//                   back buffer, the drawing (doubling or scaling, publish),
+//                   the pre-alarm copy
 //   end to end      the simulator, unpaced, over loopback into the client's
-//                   receive and compose threads
+//                   receive thread, which draws
 //
 // After the benchmarks it prints frames per second and each one's ratio to the
 // raw decode of the same pictures, measured in the same run, and the resident
@@ -295,9 +295,10 @@ private:
     size_t m_slot = 0;
 };
 
-// The compose thread with the drawer it draws with, as in the client; the bytes
-// come from a thread added to it (the bench's framing loop or the real receive
-// thread).
+// The client's live threads but the receive thread: the outlets the receive
+// thread draws with (the drawer, the pre-alarm copy) and the compose thread
+// beside it, idle as in the client. The bytes come from a thread added to it
+// (the bench's framing loop or the real receive thread).
 class ClientThreads {
 public:
     ClientThreads(const char *product, QRect workArea, bool fullScreen)
@@ -312,7 +313,7 @@ public:
             return m_preAlarm.Feed(jpeg, size);
         };
         m_outlets.drawer = [this] { return &m_drawer; };
-        m_threads.emplace_back([this](std::stop_token stop) { Jpeg_Compose_Image_Data_Thread(stop, m_outlets); });
+        m_threads.emplace_back([this](std::stop_token stop) { Jpeg_Compose_Image_Data_Thread(stop, m_composeOutlets); });
     }
     ~ClientThreads()
     {
@@ -329,22 +330,24 @@ public:
 
     AppState m_app;
     CountingSink m_sink;
+    ComposeOutlets m_outlets; // the receive side's, with the drawer
 
 private:
     NullHost m_host;
     CFrameDrawer m_drawer;
     PreAlarmCopy m_preAlarm;
-    ComposeOutlets m_outlets;
+    ComposeOutlets m_composeOutlets; // none: the compose thread gets no picture
     std::vector<std::jthread> m_threads;
 };
 
 // The receive thread's frame loop over memory: a free slot, one frame by the
-// client's framer and header parser, the slot handed on.
-void FramingLoop(AppState &app, const std::string &stream, std::stop_token stop)
+// client's framer and header parser, drawn from the slot on this thread as the
+// client's receive thread draws it.
+void FramingLoop(AppState &app, const ComposeOutlets &outlets, const std::string &stream, std::stop_token stop)
 {
     MemoryReader reader(stream);
     StreamFramer framer(g_FrameHeaderParser, app.m_dwReceivedBytes);
-    uint16_t slot = 0;
+    CPictureComposer composer(outlets);
     for (;;) {
         const WaitAnyResult free =
             WaitAny({app.h_SocketBufferSem.get(), app.h_EndofGetJpegImageEvent.get()}, kInfinite, stop);
@@ -352,13 +355,11 @@ void FramingLoop(AppState &app, const std::string &stream, std::stop_token stop)
             return;
         RTPH_Struct record;
         uint32_t length = 0;
-        if (framer.NextFrame(reader, std::span<uint8_t>(app.m_pSocketBuffer.get() + slot * kSocketSlotBytes,
-                                                        kSocketSlotBytes),
-                             record, length) != FramerResult::Frame)
+        if (framer.NextFrame(reader, std::span<uint8_t>(app.m_pSocketBuffer.get(), kSocketSlotBytes), record,
+                             length) != FramerResult::Frame)
             return;
-        StoreFrameRecord(app, slot, record);
-        slot = static_cast<uint16_t>((slot + 1) % 2);
-        app.h_SocketBufferRelSem->Release(1);
+        composer.ComposeAndDraw(record, app.m_pSocketBuffer.get(), record.bVideoLoss ? 0 : length, stop);
+        app.h_SocketBufferSem->Release(1);
     }
 }
 
@@ -398,7 +399,7 @@ void BM_ClientPath(benchmark::State &state)
     const FrameSet &set = Sets()[state.range(0)];
     const bool fullScreen = state.range(1) != 0;
     ClientThreads client(set.product, QRect(0, 0, 1920, 1080), fullScreen);
-    client.AddThread([&](std::stop_token stop) { FramingLoop(client.m_app, set.stream, stop); });
+    client.AddThread([&](std::stop_token stop) { FramingLoop(client.m_app, client.m_outlets, set.stream, stop); });
     client.m_sink.WaitFor(20); // warm: buffers built, caches filled
     uint64_t target = client.m_sink.Count();
     for (auto _ : state) {
@@ -411,7 +412,7 @@ void BM_ClientPath(benchmark::State &state)
 
 // ---------------------------------------------------------------------------
 // End to end: the simulator in this process, unpaced, over loopback into the
-// client's receive and compose threads.
+// client's receive thread, which draws.
 
 // The simulator's pictures for a family, resolution and video mode, as it makes
 // them (the reference decode for the end-to-end case).
@@ -475,7 +476,7 @@ void BM_EndToEnd(benchmark::State &state)
     client.m_app.m_Setting.m_strDeviceAddress = "127.0.0.1";
     client.m_app.m_Setting.m_wWebPort = sim.Port();
     g_strLocalAddress.Set("127.0.0.1");
-    client.AddThread([](std::stop_token stop) { Jpeg_TCP_Get_Image_Data_Thread(stop); });
+    client.AddThread([&client](std::stop_token stop) { Jpeg_TCP_Get_And_Draw_Image_Thread(stop, client.m_outlets); });
     client.m_app.h_StartToGetJpegImageEvent->Set();
     client.m_sink.WaitFor(20);
     uint64_t target = client.m_sink.Count();
@@ -546,7 +547,7 @@ void PrintResidentMemory()
 {
     const FrameSet &set = Sets()[0];
     ClientThreads client(set.product, QRect(0, 0, 1920, 1080), false);
-    client.AddThread([&](std::stop_token stop) { FramingLoop(client.m_app, set.stream, stop); });
+    client.AddThread([&](std::stop_token stop) { FramingLoop(client.m_app, client.m_outlets, set.stream, stop); });
     client.m_sink.WaitFor(1000);
     const long after1000 = ResidentKb();
     client.m_sink.WaitFor(20000);

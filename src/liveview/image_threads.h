@@ -18,6 +18,9 @@
 // watches both.
 #pragma once
 
+#include "liveview/jpeg_codec.h"
+#include "liveview/rtph.h"
+
 #include <cstdint>
 #include <functional>
 #include <stop_token>
@@ -47,6 +50,29 @@ struct ComposeOutlets {
     // picture: the picture goes through the image slot to the show thread and
     // kernel command 2.
     std::function<CFrameDrawer *()> drawer;
+};
+
+// The compose step of a thread that has a whole picture in hand and draws it
+// itself: the size read first (the layout and the channel strip follow it),
+// the picture decoded straight into the drawer's back buffer (or the black
+// video-loss picture written there) and drawn, then fed to the pre-alarm ring
+// and the recorders. One per thread, with its own decoder; the outlets live as
+// long as it does.
+class CPictureComposer {
+public:
+    explicit CPictureComposer(const ComposeOutlets &outlets) : m_outlets(outlets) {}
+
+    // False, with nothing done, when the outlets give no drawer for this
+    // picture; else the picture's whole compose step. `length` is the
+    // picture's JPEG bytes at `jpeg` (0 for a video-loss frame). The lock
+    // waits of the pre-alarm ring end with `stop`.
+    bool ComposeAndDraw(const RTPH_Struct &record, const uint8_t *jpeg, uint32_t length, const std::stop_token &stop);
+
+    CJpegDecoder &Decoder() { return m_decoder; }
+
+private:
+    const ComposeOutlets &m_outlets;
+    CJpegDecoder m_decoder; // this thread's own handle, for the whole session
 };
 
 // The black picture of a video-loss frame: 640 wide when `imageSize` is 0, else
