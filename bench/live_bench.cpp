@@ -3,12 +3,13 @@
 // full frames (family C); 4:2:2 sampling, 20 to 40 KB each.
 //
 //   raw decode      tjDecompress2 of the pictures to 3-byte BGR (the reference)
-//   client path     the stream's bytes through the client's stages, one thread
-//                   each as in the client: framing and header parse, compose
-//                   (decode, pre-alarm copy), show, drawer (doubling or scaling,
-//                   32-bit form, publish)
+//   client path     the stream's bytes through the client's stages as the
+//                   client runs them, on one thread: framing and header parse,
+//                   the decode from the socket slot straight into the drawer's
+//                   back buffer, the drawing (doubling or scaling, publish),
+//                   the pre-alarm copy
 //   end to end      the simulator, unpaced, over loopback into the client's
-//                   receive, compose, show and drawer threads
+//                   receive thread, which draws
 //
 // After the benchmarks it prints frames per second and each one's ratio to the
 // raw decode of the same pictures, measured in the same run, and the resident
@@ -294,14 +295,16 @@ private:
     size_t m_slot = 0;
 };
 
-// The compose, show and kernel-message threads with the drawer; the bytes come
-// from `receive` (the bench's framing loop or the real receive thread).
+// The client's live threads but the receive thread: the outlets the receive
+// thread draws with (the drawer, the pre-alarm copy) and the compose thread
+// beside it, idle as in the client. The bytes come from a thread added to it
+// (the bench's framing loop or the real receive thread).
 class ClientThreads {
 public:
-    ClientThreads(const char *product, QRect workArea, bool fullScreen, uint16_t imageSlots = kImageSlotCount)
+    ClientThreads(const char *product, QRect workArea, bool fullScreen)
         : m_host(workArea, fullScreen), m_drawer(g_FrameHeaderParser)
     {
-        BuildSession(m_app, product, imageSlots);
+        BuildSession(m_app, product);
         g_lpApp = &m_app;
         m_app.m_bStreamRunning = 1;
         m_drawer.SetHost(&m_host);
@@ -309,16 +312,8 @@ public:
         m_outlets.feedPreAlarmRing = [this](const uint8_t *jpeg, uint32_t size, uint32_t, uint8_t, std::stop_token) {
             return m_preAlarm.Feed(jpeg, size);
         };
-        m_threads.emplace_back([this](std::stop_token stop) { Jpeg_Compose_Image_Data_Thread(stop, m_outlets); });
-        m_threads.emplace_back([](std::stop_token stop) { Jpeg_Show_Image_Data_Thread(stop); });
-        m_threads.emplace_back([this](std::stop_token stop) {
-            while (auto command = m_app.m_pKernelMailbox->Take(stop)) {
-                if (command->code == Draw_Image_Message)
-                    m_drawer.DrawVideoFrame();
-                m_app.m_pKernelMailbox->Done();
-            }
-        });
-        m_app.h_StartToShowImageEvent->Set();
+        m_outlets.drawer = [this] { return &m_drawer; };
+        m_threads.emplace_back([this](std::stop_token stop) { Jpeg_Compose_Image_Data_Thread(stop, m_composeOutlets); });
     }
     ~ClientThreads()
     {
@@ -335,22 +330,24 @@ public:
 
     AppState m_app;
     CountingSink m_sink;
+    ComposeOutlets m_outlets; // the receive side's, with the drawer
 
 private:
     NullHost m_host;
     CFrameDrawer m_drawer;
     PreAlarmCopy m_preAlarm;
-    ComposeOutlets m_outlets;
+    ComposeOutlets m_composeOutlets; // none: the compose thread gets no picture
     std::vector<std::jthread> m_threads;
 };
 
 // The receive thread's frame loop over memory: a free slot, one frame by the
-// client's framer and header parser, the slot handed on.
-void FramingLoop(AppState &app, const std::string &stream, std::stop_token stop)
+// client's framer and header parser, drawn from the slot on this thread as the
+// client's receive thread draws it.
+void FramingLoop(AppState &app, const ComposeOutlets &outlets, const std::string &stream, std::stop_token stop)
 {
     MemoryReader reader(stream);
     StreamFramer framer(g_FrameHeaderParser, app.m_dwReceivedBytes);
-    uint16_t slot = 0;
+    CPictureComposer composer(outlets);
     for (;;) {
         const WaitAnyResult free =
             WaitAny({app.h_SocketBufferSem.get(), app.h_EndofGetJpegImageEvent.get()}, kInfinite, stop);
@@ -358,13 +355,11 @@ void FramingLoop(AppState &app, const std::string &stream, std::stop_token stop)
             return;
         RTPH_Struct record;
         uint32_t length = 0;
-        if (framer.NextFrame(reader, std::span<uint8_t>(app.m_pSocketBuffer.get() + slot * kSocketSlotBytes,
-                                                        kSocketSlotBytes),
-                             record, length) != FramerResult::Frame)
+        if (framer.NextFrame(reader, std::span<uint8_t>(app.m_pSocketBuffer.get(), kSocketSlotBytes), record,
+                             length) != FramerResult::Frame)
             return;
-        StoreFrameRecord(app, slot, record);
-        slot = static_cast<uint16_t>((slot + 1) % 2);
-        app.h_SocketBufferRelSem->Release(1);
+        composer.ComposeAndDraw(record, app.m_pSocketBuffer.get(), record.bVideoLoss ? 0 : length, stop);
+        app.h_SocketBufferSem->Release(1);
     }
 }
 
@@ -403,9 +398,8 @@ void BM_ClientPath(benchmark::State &state)
 {
     const FrameSet &set = Sets()[state.range(0)];
     const bool fullScreen = state.range(1) != 0;
-    const auto imageSlots = static_cast<uint16_t>(state.range(2));
-    ClientThreads client(set.product, QRect(0, 0, 1920, 1080), fullScreen, imageSlots);
-    client.AddThread([&](std::stop_token stop) { FramingLoop(client.m_app, set.stream, stop); });
+    ClientThreads client(set.product, QRect(0, 0, 1920, 1080), fullScreen);
+    client.AddThread([&](std::stop_token stop) { FramingLoop(client.m_app, client.m_outlets, set.stream, stop); });
     client.m_sink.WaitFor(20); // warm: buffers built, caches filled
     uint64_t target = client.m_sink.Count();
     for (auto _ : state) {
@@ -413,13 +407,12 @@ void BM_ClientPath(benchmark::State &state)
         client.m_sink.WaitFor(target);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFramesPerIteration));
-    state.SetLabel(std::string(set.name) + (fullScreen ? " full screen 1920x1080" : " windowed") + ", " +
-                   std::to_string(imageSlots) + " image slot" + (imageSlots > 1 ? "s" : ""));
+    state.SetLabel(std::string(set.name) + (fullScreen ? " full screen 1920x1080" : " windowed"));
 }
 
 // ---------------------------------------------------------------------------
 // End to end: the simulator in this process, unpaced, over loopback into the
-// client's receive, compose, show and drawer threads.
+// client's receive thread, which draws.
 
 // The simulator's pictures for a family, resolution and video mode, as it makes
 // them (the reference decode for the end-to-end case).
@@ -479,11 +472,11 @@ void BM_EndToEnd(benchmark::State &state)
     // Unpaced, the flag form (the parser's form here), pictures made once and
     // sent round and round, so that the simulator's picture making is not the limit.
     sim.Control("stream form=flag fps=0 mode=1 res=0 repeat=" + std::to_string(kPicturesPerSet));
-    ClientThreads client("K3T1", QRect(0, 0, 1920, 1080), false, static_cast<uint16_t>(state.range(0)));
+    ClientThreads client("K3T1", QRect(0, 0, 1920, 1080), false);
     client.m_app.m_Setting.m_strDeviceAddress = "127.0.0.1";
     client.m_app.m_Setting.m_wWebPort = sim.Port();
     g_strLocalAddress.Set("127.0.0.1");
-    client.AddThread([](std::stop_token stop) { Jpeg_TCP_Get_Image_Data_Thread(stop); });
+    client.AddThread([&client](std::stop_token stop) { Jpeg_TCP_Get_And_Draw_Image_Thread(stop, client.m_outlets); });
     client.m_app.h_StartToGetJpegImageEvent->Set();
     client.m_sink.WaitFor(20);
     uint64_t target = client.m_sink.Count();
@@ -492,7 +485,7 @@ void BM_EndToEnd(benchmark::State &state)
         client.m_sink.WaitFor(target);
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFramesPerIteration));
-    state.SetLabel("simulator K3T1 PAL 704x288, windowed, " + std::to_string(state.range(0)) + " image slot(s)");
+    state.SetLabel("simulator K3T1 PAL 704x288, windowed");
     // The client's threads stop first (declared last), then the simulator.
 }
 
@@ -554,7 +547,7 @@ void PrintResidentMemory()
 {
     const FrameSet &set = Sets()[0];
     ClientThreads client(set.product, QRect(0, 0, 1920, 1080), false);
-    client.AddThread([&](std::stop_token stop) { FramingLoop(client.m_app, set.stream, stop); });
+    client.AddThread([&](std::stop_token stop) { FramingLoop(client.m_app, client.m_outlets, set.stream, stop); });
     client.m_sink.WaitFor(1000);
     const long after1000 = ResidentKb();
     client.m_sink.WaitFor(20000);
@@ -578,17 +571,10 @@ int DumpFrames(const std::string &folder)
 
 BENCHMARK(BM_RawDecode)->Args({0, 0})->Args({1, 0})->Args({0, TJFLAG_FASTDCT})->Args({1, TJFLAG_FASTDCT})->UseRealTime();
 BENCHMARK(BM_Draw)->Args({0, 0})->Args({1, 0})->Args({0, 1})->UseRealTime();
-BENCHMARK(BM_ClientPath)
-    ->Args({0, 0, 1})
-    ->Args({1, 0, 1})
-    ->Args({0, 1, 1})
-    ->Args({0, 0, 2})
-    ->Args({1, 0, 2})
-    ->Args({0, 1, 2})
-    ->UseRealTime();
+BENCHMARK(BM_ClientPath)->Args({0, 0})->Args({1, 0})->Args({0, 1})->UseRealTime();
 BENCHMARK(BM_SimulatorRawDecode)->UseRealTime();
 BENCHMARK(BM_SimulatorMakePicture)->UseRealTime();
-BENCHMARK(BM_EndToEnd)->Arg(1)->Arg(2)->UseRealTime();
+BENCHMARK(BM_EndToEnd)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -68,14 +68,15 @@ AppParts MakeClientParts(CLocalRecording &recording)
         dlg.m_strPort = fields.port;
         return dlg.exec() == QDialog::Accepted;
     };
-    parts.receiveThread = Jpeg_TCP_Get_Image_Data_Thread;
-    // The frame drawer of the running main window: the compose thread decodes
-    // each picture straight into its back buffer and draws it, so no show
-    // thread and no kernel command 2 stand on the live path. Set while the
-    // window runs; its session's live threads stop before the window goes.
+    // The frame drawer of the running main window: the receive thread decodes
+    // each picture from its socket slot straight into the drawer's back buffer
+    // and draws it, so neither the compose thread nor a show thread nor kernel
+    // command 2 stands on the live path. Set while the window runs; its
+    // session's live threads stop before the window goes.
     auto liveDrawer = std::make_shared<std::atomic<CFrameDrawer *>>(nullptr);
-    // The compose thread moves the channel strip with the stream's channel.
-    parts.composeThread = [&recording, liveDrawer](std::stop_token stop) {
+    // What a picture goes to once it is decoded: the pre-alarm ring and the
+    // recorders, the channel strip (moved with the stream's channel), the drawer.
+    const auto liveOutlets = [&recording, liveDrawer] {
         ComposeOutlets outlets;
         outlets.feedPreAlarmRing = [&recording](const uint8_t *jpeg, uint32_t size, uint32_t timeStamp,
                                                 uint8_t videoLoss, std::stop_token feedStop) {
@@ -83,9 +84,21 @@ AppParts MakeClientParts(CLocalRecording &recording)
         };
         outlets.syncFromStream = [](uint8_t streamMode) { ChannelBar().SyncFromStream(streamMode); };
         outlets.drawer = [liveDrawer] { return liveDrawer->load(); };
+        return outlets;
+    };
+    parts.receiveThread = [liveOutlets](std::stop_token stop) {
+        const ComposeOutlets outlets = liveOutlets();
+        Jpeg_TCP_Get_And_Draw_Image_Thread(std::move(stop), outlets);
+    };
+    // Idle while the receive thread draws: it composes only a picture that
+    // came while no drawer was there, into an image slot (it never draws, so
+    // one thread at a time owns the drawer's buffers).
+    parts.composeThread = [liveOutlets](std::stop_token stop) {
+        ComposeOutlets outlets = liveOutlets();
+        outlets.drawer = nullptr;
         Jpeg_Compose_Image_Data_Thread(std::move(stop), outlets);
     };
-    // Idle while the compose thread draws: it shows the image slot through
+    // Idle while the receive thread draws: it shows the image slot through
     // kernel command 2 only for a window that runs without this drawer.
     parts.showThread = Jpeg_Show_Image_Data_Thread;
     // The key-definition file beside the client, bound to the device types.

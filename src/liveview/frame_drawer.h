@@ -1,5 +1,6 @@
-// The frame drawer. In the client it runs on the compose thread, which decodes
-// each picture straight into the drawer's back buffer (DrawPicture); kernel
+// The frame drawer. In the client it runs on the receive thread, which decodes
+// each picture straight into the drawer's back buffer (DrawPicture; a compose
+// thread given a drawer does the same); kernel
 // command 2 on the kernel-message thread draws an image slot that a show thread
 // handed over (DrawVideoFrame). The picture is in the 32-bit form the screen
 // draws fastest (4-byte blue-green-red-0xFF pixels, rows top-down); the drawer
@@ -55,8 +56,9 @@ public:
 };
 
 // The main window as the drawer reaches it. Every call comes from the drawer's
-// thread (the compose thread, or the kernel-message thread for kernel command
-// 2) and returns without waiting for the UI thread.
+// thread (the thread that composes the pictures: in the client the receive
+// thread; or the kernel-message thread for kernel command 2) and returns
+// without waiting for the UI thread.
 class IFrameDrawerHost {
 public:
     virtual ~IFrameDrawerHost() = default;
@@ -126,13 +128,13 @@ public:
     // is no picture after all (a decode that failed): nothing is drawn.
     using PictureFill = std::function<bool(uint8_t *topRow, ptrdiff_t step)>;
     // The drawer's whole work for one w x h picture, on the thread that has the
-    // picture (the compose thread, which decodes straight into the buffer that
-    // is painted): `fill` writes it into the back buffer, or a doubled field
+    // picture (in the client the receive thread, which decodes straight into
+    // the buffer that is painted): `fill` writes it into the back buffer, or a doubled field
     // into its even rows. Returns 0 at once while the stream is not running
     // (`fill` is not called), -1 when `fill` failed (nothing drawn, grabbed,
     // saved or counted), else 1. A size of 0 draws no picture but still does
     // the status work. DrawPicture and DrawVideoFrame own the back buffers:
-    // one thread at a time calls them (in the client, the compose thread).
+    // one thread at a time calls them (in the client, the receive thread).
     int DrawPicture(int w, int h, const PictureFill &fill);
     // The main window's status clock (UI thread, several times a status
     // period): when no picture came for a whole status period, the status line

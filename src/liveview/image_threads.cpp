@@ -41,23 +41,24 @@ void WriteVideoLossBlank(uint8_t imageSize, uint8_t videoMode, uint8_t *destinat
     WriteVideoLossBlankRow(destination, width * height);
 }
 
-namespace {
-
-// One picture of the compose thread that draws: no image-slot wait, since this
-// thread is the only one that writes or reads the drawer's buffers. The size is
-// read first, so the layout follows it before the picture is drawn at the
-// layout's place; then the picture is decoded straight into the drawer's back
-// buffer.
-void ComposeAndDraw(AppState &app, CJpegDecoder &decoder, CFrameDrawer &drawer, const ComposeOutlets &outlets,
-                    const RTPH_Struct &record, const uint8_t *compose, uint32_t length, const std::stop_token &stop)
+// One picture of a thread that draws: no image-slot wait, since this thread is
+// the only one that writes or reads the drawer's buffers. The size is read
+// first, so the layout follows it before the picture is drawn at the layout's
+// place; then the picture is decoded straight into the drawer's back buffer.
+bool CPictureComposer::ComposeAndDraw(const RTPH_Struct &record, const uint8_t *jpeg, uint32_t length,
+                                      const std::stop_token &stop)
 {
+    CFrameDrawer *const drawer = m_outlets.drawer ? m_outlets.drawer() : nullptr;
+    if (!drawer)
+        return false;
+    AppState &app = *g_lpApp;
     const bool videoLoss = record.bVideoLoss != 0;
     uint16_t width = app.m_wImageWidth.load();
     uint16_t height = app.m_wImageHeight.load();
     bool sized;
     if (!videoLoss) {
         app.m_bVideoLoss.store(0);
-        sized = ReadJpegSize(decoder, compose, length, width, height) &&
+        sized = ReadJpegSize(m_decoder, jpeg, length, width, height) &&
                 uint64_t{width} * uint64_t{height} * 4 <= kImageSlotBytes;
     } else {
         app.m_bVideoLoss.store(1);
@@ -69,22 +70,22 @@ void ComposeAndDraw(AppState &app, CJpegDecoder &decoder, CFrameDrawer &drawer, 
 
     // Also after a failed decode, with the size the decoder left.
     g_VideoSizeMode.Update(width, height);
-    if (outlets.syncFromStream)
-        outlets.syncFromStream(record.byStreamMode);
+    if (m_outlets.syncFromStream)
+        m_outlets.syncFromStream(record.byStreamMode);
     if (!sized)
-        return; // skipped: nothing is shown or recorded
+        return true; // skipped: nothing is shown or recorded
 
     // The picture into the rows the drawer gives: decoded, or the black blank.
     const auto fill = [&](uint8_t *topRow, ptrdiff_t step) {
         if (!videoLoss)
-            return DecodeJpegRows(decoder, compose, length, topRow, step, width, height);
+            return DecodeJpegRows(m_decoder, jpeg, length, topRow, step, width, height);
         for (int row = 0; row < height; ++row)
             WriteVideoLossBlankRow(topRow + row * step, width);
         return true;
     };
     // Counted as shown before the drawer's status work reads the count, and
     // only once the picture stands in its buffer.
-    int drawn = drawer.DrawPicture(width, height, [&](uint8_t *topRow, ptrdiff_t step) {
+    int drawn = drawer->DrawPicture(width, height, [&](uint8_t *topRow, ptrdiff_t step) {
         if (!fill(topRow, step))
             return false;
         app.m_dwShownFrames.fetch_add(1);
@@ -93,16 +94,16 @@ void ComposeAndDraw(AppState &app, CJpegDecoder &decoder, CFrameDrawer &drawer, 
     if (drawn == 0) // not drawn, the stream is stopping: decoded all the same, for the recorders
         drawn = fill(app.m_pImageBuffer.get(), ptrdiff_t{width} * 4) ? 1 : -1;
     // A video-loss frame carries no picture: the recorders get no bytes.
-    if (drawn == 1 && outlets.feedPreAlarmRing)
-        outlets.feedPreAlarmRing(compose, length, record.dwTimeStamp, record.bVideoLoss, stop);
+    if (drawn == 1 && m_outlets.feedPreAlarmRing)
+        m_outlets.feedPreAlarmRing(jpeg, length, record.dwTimeStamp, record.bVideoLoss, stop);
+    return true;
 }
-
-} // namespace
 
 void Jpeg_Compose_Image_Data_Thread(std::stop_token stop, const ComposeOutlets &outlets)
 {
     AppState &app = *g_lpApp;
-    CJpegDecoder decoder; // this thread's own handle, for the whole session
+    CPictureComposer composer(outlets);
+    CJpegDecoder &decoder = composer.Decoder();
     for (;;) {
         // The session's stop event is listed first, so it is seen even while a
         // filled slot is waiting.
@@ -129,10 +130,8 @@ void Jpeg_Compose_Image_Data_Thread(std::stop_token stop, const ComposeOutlets &
         // this one waits for an image slot and decodes.
         app.h_SocketBufferSem->Release(1);
 
-        if (CFrameDrawer *const drawer = outlets.drawer ? outlets.drawer() : nullptr) {
-            ComposeAndDraw(app, decoder, *drawer, outlets, record, compose, length, stop);
+        if (composer.ComposeAndDraw(record, compose, length, stop))
             continue;
-        }
 
         const WaitAnyResult free =
             WaitAny({app.h_EndofGetJpegImageEvent.get(), app.h_JPEGImageBufferSem.get()}, kInfinite, stop);

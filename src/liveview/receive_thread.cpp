@@ -4,6 +4,7 @@
 #include "core/helpers.h"
 #include "core/kernel_mailbox.h"
 #include "core/trace_log.h"
+#include "liveview/image_threads.h"
 #include "liveview/parser_effects.h"
 #include "liveview/stream_framer.h"
 #include "net/blocking_socket.h"
@@ -67,18 +68,33 @@ public:
     explicit SocketReader(CBlockingSocket &socket) : m_socket(socket), m_staging(kStagingBytes) {}
     int Receive(uint8_t *buffer, size_t capacity) override
     {
-        if (m_begin == m_end) {
-            const int got = m_socket.Receive(m_staging.data(), static_cast<int>(m_staging.size()),
-                                             Ms(Timing::StreamReceiveTimeout));
-            if (got <= 0)
-                return -1;
-            m_begin = 0;
-            m_end = static_cast<size_t>(got);
-        }
+        if (!WaitForBytes())
+            return -1;
         const size_t take = std::min(capacity, m_end - m_begin);
         std::memcpy(buffer, m_staging.data() + m_begin, take);
         m_begin += take;
         return static_cast<int>(take);
+    }
+
+    // Waits until bytes have arrived (the stream's receive time-out as the
+    // deadline) and takes them in, unless some are still held. False on a
+    // time-out, an error, a closed connection or a stop; the failure is kept,
+    // so the framer's next read gives -1 at once and reports it in its phase.
+    bool WaitForBytes()
+    {
+        if (m_begin != m_end)
+            return true;
+        if (m_failed)
+            return false;
+        const int got = m_socket.Receive(m_staging.data(), static_cast<int>(m_staging.size()),
+                                         Ms(Timing::StreamReceiveTimeout));
+        if (got <= 0) {
+            m_failed = true;
+            return false;
+        }
+        m_begin = 0;
+        m_end = static_cast<size_t>(got);
+        return true;
     }
 
 private:
@@ -87,11 +103,17 @@ private:
     std::vector<uint8_t> m_staging;
     size_t m_begin = 0;
     size_t m_end = 0;
+    bool m_failed = false;
 };
 
 class ReceiveSession {
 public:
-    ReceiveSession(AppState &app, std::stop_token stop) : m_app(app), m_stop(std::move(stop)) {}
+    // With `composer`, each picture is drawn on this thread while a drawer is
+    // there, instead of being handed to the compose thread.
+    ReceiveSession(AppState &app, std::stop_token stop, CPictureComposer *composer)
+        : m_app(app), m_stop(std::move(stop)), m_composer(composer)
+    {
+    }
     ~ReceiveSession() { CloseSocket(); }
 
     void Run();
@@ -109,6 +131,7 @@ private:
 
     AppState &m_app;
     std::stop_token m_stop;
+    CPictureComposer *m_composer;
     CBlockingSocket m_socket;
 };
 
@@ -232,9 +255,23 @@ void ReceiveSession::FrameLoop()
             Fail(kTailReceiveFailed, false);
             return;
         }
-        StoreFrameRecord(m_app, index, record);
-        m_app.m_wSocketWriteIndex = static_cast<uint16_t>((index + 1) % m_app.m_wSocketBufferCount);
-        m_app.h_SocketBufferRelSem->Release(1);
+        const uint8_t *const picture = m_app.m_pSocketBuffer.get() + size_t{index} * kSocketSlotBytes;
+        const uint32_t length =
+            record.bVideoLoss != 0 ? 0 : std::min<uint32_t>(record.dwFrameLength, kSocketSlotBytes);
+        if (m_composer && m_composer->ComposeAndDraw(record, picture, length, m_stop)) {
+            // Drawn here from the slot, which was this thread's own all along.
+            m_app.h_SocketBufferSem->Release(1);
+        } else {
+            StoreFrameRecord(m_app, index, record);
+            m_app.m_wSocketWriteIndex = static_cast<uint16_t>((index + 1) % m_app.m_wSocketBufferCount);
+            m_app.h_SocketBufferRelSem->Release(1);
+        }
+        // The next picture's bytes are waited for before its slot: by the time
+        // they come, the compose thread has long given the slot back, so the
+        // thread wakes once per picture (on the socket) and never sleeps on
+        // the slot while the compose thread copies. A failure here is reported
+        // by the framer's next read, in its phase.
+        reader.WaitForBytes();
     }
 }
 
@@ -258,14 +295,29 @@ void ReceiveSession::Run()
 
 } // namespace
 
-void Jpeg_TCP_Get_Image_Data_Thread(std::stop_token stop)
+namespace {
+
+void RunReceiveThread(std::stop_token stop, CPictureComposer *composer)
 {
     AppState *app = g_lpApp;
     if (!app || !app->h_StartToGetJpegImageEvent)
         return;
     if (app->h_StartToGetJpegImageEvent->Wait(kInfinite, stop) != WaitResult::Signalled)
         return;
-    ReceiveSession(*app, std::move(stop)).Run();
+    ReceiveSession(*app, std::move(stop), composer).Run();
+}
+
+} // namespace
+
+void Jpeg_TCP_Get_Image_Data_Thread(std::stop_token stop)
+{
+    RunReceiveThread(std::move(stop), nullptr);
+}
+
+void Jpeg_TCP_Get_And_Draw_Image_Thread(std::stop_token stop, const ComposeOutlets &outlets)
+{
+    CPictureComposer composer(outlets);
+    RunReceiveThread(std::move(stop), &composer);
 }
 
 } // namespace vexlo

@@ -18,6 +18,7 @@
 namespace vexlo {
 
 struct AppState;
+struct ComposeOutlets;
 
 // The process's frame-header parser, acting through g_ParserEffects. Its header
 // form (m_bNewHeader) is set by the login before the stream starts.
@@ -26,6 +27,12 @@ extern CFrameHeaderParser g_FrameHeaderParser;
 // The thread body (AppParts::receiveThread). Waits for
 // h_StartToGetJpegImageEvent, runs one stream and returns.
 void Jpeg_TCP_Get_Image_Data_Thread(std::stop_token stop);
+// The same with the compose step on this thread (the client): while `outlets`
+// give a drawer, each picture is decoded from its socket slot straight into
+// the drawer's back buffer, drawn and fed to the recorders here, and the
+// compose thread gets nothing; one wake-up and no hand-off per picture.
+// Without a drawer a picture goes to the compose thread as above.
+void Jpeg_TCP_Get_And_Draw_Image_Thread(std::stop_token stop, const ComposeOutlets &outlets);
 
 // The stream request: "GET /Getvideo.cgi?Cookie=<sid> HTTP/1.1" and the command
 // channel's header lines without Content-Length, "Host: <localAddress>".

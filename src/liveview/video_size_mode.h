@@ -43,9 +43,10 @@ std::optional<uint8_t> PictureSizeIndex(LayoutFamily family, uint16_t width, uin
 // nothing where the mode stays (quarter sizes).
 std::optional<uint16_t> LayoutModeOfSize(LayoutFamily family, uint8_t sizeIndex);
 
-// The main window's side of a size change, called on the compose thread. The
-// window queues each call to its own thread and returns at once: the compose
-// thread never waits for a re-layout.
+// The main window's side of a size change, called on the thread that composes
+// the pictures (in the client the receive thread). The window queues each call
+// to its own thread and returns at once: that thread never waits for a
+// re-layout.
 class IVideoLayoutTarget {
 public:
     virtual ~IVideoLayoutTarget() = default;

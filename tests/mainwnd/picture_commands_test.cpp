@@ -338,8 +338,15 @@ TEST_F(PictureCommands, QualityCyclesAndTheDeviceSendsSmallerPictures)
     EXPECT_EQ(app.m_Setting.m_iAlarmTriggerQuality, 2);
     EXPECT_EQ(Control(1008).State(), 2);
     SentSizes(); // pictures that may have been made before the change
-    ASSERT_TRUE(Frames(8));
-    const std::vector<size_t> smallest = SentSizes();
+    // Eight pictures the device made after it. Shown frames do not count
+    // them: a slow build falls behind the stream, and the pictures it shows
+    // next may all have been sent before the change.
+    std::vector<size_t> smallest;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        const std::vector<size_t> more = SentSizes();
+        smallest.insert(smallest.end(), more.begin(), more.end());
+        return smallest.size() >= 8;
+    }));
     ASSERT_FALSE(best.empty());
     ASSERT_FALSE(smallest.empty());
     const auto mean = [](const std::vector<size_t> &v) { return std::accumulate(v.begin(), v.end(), 0.0) / v.size(); };
