@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 using namespace vexlo;
@@ -49,9 +50,10 @@ struct HoldSamples {
     bool commandsTaken = false; // a button or the tree was enabled
 };
 
-// Samples the UI thread (on the UI thread, through its own event loop) until
-// the sheet's exchange has ended.
-HoldSamples SampleWhileBusy(MySystemDialog &sheet, CVexloDlg &window, const std::atomic<uint32_t> &frames)
+// Samples the UI thread (on the UI thread, through its own event loop) while
+// `busy` holds: the setup command's read (no sheet yet) or the sheet's exchange.
+HoldSamples SampleWhile(const std::function<bool()> &busy, MySystemDialog *sheet, CVexloDlg &window,
+                        const std::atomic<uint32_t> &frames)
 {
     HoldSamples s;
     QElapsedTimer held;
@@ -59,12 +61,12 @@ HoldSamples SampleWhileBusy(MySystemDialog &sheet, CVexloDlg &window, const std:
     const uint32_t framesBefore = frames.load();
     qint64 lastShown = window.VideoArea()->ShownImage().cacheKey();
     int turns = 0;
-    while (sheet.ExchangeBusy() && held.elapsed() < 60000) {
+    while (busy() && held.elapsed() < 60000) {
         // One turn of the event loop: a zero-time timer posted now and run by it.
         QElapsedTimer turn;
         turn.start();
         bool ran = false;
-        QTimer::singleShot(0, &sheet, [&] { ran = true; });
+        QTimer::singleShot(0, &window, [&] { ran = true; });
         if (!QTest::qWaitFor([&] { return ran; }, 5000))
             break;
         // The first turn also takes the pages' values for the senders (work of
@@ -77,17 +79,22 @@ HoldSamples SampleWhileBusy(MySystemDialog &sheet, CVexloDlg &window, const std:
             ++s.shownPictures;
             lastShown = shown;
         }
-        if (sheet.ExchangeBusy()) {
-            s.progress.insert(sheet.ProgressBlock()->State().pos);
+        if (sheet && busy()) {
+            s.progress.insert(sheet->ProgressBlock()->State().pos);
             for (int id : {8000, 8001, 8002})
-                if (QPushButton *b = sheet.Button(id))
+                if (QPushButton *b = sheet->Button(id))
                     s.commandsTaken |= b->isEnabled();
-            s.commandsTaken |= sheet.PageTree()->isEnabled();
+            s.commandsTaken |= sheet->PageTree()->isEnabled();
         }
     }
     s.heldMs = held.elapsed();
     s.framesDrawn = frames.load() - framesBefore;
     return s;
+}
+
+HoldSamples SampleWhileBusy(MySystemDialog &sheet, CVexloDlg &window, const std::atomic<uint32_t> &frames)
+{
+    return SampleWhile([&] { return sheet.ExchangeBusy(); }, &sheet, window, frames);
 }
 
 class SheetExchangeHold : public MainWindowSession {
@@ -112,12 +119,25 @@ protected:
 
 } // namespace
 
-TEST_F(SheetExchangeHold, ApplyWhileTheDeviceHoldsTheSectionWrite)
+TEST_F(SheetExchangeHold, OpenAndApplyWhileTheDeviceHoldsTheReadAndTheWrite)
 {
     ASSERT_TRUE(Connect());
     // The command time-outs at their own length (15 s), above the hold.
     ScopedTimeScale fullTimes(1.0);
+
+    // The setup command's read held: the window lives, no sheet until it ends.
+    ASSERT_EQ(m_sim.Control("fault /GetSysCfg.cgi pieces=2 delay=" + std::to_string(kHoldMs)), "OK");
     m_window->OnCommand(1006);
+    ASSERT_TRUE(m_window->SetupReadRunning());
+    m_window->OnCommand(1006); // not taken while the read runs
+    const HoldSamples read = SampleWhile([&] { return m_window->SetupReadRunning(); }, nullptr, *m_window, m_frames);
+    EXPECT_GE(read.heldMs, kHoldMs - 500) << "the device's hold was not waited for";
+    EXPECT_LT(read.worstTurnMs, 100);
+    EXPECT_GE(read.framesDrawn, 10u);
+    EXPECT_GE(read.shownPictures, 10);
+    ASSERT_EQ(m_sim.Control("clear /GetSysCfg.cgi"), "OK");
+    EXPECT_EQ(m_window->SystemDialogOpen(), 1);
+    ASSERT_TRUE(WaitForSetupRead(*m_window));
     QPointer<MySystemDialog> sheet = m_window->SystemDialog();
     ASSERT_TRUE(sheet);
     auto &page = static_cast<CPeripheralPage &>(*sheet->Page(SetupPage::Peripheral));
@@ -148,6 +168,7 @@ TEST_F(SheetExchangeHold, RebootOfASilentDeviceAndCloseWhileItRuns)
     ASSERT_TRUE(Connect());
     ScopedTimeScale fullTimes(1.0);
     m_window->OnCommand(1006);
+    ASSERT_TRUE(WaitForSetupRead(*m_window));
     QPointer<MySystemDialog> sheet = m_window->SystemDialog();
     ASSERT_TRUE(sheet);
     // The device takes the connection and never reads or answers: the REBOOT
@@ -171,6 +192,7 @@ TEST_F(SheetExchangeHold, RebootOfASilentDeviceAndCloseWhileItRuns)
     QElapsedTimer closing;
     closing.start();
     m_window->OnCommand(1006); // closes the open sheet
+    ASSERT_TRUE(WaitForSetupRead(*m_window));
     EXPECT_LT(closing.elapsed(), 2000);
     EXPECT_FALSE(sheet);
     EXPECT_EQ(m_window->SystemDialogOpen(), 0);
