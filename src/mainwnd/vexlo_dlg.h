@@ -172,8 +172,8 @@ public:
     // before the first picture, 4029 when a read fails). Not taken while that
     // read runs.
     void OnSystemSetup();
-    // The configuration read of the setup command runs.
-    bool SetupReadRunning() const { return m_SetupRead.Running(); }
+    // The setup command's read has started and its sheet (or 4029) has not followed yet.
+    bool SetupReadRunning() const { return m_SetupRead.Pending(); }
     // After an APPLY that changed the devices behind the device: the
     // attached-device list rebuilt from PERI (peripheralChanged, the video
     // server) or RS485 (deviceListChanged, a recorder), the panel moved for it.

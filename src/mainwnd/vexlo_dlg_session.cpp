@@ -56,7 +56,7 @@ void CVexloDlg::DeleteSystemDialog()
 void CVexloDlg::OnSystemSetup()
 {
     AppState &app = *g_lpApp;
-    if (m_SetupRead.Running())
+    if (m_SetupRead.Pending())
         return; // the sheet opens when its read has ended
     if (m_lSystemDialogOpen.load()) {
         DeleteSystemDialog(); // the command closes an open sheet

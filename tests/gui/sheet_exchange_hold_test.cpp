@@ -69,9 +69,11 @@ HoldSamples SampleWhile(const std::function<bool()> &busy, MySystemDialog *sheet
         QTimer::singleShot(0, &window, [&] { ran = true; });
         if (!QTest::qWaitFor([&] { return ran; }, 5000))
             break;
-        // The first turn also takes the pages' values for the senders (work of
-        // the UI thread, not a wait for the device).
-        if (++turns > 1)
+        // The first turn also takes the pages' values for the senders, and the
+        // turn in which the exchange ends runs what follows it (the new sheet
+        // built, the window closed): work of the UI thread, not a wait for the
+        // device.
+        if (++turns > 1 && busy())
             s.worstTurnMs = std::max<int64_t>(s.worstTurnMs, turn.elapsed());
         QTest::qWait(20);
         const qint64 shown = window.VideoArea()->ShownImage().cacheKey();
