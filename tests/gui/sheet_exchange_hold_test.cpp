@@ -201,3 +201,49 @@ TEST_F(SheetExchangeHold, RebootOfASilentDeviceAndCloseWhileItRuns)
     QTest::qWait(200);
     EXPECT_TRUE(m_notifier.Shown().empty());
 }
+
+namespace {
+
+// A recorder whose Date page reads the device's clock when first shown.
+class SheetPageReadHold : public SheetExchangeHold {
+protected:
+    std::vector<std::string> Device() const override { return {"--model", "K9P2", "--firmware", "1060"}; }
+};
+
+} // namespace
+
+TEST_F(SheetPageReadHold, DatePageReadOfASilentDeviceAndCloseWhileItRuns)
+{
+    ASSERT_TRUE(Connect());
+    ScopedTimeScale fullTimes(1.0);
+    m_window->OnCommand(1006);
+    ASSERT_TRUE(WaitForSetupRead(*m_window));
+    QPointer<MySystemDialog> sheet = m_window->SystemDialog();
+    ASSERT_TRUE(sheet);
+
+    // The device takes the read and never answers: the page is there at once,
+    // disabled, and the window lives while the read waits.
+    ASSERT_EQ(m_sim.Control("fault /GetDvrDate.cgi action=silent"), "OK");
+    SetupSheetPage *page = sheet->Page(SetupPage::Date);
+    ASSERT_TRUE(sheet->SetActivePage(page));
+    ASSERT_TRUE(sheet->ExchangeBusy());
+    auto *date = page->Window()->findChild<QWidget *>(QStringLiteral("Date"));
+    ASSERT_NE(date, nullptr);
+    QElapsedTimer sampled;
+    sampled.start();
+    const HoldSamples s =
+        SampleWhile([&] { return sheet->ExchangeBusy() && sampled.elapsed() < kHoldMs; }, sheet, *m_window, m_frames);
+    EXPECT_TRUE(sheet->ExchangeBusy()) << "the read did not wait for the device";
+    ExpectTheUiLived(s);
+    EXPECT_FALSE(date->isEnabled());
+
+    // The setup command closes the sheet: the read stops at its wait, nothing is shown.
+    QElapsedTimer closing;
+    closing.start();
+    m_window->OnCommand(1006);
+    EXPECT_LT(closing.elapsed(), 2000);
+    EXPECT_FALSE(sheet);
+    EXPECT_EQ(m_window->SystemDialogOpen(), 0);
+    QTest::qWait(200);
+    EXPECT_TRUE(m_notifier.Shown().empty());
+}
