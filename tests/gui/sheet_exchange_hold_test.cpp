@@ -1,5 +1,6 @@
 // The setup sheet's exchanges against a device that holds its answer: while
-// APPLY waits for /SetSysCfg.cgi and REBOOT for a silent device, the UI thread's
+// the setup command's read waits for /GetSysCfg.cgi, APPLY for /SetSysCfg.cgi,
+// and REBOOT and the Date page's read for a silent device, the UI thread's
 // event loop keeps answering, the live picture keeps being drawn and shown, the
 // sheet's progress bar moves and the sheet takes no other command; afterwards
 // the device has what APPLY sent and the window has ended as before.
@@ -106,6 +107,30 @@ protected:
     std::string Stream() const override { return "stream form=auto fps=25 res=0 mode=0 repeat=8"; }
     static constexpr int kHoldMs = 5000;
 
+    // The setup command's sheet, once its read has ended (null when none came).
+    QPointer<MySystemDialog> OpenSheet()
+    {
+        m_window->OnCommand(1006);
+        EXPECT_TRUE(WaitForSetupRead(*m_window));
+        return m_window->SystemDialog();
+    }
+
+    // The setup command closes `sheet` while its exchange waits for the
+    // device: the exchange stops at its wait, the worker is joined at once and
+    // nothing is shown.
+    void ExpectTheCloseStopsTheExchange(const QPointer<MySystemDialog> &sheet)
+    {
+        QElapsedTimer closing;
+        closing.start();
+        m_window->OnCommand(1006);
+        ASSERT_TRUE(WaitForSetupRead(*m_window));
+        EXPECT_LT(closing.elapsed(), 2000);
+        EXPECT_FALSE(sheet);
+        EXPECT_EQ(m_window->SystemDialogOpen(), 0);
+        QTest::qWait(200);
+        EXPECT_TRUE(m_notifier.Shown().empty());
+    }
+
     void ExpectTheUiLived(const HoldSamples &s)
     {
         EXPECT_GE(s.heldMs, kHoldMs - 500) << "the device's hold was not waited for";
@@ -169,9 +194,7 @@ TEST_F(SheetExchangeHold, RebootOfASilentDeviceAndCloseWhileItRuns)
 {
     ASSERT_TRUE(Connect());
     ScopedTimeScale fullTimes(1.0);
-    m_window->OnCommand(1006);
-    ASSERT_TRUE(WaitForSetupRead(*m_window));
-    QPointer<MySystemDialog> sheet = m_window->SystemDialog();
+    QPointer<MySystemDialog> sheet = OpenSheet();
     ASSERT_TRUE(sheet);
     // The device takes the connection and never reads or answers: the REBOOT
     // request waits for the device to take it (the same pieces as the write).
@@ -191,15 +214,7 @@ TEST_F(SheetExchangeHold, RebootOfASilentDeviceAndCloseWhileItRuns)
     QTest::mouseClick(sheet->Button(8001), Qt::LeftButton);
     ASSERT_TRUE(sheet->ExchangeBusy());
     QTest::qWait(300);
-    QElapsedTimer closing;
-    closing.start();
-    m_window->OnCommand(1006); // closes the open sheet
-    ASSERT_TRUE(WaitForSetupRead(*m_window));
-    EXPECT_LT(closing.elapsed(), 2000);
-    EXPECT_FALSE(sheet);
-    EXPECT_EQ(m_window->SystemDialogOpen(), 0);
-    QTest::qWait(200);
-    EXPECT_TRUE(m_notifier.Shown().empty());
+    ExpectTheCloseStopsTheExchange(sheet);
 }
 
 namespace {
@@ -216,9 +231,7 @@ TEST_F(SheetPageReadHold, DatePageReadOfASilentDeviceAndCloseWhileItRuns)
 {
     ASSERT_TRUE(Connect());
     ScopedTimeScale fullTimes(1.0);
-    m_window->OnCommand(1006);
-    ASSERT_TRUE(WaitForSetupRead(*m_window));
-    QPointer<MySystemDialog> sheet = m_window->SystemDialog();
+    QPointer<MySystemDialog> sheet = OpenSheet();
     ASSERT_TRUE(sheet);
 
     // The device takes the read and never answers: the page is there at once,
@@ -237,13 +250,5 @@ TEST_F(SheetPageReadHold, DatePageReadOfASilentDeviceAndCloseWhileItRuns)
     ExpectTheUiLived(s);
     EXPECT_FALSE(date->isEnabled());
 
-    // The setup command closes the sheet: the read stops at its wait, nothing is shown.
-    QElapsedTimer closing;
-    closing.start();
-    m_window->OnCommand(1006);
-    EXPECT_LT(closing.elapsed(), 2000);
-    EXPECT_FALSE(sheet);
-    EXPECT_EQ(m_window->SystemDialogOpen(), 0);
-    QTest::qWait(200);
-    EXPECT_TRUE(m_notifier.Shown().empty());
+    ExpectTheCloseStopsTheExchange(sheet);
 }
