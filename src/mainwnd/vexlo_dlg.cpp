@@ -140,6 +140,7 @@ CVexloDlg::~CVexloDlg()
     // Worker threads must not reach a window that is going.
     IMainWindow *self = this;
     App().m_pMainDialog.compare_exchange_strong(self, nullptr);
+    m_SetupRead.Stop();
     DeleteSystemDialog();
 }
 

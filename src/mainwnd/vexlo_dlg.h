@@ -21,6 +21,7 @@
 #include "mainwnd/setup_live_view.h"
 #include "net/page_context.h"
 #include "net/relogin.h"
+#include "ui/dialog_worker.h"
 #include "ui/modal_runner.h"
 #include "ui/vtx_button.h"
 #include "ui/window_drag.h"
@@ -167,13 +168,18 @@ public:
     // threads (up to the receive thread's and the terminate thread's waits).
     void OnLogin();
     // Command 1006: closes an open setup sheet; otherwise reads the device's
-    // whole configuration and opens a new sheet (text 4085 before the first
-    // picture, 4029 when a read fails).
+    // whole configuration on a worker and then opens a new sheet (text 4085
+    // before the first picture, 4029 when a read fails). Not taken while that
+    // read runs.
     void OnSystemSetup();
+    // The setup command's read has started and its sheet (or 4029) has not followed yet.
+    bool SetupReadRunning() const { return m_SetupRead.Pending(); }
     // After an APPLY that changed the devices behind the device: the
     // attached-device list rebuilt from PERI (peripheralChanged, the video
     // server) or RS485 (deviceListChanged, a recorder), the panel moved for it.
     void OnDevicesModified(bool peripheralChanged, bool deviceListChanged);
+    // The setup command's read has ended (1: every section read): the sheet, or 4029.
+    void OnSetupConfigRead(int loaded);
     // The orderly close (the close command, WM_CLOSE): recordings stopped,
     // session and process resources released, settings saved, window ended.
     // 0, and the window stays, when a release step fails.
@@ -300,6 +306,9 @@ private:
     std::unique_ptr<MySystemDialog> m_pSystemDialog;
     std::atomic<int32_t> m_lSystemDialogOpen{0};
     ChannelCommandExchange m_SetupCommands;
+    // The setup command's configuration read; stopped and joined by a
+    // disconnect, the close and the destructor, before the state it fills goes.
+    DialogWorker<int> m_SetupRead{Timing::SheetExchangeStopWait, [this](int loaded) { OnSetupConfigRead(loaded); }};
 
     std::atomic<bool> m_bFullScreen{false};
     std::atomic<bool> m_bFullScreenPending{false};

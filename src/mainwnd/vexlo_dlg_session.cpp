@@ -42,6 +42,7 @@ void CVexloDlg::OnLogin()
         ConnectSession(*this); // nothing is shown when no re-login could start
         return;
     }
+    m_SetupRead.Stop(); // a read for a sheet of the session that ends
     if (m_lSystemDialogOpen.load())
         DeleteSystemDialog();
     DisconnectSession(*this);
@@ -56,6 +57,8 @@ void CVexloDlg::DeleteSystemDialog()
 void CVexloDlg::OnSystemSetup()
 {
     AppState &app = *g_lpApp;
+    if (m_SetupRead.Pending())
+        return; // the sheet opens when its read has ended
     if (m_lSystemDialogOpen.load()) {
         DeleteSystemDialog(); // the command closes an open sheet
         return;
@@ -65,7 +68,17 @@ void CVexloDlg::OnSystemSetup()
         ShowTextId(kPanelMsgConnectFirst);
         return;
     }
-    if (!LoadDeviceConfig()) {
+    // The device may be slow or silent: the read runs on a worker, the window
+    // keeps painting and the picture keeps being drawn meanwhile.
+    if (!m_SetupRead.Start("SetupConfigRead",
+                           [](std::stop_token stop, const auto &) { return LoadDeviceConfig(std::move(stop)); }))
+        ShowTextId(kStartMsgConfigFailed);
+}
+
+void CVexloDlg::OnSetupConfigRead(int loaded)
+{
+    AppState &app = *g_lpApp;
+    if (!loaded) {
         ShowTextId(kStartMsgConfigFailed);
         return;
     }
@@ -162,6 +175,7 @@ void CVexloDlg::SetBackupHooks(BackupHooks &hooks)
 
 int CVexloDlg::DestroyWindow()
 {
+    m_SetupRead.Stop(); // it reads into the state that the release frees
     // Without the application object (a window run by itself) there are no
     // session resources and no settings to keep.
     CVexloApp *theApp = GetVexloApp();

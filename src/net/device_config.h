@@ -2,9 +2,10 @@
 // section copies before the setup sheet is built, and at the main window's
 // start.
 //
-// The reads run on the calling thread (the UI thread for the setup command)
-// and block it while the device answers; each read has the configuration-read
-// time-outs of the system-config exchange.
+// The reads run on the calling thread and block it while the device answers
+// (the setup command runs them on a worker of the main window, which a stop
+// ends at its next wait); each read has the configuration-read time-outs of
+// the system-config exchange. The copies are written under AppState::m_csSysCfg.
 #pragma once
 
 #include "core/helpers.h"

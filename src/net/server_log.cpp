@@ -225,9 +225,9 @@ ServerLogFetchResult FetchServerLog(CommandExchange &commands, int32_t maxLogLis
     return {kServerLogFetched, static_cast<uint32_t>(std::min<size_t>(received, count))};
 }
 
-int ClearServerLog(CommandExchange &commands)
+int ClearServerLog(CommandExchange &commands, std::stop_token stop)
 {
-    return commands.Send(LogRequest(commands, kCgiClearLog, nullptr));
+    return commands.Send(LogRequest(commands, kCgiClearLog, nullptr), {}, {}, nullptr, std::move(stop));
 }
 
 std::span<const ServerLogFilterBox> ServerLogFilterBoxes(ServerLogStyle style)

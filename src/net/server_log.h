@@ -104,7 +104,7 @@ ServerLogFetchResult FetchServerLog(CommandExchange &commands, int32_t maxLogLis
                                     std::stop_token stop, const ServerLogProgress &progress);
 
 // Clears the device's log; 1 when it answered 200 (no body is read).
-int ClearServerLog(CommandExchange &commands);
+int ClearServerLog(CommandExchange &commands, std::stop_token stop = {});
 
 // The two log windows: the DVR family's and the other families' (which can clear).
 enum class ServerLogStyle { Dvr, Clear };

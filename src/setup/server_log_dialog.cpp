@@ -164,21 +164,36 @@ ServerLogClearDialog::ServerLogClearDialog(std::vector<ServerLogRecord> records,
       m_notifier(notifier)
 {
     setWindowFlags(windowFlags() | Qt::WindowSystemMenuHint);
-    auto *clear = new QPushButton(QStringLiteral("CLEAR SERVER LOG"), this);
-    clear->setObjectName(QStringLiteral("ClearServerLog"));
-    PlaceDlu(clear, 264, 137, 73, 22, uiScale);
-    auto *exit = new QPushButton(QStringLiteral("EXIT"), this);
-    exit->setObjectName(QStringLiteral("Exit"));
-    PlaceDlu(exit, 264, 164, 73, 22, uiScale);
-    QObject::connect(clear, &QPushButton::clicked, this, [this] { OnClearServerLog(); });
-    QObject::connect(exit, &QPushButton::clicked, this, [this] { done(0); });
+    m_pClear = new QPushButton(QStringLiteral("CLEAR SERVER LOG"), this);
+    m_pClear->setObjectName(QStringLiteral("ClearServerLog"));
+    PlaceDlu(m_pClear, 264, 137, 73, 22, uiScale);
+    m_pExit = new QPushButton(QStringLiteral("EXIT"), this);
+    m_pExit->setObjectName(QStringLiteral("Exit"));
+    PlaceDlu(m_pExit, 264, 164, 73, 22, uiScale);
+    QObject::connect(m_pClear, &QPushButton::clicked, this, [this] { OnClearServerLog(); });
+    QObject::connect(m_pExit, &QPushButton::clicked, this, [this] { done(0); });
 }
 
 void ServerLogClearDialog::OnClearServerLog()
 {
+    if (m_clear.Pending())
+        return;
     if (!m_notifier.AskYesNo(std::string(LoadText(kTextClearAsk))))
         return;
-    if (ClearServerLog(m_commands))
+    // The device may be slow or silent: the clear runs on the window's worker.
+    CommandExchange &commands = m_commands;
+    m_pClear->setEnabled(false);
+    m_pExit->setEnabled(false);
+    if (!m_clear.Start("ServerLogClear",
+                       [&commands](std::stop_token stop, const auto &) { return ClearServerLog(commands, stop); }))
+        OnCleared(0);
+}
+
+void ServerLogClearDialog::OnCleared(int cleared)
+{
+    m_pClear->setEnabled(true);
+    m_pExit->setEnabled(true);
+    if (cleared)
         done(0);
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "net/server_log.h"
+#include "ui/dialog_worker.h"
 
 #include <QDialog>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 class QCheckBox;
+class QPushButton;
 class QTableWidget;
 
 namespace vexlo {
@@ -57,13 +59,23 @@ public:
     ServerLogClearDialog(std::vector<ServerLogRecord> records, CommandExchange &commands, Notifier &notifier,
                          float uiScale, QWidget *parent = nullptr);
 
-    // "CLEAR SERVER LOG": asks, then clears the device's log; the window ends
-    // when the device took it and stays open without a message when not.
+    // "CLEAR SERVER LOG": asks, then clears the device's log on the window's
+    // worker (its buttons wait meanwhile); the window ends when the device
+    // took it and stays open without a message when not. Closing the window
+    // stops the clear at its next wait.
     void OnClearServerLog();
+    // The clear runs (its result has not followed yet).
+    bool ClearRunning() const { return m_clear.Pending(); }
 
 private:
+    void OnCleared(int cleared);
+
     CommandExchange &m_commands;
     Notifier &m_notifier;
+    QPushButton *m_pClear = nullptr;
+    QPushButton *m_pExit = nullptr;
+    // Last: stopped and joined first when the window goes.
+    DialogWorker<int> m_clear{Timing::ServerLogStopWait, [this](int cleared) { OnCleared(cleared); }};
 };
 
 } // namespace vexlo

@@ -91,6 +91,12 @@ public:
     void OnClickReboot();
     // An exchange with the device runs (the sheet takes no other command).
     bool ExchangeBusy() const { return m_Exchange.Busy(); }
+    // A page's exchange (its read, a refresh) as a one-step run of the sheet's
+    // exchange; false when one runs already.
+    bool RunPageExchange(std::string name, SheetExchange::Body body)
+    {
+        return m_Exchange.Run(std::move(name), 1, std::move(body));
+    }
     void OnShowNetworkBackup();
     int DisableSheetButtons();
     int EnableSheetButtons();

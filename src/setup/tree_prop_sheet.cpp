@@ -428,6 +428,10 @@ void CTreePropSheet::keyPressEvent(QKeyEvent *event)
 {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     if (ctrl && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+        if (m_pTree && !m_pTree->isEnabled()) {
+            event->accept(); // the tree takes no command while the sheet's exchange runs
+            return;
+        }
         if (event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier))
             SelectPrevTreeItem();
         else

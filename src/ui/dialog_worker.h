@@ -206,6 +206,11 @@ public:
         return true;
     }
 
+    // True from Start until the current run's result has reached the result
+    // handler, or the run was stopped. Running() ends earlier: when the body
+    // has returned, while its result may still wait in the UI thread's queue.
+    bool Pending() const { return m_run != nullptr; }
+
     // Retires the current run (what it has queued is dropped), then requests
     // its stop and joins it. Nothing when none runs.
     void Stop()

@@ -101,6 +101,7 @@ TEST_F(DetectionSession, PaintedAndErasedCellsReachTheDeviceInDvrlive)
     Start("K9P4", "res=0"); // family A: 640 x 228 fields, drawn doubled to 640 x 456
     ASSERT_EQ(m_sim.Control("refuse DVRLIVE 0"), "OK");
     m_window->OnCommand(1006);
+    ASSERT_TRUE(WaitForSetupRead(*m_window));
     QPointer<MySystemDialog> sheet = m_window->SystemDialog();
     ASSERT_TRUE(sheet);
     auto &page = static_cast<DetectionPage &>(*sheet->Page(SetupPage::Detection));

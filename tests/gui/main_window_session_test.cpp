@@ -125,6 +125,7 @@ TEST_F(MainWindowSession, SetupCommandRefusesOrOpensTogglesAndReopensTheSheet)
     AppState &app = *g_lpApp;
     CVexloDlg &window = *m_window;
     window.OnCommand(1006);
+    ASSERT_TRUE(WaitForSetupRead(window));
     EXPECT_EQ(m_notifier.Shown(), std::vector<std::string>{"You should connect the video server first"});
     EXPECT_EQ(window.SystemDialog(), nullptr);
     m_notifier.Clear();
@@ -132,6 +133,7 @@ TEST_F(MainWindowSession, SetupCommandRefusesOrOpensTogglesAndReopensTheSheet)
     ASSERT_TRUE(Connect());
     ASSERT_EQ(m_sim.Control("fault /GetSysCfg.cgi status=500"), "OK");
     window.OnCommand(1006);
+    ASSERT_TRUE(WaitForSetupRead(window));
     EXPECT_EQ(m_notifier.Shown(), std::vector<std::string>{"Get config Error!! Please Try again!!"});
     EXPECT_EQ(window.SystemDialog(), nullptr);
     EXPECT_EQ(window.SystemDialogOpen(), 0);
@@ -152,6 +154,7 @@ TEST_F(MainWindowSession, SetupCommandRefusesOrOpensTogglesAndReopensTheSheet)
         {"RS485", 124}, {"PERI", 16}, {"SNTP", 36},  {"PPPOE", 68},   {"DNS", 12}};
     size_t before = Targets().size();
     window.OnCommand(1006);
+    ASSERT_TRUE(WaitForSetupRead(window));
     EXPECT_TRUE(m_notifier.Shown().empty());
     QPointer<MySystemDialog> sheet = window.SystemDialog();
     ASSERT_TRUE(sheet);
@@ -174,6 +177,7 @@ TEST_F(MainWindowSession, SetupCommandRefusesOrOpensTogglesAndReopensTheSheet)
 
     // Pressed again: the sheet closes and goes.
     window.OnCommand(1006);
+    ASSERT_TRUE(WaitForSetupRead(window));
     EXPECT_FALSE(sheet);
     EXPECT_EQ(window.SystemDialog(), nullptr);
     EXPECT_EQ(window.SystemDialogOpen(), 0);
@@ -183,6 +187,7 @@ TEST_F(MainWindowSession, SetupCommandRefusesOrOpensTogglesAndReopensTheSheet)
     // deletes it and opens a new one.
     before = Targets().size();
     window.OnCommand(1006);
+    ASSERT_TRUE(WaitForSetupRead(window));
     EXPECT_EQ(sectionReads(before).size(), sections.size());
     sheet = window.SystemDialog();
     ASSERT_TRUE(sheet);
@@ -195,6 +200,7 @@ TEST_F(MainWindowSession, SetupCommandRefusesOrOpensTogglesAndReopensTheSheet)
     EXPECT_EQ(Targets().size(), beforeExit);
     before = Targets().size();
     window.OnCommand(1006);
+    ASSERT_TRUE(WaitForSetupRead(window));
     EXPECT_FALSE(sheet);
     EXPECT_EQ(sectionReads(before).size(), sections.size());
     ASSERT_NE(window.SystemDialog(), nullptr);
@@ -206,6 +212,7 @@ TEST_F(MainWindowSession, SetupCommandRefusesOrOpensTogglesAndReopensTheSheet)
     EXPECT_EQ(window.SystemDialogOpen(), 0);
     EXPECT_TRUE(sheet);
     window.OnCommand(1006);
+    ASSERT_TRUE(WaitForSetupRead(window));
     EXPECT_FALSE(sheet);
     EXPECT_EQ(window.SystemDialogOpen(), 1);
 
@@ -365,6 +372,7 @@ TEST_F(MainWindowSession, OwnAccountRenameIsTakenOnlyAfterTheDeviceAcceptedIt)
 
     const auto renameAndApply = [&] {
         m_window->OnCommand(1006);
+        ASSERT_TRUE(WaitForSetupRead(*m_window));
         QPointer<MySystemDialog> sheet = m_window->SystemDialog();
         ASSERT_TRUE(sheet);
         auto &page = static_cast<AccountPropertyPage &>(*sheet->Page(SetupPage::Account));
@@ -459,6 +467,7 @@ TEST_F(MainWindowSession, PeripheralChangeRebuildsTheAttachedDevicesFromPeri)
     peri[13] = 6;
     ASSERT_EQ(m_sim.Control("section PERI " + HexOf(peri)), "OK");
     m_window->OnCommand(1006);
+    ASSERT_TRUE(WaitForSetupRead(*m_window));
     QPointer<MySystemDialog> sheet = m_window->SystemDialog();
     ASSERT_TRUE(sheet);
     auto &page = static_cast<CPeripheralPage &>(*sheet->Page(SetupPage::Peripheral));
@@ -508,6 +517,7 @@ TEST_F(MainWindowSessionDvr, DeviceChangeRebuildsTheAttachedDevicesFromRs485)
             channelDevices += (before.entries[i].wKindFlags & ADF_CHANNEL_DEVICE) != 0;
 
         m_window->OnCommand(1006);
+        ASSERT_TRUE(WaitForSetupRead(*m_window));
         QPointer<MySystemDialog> sheet = m_window->SystemDialog();
         ASSERT_TRUE(sheet);
         auto &page = static_cast<DevicePage &>(*sheet->Page(SetupPage::Device));
@@ -554,6 +564,7 @@ TEST_F(MainWindowSession, AlarmRefreshOfTheSheetClearsTheLiveAlarmIndication)
     ASSERT_TRUE(Connect());
     g_FrameHeaderParser.m_wAlarmData = 0x0004; // input 3 in alarm; the stream carries no event words
     m_window->OnCommand(1006);
+    ASSERT_TRUE(WaitForSetupRead(*m_window));
     QPointer<MySystemDialog> sheet = m_window->SystemDialog();
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(sheet->SetActivePage(sheet->Page(SetupPage::Alarm)));
@@ -562,6 +573,7 @@ TEST_F(MainWindowSession, AlarmRefreshOfTheSheetClearsTheLiveAlarmIndication)
     QTest::mouseClick(refresh, Qt::LeftButton);
     EXPECT_EQ(g_FrameHeaderParser.m_wAlarmData.load(), 0);
     m_window->OnCommand(1006); // closes the sheet
+    ASSERT_TRUE(WaitForSetupRead(*m_window));
 }
 
 // A web port changed on the Network page and applied: the device restarts its
@@ -576,6 +588,7 @@ TEST_F(MainWindowSession, ChangedWebPortMovesTheSessionAndThePictureComesBack)
     ASSERT_NE(port, oldPort);
 
     m_window->OnCommand(1006);
+    ASSERT_TRUE(WaitForSetupRead(*m_window));
     QPointer<MySystemDialog> sheet = m_window->SystemDialog();
     ASSERT_TRUE(sheet);
     auto &page = static_cast<NetworkConfigPage &>(*sheet->Page(SetupPage::Network));

@@ -1,5 +1,6 @@
 // The setup sheet's exchanges against a device that holds its answer: while
-// APPLY waits for /SetSysCfg.cgi and REBOOT for a silent device, the UI thread's
+// the setup command's read waits for /GetSysCfg.cgi, APPLY for /SetSysCfg.cgi,
+// and REBOOT and the Date page's read for a silent device, the UI thread's
 // event loop keeps answering, the live picture keeps being drawn and shown, the
 // sheet's progress bar moves and the sheet takes no other command; afterwards
 // the device has what APPLY sent and the window has ended as before.
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 using namespace vexlo;
@@ -49,9 +51,10 @@ struct HoldSamples {
     bool commandsTaken = false; // a button or the tree was enabled
 };
 
-// Samples the UI thread (on the UI thread, through its own event loop) until
-// the sheet's exchange has ended.
-HoldSamples SampleWhileBusy(MySystemDialog &sheet, CVexloDlg &window, const std::atomic<uint32_t> &frames)
+// Samples the UI thread (on the UI thread, through its own event loop) while
+// `busy` holds: the setup command's read (no sheet yet) or the sheet's exchange.
+HoldSamples SampleWhile(const std::function<bool()> &busy, MySystemDialog *sheet, CVexloDlg &window,
+                        const std::atomic<uint32_t> &frames)
 {
     HoldSamples s;
     QElapsedTimer held;
@@ -59,17 +62,19 @@ HoldSamples SampleWhileBusy(MySystemDialog &sheet, CVexloDlg &window, const std:
     const uint32_t framesBefore = frames.load();
     qint64 lastShown = window.VideoArea()->ShownImage().cacheKey();
     int turns = 0;
-    while (sheet.ExchangeBusy() && held.elapsed() < 60000) {
+    while (busy() && held.elapsed() < 60000) {
         // One turn of the event loop: a zero-time timer posted now and run by it.
         QElapsedTimer turn;
         turn.start();
         bool ran = false;
-        QTimer::singleShot(0, &sheet, [&] { ran = true; });
+        QTimer::singleShot(0, &window, [&] { ran = true; });
         if (!QTest::qWaitFor([&] { return ran; }, 5000))
             break;
-        // The first turn also takes the pages' values for the senders (work of
-        // the UI thread, not a wait for the device).
-        if (++turns > 1)
+        // The first turn also takes the pages' values for the senders, and the
+        // turn in which the exchange ends runs what follows it (the new sheet
+        // built, the window closed): work of the UI thread, not a wait for the
+        // device.
+        if (++turns > 1 && busy())
             s.worstTurnMs = std::max<int64_t>(s.worstTurnMs, turn.elapsed());
         QTest::qWait(20);
         const qint64 shown = window.VideoArea()->ShownImage().cacheKey();
@@ -77,17 +82,22 @@ HoldSamples SampleWhileBusy(MySystemDialog &sheet, CVexloDlg &window, const std:
             ++s.shownPictures;
             lastShown = shown;
         }
-        if (sheet.ExchangeBusy()) {
-            s.progress.insert(sheet.ProgressBlock()->State().pos);
+        if (sheet && busy()) {
+            s.progress.insert(sheet->ProgressBlock()->State().pos);
             for (int id : {8000, 8001, 8002})
-                if (QPushButton *b = sheet.Button(id))
+                if (QPushButton *b = sheet->Button(id))
                     s.commandsTaken |= b->isEnabled();
-            s.commandsTaken |= sheet.PageTree()->isEnabled();
+            s.commandsTaken |= sheet->PageTree()->isEnabled();
         }
     }
     s.heldMs = held.elapsed();
     s.framesDrawn = frames.load() - framesBefore;
     return s;
+}
+
+HoldSamples SampleWhileBusy(MySystemDialog &sheet, CVexloDlg &window, const std::atomic<uint32_t> &frames)
+{
+    return SampleWhile([&] { return sheet.ExchangeBusy(); }, &sheet, window, frames);
 }
 
 class SheetExchangeHold : public MainWindowSession {
@@ -96,6 +106,30 @@ protected:
     std::vector<std::string> Device() const override { return {"--model", "K3T1", "--firmware", "1010"}; }
     std::string Stream() const override { return "stream form=auto fps=25 res=0 mode=0 repeat=8"; }
     static constexpr int kHoldMs = 5000;
+
+    // The setup command's sheet, once its read has ended (null when none came).
+    QPointer<MySystemDialog> OpenSheet()
+    {
+        m_window->OnCommand(1006);
+        EXPECT_TRUE(WaitForSetupRead(*m_window));
+        return m_window->SystemDialog();
+    }
+
+    // The setup command closes `sheet` while its exchange waits for the
+    // device: the exchange stops at its wait, the worker is joined at once and
+    // nothing is shown.
+    void ExpectTheCloseStopsTheExchange(const QPointer<MySystemDialog> &sheet)
+    {
+        QElapsedTimer closing;
+        closing.start();
+        m_window->OnCommand(1006);
+        ASSERT_TRUE(WaitForSetupRead(*m_window));
+        EXPECT_LT(closing.elapsed(), 2000);
+        EXPECT_FALSE(sheet);
+        EXPECT_EQ(m_window->SystemDialogOpen(), 0);
+        QTest::qWait(200);
+        EXPECT_TRUE(m_notifier.Shown().empty());
+    }
 
     void ExpectTheUiLived(const HoldSamples &s)
     {
@@ -112,12 +146,25 @@ protected:
 
 } // namespace
 
-TEST_F(SheetExchangeHold, ApplyWhileTheDeviceHoldsTheSectionWrite)
+TEST_F(SheetExchangeHold, OpenAndApplyWhileTheDeviceHoldsTheReadAndTheWrite)
 {
     ASSERT_TRUE(Connect());
     // The command time-outs at their own length (15 s), above the hold.
     ScopedTimeScale fullTimes(1.0);
+
+    // The setup command's read held: the window lives, no sheet until it ends.
+    ASSERT_EQ(m_sim.Control("fault /GetSysCfg.cgi pieces=2 delay=" + std::to_string(kHoldMs)), "OK");
     m_window->OnCommand(1006);
+    ASSERT_TRUE(m_window->SetupReadRunning());
+    m_window->OnCommand(1006); // not taken while the read runs
+    const HoldSamples read = SampleWhile([&] { return m_window->SetupReadRunning(); }, nullptr, *m_window, m_frames);
+    EXPECT_GE(read.heldMs, kHoldMs - 500) << "the device's hold was not waited for";
+    EXPECT_LT(read.worstTurnMs, 100);
+    EXPECT_GE(read.framesDrawn, 10u);
+    EXPECT_GE(read.shownPictures, 10);
+    ASSERT_EQ(m_sim.Control("clear /GetSysCfg.cgi"), "OK");
+    EXPECT_EQ(m_window->SystemDialogOpen(), 1);
+    ASSERT_TRUE(WaitForSetupRead(*m_window));
     QPointer<MySystemDialog> sheet = m_window->SystemDialog();
     ASSERT_TRUE(sheet);
     auto &page = static_cast<CPeripheralPage &>(*sheet->Page(SetupPage::Peripheral));
@@ -147,8 +194,7 @@ TEST_F(SheetExchangeHold, RebootOfASilentDeviceAndCloseWhileItRuns)
 {
     ASSERT_TRUE(Connect());
     ScopedTimeScale fullTimes(1.0);
-    m_window->OnCommand(1006);
-    QPointer<MySystemDialog> sheet = m_window->SystemDialog();
+    QPointer<MySystemDialog> sheet = OpenSheet();
     ASSERT_TRUE(sheet);
     // The device takes the connection and never reads or answers: the REBOOT
     // request waits for the device to take it (the same pieces as the write).
@@ -168,12 +214,41 @@ TEST_F(SheetExchangeHold, RebootOfASilentDeviceAndCloseWhileItRuns)
     QTest::mouseClick(sheet->Button(8001), Qt::LeftButton);
     ASSERT_TRUE(sheet->ExchangeBusy());
     QTest::qWait(300);
-    QElapsedTimer closing;
-    closing.start();
-    m_window->OnCommand(1006); // closes the open sheet
-    EXPECT_LT(closing.elapsed(), 2000);
-    EXPECT_FALSE(sheet);
-    EXPECT_EQ(m_window->SystemDialogOpen(), 0);
-    QTest::qWait(200);
-    EXPECT_TRUE(m_notifier.Shown().empty());
+    ExpectTheCloseStopsTheExchange(sheet);
+}
+
+namespace {
+
+// A recorder whose Date page reads the device's clock when first shown.
+class SheetPageReadHold : public SheetExchangeHold {
+protected:
+    std::vector<std::string> Device() const override { return {"--model", "K9P2", "--firmware", "1060"}; }
+};
+
+} // namespace
+
+TEST_F(SheetPageReadHold, DatePageReadOfASilentDeviceAndCloseWhileItRuns)
+{
+    ASSERT_TRUE(Connect());
+    ScopedTimeScale fullTimes(1.0);
+    QPointer<MySystemDialog> sheet = OpenSheet();
+    ASSERT_TRUE(sheet);
+
+    // The device takes the read and never answers: the page is there at once,
+    // disabled, and the window lives while the read waits.
+    ASSERT_EQ(m_sim.Control("fault /GetDvrDate.cgi action=silent"), "OK");
+    SetupSheetPage *page = sheet->Page(SetupPage::Date);
+    ASSERT_TRUE(sheet->SetActivePage(page));
+    ASSERT_TRUE(sheet->ExchangeBusy());
+    auto *date = page->Window()->findChild<QWidget *>(QStringLiteral("Date"));
+    ASSERT_NE(date, nullptr);
+    QElapsedTimer sampled;
+    sampled.start();
+    const HoldSamples s =
+        SampleWhile([&] { return sheet->ExchangeBusy() && sampled.elapsed() < kHoldMs; }, sheet, *m_window, m_frames);
+    EXPECT_TRUE(sheet->ExchangeBusy()) << "the read did not wait for the device";
+    ExpectTheUiLived(s);
+    EXPECT_FALSE(date->isEnabled());
+
+    ExpectTheCloseStopsTheExchange(sheet);
 }

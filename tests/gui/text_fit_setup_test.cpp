@@ -24,6 +24,7 @@
 
 #include "setup/sim_section_exchange.h"
 #include "support/qt_app.h"
+#include "support/sheet_exchange_wait.h"
 #include "support/text_fit_walk.h"
 
 #include <QLabel>
@@ -76,6 +77,7 @@ protected:
         sheet->TakeLocalSettings();
         m_Open = 1;
         sheet->CreateModeless(nullptr);
+        EXPECT_TRUE(WaitForSheetExchange(*sheet)); // the start page's own read, where it has one
         return sheet;
     }
 

@@ -291,6 +291,7 @@ TEST_F(SimSheetTest, EveryPageOfADefaultDeviceShowsReadableTexts)
             SCOPED_TRACE(caption);
             auto *page = sheet->Page(id);
             ASSERT_TRUE(sheet->SetActivePage(page));
+            ASSERT_TRUE(WaitForSheetExchange(*sheet)); // the page's own read, where it has one
             QWidget *window = page->Window();
             ASSERT_NE(window, nullptr);
             std::vector<QString> texts;

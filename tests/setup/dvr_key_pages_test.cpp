@@ -97,10 +97,18 @@ protected:
         m_Open = 1;
         return sheet;
     }
+    // The page shown, and its read (on the sheet's exchange) ended.
     template <class P> P &Show(MySystemDialog &sheet, SetupPage id)
     {
         EXPECT_TRUE(sheet.SetActivePage(sheet.Page(id)));
+        EXPECT_TRUE(WaitForSheetExchange(sheet));
         return static_cast<P &>(*sheet.Page(id));
+    }
+    // "Info Refresh" pressed and its read ended.
+    void Refresh(MySystemDialog &sheet, SetupSheetPage &page)
+    {
+        Click(page, "InfoRefresh");
+        EXPECT_TRUE(WaitForSheetExchange(sheet));
     }
     void Apply(MySystemDialog &sheet)
     {
@@ -558,7 +566,7 @@ TEST_F(DvrKeyPagesTest, OnlineUserPageListsTheSectionAndRefreshesFromTheDevice)
     // The device's open sessions, with the same resolution texts after a refresh.
     const std::string second = Login("viewer"), third = Login("operator");
     Mark();
-    Click(page, "InfoRefresh");
+    Refresh(*sheet, page);
     EXPECT_EQ(Since(), std::vector<std::string>{Bytes("/GetSysCfg.cgi?Option=ONLINE&Size=240&" + Cookie())});
     EXPECT_EQ(TableTexts(list), (std::vector<std::vector<std::string>>{
                                     {"admin", "127.0.0.1", "SUPERVISOR", "704*576", "HIGH"},
@@ -571,12 +579,12 @@ TEST_F(DvrKeyPagesTest, OnlineUserPageListsTheSectionAndRefreshesFromTheDevice)
     // A short reply: what came, the rest empty.
     const std::string one = m_sim.GetDevice().Sections().Get("ONLINE")->substr(0, 24);
     ASSERT_TRUE(m_sim.GetDevice().Sections().Set("ONLINE", one));
-    Click(page, "InfoRefresh");
+    Refresh(*sheet, page);
     EXPECT_EQ(list->rowCount(), 1);
 
     // A refused read: 4029, the rows stay, the copy is left cleared.
     Fault("/GetSysCfg.cgi", "status=500");
-    Click(page, "InfoRefresh");
+    Refresh(*sheet, page);
     EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{std::string(LoadText(4029))});
     EXPECT_EQ(list->rowCount(), 1);
     EXPECT_EQ(m_Sections.m_SysCfgONLINE, (std::array<uint8_t, kSysCfgONLINEBytes>{}));
@@ -639,7 +647,7 @@ TEST_F(DvrKeyPagesTest, ScreenshotsOfThePages)
     };
     for (const auto &[id, multiChannel, name] : shots) {
         auto sheet = Open("K9P2", "1060", multiChannel);
-        ASSERT_TRUE(sheet->SetActivePage(sheet->Page(id)));
+        Show<SetupSheetPage>(*sheet, id);
         EXPECT_TRUE(SaveArtifactScreenshot(*sheet, name));
     }
 }

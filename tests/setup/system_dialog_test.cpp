@@ -182,6 +182,7 @@ TEST_F(SystemDialogTest, FrameCaptionFollowsTheTreeAndCtrlTabWalksAllItems)
         {"DVR", "DVR-CAMERA"}, {"Record Setting", "DVR-Record"}, {"Network", "Network"}, {"File Path", "File Path"}};
     for (const auto &[item, caption] : cases) {
         tree.setCurrentItem(ItemOf(tree, item));
+        ASSERT_TRUE(WaitForSheetExchange(*sheet)); // Record Setting reads the device
         EXPECT_EQ(sheet->PageFrame()->GetCaptionText(), QString::fromUtf8(caption)) << item;
         EXPECT_EQ(sheet->PageCaption(sheet->ActiveIndex()), item);
         EXPECT_TRUE(sheet->ActivePageWindow()->isVisible());

@@ -116,6 +116,7 @@ TEST_F(ServerLogPage, OtherFamiliesListFilterAndClearTheLog)
         rowsFiltered = list->rowCount();
         firstFiltered = Cell(list, 0, 0) + QLatin1Char('|') + Cell(list, 0, 1);
         QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("ClearServerLog")), Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&] { return !dialog.ClearRunning(); }));
     };
     QTest::mouseClick(Button(*sheet), Qt::LeftButton);
     EXPECT_EQ(Button(*sheet)->text(), QStringLiteral("Cancel"));
@@ -140,8 +141,10 @@ TEST_F(ServerLogPage, ARefusedClearKeepsTheWindowOpenWithoutAMessage)
     Fault("/ClearLog.cgi", "status=500");
     auto sheet = Open("K3T1");
     bool stayedOpen = false;
-    m_script = [&](QDialog &dialog) {
+    m_script = [&](QDialog &d) {
+        auto &dialog = dynamic_cast<ServerLogClearDialog &>(d);
         QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("ClearServerLog")), Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&] { return !dialog.ClearRunning(); }));
         stayedOpen = dialog.isVisible();
     };
     QTest::mouseClick(Button(*sheet), Qt::LeftButton);

@@ -13,4 +13,11 @@ inline bool WaitForSheetExchange(const MySystemDialog &sheet, int timeoutMs = 60
     return QTest::qWaitFor([&] { return !sheet.ExchangeBusy(); }, timeoutMs);
 }
 
+// Waits until the main window's setup command has read the configuration
+// and built its sheet (or shown why not).
+template <typename Window> bool WaitForSetupRead(const Window &window, int timeoutMs = 60000)
+{
+    return QTest::qWaitFor([&] { return !window.SetupReadRunning(); }, timeoutMs);
+}
+
 } // namespace vexlo::test

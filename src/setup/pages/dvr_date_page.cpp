@@ -20,15 +20,21 @@ DVRDatePage::DVRDatePage(const PageContext &context) : SetupSheetPage("Date", co
 {
 }
 
-int DVRDatePage::GetDvrDate()
+namespace {
+
+// The device's date, read with /GetDvrDate.cgi. Without the date in it the
+// reply is a failed read: the page would show, and APPLY send, a date the
+// device never had. Exchange worker.
+std::optional<DvrDateValues> ReadDvrDate(CommandExchange &commands)
 {
-    const auto reply = ReadKeyValueCommand(Context().commands, kCgiGetDvrDate);
-    if (!reply)
-        return 0;
-    // Without the date in it the reply is a failed read: the page would show,
-    // and APPLY send, a date the device never had.
-    return ReadDvrDateReply(*reply, m_DeviceDate) ? 1 : 0;
+    const auto reply = ReadKeyValueCommand(commands, kCgiGetDvrDate);
+    DvrDateValues values;
+    if (!reply || !ReadDvrDateReply(*reply, values))
+        return std::nullopt;
+    return values;
 }
+
+} // namespace
 
 bool DVRDatePage::OnInitDialog()
 {
@@ -88,17 +94,39 @@ bool DVRDatePage::OnInitDialog()
     label("ADJUST :", 18, 112, 31, 8);
     m_pAdjust = timeEdit("Adjust", "HH : mm", 54, 110, 55, 12);
 
+    // Until the device's values have come, and for good when they do not:
+    // every control disabled, no choice in the combos.
+    for (QWidget *c : Controls())
+        c->setEnabled(false);
+    for (QComboBox *c : {m_pFormat, m_pStartWeek, m_pStartDay, m_pStartMonth, m_pEndWeek, m_pEndDay, m_pEndMonth})
+        c->setCurrentIndex(-1);
     const DeviceSession &session = Context().session;
-    m_bRead = session.Family() == ModelFamily::A && FirmwareAtLeast(session.firmware, "1058") && GetDvrDate();
-    if (!m_bRead) {
-        for (QWidget *c : std::initializer_list<QWidget *>{m_pDate, m_pTime, m_pFormat, m_pOn, m_pOff, m_pStartWeek,
-                                                           m_pStartDay, m_pStartMonth, m_pStartTime, m_pEndWeek,
-                                                           m_pEndDay, m_pEndMonth, m_pEndTime, m_pAdjust})
-            c->setEnabled(false);
-        for (QComboBox *c : {m_pFormat, m_pStartWeek, m_pStartDay, m_pStartMonth, m_pEndWeek, m_pEndDay, m_pEndMonth})
-            c->setCurrentIndex(-1);
-        return PropertyPage::OnInitDialog();
+    if (session.Family() == ModelFamily::A && FirmwareAtLeast(session.firmware, "1058")) {
+        // The device may be slow or silent: the read runs on the sheet's
+        // exchange, and the page fills in when it has ended.
+        CommandExchange &commands = Context().commands;
+        RunSheetExchange("DvrDateRead", [this, &commands](std::stop_token, const auto &) -> SheetExchange::Finish {
+            std::optional<DvrDateValues> read = ReadDvrDate(commands);
+            return [this, read] { OnDateRead(read); };
+        });
     }
+    return PropertyPage::OnInitDialog();
+}
+
+std::array<QWidget *, 14> DVRDatePage::Controls() const
+{
+    return {m_pDate,      m_pTime,      m_pFormat,     m_pOn,    m_pOff,     m_pStartWeek, m_pStartDay,
+            m_pStartMonth, m_pStartTime, m_pEndWeek, m_pEndDay, m_pEndMonth, m_pEndTime,   m_pAdjust};
+}
+
+void DVRDatePage::OnDateRead(const std::optional<DvrDateValues> &read)
+{
+    if (!read)
+        return; // the page stays disabled and APPLY sends nothing of it
+    m_DeviceDate = *read;
+    m_bRead = true;
+    for (QWidget *c : Controls())
+        c->setEnabled(true);
     const DvrDateValues &d = m_DeviceDate;
     m_iFormat = d.format;
     m_byDaylightSaving = d.daylightSaving;
@@ -129,7 +157,7 @@ bool DVRDatePage::OnInitDialog()
     QObject::connect(m_pFormat, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_pDate->setDisplayFormat(QString::fromUtf8(DvrDateDisplayFormat(index)));
     });
-    return PropertyPage::OnInitDialog();
+    UpdateData(false);
 }
 
 void DVRDatePage::DoDataExchange(Ddx &dx)

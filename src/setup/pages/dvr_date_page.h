@@ -9,12 +9,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 class QComboBox;
 class QDateEdit;
 class QRadioButton;
 class QTimeEdit;
+class QWidget;
 
 namespace vexlo {
 
@@ -22,7 +24,9 @@ class DVRDatePage final : public SetupSheetPage {
 public:
     explicit DVRDatePage(const PageContext &context);
 
-    // The device's values were read when the page was first shown.
+    // The device's values have been read. The read starts when the page is
+    // first shown and runs on the sheet's exchange; the page's controls stay
+    // disabled until it has ended well.
     bool Read() const { return m_bRead; }
     DvrDatePageValues PageValues();
     const DvrDateValues &DeviceDate() const { return m_DeviceDate; }
@@ -37,7 +41,10 @@ protected:
     void DoDataExchange(Ddx &dx) override;
 
 private:
-    int GetDvrDate();
+    std::array<QWidget *, 14> Controls() const;
+    // UI thread, after the read: the page fills in and is enabled (nothing
+    // when the read failed).
+    void OnDateRead(const std::optional<DvrDateValues> &read);
 
     bool m_bRead = false;
     DvrDateValues m_DeviceDate;

@@ -98,14 +98,20 @@ DVRRecordPage::DVRRecordPage(const PageContext &context) : SetupSheetPage("Recor
 {
 }
 
-int DVRRecordPage::GetRecordSetting()
+namespace {
+
+// The device's recording settings, read with /GetRecordSetting.cgi. Exchange worker.
+std::optional<RecordSettingValues> ReadRecordSetting(CommandExchange &commands)
 {
-    const auto reply = ReadKeyValueCommand(Context().commands, kCgiGetRecordSetting);
+    const auto reply = ReadKeyValueCommand(commands, kCgiGetRecordSetting);
     if (!reply)
-        return 0;
-    ReadRecordSettingReply(*reply, m_DeviceSetting);
-    return 1;
+        return std::nullopt;
+    RecordSettingValues values;
+    ReadRecordSettingReply(*reply, values);
+    return values;
 }
+
+} // namespace
 
 void DVRRecordPage::FillRates()
 {
@@ -209,16 +215,39 @@ bool DVRRecordPage::OnInitDialog()
     m_pFix = radio("Fix", "FIX", 113, 116, 27);
     m_pGroup = radio("Group", "GROUP", 173, 116, 46);
 
+    // Until the device's values have come, and for good when they do not:
+    // every control disabled.
+    for (QWidget *c : Controls())
+        c->setEnabled(false);
     const DeviceSession &session = Context().session;
-    m_bRead = session.Family() == ModelFamily::A && FirmwareAtLeast(session.firmware, "1058") && GetRecordSetting();
-    if (!m_bRead) {
-        for (QWidget *c : std::initializer_list<QWidget *>{
-                 m_pManualYes, m_pManualNo, m_pEventYes, m_pEventNo, m_pTimerYes, m_pTimerNo, m_pOverwriteYes,
-                 m_pOverwriteNo, m_pFrame, m_pField, m_pCif, m_pFix, m_pGroup, m_pManualIps, m_pEventIps,
-                 m_pTimerIps, m_pQuality})
-            c->setEnabled(false);
-        return PropertyPage::OnInitDialog();
+    if (session.Family() == ModelFamily::A && FirmwareAtLeast(session.firmware, "1058")) {
+        // The device may be slow or silent: the read runs on the sheet's
+        // exchange, and the page fills in when it has ended.
+        CommandExchange &commands = Context().commands;
+        RunSheetExchange("RecordSettingRead",
+                         [this, &commands](std::stop_token, const auto &) -> SheetExchange::Finish {
+                             std::optional<RecordSettingValues> read = ReadRecordSetting(commands);
+                             return [this, read] { OnRecordSettingRead(read); };
+                         });
     }
+    return PropertyPage::OnInitDialog();
+}
+
+std::array<QWidget *, 17> DVRRecordPage::Controls() const
+{
+    return {m_pManualYes, m_pManualNo, m_pEventYes, m_pEventNo, m_pTimerYes,  m_pTimerNo,
+            m_pOverwriteYes, m_pOverwriteNo, m_pFrame, m_pField, m_pCif, m_pFix,
+            m_pGroup, m_pManualIps, m_pEventIps, m_pTimerIps, m_pQuality};
+}
+
+void DVRRecordPage::OnRecordSettingRead(const std::optional<RecordSettingValues> &read)
+{
+    if (!read)
+        return; // the page stays disabled and APPLY sends nothing of it
+    m_DeviceSetting = *read;
+    m_bRead = true;
+    for (QWidget *c : Controls())
+        c->setEnabled(true);
     const RecordSettingValues &d = m_DeviceSetting;
     m_byManual = d.manual;
     m_byEvent = d.event;
@@ -259,7 +288,7 @@ bool DVRRecordPage::OnInitDialog()
     QObject::connect(m_pFrame, &QRadioButton::clicked, this, [this] { ChangeImageSize(0); });
     QObject::connect(m_pField, &QRadioButton::clicked, this, [this] { ChangeImageSize(1); });
     QObject::connect(m_pCif, &QRadioButton::clicked, this, [this] { ChangeImageSize(2); });
-    return PropertyPage::OnInitDialog();
+    UpdateData(false);
 }
 
 void DVRRecordPage::DoDataExchange(Ddx &dx)

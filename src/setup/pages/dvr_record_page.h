@@ -10,10 +10,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 class QComboBox;
 class QRadioButton;
+class QWidget;
 
 namespace vexlo {
 
@@ -61,7 +63,9 @@ class DVRRecordPage final : public SetupSheetPage {
 public:
     explicit DVRRecordPage(const PageContext &context);
 
-    // The device's values were read when the page was first shown.
+    // The device's values have been read. The read starts when the page is
+    // first shown and runs on the sheet's exchange; the page's controls stay
+    // disabled until it has ended well.
     bool Read() const { return m_bRead; }
     RecordSettingPageValues PageValues();
     const RecordSettingValues &DeviceSetting() const { return m_DeviceSetting; }
@@ -80,7 +84,10 @@ protected:
     void DoDataExchange(Ddx &dx) override;
 
 private:
-    int GetRecordSetting();
+    std::array<QWidget *, 17> Controls() const;
+    // UI thread, after the read: the page fills in and is enabled (nothing
+    // when the read failed).
+    void OnRecordSettingRead(const std::optional<RecordSettingValues> &read);
     void FillRates();
     void ShowPairs();
     void ChangeImageSize(uint8_t mode);

@@ -10,7 +10,10 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <mutex>
+#include <vector>
 
 namespace vexlo {
 namespace {
@@ -190,26 +193,31 @@ bool COnlineUserPage::OnInitDialog()
 
 void COnlineUserPage::OnRefreshOnlineUsers()
 {
-    {
-        std::lock_guard lock(Context().sectionsLock);
-        Context().sections.m_SysCfgONLINE.fill(0);
-    }
+    // The device may be slow or silent: the read runs on the sheet's exchange;
+    // the rows, or 4029, follow on the UI thread.
     CommandExchange &commands = Context().commands;
-    const CgiRequest request = SysCfgGetRequest(kSysCfgONLINE, kSysCfgONLINEBytes, commands.SessionId());
-    // A longer reply is taken too: its first 240 bytes.
-    std::vector<uint8_t> reply(kCommandBufferBytes);
-    size_t length = 0;
-    if (!commands.Send(request, {}, reply, &length)) {
-        ShowText(kTextGetConfigError);
-        return;
-    }
-    std::array<uint8_t, kSysCfgONLINEBytes> image{}; // what came, the rest zero
-    std::copy_n(reply.begin(), std::min({length, reply.size(), image.size()}), image.begin());
-    {
-        std::lock_guard lock(Context().sectionsLock);
-        Context().sections.m_SysCfgONLINE = image;
-    }
-    FillRows(image);
+    SysCfgCopies &sections = Context().sections;
+    std::mutex &sectionsLock = Context().sectionsLock;
+    RunSheetExchange("OnlineUserRefresh", [this, &commands, &sections, &sectionsLock](
+                                              std::stop_token, const auto &) -> SheetExchange::Finish {
+        {
+            std::lock_guard lock(sectionsLock);
+            sections.m_SysCfgONLINE.fill(0);
+        }
+        const CgiRequest request = SysCfgGetRequest(kSysCfgONLINE, kSysCfgONLINEBytes, commands.SessionId());
+        // A longer reply is taken too: its first 240 bytes.
+        std::vector<uint8_t> reply(kCommandBufferBytes);
+        size_t length = 0;
+        if (!commands.Send(request, {}, reply, &length))
+            return [this] { ShowText(kTextGetConfigError); }; // the rows stay
+        std::array<uint8_t, kSysCfgONLINEBytes> image{}; // what came, the rest zero
+        std::copy_n(reply.begin(), std::min({length, reply.size(), image.size()}), image.begin());
+        {
+            std::lock_guard lock(sectionsLock);
+            sections.m_SysCfgONLINE = image;
+        }
+        return [this, image] { FillRows(image); };
+    });
 }
 
 } // namespace vexlo

@@ -31,7 +31,8 @@ public:
 
     uint16_t m_wRowCount = 0;
 
-    // "Info Refresh": reads ONLINE again; 4029 when that fails (the rows stay).
+    // "Info Refresh": reads ONLINE again on the sheet's exchange; the rows
+    // follow, or 4029 when the read failed (the rows stay).
     void OnRefreshOnlineUsers();
 
 protected:

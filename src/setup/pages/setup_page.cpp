@@ -1,12 +1,19 @@
 #include "setup/pages/setup_page.h"
 
 #include "core/text_table.h"
+#include "setup/system_dialog.h"
 
 namespace vexlo {
 
 void SetupSheetPage::ShowText(int id) const
 {
     m_Context.notifier.ShowMessage(std::string(LoadText(id)));
+}
+
+bool SetupSheetPage::RunSheetExchange(std::string name, SheetExchange::Body body)
+{
+    auto *sheet = dynamic_cast<MySystemDialog *>(Sheet());
+    return sheet && sheet->RunPageExchange(std::move(name), std::move(body));
 }
 
 } // namespace vexlo
