@@ -264,6 +264,9 @@ TEST_F(SysCfgFaults, OnlineTakesWhatCameUpToItsSize)
 
 TEST_F(SysCfgFaults, SendWritesTheSectionAsBody)
 {
+    // Every send here is answered: the command time-outs at their own length,
+    // so a loaded machine does not turn an answer into a time-out.
+    ScopedTimeScale fullTimes(1.0);
     std::string dns(12, '\0');
     for (size_t i = 0; i < dns.size(); ++i)
         dns[i] = static_cast<char>(0xA0 + i);
