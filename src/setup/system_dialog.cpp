@@ -338,8 +338,16 @@ int MySystemDialog::OnSendSntpConfig(const SntpPageValues &values)
         std::lock_guard lock(m_Context.sectionsLock);
         send = WriteSntpHandOff(values, m_Baseline, m_Context.sections);
     }
-    if (send && !SendPageSection(m_Context, kSysCfgSNTP, m_Context.sections.m_SysCfgSNTP))
-        DebugTraceLine("time server settings: SNTP not taken by the device");
+    if (!send)
+        return 0;
+    // The send on the exchange worker, as every exchange of the sheet.
+    const bool started = m_Exchange.Run("SheetSntp", 1, [this](std::stop_token, const std::function<void()> &) {
+        if (!SendPageSection(m_Context, kSysCfgSNTP, m_Context.sections.m_SysCfgSNTP))
+            DebugTraceLine("time server settings: SNTP not taken by the device");
+        return SheetExchange::Finish();
+    });
+    if (!started)
+        DebugTraceLine("time server settings: SNTP not sent, another exchange runs");
     return 0;
 }
 

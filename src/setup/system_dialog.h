@@ -146,8 +146,9 @@ public:
 
     // The Server Time Config page's "sync now" (the page queues it to its sheet
     // with its values): they become the baseline (a later APPLY sees no change)
-    // and SNTP goes out at once when they differ from the stored image. Nothing
-    // while that page has no window; a failure is silent (debug trace). 0.
+    // and SNTP goes out at once (on the exchange worker) when they differ from
+    // the stored image. Nothing while that page has no window; a failure is
+    // silent (debug trace). 0.
     int OnSendSntpConfig(const SntpPageValues &values);
 
     // Called at the end of APPLY when the Device or Peripheral sender changed

@@ -774,7 +774,7 @@ TEST_F(SntpPageTest, SyncTimeSendsTheRequestThenHandsTheValuesToTheSheet)
         auto &page = Show<CSNTPPage>(*sheet, SetupPage::ServerTime);
         c.change(page);
         page.SyncButton()->click();
-        QCoreApplication::processEvents(); // the queued hand-off
+        ASSERT_TRUE(WaitForSheetExchange(*sheet)); // the request, then the hand-off
         EXPECT_EQ(m_Notifier.Shown(), c.messages);
         std::vector<std::string> targets;
         if (!c.syncTarget.empty())
@@ -803,7 +803,7 @@ TEST_F(SntpPageTest, AFailedSyncStillHandsOffAndApplySendsChanges)
     page.ZoneCombo()->setCurrentIndex(62);
     m_Exchange.Control("fault /SyncTime.cgi status=500");
     page.SyncButton()->click();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(WaitForSheetExchange(*sheet));
     EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"Send command timeout"});
     ASSERT_EQ(Targets(), (std::vector<std::string>{
                              "/SyncTime.cgi?Cookie=S1D&Mode=1&ServerMode=1&NationID=62&Hour=9&Minute=0", kSetSntp}));

@@ -5,7 +5,6 @@
 #include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
 #include "ui/qt_text.h"
-#include "ui/queued_call.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -203,14 +202,19 @@ void CSNTPPage::OnSyncTime()
         request.AddParam("Hour", std::to_string(zone->hours));
         request.AddParam("Minute", std::to_string(zone->minutes));
     }
-    // The hand-off runs after this returns, also when the request failed.
+    // The request on the sheet's exchange; its failure text, then the
+    // hand-off (also when the request failed) follow on the UI thread.
     values = SntpPageValues{m_byMode, m_iZoneIndex, m_byAutomatic, m_strServer};
-    PostQueued(this, [this, values] {
-        if (m_SendSntpConfig)
-            m_SendSntpConfig(values);
+    CommandExchange &commands = Context().commands;
+    RunSheetExchange("SyncTime", [this, &commands, request, values](std::stop_token, const auto &) {
+        const bool sent = commands.Send(request) != 0;
+        return SheetExchange::Finish([this, sent, values] {
+            if (!sent)
+                Context().notifier.ShowMessage(std::string(LoadText(4064)));
+            if (m_SendSntpConfig)
+                m_SendSntpConfig(values);
+        });
     });
-    if (!Context().commands.Send(request))
-        Context().notifier.ShowMessage(std::string(LoadText(4064)));
 }
 
 // Writes the changed time settings into SNTP and sends it.

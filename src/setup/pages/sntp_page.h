@@ -36,7 +36,8 @@ public:
     uint8_t m_byMode = 0;      // 1 from the time server, 0 by the user
     uint8_t m_byAutomatic = 0; // 1 automatic, 0 the given server
 
-    // The hand-off after "Sync Time", run queued (after OnSyncTime returned).
+    // The hand-off after "Sync Time", run on the UI thread after its request
+    // (on the sheet's exchange) has ended.
     // The sheet sets it to MySystemDialog::OnSendSntpConfig.
     std::function<void(const SntpPageValues &)> m_SendSntpConfig;
 
