@@ -23,6 +23,7 @@ class IpAddressEdit;
 class CDNSPage final : public SetupSheetPage {
 public:
     explicit CDNSPage(const PageContext &context);
+    int Apply(SheetApply &sheet) override;
 
     int32_t m_iProvider = 0;
     std::string m_strUser;

@@ -21,6 +21,7 @@ namespace vexlo {
 class DVRDatePage final : public SetupSheetPage {
 public:
     explicit DVRDatePage(const PageContext &context);
+    int Apply(SheetApply &sheet) override;
 
     // The device's values were read when the page was first shown.
     bool Read() const { return m_bRead; }

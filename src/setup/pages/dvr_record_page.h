@@ -60,6 +60,7 @@ CgiRequest BuildSetRecordSetting(const RecordSettingPageValues &page, const Reco
 class DVRRecordPage final : public SetupSheetPage {
 public:
     explicit DVRRecordPage(const PageContext &context);
+    int Apply(SheetApply &sheet) override;
 
     // The device's values were read when the page was first shown.
     bool Read() const { return m_bRead; }

@@ -279,24 +279,24 @@ void MailPropertyPage::OnEditMailAccount()
 
 // Writes the changed mail values into SMTP (and the sender's continuation into
 // SNTP or SYSTEM) and sends the marked sections in order; the first refusal ends it.
-int MySystemDialog::ApplyMailPage(MailPropertyPage &page)
+int MailPropertyPage::Apply(SheetApply &sheet)
 {
     // The recipients from their list, with the rest of the page's values.
     const std::optional<std::vector<std::string>> recipients =
-        TakePage<std::vector<std::string>>(page, [&page] {
-            page.UpdateData(true);
-            return page.Recipients();
+        sheet.TakePage<std::vector<std::string>>(*this, [this] {
+            UpdateData(true);
+            return Recipients();
         });
     if (!recipients)
         return 0;
     using S = SysCfgSMTP;
     SysCfgMarks marks;
     {
-        std::lock_guard lock(m_Context.sectionsLock);
-        SysCfgCopies &images = m_Context.sections;
+        std::lock_guard lock(Context().sectionsLock);
+        SysCfgCopies &images = Context().sections;
         auto &smtp = images.m_SysCfgSMTP;
-        if (page.m_strSender != m_Baseline.mailSender)
-            marks = WriteMailSender(images, Device().Rules(), page.m_strSender);
+        if (m_strSender != sheet.Baseline().mailSender)
+            marks = WriteMailSender(images, sheet.Device().Rules(), m_strSender);
         const auto text = [&](const std::string &value, const std::string &was, size_t at, size_t bytes) {
             if (value == was)
                 return;
@@ -304,14 +304,14 @@ int MySystemDialog::ApplyMailPage(MailPropertyPage &page)
             PutFieldText(std::span(smtp).subspan(at, bytes), std::string_view(value).substr(0, bytes - 1));
             marks.smtp = true;
         };
-        text(page.m_strServer, m_Baseline.mailServer, S::kMailServerAt, S::kMailServerBytes);
-        text(page.m_strPassword, m_Baseline.mailLoginPassword, S::kLoginPasswordAt, S::kLoginBytes);
-        text(page.m_strUser, m_Baseline.mailLoginUser, S::kLoginUserAt, S::kLoginBytes);
-        if (page.m_byVerify != m_Baseline.mailAuth) {
-            smtp[S::kAuthAt] = page.m_byVerify;
+        text(m_strServer, sheet.Baseline().mailServer, S::kMailServerAt, S::kMailServerBytes);
+        text(m_strPassword, sheet.Baseline().mailLoginPassword, S::kLoginPasswordAt, S::kLoginBytes);
+        text(m_strUser, sheet.Baseline().mailLoginUser, S::kLoginUserAt, S::kLoginBytes);
+        if (m_byVerify != sheet.Baseline().mailAuth) {
+            smtp[S::kAuthAt] = m_byVerify;
             marks.smtp = true;
         }
-        if (page.m_iRecipientsChanged) {
+        if (m_iRecipientsChanged) {
             const std::vector<std::string> &rows = *recipients;
             for (size_t i = 0; i < static_cast<size_t>(S::kRecipients); ++i) {
                 std::string stored;
@@ -331,11 +331,11 @@ int MySystemDialog::ApplyMailPage(MailPropertyPage &page)
     for (const auto &[marked, section] : sends) {
         if (!marked)
             continue;
-        const std::span<const uint8_t> image = section == kSysCfgSMTP   ? std::span<const uint8_t>(m_Context.sections.m_SysCfgSMTP)
-                                               : section == kSysCfgSNTP ? std::span<const uint8_t>(m_Context.sections.m_SysCfgSNTP)
-                                                                        : std::span<const uint8_t>(m_Context.sections.m_SysCfgSYSTEM);
-        if (!SendPageSection(m_Context, section, image)) {
-            ShowSectionSendFailed(m_Context);
+        const std::span<const uint8_t> image = section == kSysCfgSMTP   ? std::span<const uint8_t>(Context().sections.m_SysCfgSMTP)
+                                               : section == kSysCfgSNTP ? std::span<const uint8_t>(Context().sections.m_SysCfgSNTP)
+                                                                        : std::span<const uint8_t>(Context().sections.m_SysCfgSYSTEM);
+        if (!SendPageSection(Context(), section, image)) {
+            ShowSectionSendFailed(Context());
             return 0;
         }
     }

@@ -1,7 +1,7 @@
 // The "Network" page of the setup sheet: how the device gets its address
 // (Static IP, PPPOE, DHCP), its static address, mask and gateway, its web
 // port, the PPPoE login and, on some devices, the bit rate. Family D: every
-// control hidden. Its sender (MySystemDialog::ApplyNetworkPage) writes PPPOE,
+// control hidden. Its apply step (NetworkConfigPage::Apply) writes PPPOE,
 // then IP, and moves the session along with a changed address or port.
 #pragma once
 
@@ -28,6 +28,7 @@ extern uint8_t g_byNetworkIpType;
 class NetworkConfigPage final : public SetupSheetPage {
 public:
     explicit NetworkConfigPage(const PageContext &context);
+    int Apply(SheetApply &sheet) override;
 
     int32_t m_iWeb_Port = 0;
     std::string m_strPppoePassword;
