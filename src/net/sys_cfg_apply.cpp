@@ -1,9 +1,8 @@
 #include "net/sys_cfg_apply.h"
 
-#include "platform/bytes.h"
-
 #include <algorithm>
 #include <span>
+#include <type_traits>
 
 namespace vexlo {
 
@@ -116,9 +115,26 @@ std::string EmptyIfLonger(std::string text, size_t length)
     return text.size() > length ? std::string() : text;
 }
 
-template <size_t N> std::span<uint8_t> Field(std::array<uint8_t, N> &image, size_t at, size_t bytes)
+// Reads the section image into its model, lets `edit` change the model's
+// fields, and packs the model back into the image.
+template <class Model, class Edit> auto EditSection(std::array<uint8_t, Model::kBytes> &image, Edit edit)
 {
-    return std::span<uint8_t>(image).subspan(at, bytes);
+    Model model = Model::Unpack(image);
+    if constexpr (std::is_void_v<decltype(edit(model))>) {
+        edit(model);
+        image = model.Pack();
+    } else {
+        auto result = edit(model);
+        image = model.Pack();
+        return result;
+    }
+}
+
+// Sets a text field and has Pack write it even when it reads as before.
+template <class Model> void PutText(Model &model, std::string &field, std::string_view text)
+{
+    field = std::string(text);
+    model.Rewrite(field);
 }
 
 } // namespace
@@ -190,9 +206,9 @@ SheetBaseline LoadFromSystemConfig(SysCfgCopies &images, const SysCfgDevice &dev
 
     // The mail texts are read one byte shorter than their fields, in the image too.
     using S = SysCfgSMTP;
-    for (const size_t last : {S::kMailServerAt + S::kMailServerBytes, S::kSenderAt + S::kSenderBytes,
-                              S::kLoginUserAt + S::kLoginBytes, S::kLoginPasswordAt + S::kLoginBytes})
-        images.m_SysCfgSMTP[last - 1] = 0;
+    EditSection<SysCfgSMTP>(images.m_SysCfgSMTP, [](SysCfgSMTP &m) {
+        m.mailServerEnd = m.senderEnd = m.loginUserEnd = m.loginPasswordEnd = 0;
+    });
     const auto smtp = SysCfgSMTP::Unpack(images.m_SysCfgSMTP);
     b.ddnsEnable = smtp.ddnsEnable;
     b.ddnsUser = smtp.ddnsUser;
@@ -266,220 +282,213 @@ SysCfgMarks WriteMailSender(SysCfgCopies &images, const SysCfgRules &rules, std:
     using S = SysCfgSMTP;
     constexpr size_t kFirst = S::kSenderBytes - 1; // 15 characters before the continuation
     constexpr size_t kRest = SysCfgSNTP::kTextBytes - 1;
-    const auto smtpSender = Field(images.m_SysCfgSMTP, S::kSenderAt, S::kSenderBytes);
     SysCfgMarks marks;
     marks.smtp = true;
     const std::string_view first = sender.substr(0, std::min(sender.size(), kFirst));
     const std::string_view rest = sender.size() > kFirst ? sender.substr(kFirst, kRest) : std::string_view();
+    const bool split = rules.senderInSntp || rules.senderInSystem;
+    EditSection<SysCfgSMTP>(images.m_SysCfgSMTP,
+                            [&](SysCfgSMTP &m) { PutText(m, m.senderFirst, split ? first : sender); });
     if (rules.senderInSntp) {
-        PutFieldText(smtpSender, {});
-        const auto continuation = Field(images.m_SysCfgSNTP, SysCfgSNTP::kTextAt, SysCfgSNTP::kTextBytes);
-        PutFieldText(continuation, {});
-        PutFieldText(smtpSender, first);
-        PutFieldText(continuation, rest);
+        EditSection<SysCfgSNTP>(images.m_SysCfgSNTP, [&](SysCfgSNTP &m) { PutText(m, m.mailContinuation, rest); });
         marks.sntp = true;
     } else if (rules.senderInSystem) {
-        using Y = SysCfgSYSTEM;
-        PutFieldText(smtpSender, {});
-        PutFieldText(Field(images.m_SysCfgSYSTEM, Y::kContinuationAt, Y::kContinuationBytes), {});
-        PutFieldText(smtpSender, first);
-        PutFieldText(Field(images.m_SysCfgSYSTEM, Y::kContinuationAt, Y::kContinuationBytes), rest);
+        // The continuation's field holds the title's bytes too: they are cleared with it.
+        EditSection<SysCfgSYSTEM>(images.m_SysCfgSYSTEM,
+                                  [&](SysCfgSYSTEM &m) { PutText(m, m.mailContinuation, rest); });
         marks.system = true;
-    } else {
-        PutFieldText(smtpSender, sender);
     }
     return marks;
 }
 
-bool WriteSntpZone(std::array<uint8_t, kSysCfgSNTPBytes> &sntp, int index)
+bool WriteSntpZone(SysCfgSNTP &sntp, int index)
 {
     const SntpZone *zone = SntpZoneAt(index);
     if (!zone)
         return false;
-    sntp[SysCfgSNTP::kHoursAt] = static_cast<uint8_t>(zone->hours);
-    sntp[SysCfgSNTP::kMinutesAt] = static_cast<uint8_t>(zone->minutes);
-    sntp[SysCfgSNTP::kZoneAt] = static_cast<uint8_t>(index);
+    sntp.zoneHours = zone->hours;
+    sntp.zoneMinutes = zone->minutes;
+    sntp.zoneIndex = static_cast<uint8_t>(index);
     return true;
+}
+
+bool WriteSntpZone(std::array<uint8_t, kSysCfgSNTPBytes> &sntp, int index)
+{
+    return EditSection<SysCfgSNTP>(sntp, [&](SysCfgSNTP &m) { return WriteSntpZone(m, index); });
 }
 
 bool WriteAlarmChanges(const AlarmPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
                        ModelFamily family)
 {
-    using A = SysCfgALARM;
-    auto &alarm = images.m_SysCfgALARM;
-    bool changed = false;
-    const auto put = [&](size_t at, uint8_t value) {
-        alarm[at] = value;
-        changed = true;
-    };
-    if (values.trigger != baseline.alarmTrigger)
-        put(A::kTriggerAt, values.trigger);
-    if (values.resolution != baseline.alarmResolution)
-        put(A::kResolutionAt, values.resolution);
-    if (values.picturesIndex != baseline.picturesIndex)
-        put(A::kPicturesAt, static_cast<uint8_t>(values.picturesIndex + 1));
-    if (values.sourceBits != baseline.alarmSourceBits)
-        put(A::kSourceBitsAt, values.sourceBits);
-    if (values.durationIndex >= 0 && values.durationIndex != baseline.alarmDurationIndex) {
-        PutLe16(alarm.data() + A::kDurationAt, AlarmDurationOfIndex(family, values.durationIndex));
-        changed = true;
-    }
-    return changed;
+    return EditSection<SysCfgALARM>(images.m_SysCfgALARM, [&](SysCfgALARM &alarm) {
+        bool changed = false;
+        const auto put = [&changed](uint8_t &field, uint8_t value) {
+            field = value;
+            changed = true;
+        };
+        if (values.trigger != baseline.alarmTrigger)
+            put(alarm.trigger, values.trigger);
+        if (values.resolution != baseline.alarmResolution)
+            put(alarm.resolution, values.resolution);
+        if (values.picturesIndex != baseline.picturesIndex)
+            put(alarm.pictures, static_cast<uint8_t>(values.picturesIndex + 1));
+        if (values.sourceBits != baseline.alarmSourceBits)
+            put(alarm.sourceBits, values.sourceBits);
+        if (values.durationIndex >= 0 && values.durationIndex != baseline.alarmDurationIndex) {
+            alarm.duration = AlarmDurationOfIndex(family, values.durationIndex);
+            changed = true;
+        }
+        return changed;
+    });
 }
 
 bool WriteFtpChanges(const FtpPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images)
 {
     using F = SysCfgFTP;
-    auto &ftp = images.m_SysCfgFTP;
-    bool changed = false;
-    const auto text = [&](const std::string &value, const std::string &was, size_t at, size_t bytes) {
-        if (value != was && value.size() < bytes) {
-            PutFieldText(Field(ftp, at, bytes), value);
+    return EditSection<SysCfgFTP>(images.m_SysCfgFTP, [&](SysCfgFTP &ftp) {
+        bool changed = false;
+        const auto text = [&](std::string &field, const std::string &value, const std::string &was, size_t bytes) {
+            if (value != was && value.size() < bytes) {
+                PutText(ftp, field, value);
+                changed = true;
+            }
+        };
+        text(ftp.server, values.server, baseline.ftpServer, F::kServerBytes);
+        text(ftp.user, values.user, baseline.ftpUser, F::kUserBytes);
+        text(ftp.password, values.password, baseline.ftpPassword, F::kPasswordBytes);
+        text(ftp.directory, values.directory, baseline.ftpDirectory, F::kDirectoryBytes);
+        if (values.port != baseline.ftpPort) {
+            ftp.port = values.port;
             changed = true;
         }
-    };
-    text(values.server, baseline.ftpServer, F::kServerAt, F::kServerBytes);
-    text(values.user, baseline.ftpUser, F::kUserAt, F::kUserBytes);
-    text(values.password, baseline.ftpPassword, F::kPasswordAt, F::kPasswordBytes);
-    text(values.directory, baseline.ftpDirectory, F::kDirectoryAt, F::kDirectoryBytes);
-    if (values.port != baseline.ftpPort) {
-        PutLe16(ftp.data() + F::kPortAt, values.port);
-        changed = true;
-    }
-    return changed;
+        return changed;
+    });
 }
 
 bool WriteSntpChanges(const SntpPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images)
 {
-    using N = SysCfgSNTP;
-    auto &sntp = images.m_SysCfgSNTP;
-    const auto server = Field(sntp, N::kTextAt, N::kTextBytes);
-    bool changed = false;
-    if (values.autoTimeServer != baseline.autoTimeServer) {
-        PutFieldText(server, values.autoTimeServer ? std::string_view() : std::string_view(values.timeServer));
-        changed = true;
-    } else if (values.timeServer != baseline.timeServer) {
-        PutFieldText(server, values.autoTimeServer ? std::string_view() : std::string_view(values.timeServer));
-        changed = true;
-    }
-    if (values.zoneIndex != baseline.zoneIndex && WriteSntpZone(sntp, values.zoneIndex))
-        changed = true;
-    if (values.timeSource != baseline.timeSource) {
-        sntp[N::kSourceAt] = values.timeSource;
-        changed = true;
-    }
-    return changed;
+    return EditSection<SysCfgSNTP>(images.m_SysCfgSNTP, [&](SysCfgSNTP &sntp) {
+        bool changed = false;
+        if (values.autoTimeServer != baseline.autoTimeServer || values.timeServer != baseline.timeServer) {
+            PutText(sntp, sntp.timeServer, values.autoTimeServer ? std::string_view() : values.timeServer);
+            changed = true;
+        }
+        if (values.zoneIndex != baseline.zoneIndex && WriteSntpZone(sntp, values.zoneIndex))
+            changed = true;
+        if (values.timeSource != baseline.timeSource) {
+            sntp.timeSource = values.timeSource;
+            changed = true;
+        }
+        return changed;
+    });
 }
 
 bool WriteSntpHandOff(const SntpPageValues &values, SheetBaseline &baseline, SysCfgCopies &images)
 {
-    using N = SysCfgSNTP;
     baseline.timeSource = values.timeSource;
     baseline.zoneIndex = values.zoneIndex;
     baseline.autoTimeServer = values.autoTimeServer;
     baseline.timeServer = values.timeServer;
 
-    auto &sntp = images.m_SysCfgSNTP;
-    const auto server = Field(sntp, N::kTextAt, N::kTextBytes);
-    const std::string stored = GetFieldText(server);
-    bool changed = false;
-    if (values.timeSource != sntp[N::kSourceAt]) {
-        sntp[N::kSourceAt] = values.timeSource;
-        changed = true;
-    }
-    if (values.autoTimeServer ? !stored.empty() : values.timeServer != stored) {
-        PutFieldText(server, values.autoTimeServer ? std::string_view() : std::string_view(values.timeServer));
-        changed = true;
-    }
-    if (values.zoneIndex != sntp[N::kZoneAt] && WriteSntpZone(sntp, values.zoneIndex))
-        changed = true;
-    return changed;
+    return EditSection<SysCfgSNTP>(images.m_SysCfgSNTP, [&](SysCfgSNTP &sntp) {
+        const std::string stored = sntp.timeServer;
+        bool changed = false;
+        if (values.timeSource != sntp.timeSource) {
+            sntp.timeSource = values.timeSource;
+            changed = true;
+        }
+        if (values.autoTimeServer ? !stored.empty() : values.timeServer != stored) {
+            PutText(sntp, sntp.timeServer, values.autoTimeServer ? std::string_view() : values.timeServer);
+            changed = true;
+        }
+        if (values.zoneIndex != sntp.zoneIndex && WriteSntpZone(sntp, values.zoneIndex))
+            changed = true;
+        return changed;
+    });
 }
 
 DdnsMarks WriteDdnsChanges(const DdnsPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
                            uint32_t featureMask)
 {
-    using D = SysCfgDNS;
-    using S = SysCfgSMTP;
     DdnsMarks marks;
-    if (values.dnsServer != baseline.dnsServer) {
-        const Ipv4Octets octets = U32ToIpv4(values.dnsServer);
-        std::copy(octets.begin(), octets.end(), images.m_SysCfgDNS.begin() + D::kServerAt);
-        marks.dns = true;
-    }
-    if (values.dnsAuto != baseline.dnsAuto) {
-        images.m_SysCfgDNS[D::kAutoAt] = static_cast<uint8_t>(values.dnsAuto);
-        marks.dns = true;
-    }
-    auto &smtp = images.m_SysCfgSMTP;
-    if (values.ddnsEnable != baseline.ddnsEnable) {
-        smtp[S::kDdnsEnableAt] = static_cast<uint8_t>(values.ddnsEnable);
-        marks.smtp = true;
-    }
-    const auto text = [&](const std::string &value, const std::string &was, size_t at, size_t bytes) {
-        if (value != was) {
-            PutFieldText(Field(smtp, at, bytes), value);
+    EditSection<SysCfgDNS>(images.m_SysCfgDNS, [&](SysCfgDNS &dns) {
+        if (values.dnsServer != baseline.dnsServer) {
+            dns.server = U32ToIpv4(values.dnsServer);
+            marks.dns = true;
+        }
+        if (values.dnsAuto != baseline.dnsAuto) {
+            dns.autoDns = static_cast<uint8_t>(values.dnsAuto);
+            marks.dns = true;
+        }
+    });
+    EditSection<SysCfgSMTP>(images.m_SysCfgSMTP, [&](SysCfgSMTP &smtp) {
+        if (values.ddnsEnable != baseline.ddnsEnable) {
+            smtp.ddnsEnable = static_cast<uint8_t>(values.ddnsEnable);
             marks.smtp = true;
         }
-    };
-    text(values.ddnsUser, baseline.ddnsUser, S::kDdnsUserAt, S::kDdnsTextBytes);
-    text(values.ddnsPassword, baseline.ddnsPassword, S::kDdnsPasswordAt, S::kDdnsTextBytes);
-    text(values.ddnsDomain, baseline.ddnsDomain, S::kDomainAt, S::kDomainBytes);
-    if (values.providerIndex != baseline.providerIndex) {
-        PutFieldText(Field(smtp, S::kProviderAt, S::kProviderBytes), ProviderTextOf(values.providerIndex, featureMask));
-        marks.smtp = true;
-    }
+        const auto text = [&](std::string &field, const std::string &value, const std::string &was) {
+            if (value != was) {
+                PutText(smtp, field, value);
+                marks.smtp = true;
+            }
+        };
+        text(smtp.ddnsUser, values.ddnsUser, baseline.ddnsUser);
+        text(smtp.ddnsPassword, values.ddnsPassword, baseline.ddnsPassword);
+        text(smtp.ddnsDomain, values.ddnsDomain, baseline.ddnsDomain);
+        if (values.providerIndex != baseline.providerIndex) {
+            PutText(smtp, smtp.provider, ProviderTextOf(values.providerIndex, featureMask));
+            marks.smtp = true;
+        }
+    });
     return marks;
 }
 
 bool WritePeripheralChanges(const PeripheralPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
                             bool &listChanged)
 {
-    using P = SysCfgPERI;
-    auto &peri = images.m_SysCfgPERI;
     listChanged = false;
-    bool changed = false;
-    const auto byte = [&](int32_t value, int32_t was, size_t at, uint8_t stored) {
-        if (value != was) {
-            peri[at] = stored;
-            changed = listChanged = true;
+    return EditSection<SysCfgPERI>(images.m_SysCfgPERI, [&](SysCfgPERI &peri) {
+        bool changed = false;
+        const auto byte = [&](uint8_t &field, int32_t value, int32_t was, uint8_t stored) {
+            if (value != was) {
+                field = stored;
+                changed = listChanged = true;
+            }
+        };
+        byte(peri.id1, values.id1, baseline.peripheralId1, static_cast<uint8_t>(values.id1));
+        byte(peri.id2, values.id2, baseline.peripheralId2, static_cast<uint8_t>(values.id2));
+        const auto code = [](int32_t index) {
+            return index >= 0 && index <= 255 ? ListIndexToCode(static_cast<uint8_t>(index)) : uint8_t{0};
+        };
+        byte(peri.model1, values.model1, baseline.peripheralModel1, code(values.model1));
+        byte(peri.model2, values.model2, baseline.peripheralModel2, code(values.model2));
+        if (values.baud1 != baseline.peripheralBaud1) {
+            peri.baud1 = BaudOfIndex(values.baud1);
+            changed = true;
         }
-    };
-    byte(values.id1, baseline.peripheralId1, P::kId1At, static_cast<uint8_t>(values.id1));
-    byte(values.id2, baseline.peripheralId2, P::kId2At, static_cast<uint8_t>(values.id2));
-    const auto code = [](int32_t index) {
-        return index >= 0 && index <= 255 ? ListIndexToCode(static_cast<uint8_t>(index)) : uint8_t{0};
-    };
-    byte(values.model1, baseline.peripheralModel1, P::kModel1At, code(values.model1));
-    byte(values.model2, baseline.peripheralModel2, P::kModel2At, code(values.model2));
-    if (values.baud1 != baseline.peripheralBaud1) {
-        PutLe32(peri.data() + P::kBaud1At, BaudOfIndex(values.baud1));
-        changed = true;
-    }
-    if (values.baud2 != baseline.peripheralBaud2) {
-        PutLe32(peri.data() + P::kBaud2At, BaudOfIndex(values.baud2));
-        changed = true;
-    }
-    return changed;
+        if (values.baud2 != baseline.peripheralBaud2) {
+            peri.baud2 = BaudOfIndex(values.baud2);
+            changed = true;
+        }
+        return changed;
+    });
 }
 
 GeneralMarks WriteGeneralChanges(const GeneralPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
                                  const SysCfgRules &rules)
 {
-    using Y = SysCfgSYSTEM;
-    using R = SysCfgRS485;
     GeneralMarks marks;
     if (values.deviceTitle != baseline.deviceTitle) {
-        PutFieldText(Field(images.m_SysCfgSYSTEM, Y::kTitleAt, Y::kTitleBytes), values.deviceTitle);
+        EditSection<SysCfgSYSTEM>(images.m_SysCfgSYSTEM, [&](SysCfgSYSTEM &m) { PutText(m, m.title, values.deviceTitle); });
         marks.system = true;
     }
     if (rules.channelNames &&
         (values.channelName1 != baseline.channelName1 || values.channelName2 != baseline.channelName2)) {
-        PutFieldText(Field(images.m_SysCfgRS485, R::kName1At, 2 * R::kNameBytes), {});
-        if (values.channelName1.size() < 4)
-            PutFieldText(Field(images.m_SysCfgRS485, R::kName1At, R::kNameBytes), values.channelName1);
-        if (values.channelName2.size() < 4)
-            PutFieldText(Field(images.m_SysCfgRS485, R::kName2At, R::kNameBytes), values.channelName2);
+        // Both name fields are cleared; a name of 4 characters or more leaves its field empty.
+        EditSection<SysCfgRS485>(images.m_SysCfgRS485, [&](SysCfgRS485 &m) {
+            PutText(m, m.channelName1, values.channelName1.size() < 4 ? values.channelName1 : std::string());
+            PutText(m, m.channelName2, values.channelName2.size() < 4 ? values.channelName2 : std::string());
+        });
         marks.rs485 = true;
     }
     return marks;
@@ -498,69 +507,64 @@ bool WriteTimerRecordChanges(const std::array<TimerSlot, SysCfgDVRREC::kSlots> &
     }
     if (days == baseline.timerDays && starts == baseline.timerStarts && ends == baseline.timerEnds)
         return false;
-    auto &rec = images.m_SysCfgDVRREC;
-    for (size_t i = 0; i < T::kSlots; ++i) {
-        rec[T::kDaysAt + i] = days[i];
-        PutLe16(rec.data() + T::kStartsAt + 2 * i, starts[i]);
-        PutLe16(rec.data() + T::kEndsAt + 2 * i, ends[i]);
-    }
+    EditSection<SysCfgDVRREC>(images.m_SysCfgDVRREC, [&](SysCfgDVRREC &rec) {
+        rec.days = days;
+        rec.starts = starts;
+        rec.ends = ends;
+    });
     return true;
 }
 
 bool WriteNetworkPppoe(const NetworkPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
                        const SysCfgRules &rules)
 {
-    using P = SysCfgPPPOE;
     auto &image = rules.oldPppoe ? images.m_SysCfgPPPOEOld : images.m_SysCfgPPPOE;
-    const size_t width = rules.oldPppoe ? P::kOldTextBytes : P::kNewTextBytes;
+    SysCfgPPPOE pppoe = SysCfgPPPOE::UnpackLayout(image, rules.oldPppoe);
     bool changed = false;
     if (values.pppoeUser != baseline.pppoeUser) {
-        PutFieldText(Field(image, rules.oldPppoe ? P::kOldUserAt : P::kNewUserAt, width), values.pppoeUser);
+        PutText(pppoe, pppoe.user, values.pppoeUser);
         changed = true;
     }
     if (values.pppoePassword != baseline.pppoePassword) {
-        PutFieldText(Field(image, rules.oldPppoe ? P::kOldPasswordAt : P::kNewPasswordAt, width),
-                     values.pppoePassword);
+        PutText(pppoe, pppoe.password, values.pppoePassword);
         changed = true;
     }
+    image = pppoe.Pack();
     return changed;
 }
 
 NetworkIpPlan PlanNetworkIp(const NetworkPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
                             const SysCfgRules &rules)
 {
-    using I = SysCfgIP;
-    auto &ip = images.m_SysCfgIP;
-    const auto putIp = [&](size_t at, uint32_t value) {
-        const Ipv4Octets octets = U32ToIpv4(value);
-        std::copy(octets.begin(), octets.end(), ip.begin() + static_cast<std::ptrdiff_t>(at));
-    };
+    SysCfgIP ip = SysCfgIP::Unpack(images.m_SysCfgIP);
     NetworkIpPlan plan;
     if (values.ipAddress != baseline.ipAddress || values.gateway != baseline.gateway ||
         values.netMask != baseline.netMask || values.webPort != baseline.webPort) {
         if (values.ipAddress != baseline.ipAddress) {
-            putIp(I::kAddressAt, values.ipAddress);
-            plan.pendingAddress = Ipv4Text(U32ToIpv4(values.ipAddress));
+            ip.address = U32ToIpv4(values.ipAddress);
+            plan.pendingAddress = Ipv4Text(ip.address);
         }
         if (values.gateway != baseline.gateway)
-            putIp(I::kGatewayAt, values.gateway);
+            ip.gateway = U32ToIpv4(values.gateway);
         if (values.netMask != baseline.netMask)
-            putIp(I::kMaskAt, values.netMask);
+            ip.mask = U32ToIpv4(values.netMask);
         if (values.webPort != baseline.webPort) {
-            if (values.webPort < 1 || values.webPort > 65535)
+            if (values.webPort < 1 || values.webPort > 65535) {
+                images.m_SysCfgIP = ip.Pack(); // what was written before stays
                 return {};
-            PutLe16(ip.data() + I::kWebPortAt, static_cast<uint16_t>(values.webPort));
-            plan.pendingPort = static_cast<uint16_t>(values.webPort);
+            }
+            ip.webPort = static_cast<uint16_t>(values.webPort);
+            plan.pendingPort = ip.webPort;
         }
         plan.result = 1;
         plan.sendIp = true;
     }
     if (values.ipType != baseline.ipType) {
-        ip[I::kIpTypeAt] = values.ipType;
+        ip.ipType = values.ipType;
         plan.result = 1;
         plan.sendIp = true;
         if (values.ipType == 0) {
-            plan.pendingAddress = Ipv4Text(SysCfgIP::Unpack(ip).address);
+            plan.pendingAddress = Ipv4Text(ip.address);
         } else {
             // PPPOE and DHCP: the device is followed to its DDNS domain, when it has one.
             const std::string domain = SysCfgSMTP::Unpack(images.m_SysCfgSMTP).ddnsDomain;
@@ -569,9 +573,10 @@ NetworkIpPlan PlanNetworkIp(const NetworkPageValues &values, const SheetBaseline
     }
     if (rules.bitRate) {
         if (values.bitRateIndex != baseline.bitRateIndex)
-            ip[I::kBitRateAt] = static_cast<uint8_t>(values.bitRateIndex);
+            ip.bitRate = static_cast<uint8_t>(values.bitRateIndex);
         plan.sendIp = true;
     }
+    images.m_SysCfgIP = ip.Pack();
     return plan;
 }
 

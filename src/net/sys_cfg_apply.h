@@ -147,6 +147,7 @@ SysCfgMarks WriteMailSender(SysCfgCopies &images, const SysCfgRules &rules, std:
 
 // Writes zone row `index` into SNTP +2, +3 and +5; false (nothing written)
 // for an index outside the table.
+bool WriteSntpZone(SysCfgSNTP &sntp, int index);
 bool WriteSntpZone(std::array<uint8_t, kSysCfgSNTPBytes> &sntp, int index);
 
 // The Alarm page's values. Changed values go into the ALARM image; true when

@@ -294,21 +294,22 @@ int MailPropertyPage::Apply(SheetApply &sheet)
     {
         std::lock_guard lock(Context().sectionsLock);
         SysCfgCopies &images = Context().sections;
-        auto &smtp = images.m_SysCfgSMTP;
         if (m_strSender != sheet.Baseline().mailSender)
             marks = WriteMailSender(images, sheet.Device().Rules(), m_strSender);
-        const auto text = [&](const std::string &value, const std::string &was, size_t at, size_t bytes) {
+        SysCfgSMTP smtp = SysCfgSMTP::Unpack(images.m_SysCfgSMTP);
+        // A changed text is cleared to its field and written again; one byte stays zero behind it.
+        const auto text = [&](std::string &field, const std::string &value, const std::string &was, size_t bytes) {
             if (value == was)
                 return;
-            // One byte stays zero behind the text.
-            PutFieldText(std::span(smtp).subspan(at, bytes), std::string_view(value).substr(0, bytes - 1));
+            field = value.substr(0, bytes - 1);
+            smtp.Rewrite(field);
             marks.smtp = true;
         };
-        text(m_strServer, sheet.Baseline().mailServer, S::kMailServerAt, S::kMailServerBytes);
-        text(m_strPassword, sheet.Baseline().mailLoginPassword, S::kLoginPasswordAt, S::kLoginBytes);
-        text(m_strUser, sheet.Baseline().mailLoginUser, S::kLoginUserAt, S::kLoginBytes);
+        text(smtp.mailServer, m_strServer, sheet.Baseline().mailServer, S::kMailServerBytes);
+        text(smtp.loginPassword, m_strPassword, sheet.Baseline().mailLoginPassword, S::kLoginBytes);
+        text(smtp.loginUser, m_strUser, sheet.Baseline().mailLoginUser, S::kLoginBytes);
         if (m_byVerify != sheet.Baseline().mailAuth) {
-            smtp[S::kAuthAt] = m_byVerify;
+            smtp.auth = m_byVerify;
             marks.smtp = true;
         }
         if (m_iRecipientsChanged) {
@@ -320,11 +321,12 @@ int MailPropertyPage::Apply(SheetApply &sheet)
                     ConvertMailAddress(stored, 0);
                 }
                 // Each copy stays inside its slot (the editor refused longer forms).
-                const auto slot = std::span(smtp).subspan(S::kRecipientsAt + S::kRecipientBytes * i, S::kRecipientBytes);
-                PutFieldText(slot, std::string_view(stored).substr(0, S::kRecipientBytes - 1));
+                smtp.recipients[i] = stored.substr(0, S::kRecipientBytes - 1);
+                smtp.Rewrite(smtp.recipients[i]);
             }
             marks.smtp = true;
         }
+        images.m_SysCfgSMTP = smtp.Pack();
     }
     const std::pair<bool, uint8_t> sends[] = {
         {marks.smtp, kSysCfgSMTP}, {marks.sntp, kSysCfgSNTP}, {marks.system, kSysCfgSYSTEM}};
