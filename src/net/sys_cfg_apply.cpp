@@ -185,96 +185,130 @@ uint32_t BaudOfIndex(int index)
 SheetBaseline LoadFromSystemConfig(SysCfgCopies &images, const SysCfgDevice &device)
 {
     const SysCfgRules rules = device.Rules();
-    SheetBaseline b;
-
-    const auto ip = SysCfgIP::Unpack(images.m_SysCfgIP);
-    b.ipAddress = Ipv4ToU32(ip.address);
-    b.gateway = Ipv4ToU32(ip.gateway);
-    b.netMask = Ipv4ToU32(ip.mask);
-    b.webPort = ip.webPort;
-    b.ipType = ip.ipType;
-    b.bitRateIndex = ip.bitRate;
-
-    const auto pppoe =
-        SysCfgPPPOE::UnpackLayout(rules.oldPppoe ? images.m_SysCfgPPPOEOld : images.m_SysCfgPPPOE, rules.oldPppoe);
-    b.pppoeUser = pppoe.user;
-    b.pppoePassword = pppoe.password;
-
-    const auto dns = SysCfgDNS::Unpack(images.m_SysCfgDNS);
-    b.dnsServer = Ipv4ToU32(dns.server);
-    b.dnsAuto = dns.autoDns;
-
     // The mail texts are read one byte shorter than their fields, in the image too.
-    using S = SysCfgSMTP;
     EditSection<SysCfgSMTP>(images.m_SysCfgSMTP, [](SysCfgSMTP &m) {
         m.mailServerEnd = m.senderEnd = m.loginUserEnd = m.loginPasswordEnd = 0;
     });
-    const auto smtp = SysCfgSMTP::Unpack(images.m_SysCfgSMTP);
-    b.ddnsEnable = smtp.ddnsEnable;
-    b.ddnsUser = smtp.ddnsUser;
-    b.ddnsPassword = smtp.ddnsPassword;
-    b.ddnsDomain = smtp.ddnsDomain;
-    b.providerIndex = ProviderIndexOf(smtp.provider, device.featureMask);
-    b.mailServer = smtp.mailServer;
-    b.mailLoginUser = smtp.loginUser;
-    b.mailLoginPassword = smtp.loginPassword;
-    b.mailAuth = smtp.auth;
-
-    const auto sntp = SysCfgSNTP::Unpack(images.m_SysCfgSNTP);
-    const auto system = SysCfgSYSTEM::Unpack(images.m_SysCfgSYSTEM);
-    b.mailSender = smtp.senderFirst;
-    // The continuation counts only behind a first part that fills its 15 characters.
-    if (smtp.senderFirst.size() == S::kSenderBytes - 1) {
-        if (rules.senderInSntp)
-            b.mailSender += sntp.mailContinuation;
-        else if (rules.senderInSystem)
-            b.mailSender += system.mailContinuation;
-    }
-
-    const auto ftp = SysCfgFTP::Unpack(images.m_SysCfgFTP);
-    b.ftpServer = EmptyIfLonger(ftp.server, SysCfgFTP::kServerBytes - 1);
-    b.ftpUser = EmptyIfLonger(ftp.user, SysCfgFTP::kUserBytes - 1);
-    b.ftpPassword = EmptyIfLonger(ftp.password, SysCfgFTP::kPasswordBytes - 1);
-    b.ftpDirectory = EmptyIfLonger(ftp.directory, SysCfgFTP::kDirectoryBytes - 1);
-    b.ftpPort = ftp.port;
-
-    b.timeServer = sntp.timeServer;
-    b.zoneIndex = sntp.zoneIndex;
-    b.timeSource = sntp.timeSource;
-    b.autoTimeServer = sntp.timeServer.empty() ? 1 : 0;
-
-    const auto alarm = SysCfgALARM::Unpack(images.m_SysCfgALARM);
-    b.alarmDurationIndex = AlarmDurationIndexOf(device.family, alarm.duration);
-    b.picturesIndex = alarm.pictures ? static_cast<uint8_t>(alarm.pictures - 1) : 0;
-    b.alarmResolution = alarm.resolution;
-    b.alarmTrigger = alarm.trigger;
-    b.alarmSourceBits = alarm.sourceBits;
-
-    const auto peri = SysCfgPERI::Unpack(images.m_SysCfgPERI);
-    b.peripheralId1 = peri.id1;
-    b.peripheralId2 = peri.id2;
-    b.peripheralModel1 = CodeToListIndex(peri.model1);
-    b.peripheralModel2 = CodeToListIndex(peri.model2);
-    b.peripheralBaud1 = BaudIndexOf(peri.baud1);
-    b.peripheralBaud2 = BaudIndexOf(peri.baud2);
-
-    if (rules.titleCut8)
-        b.deviceTitle = Cut(system.title, 8);
-    else if (rules.titleWhole)
-        b.deviceTitle = system.title;
-    if (rules.channelNames) {
-        const auto rs485 = SysCfgRS485::Unpack(images.m_SysCfgRS485);
-        b.channelName1 = Cut(rs485.channelName1, 3);
-        b.channelName2 = Cut(rs485.channelName2, 3);
-    }
-
-    if (device.family == ModelFamily::A) {
-        const auto rec = SysCfgDVRREC::Unpack(images.m_SysCfgDVRREC);
-        b.timerDays = rec.days;
-        b.timerStarts = rec.starts;
-        b.timerEnds = rec.ends;
-    }
+    SheetBaseline b;
+    b.device = device;
+    b.ip = SysCfgIP::Unpack(images.m_SysCfgIP);
+    b.pppoe =
+        SysCfgPPPOE::UnpackLayout(rules.oldPppoe ? images.m_SysCfgPPPOEOld : images.m_SysCfgPPPOE, rules.oldPppoe);
+    b.dns = SysCfgDNS::Unpack(images.m_SysCfgDNS);
+    b.smtp = SysCfgSMTP::Unpack(images.m_SysCfgSMTP);
+    b.ftp = SysCfgFTP::Unpack(images.m_SysCfgFTP);
+    b.system = SysCfgSYSTEM::Unpack(images.m_SysCfgSYSTEM);
+    b.sntp = SysCfgSNTP::Unpack(images.m_SysCfgSNTP);
+    b.alarm = SysCfgALARM::Unpack(images.m_SysCfgALARM);
+    b.peri = SysCfgPERI::Unpack(images.m_SysCfgPERI);
+    b.rs485 = SysCfgRS485::Unpack(images.m_SysCfgRS485);
+    b.dvrrec = SysCfgDVRREC::Unpack(images.m_SysCfgDVRREC);
     return b;
+}
+
+NetworkPageValues NetworkValuesOf(const SheetBaseline &b)
+{
+    NetworkPageValues v;
+    v.ipAddress = Ipv4ToU32(b.ip.address);
+    v.gateway = Ipv4ToU32(b.ip.gateway);
+    v.netMask = Ipv4ToU32(b.ip.mask);
+    v.webPort = b.ip.webPort;
+    v.ipType = b.ip.ipType;
+    v.bitRateIndex = b.ip.bitRate; // as stored, not clamped
+    v.pppoeUser = b.pppoe.user;
+    v.pppoePassword = b.pppoe.password;
+    return v;
+}
+
+DdnsPageValues DdnsValuesOf(const SheetBaseline &b)
+{
+    DdnsPageValues v;
+    v.dnsServer = Ipv4ToU32(b.dns.server);
+    v.dnsAuto = b.dns.autoDns;
+    v.ddnsEnable = b.smtp.ddnsEnable;
+    v.ddnsUser = b.smtp.ddnsUser;
+    v.ddnsPassword = b.smtp.ddnsPassword;
+    v.ddnsDomain = b.smtp.ddnsDomain;
+    v.providerIndex = ProviderIndexOf(b.smtp.provider, b.device.featureMask);
+    return v;
+}
+
+AlarmPageValues AlarmValuesOf(const SheetBaseline &b)
+{
+    AlarmPageValues v;
+    v.trigger = b.alarm.trigger;
+    v.resolution = b.alarm.resolution;
+    v.picturesIndex = b.alarm.pictures ? static_cast<uint8_t>(b.alarm.pictures - 1) : 0;
+    v.sourceBits = b.alarm.sourceBits;
+    v.durationIndex = AlarmDurationIndexOf(b.device.family, b.alarm.duration);
+    return v;
+}
+
+FtpPageValues FtpValuesOf(const SheetBaseline &b)
+{
+    using F = SysCfgFTP;
+    return FtpPageValues{EmptyIfLonger(b.ftp.server, F::kServerBytes - 1), EmptyIfLonger(b.ftp.user, F::kUserBytes - 1),
+                         EmptyIfLonger(b.ftp.password, F::kPasswordBytes - 1),
+                         EmptyIfLonger(b.ftp.directory, F::kDirectoryBytes - 1), b.ftp.port};
+}
+
+SntpPageValues SntpValuesOf(const SheetBaseline &b)
+{
+    if (b.sntpHandedOff)
+        return *b.sntpHandedOff;
+    return SntpPageValues{b.sntp.timeSource, b.sntp.zoneIndex, static_cast<uint8_t>(b.sntp.timeServer.empty() ? 1 : 0),
+                          b.sntp.timeServer};
+}
+
+PeripheralPageValues PeripheralValuesOf(const SheetBaseline &b)
+{
+    return PeripheralPageValues{b.peri.id1,
+                                b.peri.id2,
+                                CodeToListIndex(b.peri.model1),
+                                CodeToListIndex(b.peri.model2),
+                                BaudIndexOf(b.peri.baud1),
+                                BaudIndexOf(b.peri.baud2)};
+}
+
+GeneralPageValues GeneralValuesOf(const SheetBaseline &b)
+{
+    const SysCfgRules rules = b.device.Rules();
+    GeneralPageValues v;
+    if (rules.titleCut8)
+        v.deviceTitle = Cut(b.system.title, 8);
+    else if (rules.titleWhole)
+        v.deviceTitle = b.system.title;
+    if (rules.channelNames) {
+        v.channelName1 = Cut(b.rs485.channelName1, 3);
+        v.channelName2 = Cut(b.rs485.channelName2, 3);
+    }
+    return v;
+}
+
+std::array<TimerSlot, SysCfgDVRREC::kSlots> TimerSlotsOf(const SheetBaseline &b)
+{
+    std::array<TimerSlot, SysCfgDVRREC::kSlots> slots{};
+    if (b.device.family != ModelFamily::A)
+        return slots;
+    for (size_t i = 0; i < slots.size(); ++i)
+        slots[i] = {b.dvrrec.days[i], static_cast<uint8_t>(b.dvrrec.starts[i] >> 8),
+                    static_cast<uint8_t>(b.dvrrec.starts[i] & 0xFF), static_cast<uint8_t>(b.dvrrec.ends[i] >> 8),
+                    static_cast<uint8_t>(b.dvrrec.ends[i] & 0xFF)};
+    return slots;
+}
+
+std::string MailSenderOf(const SheetBaseline &b)
+{
+    const SysCfgRules rules = b.device.Rules();
+    std::string sender = b.smtp.senderFirst;
+    // The continuation counts only behind a first part that fills its 15 characters.
+    if (sender.size() == SysCfgSMTP::kSenderBytes - 1) {
+        if (rules.senderInSntp)
+            sender += b.sntp.mailContinuation;
+        else if (rules.senderInSystem)
+            sender += b.system.mailContinuation;
+    }
+    return sender;
 }
 
 SysCfgMarks WriteMailSender(SysCfgCopies &images, const SysCfgRules &rules, std::string_view sender)
@@ -320,21 +354,22 @@ bool WriteSntpZone(std::array<uint8_t, kSysCfgSNTPBytes> &sntp, int index)
 bool WriteAlarmChanges(const AlarmPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
                        ModelFamily family)
 {
+    const AlarmPageValues was = AlarmValuesOf(baseline);
     return EditSection<SysCfgALARM>(images.m_SysCfgALARM, [&](SysCfgALARM &alarm) {
         bool changed = false;
         const auto put = [&changed](uint8_t &field, uint8_t value) {
             field = value;
             changed = true;
         };
-        if (values.trigger != baseline.alarmTrigger)
+        if (values.trigger != was.trigger)
             put(alarm.trigger, values.trigger);
-        if (values.resolution != baseline.alarmResolution)
+        if (values.resolution != was.resolution)
             put(alarm.resolution, values.resolution);
-        if (values.picturesIndex != baseline.picturesIndex)
+        if (values.picturesIndex != was.picturesIndex)
             put(alarm.pictures, static_cast<uint8_t>(values.picturesIndex + 1));
-        if (values.sourceBits != baseline.alarmSourceBits)
+        if (values.sourceBits != was.sourceBits)
             put(alarm.sourceBits, values.sourceBits);
-        if (values.durationIndex >= 0 && values.durationIndex != baseline.alarmDurationIndex) {
+        if (values.durationIndex >= 0 && values.durationIndex != was.durationIndex) {
             alarm.duration = AlarmDurationOfIndex(family, values.durationIndex);
             changed = true;
         }
@@ -345,6 +380,7 @@ bool WriteAlarmChanges(const AlarmPageValues &values, const SheetBaseline &basel
 bool WriteFtpChanges(const FtpPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images)
 {
     using F = SysCfgFTP;
+    const FtpPageValues shown = FtpValuesOf(baseline);
     return EditSection<SysCfgFTP>(images.m_SysCfgFTP, [&](SysCfgFTP &ftp) {
         bool changed = false;
         const auto text = [&](std::string &field, const std::string &value, const std::string &was, size_t bytes) {
@@ -353,11 +389,11 @@ bool WriteFtpChanges(const FtpPageValues &values, const SheetBaseline &baseline,
                 changed = true;
             }
         };
-        text(ftp.server, values.server, baseline.ftpServer, F::kServerBytes);
-        text(ftp.user, values.user, baseline.ftpUser, F::kUserBytes);
-        text(ftp.password, values.password, baseline.ftpPassword, F::kPasswordBytes);
-        text(ftp.directory, values.directory, baseline.ftpDirectory, F::kDirectoryBytes);
-        if (values.port != baseline.ftpPort) {
+        text(ftp.server, values.server, shown.server, F::kServerBytes);
+        text(ftp.user, values.user, shown.user, F::kUserBytes);
+        text(ftp.password, values.password, shown.password, F::kPasswordBytes);
+        text(ftp.directory, values.directory, shown.directory, F::kDirectoryBytes);
+        if (values.port != shown.port) {
             ftp.port = values.port;
             changed = true;
         }
@@ -367,15 +403,16 @@ bool WriteFtpChanges(const FtpPageValues &values, const SheetBaseline &baseline,
 
 bool WriteSntpChanges(const SntpPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images)
 {
+    const SntpPageValues was = SntpValuesOf(baseline);
     return EditSection<SysCfgSNTP>(images.m_SysCfgSNTP, [&](SysCfgSNTP &sntp) {
         bool changed = false;
-        if (values.autoTimeServer != baseline.autoTimeServer || values.timeServer != baseline.timeServer) {
+        if (values.autoTimeServer != was.autoTimeServer || values.timeServer != was.timeServer) {
             PutText(sntp, sntp.timeServer, values.autoTimeServer ? std::string_view() : values.timeServer);
             changed = true;
         }
-        if (values.zoneIndex != baseline.zoneIndex && WriteSntpZone(sntp, values.zoneIndex))
+        if (values.zoneIndex != was.zoneIndex && WriteSntpZone(sntp, values.zoneIndex))
             changed = true;
-        if (values.timeSource != baseline.timeSource) {
+        if (values.timeSource != was.timeSource) {
             sntp.timeSource = values.timeSource;
             changed = true;
         }
@@ -385,10 +422,7 @@ bool WriteSntpChanges(const SntpPageValues &values, const SheetBaseline &baselin
 
 bool WriteSntpHandOff(const SntpPageValues &values, SheetBaseline &baseline, SysCfgCopies &images)
 {
-    baseline.timeSource = values.timeSource;
-    baseline.zoneIndex = values.zoneIndex;
-    baseline.autoTimeServer = values.autoTimeServer;
-    baseline.timeServer = values.timeServer;
+    baseline.sntpHandedOff = values;
 
     return EditSection<SysCfgSNTP>(images.m_SysCfgSNTP, [&](SysCfgSNTP &sntp) {
         const std::string stored = sntp.timeServer;
@@ -410,19 +444,20 @@ bool WriteSntpHandOff(const SntpPageValues &values, SheetBaseline &baseline, Sys
 DdnsMarks WriteDdnsChanges(const DdnsPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
                            uint32_t featureMask)
 {
+    const DdnsPageValues was = DdnsValuesOf(baseline);
     DdnsMarks marks;
     EditSection<SysCfgDNS>(images.m_SysCfgDNS, [&](SysCfgDNS &dns) {
-        if (values.dnsServer != baseline.dnsServer) {
+        if (values.dnsServer != was.dnsServer) {
             dns.server = U32ToIpv4(values.dnsServer);
             marks.dns = true;
         }
-        if (values.dnsAuto != baseline.dnsAuto) {
+        if (values.dnsAuto != was.dnsAuto) {
             dns.autoDns = static_cast<uint8_t>(values.dnsAuto);
             marks.dns = true;
         }
     });
     EditSection<SysCfgSMTP>(images.m_SysCfgSMTP, [&](SysCfgSMTP &smtp) {
-        if (values.ddnsEnable != baseline.ddnsEnable) {
+        if (values.ddnsEnable != was.ddnsEnable) {
             smtp.ddnsEnable = static_cast<uint8_t>(values.ddnsEnable);
             marks.smtp = true;
         }
@@ -432,10 +467,10 @@ DdnsMarks WriteDdnsChanges(const DdnsPageValues &values, const SheetBaseline &ba
                 marks.smtp = true;
             }
         };
-        text(smtp.ddnsUser, values.ddnsUser, baseline.ddnsUser);
-        text(smtp.ddnsPassword, values.ddnsPassword, baseline.ddnsPassword);
-        text(smtp.ddnsDomain, values.ddnsDomain, baseline.ddnsDomain);
-        if (values.providerIndex != baseline.providerIndex) {
+        text(smtp.ddnsUser, values.ddnsUser, was.ddnsUser);
+        text(smtp.ddnsPassword, values.ddnsPassword, was.ddnsPassword);
+        text(smtp.ddnsDomain, values.ddnsDomain, was.ddnsDomain);
+        if (values.providerIndex != was.providerIndex) {
             PutText(smtp, smtp.provider, ProviderTextOf(values.providerIndex, featureMask));
             marks.smtp = true;
         }
@@ -446,6 +481,7 @@ DdnsMarks WriteDdnsChanges(const DdnsPageValues &values, const SheetBaseline &ba
 bool WritePeripheralChanges(const PeripheralPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
                             bool &listChanged)
 {
+    const PeripheralPageValues was = PeripheralValuesOf(baseline);
     listChanged = false;
     return EditSection<SysCfgPERI>(images.m_SysCfgPERI, [&](SysCfgPERI &peri) {
         bool changed = false;
@@ -455,18 +491,18 @@ bool WritePeripheralChanges(const PeripheralPageValues &values, const SheetBasel
                 changed = listChanged = true;
             }
         };
-        byte(peri.id1, values.id1, baseline.peripheralId1, static_cast<uint8_t>(values.id1));
-        byte(peri.id2, values.id2, baseline.peripheralId2, static_cast<uint8_t>(values.id2));
+        byte(peri.id1, values.id1, was.id1, static_cast<uint8_t>(values.id1));
+        byte(peri.id2, values.id2, was.id2, static_cast<uint8_t>(values.id2));
         const auto code = [](int32_t index) {
             return index >= 0 && index <= 255 ? ListIndexToCode(static_cast<uint8_t>(index)) : uint8_t{0};
         };
-        byte(peri.model1, values.model1, baseline.peripheralModel1, code(values.model1));
-        byte(peri.model2, values.model2, baseline.peripheralModel2, code(values.model2));
-        if (values.baud1 != baseline.peripheralBaud1) {
+        byte(peri.model1, values.model1, was.model1, code(values.model1));
+        byte(peri.model2, values.model2, was.model2, code(values.model2));
+        if (values.baud1 != was.baud1) {
             peri.baud1 = BaudOfIndex(values.baud1);
             changed = true;
         }
-        if (values.baud2 != baseline.peripheralBaud2) {
+        if (values.baud2 != was.baud2) {
             peri.baud2 = BaudOfIndex(values.baud2);
             changed = true;
         }
@@ -477,13 +513,14 @@ bool WritePeripheralChanges(const PeripheralPageValues &values, const SheetBasel
 GeneralMarks WriteGeneralChanges(const GeneralPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
                                  const SysCfgRules &rules)
 {
+    const GeneralPageValues was = GeneralValuesOf(baseline);
     GeneralMarks marks;
-    if (values.deviceTitle != baseline.deviceTitle) {
+    if (values.deviceTitle != was.deviceTitle) {
         EditSection<SysCfgSYSTEM>(images.m_SysCfgSYSTEM, [&](SysCfgSYSTEM &m) { PutText(m, m.title, values.deviceTitle); });
         marks.system = true;
     }
     if (rules.channelNames &&
-        (values.channelName1 != baseline.channelName1 || values.channelName2 != baseline.channelName2)) {
+        (values.channelName1 != was.channelName1 || values.channelName2 != was.channelName2)) {
         // Both name fields are cleared; a name of 4 characters or more leaves its field empty.
         EditSection<SysCfgRS485>(images.m_SysCfgRS485, [&](SysCfgRS485 &m) {
             PutText(m, m.channelName1, values.channelName1.size() < 4 ? values.channelName1 : std::string());
@@ -497,21 +534,20 @@ GeneralMarks WriteGeneralChanges(const GeneralPageValues &values, const SheetBas
 bool WriteTimerRecordChanges(const std::array<TimerSlot, SysCfgDVRREC::kSlots> &slots, const SheetBaseline &baseline,
                              SysCfgCopies &images)
 {
-    using T = SysCfgDVRREC;
-    std::array<uint8_t, T::kSlots> days{};
-    std::array<uint16_t, T::kSlots> starts{}, ends{};
-    for (size_t i = 0; i < T::kSlots; ++i) {
-        days[i] = slots[i].day;
-        starts[i] = static_cast<uint16_t>(slots[i].startHour << 8 | slots[i].startMinute);
-        ends[i] = static_cast<uint16_t>(slots[i].endHour << 8 | slots[i].endMinute);
-    }
-    if (days == baseline.timerDays && starts == baseline.timerStarts && ends == baseline.timerEnds)
+    // The slots as DVRREC holds them: a day, hour * 256 + minute.
+    const auto stored = [](const std::array<TimerSlot, SysCfgDVRREC::kSlots> &from, SysCfgDVRREC &rec) {
+        for (size_t i = 0; i < from.size(); ++i) {
+            rec.days[i] = from[i].day;
+            rec.starts[i] = static_cast<uint16_t>(from[i].startHour << 8 | from[i].startMinute);
+            rec.ends[i] = static_cast<uint16_t>(from[i].endHour << 8 | from[i].endMinute);
+        }
+    };
+    SysCfgDVRREC now, was;
+    stored(slots, now);
+    stored(TimerSlotsOf(baseline), was);
+    if (now.days == was.days && now.starts == was.starts && now.ends == was.ends)
         return false;
-    EditSection<SysCfgDVRREC>(images.m_SysCfgDVRREC, [&](SysCfgDVRREC &rec) {
-        rec.days = days;
-        rec.starts = starts;
-        rec.ends = ends;
-    });
+    EditSection<SysCfgDVRREC>(images.m_SysCfgDVRREC, [&](SysCfgDVRREC &rec) { stored(slots, rec); });
     return true;
 }
 
@@ -520,12 +556,13 @@ bool WriteNetworkPppoe(const NetworkPageValues &values, const SheetBaseline &bas
 {
     auto &image = rules.oldPppoe ? images.m_SysCfgPPPOEOld : images.m_SysCfgPPPOE;
     SysCfgPPPOE pppoe = SysCfgPPPOE::UnpackLayout(image, rules.oldPppoe);
+    const NetworkPageValues was = NetworkValuesOf(baseline);
     bool changed = false;
-    if (values.pppoeUser != baseline.pppoeUser) {
+    if (values.pppoeUser != was.pppoeUser) {
         PutText(pppoe, pppoe.user, values.pppoeUser);
         changed = true;
     }
-    if (values.pppoePassword != baseline.pppoePassword) {
+    if (values.pppoePassword != was.pppoePassword) {
         PutText(pppoe, pppoe.password, values.pppoePassword);
         changed = true;
     }
@@ -537,18 +574,19 @@ NetworkIpPlan PlanNetworkIp(const NetworkPageValues &values, const SheetBaseline
                             const SysCfgRules &rules)
 {
     SysCfgIP ip = SysCfgIP::Unpack(images.m_SysCfgIP);
+    const NetworkPageValues was = NetworkValuesOf(baseline);
     NetworkIpPlan plan;
-    if (values.ipAddress != baseline.ipAddress || values.gateway != baseline.gateway ||
-        values.netMask != baseline.netMask || values.webPort != baseline.webPort) {
-        if (values.ipAddress != baseline.ipAddress) {
+    if (values.ipAddress != was.ipAddress || values.gateway != was.gateway ||
+        values.netMask != was.netMask || values.webPort != was.webPort) {
+        if (values.ipAddress != was.ipAddress) {
             ip.address = U32ToIpv4(values.ipAddress);
             plan.pendingAddress = Ipv4Text(ip.address);
         }
-        if (values.gateway != baseline.gateway)
+        if (values.gateway != was.gateway)
             ip.gateway = U32ToIpv4(values.gateway);
-        if (values.netMask != baseline.netMask)
+        if (values.netMask != was.netMask)
             ip.mask = U32ToIpv4(values.netMask);
-        if (values.webPort != baseline.webPort) {
+        if (values.webPort != was.webPort) {
             if (values.webPort < 1 || values.webPort > 65535) {
                 images.m_SysCfgIP = ip.Pack(); // what was written before stays
                 return {};
@@ -559,7 +597,7 @@ NetworkIpPlan PlanNetworkIp(const NetworkPageValues &values, const SheetBaseline
         plan.result = 1;
         plan.sendIp = true;
     }
-    if (values.ipType != baseline.ipType) {
+    if (values.ipType != was.ipType) {
         ip.ipType = values.ipType;
         plan.result = 1;
         plan.sendIp = true;
@@ -572,7 +610,7 @@ NetworkIpPlan PlanNetworkIp(const NetworkPageValues &values, const SheetBaseline
         }
     }
     if (rules.bitRate) {
-        if (values.bitRateIndex != baseline.bitRateIndex)
+        if (values.bitRateIndex != was.bitRateIndex)
             ip.bitRate = static_cast<uint8_t>(values.bitRateIndex);
         plan.sendIp = true;
     }

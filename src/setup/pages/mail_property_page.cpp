@@ -164,11 +164,11 @@ bool MailPropertyPage::OnInitDialog()
     connect(m_pSender, &QLineEdit::textEdited, this, [this] { OnChangeMailFrom(); });
 
     const SheetBaseline b = PageBaseline(Context());
-    m_strSender = b.mailSender;
-    m_strServer = b.mailServer;
-    m_strPassword = b.mailLoginPassword;
-    m_strUser = b.mailLoginUser;
-    m_byVerify = b.mailAuth;
+    m_strSender = MailSenderOf(b);
+    m_strServer = b.smtp.mailServer;
+    m_strPassword = b.smtp.loginPassword;
+    m_strUser = b.smtp.loginUser;
+    m_byVerify = b.smtp.auth;
     if (m_byVerify == kVerifyNo || m_byVerify == kVerifyYes)
         SetVerify(m_byVerify);
     std::array<std::string, SysCfgSMTP::kRecipients> storedSlots;
@@ -294,7 +294,7 @@ int MailPropertyPage::Apply(SheetApply &sheet)
     {
         std::lock_guard lock(Context().sectionsLock);
         SysCfgCopies &images = Context().sections;
-        if (m_strSender != sheet.Baseline().mailSender)
+        if (m_strSender != MailSenderOf(sheet.Baseline()))
             marks = WriteMailSender(images, sheet.Device().Rules(), m_strSender);
         SysCfgSMTP smtp = SysCfgSMTP::Unpack(images.m_SysCfgSMTP);
         // A changed text is cleared to its field and written again; one byte stays zero behind it.
@@ -305,10 +305,10 @@ int MailPropertyPage::Apply(SheetApply &sheet)
             smtp.Rewrite(field);
             marks.smtp = true;
         };
-        text(smtp.mailServer, m_strServer, sheet.Baseline().mailServer, S::kMailServerBytes);
-        text(smtp.loginPassword, m_strPassword, sheet.Baseline().mailLoginPassword, S::kLoginBytes);
-        text(smtp.loginUser, m_strUser, sheet.Baseline().mailLoginUser, S::kLoginBytes);
-        if (m_byVerify != sheet.Baseline().mailAuth) {
+        text(smtp.mailServer, m_strServer, sheet.Baseline().smtp.mailServer, S::kMailServerBytes);
+        text(smtp.loginPassword, m_strPassword, sheet.Baseline().smtp.loginPassword, S::kLoginBytes);
+        text(smtp.loginUser, m_strUser, sheet.Baseline().smtp.loginUser, S::kLoginBytes);
+        if (m_byVerify != sheet.Baseline().smtp.auth) {
             smtp.auth = m_byVerify;
             marks.smtp = true;
         }

@@ -269,7 +269,7 @@ int NetworkConfigPage::Apply(SheetApply &sheet)
         plan = PlanNetworkIp(values, sheet.Baseline(), images, rules);
     }
     if (!plan.sendIp) {
-        if (values.webPort != sheet.Baseline().webPort && (values.webPort < 1 || values.webPort > 65535))
+        if (values.webPort != sheet.Baseline().ip.webPort && (values.webPort < 1 || values.webPort > 65535))
             DebugTraceLine("network settings: web port " + std::to_string(values.webPort) +
                            " out of range, IP not sent");
         return plan.result;

@@ -283,7 +283,7 @@ int ToolBoxPropertyPage::Apply(SheetApply &sheet)
     if (!WindowExists())
         return 0;
     // The title as shown (cut to 8) is no change: the device keeps its whole title.
-    const std::string &title = m_strTitle == m_strTitleShown ? sheet.Baseline().deviceTitle : m_strTitle;
+    const std::string &title = m_strTitle == m_strTitleShown ? GeneralValuesOf(sheet.Baseline()).deviceTitle : m_strTitle;
     GeneralPageValues values{title, m_strCh1Name, m_strCh2Name};
     std::array<uint8_t, kSysCfgSYSTEMBytes> system{};
     std::array<uint8_t, kSysCfgRS485Bytes> rs485{};
