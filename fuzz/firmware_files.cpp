@@ -4,7 +4,7 @@
 // private folder (bit n: row n), and the rest is cut into that many part files.
 #include "fuzz_check.h"
 
-#include "setup/firmware/firmware_files.h"
+#include "firmware/core/firmware_files.h"
 #include "support/temp_dir.h"
 
 #include <filesystem>

@@ -21,7 +21,7 @@
 #include "platform/bytes.h"
 #include "recording/record_file.h"
 #include "recording/system_config.h"
-#include "setup/firmware/firmware_files.h"
+#include "firmware/core/firmware_files.h"
 #include "sim_device.h"
 #include "sim_server.h"
 #include "support/media_files.h"

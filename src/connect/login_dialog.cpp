@@ -618,6 +618,7 @@ UpgradeDialogContext LoginDialog::UpgradeContextOfLogin()
     context.family = CurrentModelFamily();
     context.productId = CurrentProductId();
     context.firmware = CurrentFirmware();
+    context.sessionId = g_szSessionID.Get(); // the login just made
     if (!g_lpApp)
         return context;
     AppState &app = *g_lpApp;

@@ -18,7 +18,7 @@
 
 #include "net/login_exchange.h"
 #include "platform/process.h"
-#include "setup/upgrade_fw_dlg.h"
+#include "firmware/upgrade_fw_dlg.h"
 #include "ui/dialog_worker.h"
 #include "ui/window_drag.h"
 

@@ -57,9 +57,8 @@ struct AppState : SysCfgCopies {
     NamedThread h_GetJpegImageThread;
     NamedThread h_ComposeImageDataThread;
     NamedThread h_ShowImageDataThread;
-    NamedThread h_ReLoginThread;         // login and session
-    NamedThread h_UpgradeFirmwareThread; // firmware upload (device setup)
-    NamedThread h_PlayAudioWavThread;    // alarm sound
+    NamedThread h_ReLoginThread;      // login and session
+    NamedThread h_PlayAudioWavThread; // alarm sound
     std::mutex m_csAlarmSound; // guards h_PlayAudioWavThread: the main window (UI) and the release steps
     std::unique_ptr<Event> h_NotifyGetJPEGImageThreadResetEvent; // receive thread: close and leave
     std::unique_ptr<Event> h_FeedBackForNotifyResetEvent;        // receive thread: has left

@@ -352,11 +352,9 @@ int CVexloApp::ExitProcessResource()
         // exit command, a busy one ends by its stop request.
         if (app.m_pKernelMailbox)
             app.m_pKernelMailbox->Close();
-        app.h_UpgradeFirmwareThread.RequestStop();
         app.h_Process_KernelMessageThread.RequestStop();
         app.h_Process_Init_Thread.RequestStop();
         app.h_Process_Terminate_Thread.RequestStop();
-        stopping.emplace_back(std::move(app.h_UpgradeFirmwareThread), Ms(Timing::UpgradeThreadStopWait));
         stopping.emplace_back(std::move(app.h_Process_KernelMessageThread), Ms(Timing::KernelThreadStopWait));
         {
             // A kernel command 1 that has not seen its stop yet starts no

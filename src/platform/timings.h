@@ -60,7 +60,6 @@ namespace vexlo {
     X(TerminateThreadStopWait, 500)                                                                \
     X(InitThreadStopWait, 500)                                                                     \
     X(ReLoginThreadStopWait, 30)                                                                   \
-    X(UpgradeThreadStopWait, 10)                                                                   \
     /* firmware upgrade: the dialog's stop wait at its end; the version read and the cancel */     \
     /* request (per direction); the keep-alive request's send; the stream part's header and */     \
     /* data sends (part files, image), the pauses after the keep-alive (image) and after each */   \

@@ -51,20 +51,29 @@ size_t Slot(SetupPage id)
     return static_cast<size_t>(id);
 }
 
+// The sheet's values that some pages share with it.
+struct SheetShared {
+    VideoSettingFields &videoFields;
+    uint8_t &networkIpType; // the Network page writes it, the DDNS page reads it
+};
+
 // Every page of the sheet: its slot and how it is made (a page set adds some
 // of them, sheet_layout.h).
 struct PageMaker {
     SetupPage id;
-    std::unique_ptr<SetupSheetPage> (*make)(const PageContext &context, MySystemDialog &sheet);
+    std::unique_ptr<SetupSheetPage> (*make)(const PageContext &context, const SheetShared &shared);
 };
 
-template <class Page> std::unique_ptr<SetupSheetPage> Make(const PageContext &context, MySystemDialog &)
+template <class Page> std::unique_ptr<SetupSheetPage> Make(const PageContext &context, const SheetShared &)
 {
     return std::make_unique<Page>(context);
 }
 
 const PageMaker kPageMakers[] = {
-    {SetupPage::Network, Make<NetworkConfigPage>},
+    {SetupPage::Network,
+     [](const PageContext &context, const SheetShared &shared) -> std::unique_ptr<SetupSheetPage> {
+         return std::make_unique<NetworkConfigPage>(context, shared.networkIpType);
+     }},
     {SetupPage::Mail, Make<MailPropertyPage>},
     {SetupPage::Ftp, Make<FTPPropertyPage>},
     {SetupPage::Account, Make<AccountPropertyPage>},
@@ -78,11 +87,14 @@ const PageMaker kPageMakers[] = {
     {SetupPage::ScheduleRecord, Make<CScheduleRecordPage>},
     {SetupPage::AlarmList, Make<AlarmDataPage>},
     {SetupPage::VideoSetting,
-     [](const PageContext &context, MySystemDialog &sheet) -> std::unique_ptr<SetupSheetPage> {
-         return std::make_unique<CSetTruneCmdPage>(context, sheet.m_VideoFields);
+     [](const PageContext &context, const SheetShared &shared) -> std::unique_ptr<SetupSheetPage> {
+         return std::make_unique<CSetTruneCmdPage>(context, shared.videoFields);
      }},
     {SetupPage::ServerTime, Make<CSNTPPage>},
-    {SetupPage::Ddns, Make<CDNSPage>},
+    {SetupPage::Ddns,
+     [](const PageContext &context, const SheetShared &shared) -> std::unique_ptr<SetupSheetPage> {
+         return std::make_unique<CDNSPage>(context, shared.networkIpType);
+     }},
     {SetupPage::Device, Make<DevicePage>},
     {SetupPage::Detection, Make<DetectionPage>},
     {SetupPage::Dvr, Make<CameraPage>},
@@ -105,8 +117,9 @@ MySystemDialog::MySystemDialog(const QString &caption, QWidget *parent, int sele
     // No close box: the sheet ends through its buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     using P = SetupPage;
+    const SheetShared shared{m_VideoFields, m_byNetworkIpType};
     for (const PageMaker &maker : kPageMakers)
-        m_Pages[Slot(maker.id)] = maker.make(m_Context, *this);
+        m_Pages[Slot(maker.id)] = maker.make(m_Context, shared);
     AddPagesByDeviceKind();
     // A pick in the recorded-event list shows the Network Backup page with it (queued).
     // "Sync Time" hands the time settings to the sheet (queued by the page).

@@ -161,6 +161,9 @@ private:
     SheetCommands m_SheetCommands;
     SheetNotifier m_SheetNotifier;
     PageContext m_Context; // before the pages, which keep a reference to it
+    // The IP type the Network page shows (0 before it was first shown), which
+    // the DDNS page reads; before the pages, which keep a reference to it.
+    uint8_t m_byNetworkIpType = 0;
     SheetBaseline m_Baseline;
     std::atomic<int32_t> &m_lOpenFlag;
     std::array<std::unique_ptr<SetupSheetPage>, kSetupPageCount> m_Pages;

@@ -312,7 +312,6 @@ TEST_F(ThreadStops, EveryThreadEndsWithinItsWaitAndALateOneIsWaitedFor)
         ::testing::internal::CaptureStderr();
         AppState &state = *g_lpApp;
         state.h_PlayAudioWavThread = NamedThread("AlarmSound", WaitForStop);
-        state.h_UpgradeFirmwareThread = NamedThread("UpgradeFW", WaitForStop);
         state.m_iLifeTime = 1;
         state.h_StartLifeTimeEvent->Set(); // counting: in its one-second wait
         ASSERT_TRUE(app.StartReLoginThread());

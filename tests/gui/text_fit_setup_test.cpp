@@ -19,7 +19,7 @@
 #include "setup/server_log_dialog.h"
 #include "setup/system_dialog.h"
 #include "setup/tree_prop_sheet.h"
-#include "setup/upgrade_fw_dlg.h"
+#include "firmware/upgrade_fw_dlg.h"
 #include "ui/client_font.h"
 
 #include "setup/sim_section_exchange.h"

@@ -86,7 +86,6 @@ protected:
         smtp.ddnsDomain = "cam.example.org";
         m_Sections.m_SysCfgSMTP = smtp.Pack();
         g_PendingNetworkChange.Clear();
-        g_byNetworkIpType = 0;
     }
 
     std::unique_ptr<MySystemDialog> Open(const std::string &product, const std::string &firmware = "1060",

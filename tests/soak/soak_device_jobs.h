@@ -24,7 +24,7 @@
 #include "net/server_log.h"
 #include "net/cgi_channel.h"
 #include "net/page_context.h"
-#include "setup/firmware/firmware_upload.h"
+#include "firmware/core/firmware_upload.h"
 #include "support/devicesim_process.h"
 #include "support/temp_dir.h"
 

@@ -23,7 +23,8 @@ constexpr int kTextChangeConfigFailed = 4012; // "Change System Config is failed
 
 } // namespace
 
-CDNSPage::CDNSPage(const PageContext &context) : SetupSheetPage("DDNS", context)
+CDNSPage::CDNSPage(const PageContext &context, const uint8_t &networkIpType)
+    : SetupSheetPage("DDNS", context), m_byNetworkIpType(networkIpType)
 {
 }
 
@@ -125,7 +126,7 @@ void CDNSPage::DoDataExchange(Ddx &dx)
 void CDNSPage::ApplyAutoRule()
 {
     if (Context().session.Family() == ModelFamily::A) {
-        const bool dhcp = g_byNetworkIpType == 2;
+        const bool dhcp = m_byNetworkIpType == 2;
         m_pAuto->setVisible(dhcp);
         m_pDns->setEnabled(!dhcp || m_iAuto == 0);
     } else {

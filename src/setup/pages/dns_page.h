@@ -22,7 +22,8 @@ class IpAddressEdit;
 
 class CDNSPage final : public SetupSheetPage {
 public:
-    explicit CDNSPage(const PageContext &context);
+    // `networkIpType`: the IP type that the sheet's Network page shows.
+    CDNSPage(const PageContext &context, const uint8_t &networkIpType);
     int Apply(SheetApply &sheet) override;
 
     int32_t m_iProvider = 0;
@@ -57,6 +58,7 @@ private:
     QCheckBox *m_pAuto = nullptr;
     QRadioButton *m_pEnable = nullptr;
     QRadioButton *m_pDisable = nullptr;
+    const uint8_t &m_byNetworkIpType;
 };
 
 } // namespace vexlo

@@ -22,8 +22,6 @@
 
 namespace vexlo {
 
-uint8_t g_byNetworkIpType = 0;
-
 namespace {
 
 constexpr int kTextTypePort = 4090;          // "You should type the port number"
@@ -32,7 +30,8 @@ constexpr int kWebPortMax = 9999;             // what a person may type
 
 } // namespace
 
-NetworkConfigPage::NetworkConfigPage(const PageContext &context) : SetupSheetPage("Network", context)
+NetworkConfigPage::NetworkConfigPage(const PageContext &context, uint8_t &networkIpType)
+    : SetupSheetPage("Network", context), m_byNetworkIpType(networkIpType)
 {
 }
 
@@ -139,7 +138,7 @@ bool NetworkConfigPage::OnInitDialog()
             control->hide();
         return PropertyPage::OnInitDialog();
     }
-    g_byNetworkIpType = m_byIpType;
+    m_byNetworkIpType = m_byIpType;
     ShowIpType(m_byIpType);
     m_pServerIp->SetValue(Ipv4ToU32(ip.address));
     m_pGateway->SetValue(Ipv4ToU32(ip.gateway));
@@ -175,19 +174,19 @@ void NetworkConfigPage::ShowIpType(uint8_t type)
 
 void NetworkConfigPage::OnClickStaticIp()
 {
-    m_byIpType = g_byNetworkIpType = 0;
+    m_byIpType = m_byNetworkIpType = 0;
     ShowIpType(0);
 }
 
 void NetworkConfigPage::OnClickPppoe()
 {
-    m_byIpType = g_byNetworkIpType = 1;
+    m_byIpType = m_byNetworkIpType = 1;
     ShowIpType(1);
 }
 
 void NetworkConfigPage::OnClickDhcp()
 {
-    m_byIpType = g_byNetworkIpType = 2;
+    m_byIpType = m_byNetworkIpType = 2;
     ShowIpType(2);
 }
 

@@ -20,14 +20,11 @@ namespace vexlo {
 
 class IpAddressEdit;
 
-// The IP type the Network page shows (0 static, 1 PPPOE, 2 DHCP); 0 before the
-// page was first shown, kept from one sheet to the next. The DDNS page reads it.
-// UI thread only.
-extern uint8_t g_byNetworkIpType;
-
 class NetworkConfigPage final : public SetupSheetPage {
 public:
-    explicit NetworkConfigPage(const PageContext &context);
+    // `networkIpType`: the sheet's IP type that the page shows (0 static, 1
+    // PPPOE, 2 DHCP), which the DDNS page reads. UI thread only.
+    NetworkConfigPage(const PageContext &context, uint8_t &networkIpType);
     int Apply(SheetApply &sheet) override;
 
     int32_t m_iWeb_Port = 0;
@@ -74,6 +71,7 @@ private:
     QLabel *m_pWebPortLabel = nullptr;
     QLabel *m_pBitRateLabel = nullptr;
     QWidget *m_pAddressGroup[6] = {};
+    uint8_t &m_byNetworkIpType;
 };
 
 } // namespace vexlo

@@ -1,4 +1,4 @@
-#include "setup/firmware/firmware_upload.h"
+#include "firmware/core/firmware_upload.h"
 
 #include "core/trace_log.h"
 #include "net/blocking_socket.h"
@@ -262,12 +262,12 @@ bool IsStreamRoad(UpgradeRoad road)
     return road == UpgradeRoad::ImageStream || road == UpgradeRoad::PartsStream;
 }
 
-UpgradeTarget UpgradeTargetFor(std::string address, uint16_t port)
+UpgradeTarget UpgradeTargetFor(std::string address, uint16_t port, std::string sessionId)
 {
     UpgradeTarget target;
     target.address = std::move(address);
     target.port = port;
-    target.sessionId = g_szSessionID.Get();
+    target.sessionId = std::move(sessionId);
     target.localAddress = g_strLocalAddress.Get();
     return target;
 }
@@ -308,7 +308,7 @@ UpgradeOutcome UpgradeImageStreamThread(const FirmwareImage &image, const Upgrad
     return RunStream(PlanImage(image), target, report, stop);
 }
 
-void SendUpgradeCancel(UpgradeRoad road, const std::string &sessionId)
+void SendUpgradeCancel(UpgradeRoad road, const std::string &sessionId, std::stop_token stop)
 {
     if (road == UpgradeRoad::None)
         return;
@@ -321,7 +321,7 @@ void SendUpgradeCancel(UpgradeRoad road, const std::string &sessionId)
         return;
     const uint32_t timeoutMs = Ms(Timing::UpgradeCommandTimeout);
     TruneSendCommand(request.GetCommand(), request.GetRequestBuffer(), nullptr, 0, nullptr, {}, nullptr, timeoutMs,
-                     timeoutMs);
+                     timeoutMs, stop);
 }
 
 std::optional<std::string> ReadDeviceVersion(const std::string &sessionId, std::stop_token stop)

@@ -1,4 +1,4 @@
-#include "setup/firmware/firmware_files.h"
+#include "firmware/core/firmware_files.h"
 
 #include "platform/bytes.h"
 #include "support/temp_dir.h"

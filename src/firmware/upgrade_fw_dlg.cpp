@@ -1,8 +1,7 @@
-#include "setup/upgrade_fw_dlg.h"
+#include "firmware/upgrade_fw_dlg.h"
 
 #include "core/notifier.h"
 #include "core/text_table.h"
-#include "net/cgi_channel.h"
 #include "ui/dlg_get_path.h"
 #include "ui/qt_text.h"
 
@@ -68,6 +67,7 @@ CUpgradeFWDlg::CUpgradeFWDlg(QWidget *parent, UpgradeDialogContext context)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_context(std::move(context)),
       m_road(ChooseUpgradeRoad(m_context.family, m_context.firmware)),
       m_partTable(m_context.family == ModelFamily::A ? PartTableFor(m_context.productId) : PartTable::None),
+      m_exchange(Timing::UpgradeDialogStopWait, [this](UpgradeExchangeEnd end) { OnExchangeEnd(std::move(end)); }),
       m_worker(
           Timing::UpgradeDialogStopWait, [this](UpgradeOutcome outcome) { OnUpgradeEnd(outcome); },
           [this](UpgradeProgress progress) { OnUpgradeProgress(progress); })
@@ -110,9 +110,10 @@ CUpgradeFWDlg::CUpgradeFWDlg(QWidget *parent, UpgradeDialogContext context)
 
 CUpgradeFWDlg::~CUpgradeFWDlg()
 {
-    // The road reads copies it holds itself; stop and join it before the
-    // controls it reports to go.
+    // The workers read copies they hold themselves; stop and join them
+    // before the controls they report to go.
     m_worker.Stop();
+    m_exchange.Stop();
 }
 
 UpgradeDialogServices &CUpgradeFWDlg::Services()
@@ -153,17 +154,34 @@ void CUpgradeFWDlg::OnInitDialog()
         m_strVersion = ImageVersionText(m_context.firmware);
         break;
     case ModelFamily::A: {
-        // The part table follows the product id even when the version read fails.
-        const std::optional<std::string> version = ReadDeviceVersion(g_szSessionID.Get());
-        if (!version)
-            return; // version and path stay empty
-        m_strVersion = *version;
-        if (m_context.upgradeDvrFWPath)
-            m_strFilePath = *m_context.upgradeDvrFWPath;
-        break;
+        // The part table follows the product id even when the version read
+        // fails. Until the read ends, Find and Upgrade take no press.
+        m_bReadingVersion = true;
+        m_pFind->setEnabled(false);
+        m_pUpgrade->setEnabled(false);
+        const bool started = m_exchange.Start("GetVersion", [sessionId = m_context.sessionId](std::stop_token stop,
+                                                                                               const auto &) {
+            return UpgradeExchangeEnd{UpgradeExchangeEnd::Kind::VersionRead, ReadDeviceVersion(sessionId, stop)};
+        });
+        if (!started)
+            ShowDeviceVersion(std::nullopt);
+        return;
     }
     case ModelFamily::None: break;
     }
+    UpdateControls();
+}
+
+void CUpgradeFWDlg::ShowDeviceVersion(const std::optional<std::string> &version)
+{
+    m_bReadingVersion = false;
+    m_pFind->setEnabled(true);
+    m_pUpgrade->setEnabled(true);
+    if (!version)
+        return; // version and path stay empty
+    m_strVersion = *version;
+    if (m_context.upgradeDvrFWPath)
+        m_strFilePath = *m_context.upgradeDvrFWPath;
     UpdateControls();
 }
 
@@ -175,6 +193,8 @@ void CUpgradeFWDlg::UpdateControls()
 
 void CUpgradeFWDlg::OnFindFirmwareFile()
 {
+    if (Exchanging())
+        return; // the version read or the cancel runs
     switch (m_context.family) {
     case ModelFamily::B:
     case ModelFamily::C:
@@ -204,7 +224,7 @@ void CUpgradeFWDlg::OnFindFirmwareFile()
 
 void CUpgradeFWDlg::OnFwdlgUpgrade()
 {
-    if (m_road == UpgradeRoad::None)
+    if (m_road == UpgradeRoad::None || Exchanging())
         return;
     if (IsImageRoad(m_road))
         UpgradeFromImageFile();
@@ -260,7 +280,7 @@ void CUpgradeFWDlg::StartRoad(
     m_ctrlProgress->show();
     static constexpr const char *kThreadNames[] = {"", "UpgradeImageStreamThread", "UpgradeImageChunkedThread",
                                                    "UpgradeStreamThread", "UpgradeChunkedThread"};
-    const UpgradeTarget target = UpgradeTargetFor(m_context.deviceAddress, m_context.webPort);
+    const UpgradeTarget target = UpgradeTargetFor(m_context.deviceAddress, m_context.webPort, m_context.sessionId);
     const bool started = m_worker.Start(kThreadNames[static_cast<int>(m_road)],
                                         [road = std::move(road), target](std::stop_token stop, const auto &report) {
                                             WorkerReport adapter(report);
@@ -293,22 +313,51 @@ void CUpgradeFWDlg::OnUpgradeEnd(UpgradeOutcome outcome)
         done(0);
 }
 
+void CUpgradeFWDlg::OnExchangeEnd(UpgradeExchangeEnd end)
+{
+    switch (end.kind) {
+    case UpgradeExchangeEnd::Kind::VersionRead: ShowDeviceVersion(end.version); break;
+    case UpgradeExchangeEnd::Kind::Cancel: EndCancel(); break;
+    }
+}
+
 void CUpgradeFWDlg::OnCancel()
 {
-    if (m_road == UpgradeRoad::None)
-        return; // the window stays
+    if (m_road == UpgradeRoad::None || m_bCancelling)
+        return; // the window stays, or the cancel is on its way
     m_ctrlProgress->setValue(0);
     m_ctrlProgress->hide();
     m_worker.Stop();
-    SendUpgradeCancel(m_road, g_szSessionID.Get()); // also when nothing was started
+    m_exchange.Stop(); // a version read still running ends at its next wait
+    m_bReadingVersion = false;
+    // The cancel request (also when nothing was started) on the exchange
+    // worker; the window takes no command until it has ended.
+    m_bCancelling = true;
+    for (QPushButton *button : {m_pFind, m_pUpgrade, m_pCancel})
+        button->setEnabled(false);
+    const bool started =
+        m_exchange.Start("CancelUpgrade", [road = m_road, sessionId = m_context.sessionId](std::stop_token stop,
+                                                                                           const auto &) {
+            SendUpgradeCancel(road, sessionId, stop);
+            return UpgradeExchangeEnd{UpgradeExchangeEnd::Kind::Cancel, std::nullopt};
+        });
+    if (!started)
+        EndCancel();
+}
+
+void CUpgradeFWDlg::EndCancel()
+{
+    m_bCancelling = false;
+    m_pFind->setEnabled(true);
+    m_pCancel->setEnabled(true);
     m_pUpgrade->setEnabled(true);
     done(0);
 }
 
 void CUpgradeFWDlg::accept()
 {
-    if (m_worker.Running())
-        return; // only Cancel ends a running upload
+    if (m_worker.Running() || Exchanging())
+        return; // only Cancel ends a running upload; a running exchange ends first
     QDialog::accept();
 }
 
@@ -319,8 +368,14 @@ void CUpgradeFWDlg::reject()
 
 void CUpgradeFWDlg::closeEvent(QCloseEvent *event)
 {
-    // No close box; a close from outside is Cancel.
+    // No close box; a close from outside is Cancel, and during the cancel it
+    // stops the cancel at its next wait and closes at once.
     event->ignore();
+    if (m_bCancelling) {
+        m_exchange.Stop();
+        EndCancel();
+        return;
+    }
     OnCancel();
 }
 

@@ -17,7 +17,7 @@
 #pragma once
 
 #include "core/helpers.h"
-#include "setup/firmware/firmware_files.h"
+#include "firmware/core/firmware_files.h"
 
 #include <cstdint>
 #include <optional>
@@ -46,9 +46,9 @@ struct UpgradeTarget {
     std::string sessionId;
     std::string localAddress;
 };
-// The device at `address`:`port`, with the session id and this machine's
-// address of the command channel as they are now.
-UpgradeTarget UpgradeTargetFor(std::string address, uint16_t port);
+// The device at `address`:`port` with the login's session id, and this
+// machine's address of the command channel as it is now.
+UpgradeTarget UpgradeTargetFor(std::string address, uint16_t port, std::string sessionId);
 
 // What a road tells its window while it runs (on the road's thread).
 class UpgradeReport {
@@ -93,8 +93,9 @@ UpgradeOutcome UpgradeImageStreamThread(const FirmwareImage &image, const Upgrad
 
 // The road's cancel request through the command channel, "Cookie" last:
 // stream roads /CancelUPFW.cgi, chunked roads /UpgradeFW.cgi with
-// "Upgrade=Cancel". Its result is not looked at. Nothing for road None.
-void SendUpgradeCancel(UpgradeRoad road, const std::string &sessionId);
+// "Upgrade=Cancel". Its result is not looked at. Nothing for road None. A stop
+// of `stop` ends its waits at once.
+void SendUpgradeCancel(UpgradeRoad road, const std::string &sessionId, std::stop_token stop = {});
 
 // Family A's version read (/GetVersion.cgi): the reply body as text, cut at
 // its first NUL and to 1023 bytes; nullopt when the exchange fails.

@@ -1,13 +1,15 @@
 // The firmware upgrade window offscreen against the in-process device: what it
 // shows when it opens, the pickers and the settings they store, Cancel and
 // Escape with the road's cancel request, a whole upload to its end, the
-// failures that keep it open, and a screenshot during an upload.
-#include "setup/upgrade_fw_dlg.h"
+// failures that keep it open, a screenshot during an upload, and the window
+// answering while the device holds the version read and the cancel.
+#include "firmware/upgrade_fw_dlg.h"
 
 #include "net/cgi_channel.h"
 #include "net/loopback.h"
 #include "net/sim_fixture.h"
 #include "platform/bytes.h"
+#include "support/event_loop_turns.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
@@ -15,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -22,6 +25,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace vexlo;
 using namespace vexlo::test;
@@ -81,8 +86,9 @@ protected:
         m_dvrPath = m_dir / "parts";
     }
 
-    // The window as the login window opens it on the device at `port` (0: the simulator).
-    std::unique_ptr<CUpgradeFWDlg> Open(const Device &d, uint16_t port = 0)
+    // The window as the login window opens it on the device at `port` (0: the
+    // simulator), once family A's version read has ended (`read`).
+    std::unique_ptr<CUpgradeFWDlg> Open(const Device &d, uint16_t port = 0, bool read = true)
     {
         UpgradeDialogContext context;
         context.deviceAddress = "127.0.0.1";
@@ -90,6 +96,7 @@ protected:
         context.family = d.family;
         context.productId = d.model;
         context.firmware = d.firmware;
+        context.sessionId = kSid;
         context.upgradeFWPath = &m_fwPath;
         context.upgradeDvrFWPath = &m_dvrPath;
         context.saveSettings = [this] { ++m_saves; };
@@ -97,6 +104,9 @@ protected:
         auto dlg = std::make_unique<CUpgradeFWDlg>(nullptr, context);
         dlg->show();
         QCoreApplication::processEvents();
+        if (read) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->Exchanging(); }, 20000));
+        }
         return dlg;
     }
 
@@ -198,7 +208,7 @@ TEST_F(UpgradeDialogTest, CancelAndEscapeSendTheRoadsCancelAndClose)
                 QTest::keyClick(dlg.get(), Qt::Key_Escape);
             else
                 QTest::mouseClick(Button(*dlg, CUpgradeFWDlg::IDC_CANCEL), Qt::LeftButton);
-            EXPECT_FALSE(dlg->isVisible());
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 20000));
             EXPECT_EQ(dlg->result(), 0);
             EXPECT_EQ(LastTarget(), CancelTarget(d.road));
         }
@@ -382,10 +392,73 @@ TEST_F(UpgradeDialogTest, DuringAnUploadOnlyCancelCloses)
     EXPECT_TRUE(dlg->grab().save(folder + QStringLiteral("/upgrade_fw_dialog_uploading.png")));
 
     QTest::mouseClick(Button(*dlg, CUpgradeFWDlg::IDC_CANCEL), Qt::LeftButton);
-    EXPECT_FALSE(dlg->isVisible());
     EXPECT_FALSE(dlg->Uploading());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 20000));
     EXPECT_EQ(LastTarget(), "/CancelUPFW.cgi?Cookie=s1d");
     EXPECT_EQ(m_sim.GetDevice().Firmware().Cancels(), 1);
+}
+
+// The device holds its answers: while it holds family A's version read and
+// then the cancel request, the UI thread's event loop keeps answering and the
+// window takes no other command; each ends as before (the version shown; the
+// cancel sent once, then the window closed). A close while a silent device
+// holds the cancel stops it at its wait and closes the window at once.
+TEST_F(UpgradeDialogTest, TheWindowAnswersWhileTheDeviceHoldsItsExchanges)
+{
+    const ScopedTimeScale fullTimes(1.0); // the command waits (15 s) stay above the hold
+    constexpr int kHoldMs = 2000;
+    const std::string hold = "pieces=2 delay=" + std::to_string(kHoldMs);
+    const Device &d = kDevices[4]; // the parts' stream road: /CancelUPFW.cgi
+    m_sim.GetDevice().Firmware().SetVersion("V1.0.7.0");
+    Fault("/GetVersion.cgi", hold);
+    auto dlg = Open(d, 0, false);
+    bool commandsTaken = false;
+    const auto look = [&] {
+        if (dlg->Exchanging())
+            for (int id : {CUpgradeFWDlg::IDC_FIND, CUpgradeFWDlg::IDC_UPGRADE})
+                commandsTaken |= Button(*dlg, id)->isEnabled();
+    };
+    const EventLoopTurns read = SampleEventLoopTurns(dlg.get(), [&] { return dlg->Exchanging(); }, look);
+    EXPECT_GE(read.heldMs, kHoldMs - 500) << "the device's hold was not waited for";
+    EXPECT_LT(read.worstMs, 100);
+    EXPECT_FALSE(commandsTaken);
+    EXPECT_EQ(Text(*dlg, CUpgradeFWDlg::IDC_VERSION), QStringLiteral("V1.0.7.0"));
+    EXPECT_EQ(Text(*dlg, CUpgradeFWDlg::IDC_FILE_PATH).toStdString(), m_dvrPath);
+    EXPECT_TRUE(Button(*dlg, CUpgradeFWDlg::IDC_UPGRADE)->isEnabled());
+
+    Fault("/CancelUPFW.cgi", hold);
+    QTest::mouseClick(Button(*dlg, CUpgradeFWDlg::IDC_CANCEL), Qt::LeftButton);
+    ASSERT_TRUE(dlg->Exchanging());
+    QTest::keyClick(dlg.get(), Qt::Key_Escape); // Cancel again: not taken
+    const EventLoopTurns cancel = SampleEventLoopTurns(dlg.get(), [&] { return dlg->isVisible(); }, [&] {
+        look();
+        commandsTaken |= dlg->Exchanging() && Button(*dlg, CUpgradeFWDlg::IDC_CANCEL)->isEnabled();
+    });
+    EXPECT_GE(cancel.heldMs, kHoldMs - 500) << "the device's hold was not waited for";
+    EXPECT_LT(cancel.worstMs, 100);
+    EXPECT_FALSE(commandsTaken);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(dlg->result(), 0);
+    const auto entries = m_sim.Log().Entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const auto &e) { return e.target == "/CancelUPFW.cgi?Cookie=s1d"; }),
+              1);
+    EXPECT_TRUE(m_notifier.Shown().empty());
+
+    m_sim.Faults().ClearAll();
+    Fault("/CancelUPFW.cgi", "action=silent");
+    auto silent = Open(d);
+    const size_t before = m_sim.Log().Entries().size();
+    QTest::mouseClick(Button(*silent, CUpgradeFWDlg::IDC_CANCEL), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_sim.Log().Entries().size() > before; }, 5000));
+    QTest::qWait(100);
+    QElapsedTimer closing;
+    closing.start();
+    silent->close();
+    EXPECT_LT(closing.elapsed(), 1000);
+    EXPECT_FALSE(silent->isVisible());
+    EXPECT_FALSE(silent->Exchanging());
+    EXPECT_EQ(LastTarget(), "/CancelUPFW.cgi?Cookie=s1d");
 }
 
 } // namespace

@@ -7,14 +7,26 @@
 // road, tells the device and closes; while a road runs nothing else closes
 // the window.
 //
+// Every exchange with the device runs off the UI thread, so that a slow or
+// silent device never holds the window: the road on the road worker, family
+// A's version read (started when the window opens) and the cancel request on
+// the exchange worker. While the version read runs, Find and Upgrade take no
+// press (the road follows the read, as it did when the read held the
+// window's opening); Cancel stops the read at its next wait and sends the
+// cancel. While the cancel runs the window takes no command; when it ends,
+// "Upgrade" is enabled again and the window closes. A close from outside
+// during the cancel (the window manager's, the program's end) stops it at
+// its next wait, joins the worker and closes at once.
+//
 // Threads: the window lives on the UI thread; the road runs on the window's
 // dialog worker with copies of the firmware and the device's address, and
-// reports back through it. The worker is the last member: it is stopped and
-// joined before anything it was handed goes.
+// reports back through it; the exchange worker gets copies of the session id
+// and the road. The workers are the last members: they are stopped and joined
+// before anything they were handed goes.
 #pragma once
 
 #include "core/helpers.h"
-#include "setup/firmware/firmware_upload.h"
+#include "firmware/core/firmware_upload.h"
 #include "ui/dialog_worker.h"
 
 #include <QDialog>
@@ -54,12 +66,21 @@ struct UpgradeDialogContext {
     ModelFamily family = ModelFamily::None;
     std::string productId;
     std::string firmware; // str_FWVersion
+    // The login's session id ("Cookie" of every request; empty: none).
+    std::string sessionId;
     // The settings "Upgrade FW Path" and "Upgrade DVR FW Path", edited in place.
     std::string *upgradeFWPath = nullptr;
     std::string *upgradeDvrFWPath = nullptr;
     // Writes Setting.ini (when an upload starts).
     std::function<void()> saveSettings;
     UpgradeDialogServices *services = nullptr; // null: the real pickers
+};
+
+// How an exchange of the window other than the road ended (UI thread).
+struct UpgradeExchangeEnd {
+    enum class Kind { VersionRead, Cancel };
+    Kind kind = Kind::Cancel;
+    std::optional<std::string> version; // VersionRead: the device's text; none when the read failed
 };
 
 // What the road reports: "Upgrade" disabled once asked for, the latest percentage (-1: none yet).
@@ -100,6 +121,8 @@ public:
 
     UpgradeRoad Road() const { return m_road; }
     bool Uploading() const { return m_worker.Running(); }
+    // The version read or the cancel runs (until what follows it has run).
+    bool Exchanging() const { return m_bReadingVersion || m_bCancelling; }
     const std::string &Version() const { return m_strVersion; }
     const std::string &FilePath() const { return m_strFilePath; }
     QWidget *Control(int id) const;
@@ -117,6 +140,11 @@ private:
     void StartRoad(std::function<UpgradeOutcome(const UpgradeTarget &, UpgradeReport &, std::stop_token)> road);
     void OnUpgradeProgress(UpgradeProgress progress);
     void OnUpgradeEnd(UpgradeOutcome outcome);
+    void OnExchangeEnd(UpgradeExchangeEnd end);
+    // The version and the part folder of family A, from the read.
+    void ShowDeviceVersion(const std::optional<std::string> &version);
+    // Cancel's end: "Upgrade" enabled, the window closed with 0.
+    void EndCancel();
     UpgradeDialogServices &Services();
 
     UpgradeDialogContext m_context;
@@ -133,7 +161,10 @@ private:
     QPushButton *m_pCancel = nullptr;
     QComboBox *m_pPartSel = nullptr;
     QPushButton *m_pSuccess = nullptr;
-    // Last: stopped and joined first, before the members it reports to.
+    bool m_bReadingVersion = false; // family A's version read runs
+    bool m_bCancelling = false;     // the cancel request runs
+    // Last: stopped and joined first, before the members they report to.
+    DialogWorker<UpgradeExchangeEnd> m_exchange;
     DialogWorker<UpgradeOutcome, UpgradeProgress> m_worker;
 };
 

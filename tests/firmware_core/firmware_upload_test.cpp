@@ -1,4 +1,4 @@
-#include "setup/firmware/firmware_upload.h"
+#include "firmware/core/firmware_upload.h"
 
 #include "net/cgi_channel.h"
 #include "net/loopback.h"
@@ -109,7 +109,7 @@ protected:
                        std::stop_token stop = {})
     {
         // The device of the fixture's settings, as the login window gives it.
-        const UpgradeTarget target = UpgradeTargetFor("127.0.0.1", m_app->m_Setting.m_wWebPort);
+        const UpgradeTarget target = UpgradeTargetFor("127.0.0.1", m_app->m_Setting.m_wWebPort, g_szSessionID.Get());
         switch (road) {
         case UpgradeRoad::PartsChunked: return UpgradeChunkedThread(MakeParts(pieces), target, report, stop);
         case UpgradeRoad::PartsStream: return UpgradeStreamThread(MakeParts(pieces), target, report, stop);
