@@ -5,8 +5,8 @@
 // fuzz/sys_cfg_all.cpp; the second the model family (low three bits, modulo 5)
 // and the feature mask (bits 3-4); the rest is the reply body.
 // Checked: loading changes nothing of the images but the four mail texts' last
-// bytes, and a second load reads the same baseline; every sender's pure step,
-// handed the values the pages showed and left alone, writes no byte.
+// bytes, and a second load reads the same section images; every sender's pure
+// step, handed the values the pages showed and left alone, writes no byte.
 #include "fuzz_check.h"
 
 #include "net/sys_cfg.h"
@@ -34,32 +34,21 @@ void CheckUnchangedApply(const SheetBaseline &b, SysCfgCopies &images, const Sys
     const SysCfgRules rules = device.Rules();
     const SysCfgCopies before = images;
 
-    FUZZ_CHECK(!WriteAlarmChanges({b.alarmTrigger, b.alarmResolution, b.picturesIndex, b.alarmSourceBits,
-                                   b.alarmDurationIndex},
-                                  b, images, device.family));
-    FUZZ_CHECK(!WriteFtpChanges({b.ftpServer, b.ftpUser, b.ftpPassword, b.ftpDirectory, b.ftpPort}, b, images));
-    FUZZ_CHECK(!WriteSntpChanges({b.timeSource, b.zoneIndex, b.autoTimeServer, b.timeServer}, b, images));
-    if (b.providerIndex != kProviderUnknown) {
-        const DdnsMarks ddns = WriteDdnsChanges({b.dnsServer, b.dnsAuto, b.ddnsEnable, b.ddnsUser, b.ddnsPassword,
-                                                 b.ddnsDomain, b.providerIndex},
-                                                b, images, device.featureMask);
+    FUZZ_CHECK(!WriteAlarmChanges(AlarmValuesOf(b), b, images, device.family));
+    FUZZ_CHECK(!WriteFtpChanges(FtpValuesOf(b), b, images));
+    FUZZ_CHECK(!WriteSntpChanges(SntpValuesOf(b), b, images));
+    const DdnsPageValues ddnsShown = DdnsValuesOf(b);
+    if (ddnsShown.providerIndex != kProviderUnknown) {
+        const DdnsMarks ddns = WriteDdnsChanges(ddnsShown, b, images, device.featureMask);
         FUZZ_CHECK(!ddns.dns && !ddns.smtp);
     }
     bool listChanged = true;
-    FUZZ_CHECK(!WritePeripheralChanges({b.peripheralId1, b.peripheralId2, b.peripheralModel1, b.peripheralModel2,
-                                        b.peripheralBaud1, b.peripheralBaud2},
-                                       b, images, listChanged));
+    FUZZ_CHECK(!WritePeripheralChanges(PeripheralValuesOf(b), b, images, listChanged));
     FUZZ_CHECK(!listChanged);
-    const GeneralMarks general = WriteGeneralChanges({b.deviceTitle, b.channelName1, b.channelName2}, b, images, rules);
+    const GeneralMarks general = WriteGeneralChanges(GeneralValuesOf(b), b, images, rules);
     FUZZ_CHECK(!general.system && !general.rs485);
-    std::array<TimerSlot, SysCfgDVRREC::kSlots> slots{};
-    for (size_t i = 0; i < slots.size(); ++i)
-        slots[i] = {b.timerDays[i], static_cast<uint8_t>(b.timerStarts[i] >> 8),
-                    static_cast<uint8_t>(b.timerStarts[i] & 0xFF), static_cast<uint8_t>(b.timerEnds[i] >> 8),
-                    static_cast<uint8_t>(b.timerEnds[i] & 0xFF)};
-    FUZZ_CHECK(!WriteTimerRecordChanges(slots, b, images));
-    const NetworkPageValues network{b.ipAddress, b.gateway, b.netMask, b.webPort,
-                                    b.ipType,    b.bitRateIndex, b.pppoeUser, b.pppoePassword};
+    FUZZ_CHECK(!WriteTimerRecordChanges(TimerSlotsOf(b), b, images));
+    const NetworkPageValues network = NetworkValuesOf(b);
     FUZZ_CHECK(!WriteNetworkPppoe(network, b, images, rules));
     const NetworkIpPlan plan = PlanNetworkIp(network, b, images, rules);
     FUZZ_CHECK(plan.result == 0 && !plan.pendingAddress && !plan.pendingPort);
@@ -95,8 +84,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         expected.m_SysCfgSMTP[last - 1] = 0;
     const SheetBaseline baseline = LoadFromSystemConfig(images, device);
     FUZZ_CHECK(Same(images, expected));
-    FUZZ_CHECK(LoadFromSystemConfig(images, device) == baseline);
-    FUZZ_CHECK(baseline.deviceTitle.size() <= SysCfgSYSTEM::kTitleBytes);
+    const SheetBaseline again = LoadFromSystemConfig(images, device);
+    FUZZ_CHECK(Same(images, expected));
+    FUZZ_CHECK(again.smtp.raw == baseline.smtp.raw && again.ip.raw == baseline.ip.raw &&
+               again.pppoe.raw == baseline.pppoe.raw && again.system.raw == baseline.system.raw);
+    FUZZ_CHECK(GeneralValuesOf(baseline).deviceTitle.size() <= SysCfgSYSTEM::kTitleBytes);
 
     const AccountTable accounts = AccountTableFromSecure(images.m_SysCfgSECURE);
     FUZZ_CHECK(accounts.rows <= kAccountSlots);

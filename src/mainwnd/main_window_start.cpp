@@ -35,8 +35,7 @@ namespace {
 constexpr size_t kInfModelAt = SysCfgINF::kModelTextAt;       // 8 bytes of model text
 constexpr size_t kSystemNameAt = SysCfgSYSTEM::kTitleAt;      // 16 bytes of device name
 constexpr size_t kSystemNameMax = SysCfgSYSTEM::kTitleBytes;
-constexpr size_t kAlarmFixAt = SysCfgALARM::kSourceBitsAt;    // 0 is rewritten as 12
-constexpr uint8_t kAlarmFixValue = 12;
+constexpr uint8_t kAlarmFixValue = 12; // ALARM's source bits: 0 is rewritten as 12
 constexpr size_t kSecureCountAt = SysCfgSECURE::kMaxAccountsAt;
 constexpr size_t kSecureBitsAt = SysCfgSECURE::kLoginRecordAt;
 constexpr size_t kSecureNamesAt = SysCfgSECURE::kNamesAt;
@@ -255,9 +254,11 @@ int CMainWindowStart::StartQuery(std::stop_token stop)
             std::lock_guard lock(app.m_csSysCfg);
             alarm = app.m_SysCfgALARM;
         }
-        if (alarm[kAlarmFixAt] == 0) {
+        SysCfgALARM model = SysCfgALARM::Unpack(alarm);
+        if (model.sourceBits == 0) {
             // The client rewrites the device's alarm section here, as it always has.
-            alarm[kAlarmFixAt] = kAlarmFixValue;
+            model.sourceBits = kAlarmFixValue;
+            alarm = model.Pack();
             {
                 std::lock_guard lock(app.m_csSysCfg);
                 app.m_SysCfgALARM = alarm;

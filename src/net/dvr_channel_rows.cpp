@@ -77,16 +77,19 @@ void WriteCameraRow(SysCfgCopies &images, int channel, const CameraRow &row)
 {
     if (channel < 0 || channel >= kDvrChannels)
         return;
-    using L = SysCfgDVRLIVE;
     const auto i = static_cast<size_t>(channel);
-    auto &live = images.m_SysCfgDVRLIVE;
-    live[L::kBrightnessAt + i] = row.brightness;
-    live[L::kContrastAt + i] = row.contrast;
-    live[L::kSaturationAt + i] = row.saturation;
-    live[L::kHueAt + i] = row.hue;
-    live[L::kCovertAt + i] = row.covert;
-    PutFieldText(std::span(live).subspan(L::kTitlesAt + L::kTitleBytes * i, L::kTitleBytes), row.title);
-    images.m_SysCfgDVRREC[SysCfgDVRREC::kRecordAt + i] = row.record;
+    SysCfgDVRLIVE live = SysCfgDVRLIVE::Unpack(images.m_SysCfgDVRLIVE);
+    live.brightness[i] = row.brightness;
+    live.contrast[i] = row.contrast;
+    live.saturation[i] = row.saturation;
+    live.hue[i] = row.hue;
+    live.covert[i] = row.covert;
+    live.titles[i] = row.title;
+    live.Rewrite(live.titles[i]); // cleared to its width, as the device's title ever is
+    images.m_SysCfgDVRLIVE = live.Pack();
+    SysCfgDVRREC rec = SysCfgDVRREC::Unpack(images.m_SysCfgDVRREC);
+    rec.record[i] = row.record;
+    images.m_SysCfgDVRREC = rec.Pack();
 }
 
 CameraEditResult ApplyCameraEdit(CameraRow &row, const CameraEditValues &values)
@@ -148,15 +151,14 @@ std::array<DeviceRow, kDvrChannels> ReadDeviceRows(const SysCfgCopies &images)
 
 void WriteDeviceRows(SysCfgCopies &images, const std::array<DeviceRow, kDvrChannels> &rows)
 {
-    using R = SysCfgRS485;
-    auto &rs = images.m_SysCfgRS485;
+    SysCfgRS485 rs = SysCfgRS485::Unpack(images.m_SysCfgRS485);
     for (size_t i = 0; i < rows.size(); ++i) {
-        rs[R::kKindsAt + i] = rows[i].kind;
-        rs[R::kIdsAt + i] = rows[i].id;
-        rs[R::kProtocolsAt + i] = rows[i].protocol;
-        for (size_t b = 0; b < 4; ++b)
-            rs[R::kBaudsAt + 4 * i + b] = static_cast<uint8_t>(rows[i].baud >> (8 * b));
+        rs.kinds[i] = rows[i].kind;
+        rs.ids[i] = rows[i].id;
+        rs.protocols[i] = rows[i].protocol;
+        rs.bauds[i] = rows[i].baud;
     }
+    images.m_SysCfgRS485 = rs.Pack();
 }
 
 int DeviceRateIndex(uint32_t baud)

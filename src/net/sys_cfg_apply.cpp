@@ -1,9 +1,8 @@
 #include "net/sys_cfg_apply.h"
 
-#include "platform/bytes.h"
-
 #include <algorithm>
 #include <span>
+#include <type_traits>
 
 namespace vexlo {
 
@@ -116,9 +115,26 @@ std::string EmptyIfLonger(std::string text, size_t length)
     return text.size() > length ? std::string() : text;
 }
 
-template <size_t N> std::span<uint8_t> Field(std::array<uint8_t, N> &image, size_t at, size_t bytes)
+// Reads the section image into its model, lets `edit` change the model's
+// fields, and packs the model back into the image.
+template <class Model, class Edit> auto EditSection(std::array<uint8_t, Model::kBytes> &image, Edit edit)
 {
-    return std::span<uint8_t>(image).subspan(at, bytes);
+    Model model = Model::Unpack(image);
+    if constexpr (std::is_void_v<decltype(edit(model))>) {
+        edit(model);
+        image = model.Pack();
+    } else {
+        auto result = edit(model);
+        image = model.Pack();
+        return result;
+    }
+}
+
+// Sets a text field and has Pack write it even when it reads as before.
+template <class Model> void PutText(Model &model, std::string &field, std::string_view text)
+{
+    field = std::string(text);
+    model.Rewrite(field);
 }
 
 } // namespace
@@ -169,96 +185,130 @@ uint32_t BaudOfIndex(int index)
 SheetBaseline LoadFromSystemConfig(SysCfgCopies &images, const SysCfgDevice &device)
 {
     const SysCfgRules rules = device.Rules();
-    SheetBaseline b;
-
-    const auto ip = SysCfgIP::Unpack(images.m_SysCfgIP);
-    b.ipAddress = Ipv4ToU32(ip.address);
-    b.gateway = Ipv4ToU32(ip.gateway);
-    b.netMask = Ipv4ToU32(ip.mask);
-    b.webPort = ip.webPort;
-    b.ipType = ip.ipType;
-    b.bitRateIndex = ip.bitRate;
-
-    const auto pppoe =
-        SysCfgPPPOE::UnpackLayout(rules.oldPppoe ? images.m_SysCfgPPPOEOld : images.m_SysCfgPPPOE, rules.oldPppoe);
-    b.pppoeUser = pppoe.user;
-    b.pppoePassword = pppoe.password;
-
-    const auto dns = SysCfgDNS::Unpack(images.m_SysCfgDNS);
-    b.dnsServer = Ipv4ToU32(dns.server);
-    b.dnsAuto = dns.autoDns;
-
     // The mail texts are read one byte shorter than their fields, in the image too.
-    using S = SysCfgSMTP;
-    for (const size_t last : {S::kMailServerAt + S::kMailServerBytes, S::kSenderAt + S::kSenderBytes,
-                              S::kLoginUserAt + S::kLoginBytes, S::kLoginPasswordAt + S::kLoginBytes})
-        images.m_SysCfgSMTP[last - 1] = 0;
-    const auto smtp = SysCfgSMTP::Unpack(images.m_SysCfgSMTP);
-    b.ddnsEnable = smtp.ddnsEnable;
-    b.ddnsUser = smtp.ddnsUser;
-    b.ddnsPassword = smtp.ddnsPassword;
-    b.ddnsDomain = smtp.ddnsDomain;
-    b.providerIndex = ProviderIndexOf(smtp.provider, device.featureMask);
-    b.mailServer = smtp.mailServer;
-    b.mailLoginUser = smtp.loginUser;
-    b.mailLoginPassword = smtp.loginPassword;
-    b.mailAuth = smtp.auth;
-
-    const auto sntp = SysCfgSNTP::Unpack(images.m_SysCfgSNTP);
-    const auto system = SysCfgSYSTEM::Unpack(images.m_SysCfgSYSTEM);
-    b.mailSender = smtp.senderFirst;
-    // The continuation counts only behind a first part that fills its 15 characters.
-    if (smtp.senderFirst.size() == S::kSenderBytes - 1) {
-        if (rules.senderInSntp)
-            b.mailSender += sntp.mailContinuation;
-        else if (rules.senderInSystem)
-            b.mailSender += system.mailContinuation;
-    }
-
-    const auto ftp = SysCfgFTP::Unpack(images.m_SysCfgFTP);
-    b.ftpServer = EmptyIfLonger(ftp.server, SysCfgFTP::kServerBytes - 1);
-    b.ftpUser = EmptyIfLonger(ftp.user, SysCfgFTP::kUserBytes - 1);
-    b.ftpPassword = EmptyIfLonger(ftp.password, SysCfgFTP::kPasswordBytes - 1);
-    b.ftpDirectory = EmptyIfLonger(ftp.directory, SysCfgFTP::kDirectoryBytes - 1);
-    b.ftpPort = ftp.port;
-
-    b.timeServer = sntp.timeServer;
-    b.zoneIndex = sntp.zoneIndex;
-    b.timeSource = sntp.timeSource;
-    b.autoTimeServer = sntp.timeServer.empty() ? 1 : 0;
-
-    const auto alarm = SysCfgALARM::Unpack(images.m_SysCfgALARM);
-    b.alarmDurationIndex = AlarmDurationIndexOf(device.family, alarm.duration);
-    b.picturesIndex = alarm.pictures ? static_cast<uint8_t>(alarm.pictures - 1) : 0;
-    b.alarmResolution = alarm.resolution;
-    b.alarmTrigger = alarm.trigger;
-    b.alarmSourceBits = alarm.sourceBits;
-
-    const auto peri = SysCfgPERI::Unpack(images.m_SysCfgPERI);
-    b.peripheralId1 = peri.id1;
-    b.peripheralId2 = peri.id2;
-    b.peripheralModel1 = CodeToListIndex(peri.model1);
-    b.peripheralModel2 = CodeToListIndex(peri.model2);
-    b.peripheralBaud1 = BaudIndexOf(peri.baud1);
-    b.peripheralBaud2 = BaudIndexOf(peri.baud2);
-
-    if (rules.titleCut8)
-        b.deviceTitle = Cut(system.title, 8);
-    else if (rules.titleWhole)
-        b.deviceTitle = system.title;
-    if (rules.channelNames) {
-        const auto rs485 = SysCfgRS485::Unpack(images.m_SysCfgRS485);
-        b.channelName1 = Cut(rs485.channelName1, 3);
-        b.channelName2 = Cut(rs485.channelName2, 3);
-    }
-
-    if (device.family == ModelFamily::A) {
-        const auto rec = SysCfgDVRREC::Unpack(images.m_SysCfgDVRREC);
-        b.timerDays = rec.days;
-        b.timerStarts = rec.starts;
-        b.timerEnds = rec.ends;
-    }
+    EditSection<SysCfgSMTP>(images.m_SysCfgSMTP, [](SysCfgSMTP &m) {
+        m.mailServerEnd = m.senderEnd = m.loginUserEnd = m.loginPasswordEnd = 0;
+    });
+    SheetBaseline b;
+    b.device = device;
+    b.ip = SysCfgIP::Unpack(images.m_SysCfgIP);
+    b.pppoe =
+        SysCfgPPPOE::UnpackLayout(rules.oldPppoe ? images.m_SysCfgPPPOEOld : images.m_SysCfgPPPOE, rules.oldPppoe);
+    b.dns = SysCfgDNS::Unpack(images.m_SysCfgDNS);
+    b.smtp = SysCfgSMTP::Unpack(images.m_SysCfgSMTP);
+    b.ftp = SysCfgFTP::Unpack(images.m_SysCfgFTP);
+    b.system = SysCfgSYSTEM::Unpack(images.m_SysCfgSYSTEM);
+    b.sntp = SysCfgSNTP::Unpack(images.m_SysCfgSNTP);
+    b.alarm = SysCfgALARM::Unpack(images.m_SysCfgALARM);
+    b.peri = SysCfgPERI::Unpack(images.m_SysCfgPERI);
+    b.rs485 = SysCfgRS485::Unpack(images.m_SysCfgRS485);
+    b.dvrrec = SysCfgDVRREC::Unpack(images.m_SysCfgDVRREC);
     return b;
+}
+
+NetworkPageValues NetworkValuesOf(const SheetBaseline &b)
+{
+    NetworkPageValues v;
+    v.ipAddress = Ipv4ToU32(b.ip.address);
+    v.gateway = Ipv4ToU32(b.ip.gateway);
+    v.netMask = Ipv4ToU32(b.ip.mask);
+    v.webPort = b.ip.webPort;
+    v.ipType = b.ip.ipType;
+    v.bitRateIndex = b.ip.bitRate; // as stored, not clamped
+    v.pppoeUser = b.pppoe.user;
+    v.pppoePassword = b.pppoe.password;
+    return v;
+}
+
+DdnsPageValues DdnsValuesOf(const SheetBaseline &b)
+{
+    DdnsPageValues v;
+    v.dnsServer = Ipv4ToU32(b.dns.server);
+    v.dnsAuto = b.dns.autoDns;
+    v.ddnsEnable = b.smtp.ddnsEnable;
+    v.ddnsUser = b.smtp.ddnsUser;
+    v.ddnsPassword = b.smtp.ddnsPassword;
+    v.ddnsDomain = b.smtp.ddnsDomain;
+    v.providerIndex = ProviderIndexOf(b.smtp.provider, b.device.featureMask);
+    return v;
+}
+
+AlarmPageValues AlarmValuesOf(const SheetBaseline &b)
+{
+    AlarmPageValues v;
+    v.trigger = b.alarm.trigger;
+    v.resolution = b.alarm.resolution;
+    v.picturesIndex = b.alarm.pictures ? static_cast<uint8_t>(b.alarm.pictures - 1) : 0;
+    v.sourceBits = b.alarm.sourceBits;
+    v.durationIndex = AlarmDurationIndexOf(b.device.family, b.alarm.duration);
+    return v;
+}
+
+FtpPageValues FtpValuesOf(const SheetBaseline &b)
+{
+    using F = SysCfgFTP;
+    return FtpPageValues{EmptyIfLonger(b.ftp.server, F::kServerBytes - 1), EmptyIfLonger(b.ftp.user, F::kUserBytes - 1),
+                         EmptyIfLonger(b.ftp.password, F::kPasswordBytes - 1),
+                         EmptyIfLonger(b.ftp.directory, F::kDirectoryBytes - 1), b.ftp.port};
+}
+
+SntpPageValues SntpValuesOf(const SheetBaseline &b)
+{
+    if (b.sntpHandedOff)
+        return *b.sntpHandedOff;
+    return SntpPageValues{b.sntp.timeSource, b.sntp.zoneIndex, static_cast<uint8_t>(b.sntp.timeServer.empty() ? 1 : 0),
+                          b.sntp.timeServer};
+}
+
+PeripheralPageValues PeripheralValuesOf(const SheetBaseline &b)
+{
+    return PeripheralPageValues{b.peri.id1,
+                                b.peri.id2,
+                                CodeToListIndex(b.peri.model1),
+                                CodeToListIndex(b.peri.model2),
+                                BaudIndexOf(b.peri.baud1),
+                                BaudIndexOf(b.peri.baud2)};
+}
+
+GeneralPageValues GeneralValuesOf(const SheetBaseline &b)
+{
+    const SysCfgRules rules = b.device.Rules();
+    GeneralPageValues v;
+    if (rules.titleCut8)
+        v.deviceTitle = Cut(b.system.title, 8);
+    else if (rules.titleWhole)
+        v.deviceTitle = b.system.title;
+    if (rules.channelNames) {
+        v.channelName1 = Cut(b.rs485.channelName1, 3);
+        v.channelName2 = Cut(b.rs485.channelName2, 3);
+    }
+    return v;
+}
+
+std::array<TimerSlot, SysCfgDVRREC::kSlots> TimerSlotsOf(const SheetBaseline &b)
+{
+    std::array<TimerSlot, SysCfgDVRREC::kSlots> slots{};
+    if (b.device.family != ModelFamily::A)
+        return slots;
+    for (size_t i = 0; i < slots.size(); ++i)
+        slots[i] = {b.dvrrec.days[i], static_cast<uint8_t>(b.dvrrec.starts[i] >> 8),
+                    static_cast<uint8_t>(b.dvrrec.starts[i] & 0xFF), static_cast<uint8_t>(b.dvrrec.ends[i] >> 8),
+                    static_cast<uint8_t>(b.dvrrec.ends[i] & 0xFF)};
+    return slots;
+}
+
+std::string MailSenderOf(const SheetBaseline &b)
+{
+    const SysCfgRules rules = b.device.Rules();
+    std::string sender = b.smtp.senderFirst;
+    // The continuation counts only behind a first part that fills its 15 characters.
+    if (sender.size() == SysCfgSMTP::kSenderBytes - 1) {
+        if (rules.senderInSntp)
+            sender += b.sntp.mailContinuation;
+        else if (rules.senderInSystem)
+            sender += b.system.mailContinuation;
+    }
+    return sender;
 }
 
 SysCfgMarks WriteMailSender(SysCfgCopies &images, const SysCfgRules &rules, std::string_view sender)
@@ -266,220 +316,216 @@ SysCfgMarks WriteMailSender(SysCfgCopies &images, const SysCfgRules &rules, std:
     using S = SysCfgSMTP;
     constexpr size_t kFirst = S::kSenderBytes - 1; // 15 characters before the continuation
     constexpr size_t kRest = SysCfgSNTP::kTextBytes - 1;
-    const auto smtpSender = Field(images.m_SysCfgSMTP, S::kSenderAt, S::kSenderBytes);
     SysCfgMarks marks;
     marks.smtp = true;
     const std::string_view first = sender.substr(0, std::min(sender.size(), kFirst));
     const std::string_view rest = sender.size() > kFirst ? sender.substr(kFirst, kRest) : std::string_view();
+    const bool split = rules.senderInSntp || rules.senderInSystem;
+    EditSection<SysCfgSMTP>(images.m_SysCfgSMTP,
+                            [&](SysCfgSMTP &m) { PutText(m, m.senderFirst, split ? first : sender); });
     if (rules.senderInSntp) {
-        PutFieldText(smtpSender, {});
-        const auto continuation = Field(images.m_SysCfgSNTP, SysCfgSNTP::kTextAt, SysCfgSNTP::kTextBytes);
-        PutFieldText(continuation, {});
-        PutFieldText(smtpSender, first);
-        PutFieldText(continuation, rest);
+        EditSection<SysCfgSNTP>(images.m_SysCfgSNTP, [&](SysCfgSNTP &m) { PutText(m, m.mailContinuation, rest); });
         marks.sntp = true;
     } else if (rules.senderInSystem) {
-        using Y = SysCfgSYSTEM;
-        PutFieldText(smtpSender, {});
-        PutFieldText(Field(images.m_SysCfgSYSTEM, Y::kContinuationAt, Y::kContinuationBytes), {});
-        PutFieldText(smtpSender, first);
-        PutFieldText(Field(images.m_SysCfgSYSTEM, Y::kContinuationAt, Y::kContinuationBytes), rest);
+        // The continuation's field holds the title's bytes too: they are cleared with it.
+        EditSection<SysCfgSYSTEM>(images.m_SysCfgSYSTEM,
+                                  [&](SysCfgSYSTEM &m) { PutText(m, m.mailContinuation, rest); });
         marks.system = true;
-    } else {
-        PutFieldText(smtpSender, sender);
     }
     return marks;
 }
 
-bool WriteSntpZone(std::array<uint8_t, kSysCfgSNTPBytes> &sntp, int index)
+bool WriteSntpZone(SysCfgSNTP &sntp, int index)
 {
     const SntpZone *zone = SntpZoneAt(index);
     if (!zone)
         return false;
-    sntp[SysCfgSNTP::kHoursAt] = static_cast<uint8_t>(zone->hours);
-    sntp[SysCfgSNTP::kMinutesAt] = static_cast<uint8_t>(zone->minutes);
-    sntp[SysCfgSNTP::kZoneAt] = static_cast<uint8_t>(index);
+    sntp.zoneHours = zone->hours;
+    sntp.zoneMinutes = zone->minutes;
+    sntp.zoneIndex = static_cast<uint8_t>(index);
     return true;
+}
+
+bool WriteSntpZone(std::array<uint8_t, kSysCfgSNTPBytes> &sntp, int index)
+{
+    return EditSection<SysCfgSNTP>(sntp, [&](SysCfgSNTP &m) { return WriteSntpZone(m, index); });
 }
 
 bool WriteAlarmChanges(const AlarmPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
                        ModelFamily family)
 {
-    using A = SysCfgALARM;
-    auto &alarm = images.m_SysCfgALARM;
-    bool changed = false;
-    const auto put = [&](size_t at, uint8_t value) {
-        alarm[at] = value;
-        changed = true;
-    };
-    if (values.trigger != baseline.alarmTrigger)
-        put(A::kTriggerAt, values.trigger);
-    if (values.resolution != baseline.alarmResolution)
-        put(A::kResolutionAt, values.resolution);
-    if (values.picturesIndex != baseline.picturesIndex)
-        put(A::kPicturesAt, static_cast<uint8_t>(values.picturesIndex + 1));
-    if (values.sourceBits != baseline.alarmSourceBits)
-        put(A::kSourceBitsAt, values.sourceBits);
-    if (values.durationIndex >= 0 && values.durationIndex != baseline.alarmDurationIndex) {
-        PutLe16(alarm.data() + A::kDurationAt, AlarmDurationOfIndex(family, values.durationIndex));
-        changed = true;
-    }
-    return changed;
+    const AlarmPageValues was = AlarmValuesOf(baseline);
+    return EditSection<SysCfgALARM>(images.m_SysCfgALARM, [&](SysCfgALARM &alarm) {
+        bool changed = false;
+        const auto put = [&changed](uint8_t &field, uint8_t value) {
+            field = value;
+            changed = true;
+        };
+        if (values.trigger != was.trigger)
+            put(alarm.trigger, values.trigger);
+        if (values.resolution != was.resolution)
+            put(alarm.resolution, values.resolution);
+        if (values.picturesIndex != was.picturesIndex)
+            put(alarm.pictures, static_cast<uint8_t>(values.picturesIndex + 1));
+        if (values.sourceBits != was.sourceBits)
+            put(alarm.sourceBits, values.sourceBits);
+        if (values.durationIndex >= 0 && values.durationIndex != was.durationIndex) {
+            alarm.duration = AlarmDurationOfIndex(family, values.durationIndex);
+            changed = true;
+        }
+        return changed;
+    });
 }
 
 bool WriteFtpChanges(const FtpPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images)
 {
     using F = SysCfgFTP;
-    auto &ftp = images.m_SysCfgFTP;
-    bool changed = false;
-    const auto text = [&](const std::string &value, const std::string &was, size_t at, size_t bytes) {
-        if (value != was && value.size() < bytes) {
-            PutFieldText(Field(ftp, at, bytes), value);
+    const FtpPageValues shown = FtpValuesOf(baseline);
+    return EditSection<SysCfgFTP>(images.m_SysCfgFTP, [&](SysCfgFTP &ftp) {
+        bool changed = false;
+        const auto text = [&](std::string &field, const std::string &value, const std::string &was, size_t bytes) {
+            if (value != was && value.size() < bytes) {
+                PutText(ftp, field, value);
+                changed = true;
+            }
+        };
+        text(ftp.server, values.server, shown.server, F::kServerBytes);
+        text(ftp.user, values.user, shown.user, F::kUserBytes);
+        text(ftp.password, values.password, shown.password, F::kPasswordBytes);
+        text(ftp.directory, values.directory, shown.directory, F::kDirectoryBytes);
+        if (values.port != shown.port) {
+            ftp.port = values.port;
             changed = true;
         }
-    };
-    text(values.server, baseline.ftpServer, F::kServerAt, F::kServerBytes);
-    text(values.user, baseline.ftpUser, F::kUserAt, F::kUserBytes);
-    text(values.password, baseline.ftpPassword, F::kPasswordAt, F::kPasswordBytes);
-    text(values.directory, baseline.ftpDirectory, F::kDirectoryAt, F::kDirectoryBytes);
-    if (values.port != baseline.ftpPort) {
-        PutLe16(ftp.data() + F::kPortAt, values.port);
-        changed = true;
-    }
-    return changed;
+        return changed;
+    });
 }
 
 bool WriteSntpChanges(const SntpPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images)
 {
-    using N = SysCfgSNTP;
-    auto &sntp = images.m_SysCfgSNTP;
-    const auto server = Field(sntp, N::kTextAt, N::kTextBytes);
-    bool changed = false;
-    if (values.autoTimeServer != baseline.autoTimeServer) {
-        PutFieldText(server, values.autoTimeServer ? std::string_view() : std::string_view(values.timeServer));
-        changed = true;
-    } else if (values.timeServer != baseline.timeServer) {
-        PutFieldText(server, values.autoTimeServer ? std::string_view() : std::string_view(values.timeServer));
-        changed = true;
-    }
-    if (values.zoneIndex != baseline.zoneIndex && WriteSntpZone(sntp, values.zoneIndex))
-        changed = true;
-    if (values.timeSource != baseline.timeSource) {
-        sntp[N::kSourceAt] = values.timeSource;
-        changed = true;
-    }
-    return changed;
+    const SntpPageValues was = SntpValuesOf(baseline);
+    return EditSection<SysCfgSNTP>(images.m_SysCfgSNTP, [&](SysCfgSNTP &sntp) {
+        bool changed = false;
+        if (values.autoTimeServer != was.autoTimeServer || values.timeServer != was.timeServer) {
+            PutText(sntp, sntp.timeServer, values.autoTimeServer ? std::string_view() : values.timeServer);
+            changed = true;
+        }
+        if (values.zoneIndex != was.zoneIndex && WriteSntpZone(sntp, values.zoneIndex))
+            changed = true;
+        if (values.timeSource != was.timeSource) {
+            sntp.timeSource = values.timeSource;
+            changed = true;
+        }
+        return changed;
+    });
 }
 
 bool WriteSntpHandOff(const SntpPageValues &values, SheetBaseline &baseline, SysCfgCopies &images)
 {
-    using N = SysCfgSNTP;
-    baseline.timeSource = values.timeSource;
-    baseline.zoneIndex = values.zoneIndex;
-    baseline.autoTimeServer = values.autoTimeServer;
-    baseline.timeServer = values.timeServer;
+    baseline.sntpHandedOff = values;
 
-    auto &sntp = images.m_SysCfgSNTP;
-    const auto server = Field(sntp, N::kTextAt, N::kTextBytes);
-    const std::string stored = GetFieldText(server);
-    bool changed = false;
-    if (values.timeSource != sntp[N::kSourceAt]) {
-        sntp[N::kSourceAt] = values.timeSource;
-        changed = true;
-    }
-    if (values.autoTimeServer ? !stored.empty() : values.timeServer != stored) {
-        PutFieldText(server, values.autoTimeServer ? std::string_view() : std::string_view(values.timeServer));
-        changed = true;
-    }
-    if (values.zoneIndex != sntp[N::kZoneAt] && WriteSntpZone(sntp, values.zoneIndex))
-        changed = true;
-    return changed;
+    return EditSection<SysCfgSNTP>(images.m_SysCfgSNTP, [&](SysCfgSNTP &sntp) {
+        const std::string stored = sntp.timeServer;
+        bool changed = false;
+        if (values.timeSource != sntp.timeSource) {
+            sntp.timeSource = values.timeSource;
+            changed = true;
+        }
+        if (values.autoTimeServer ? !stored.empty() : values.timeServer != stored) {
+            PutText(sntp, sntp.timeServer, values.autoTimeServer ? std::string_view() : values.timeServer);
+            changed = true;
+        }
+        if (values.zoneIndex != sntp.zoneIndex && WriteSntpZone(sntp, values.zoneIndex))
+            changed = true;
+        return changed;
+    });
 }
 
 DdnsMarks WriteDdnsChanges(const DdnsPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
                            uint32_t featureMask)
 {
-    using D = SysCfgDNS;
-    using S = SysCfgSMTP;
+    const DdnsPageValues was = DdnsValuesOf(baseline);
     DdnsMarks marks;
-    if (values.dnsServer != baseline.dnsServer) {
-        const Ipv4Octets octets = U32ToIpv4(values.dnsServer);
-        std::copy(octets.begin(), octets.end(), images.m_SysCfgDNS.begin() + D::kServerAt);
-        marks.dns = true;
-    }
-    if (values.dnsAuto != baseline.dnsAuto) {
-        images.m_SysCfgDNS[D::kAutoAt] = static_cast<uint8_t>(values.dnsAuto);
-        marks.dns = true;
-    }
-    auto &smtp = images.m_SysCfgSMTP;
-    if (values.ddnsEnable != baseline.ddnsEnable) {
-        smtp[S::kDdnsEnableAt] = static_cast<uint8_t>(values.ddnsEnable);
-        marks.smtp = true;
-    }
-    const auto text = [&](const std::string &value, const std::string &was, size_t at, size_t bytes) {
-        if (value != was) {
-            PutFieldText(Field(smtp, at, bytes), value);
+    EditSection<SysCfgDNS>(images.m_SysCfgDNS, [&](SysCfgDNS &dns) {
+        if (values.dnsServer != was.dnsServer) {
+            dns.server = U32ToIpv4(values.dnsServer);
+            marks.dns = true;
+        }
+        if (values.dnsAuto != was.dnsAuto) {
+            dns.autoDns = static_cast<uint8_t>(values.dnsAuto);
+            marks.dns = true;
+        }
+    });
+    EditSection<SysCfgSMTP>(images.m_SysCfgSMTP, [&](SysCfgSMTP &smtp) {
+        if (values.ddnsEnable != was.ddnsEnable) {
+            smtp.ddnsEnable = static_cast<uint8_t>(values.ddnsEnable);
             marks.smtp = true;
         }
-    };
-    text(values.ddnsUser, baseline.ddnsUser, S::kDdnsUserAt, S::kDdnsTextBytes);
-    text(values.ddnsPassword, baseline.ddnsPassword, S::kDdnsPasswordAt, S::kDdnsTextBytes);
-    text(values.ddnsDomain, baseline.ddnsDomain, S::kDomainAt, S::kDomainBytes);
-    if (values.providerIndex != baseline.providerIndex) {
-        PutFieldText(Field(smtp, S::kProviderAt, S::kProviderBytes), ProviderTextOf(values.providerIndex, featureMask));
-        marks.smtp = true;
-    }
+        const auto text = [&](std::string &field, const std::string &value, const std::string &was) {
+            if (value != was) {
+                PutText(smtp, field, value);
+                marks.smtp = true;
+            }
+        };
+        text(smtp.ddnsUser, values.ddnsUser, was.ddnsUser);
+        text(smtp.ddnsPassword, values.ddnsPassword, was.ddnsPassword);
+        text(smtp.ddnsDomain, values.ddnsDomain, was.ddnsDomain);
+        if (values.providerIndex != was.providerIndex) {
+            PutText(smtp, smtp.provider, ProviderTextOf(values.providerIndex, featureMask));
+            marks.smtp = true;
+        }
+    });
     return marks;
 }
 
 bool WritePeripheralChanges(const PeripheralPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
                             bool &listChanged)
 {
-    using P = SysCfgPERI;
-    auto &peri = images.m_SysCfgPERI;
+    const PeripheralPageValues was = PeripheralValuesOf(baseline);
     listChanged = false;
-    bool changed = false;
-    const auto byte = [&](int32_t value, int32_t was, size_t at, uint8_t stored) {
-        if (value != was) {
-            peri[at] = stored;
-            changed = listChanged = true;
+    return EditSection<SysCfgPERI>(images.m_SysCfgPERI, [&](SysCfgPERI &peri) {
+        bool changed = false;
+        const auto byte = [&](uint8_t &field, int32_t value, int32_t was, uint8_t stored) {
+            if (value != was) {
+                field = stored;
+                changed = listChanged = true;
+            }
+        };
+        byte(peri.id1, values.id1, was.id1, static_cast<uint8_t>(values.id1));
+        byte(peri.id2, values.id2, was.id2, static_cast<uint8_t>(values.id2));
+        const auto code = [](int32_t index) {
+            return index >= 0 && index <= 255 ? ListIndexToCode(static_cast<uint8_t>(index)) : uint8_t{0};
+        };
+        byte(peri.model1, values.model1, was.model1, code(values.model1));
+        byte(peri.model2, values.model2, was.model2, code(values.model2));
+        if (values.baud1 != was.baud1) {
+            peri.baud1 = BaudOfIndex(values.baud1);
+            changed = true;
         }
-    };
-    byte(values.id1, baseline.peripheralId1, P::kId1At, static_cast<uint8_t>(values.id1));
-    byte(values.id2, baseline.peripheralId2, P::kId2At, static_cast<uint8_t>(values.id2));
-    const auto code = [](int32_t index) {
-        return index >= 0 && index <= 255 ? ListIndexToCode(static_cast<uint8_t>(index)) : uint8_t{0};
-    };
-    byte(values.model1, baseline.peripheralModel1, P::kModel1At, code(values.model1));
-    byte(values.model2, baseline.peripheralModel2, P::kModel2At, code(values.model2));
-    if (values.baud1 != baseline.peripheralBaud1) {
-        PutLe32(peri.data() + P::kBaud1At, BaudOfIndex(values.baud1));
-        changed = true;
-    }
-    if (values.baud2 != baseline.peripheralBaud2) {
-        PutLe32(peri.data() + P::kBaud2At, BaudOfIndex(values.baud2));
-        changed = true;
-    }
-    return changed;
+        if (values.baud2 != was.baud2) {
+            peri.baud2 = BaudOfIndex(values.baud2);
+            changed = true;
+        }
+        return changed;
+    });
 }
 
 GeneralMarks WriteGeneralChanges(const GeneralPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
                                  const SysCfgRules &rules)
 {
-    using Y = SysCfgSYSTEM;
-    using R = SysCfgRS485;
+    const GeneralPageValues was = GeneralValuesOf(baseline);
     GeneralMarks marks;
-    if (values.deviceTitle != baseline.deviceTitle) {
-        PutFieldText(Field(images.m_SysCfgSYSTEM, Y::kTitleAt, Y::kTitleBytes), values.deviceTitle);
+    if (values.deviceTitle != was.deviceTitle) {
+        EditSection<SysCfgSYSTEM>(images.m_SysCfgSYSTEM, [&](SysCfgSYSTEM &m) { PutText(m, m.title, values.deviceTitle); });
         marks.system = true;
     }
     if (rules.channelNames &&
-        (values.channelName1 != baseline.channelName1 || values.channelName2 != baseline.channelName2)) {
-        PutFieldText(Field(images.m_SysCfgRS485, R::kName1At, 2 * R::kNameBytes), {});
-        if (values.channelName1.size() < 4)
-            PutFieldText(Field(images.m_SysCfgRS485, R::kName1At, R::kNameBytes), values.channelName1);
-        if (values.channelName2.size() < 4)
-            PutFieldText(Field(images.m_SysCfgRS485, R::kName2At, R::kNameBytes), values.channelName2);
+        (values.channelName1 != was.channelName1 || values.channelName2 != was.channelName2)) {
+        // Both name fields are cleared; a name of 4 characters or more leaves its field empty.
+        EditSection<SysCfgRS485>(images.m_SysCfgRS485, [&](SysCfgRS485 &m) {
+            PutText(m, m.channelName1, values.channelName1.size() < 4 ? values.channelName1 : std::string());
+            PutText(m, m.channelName2, values.channelName2.size() < 4 ? values.channelName2 : std::string());
+        });
         marks.rs485 = true;
     }
     return marks;
@@ -488,79 +534,75 @@ GeneralMarks WriteGeneralChanges(const GeneralPageValues &values, const SheetBas
 bool WriteTimerRecordChanges(const std::array<TimerSlot, SysCfgDVRREC::kSlots> &slots, const SheetBaseline &baseline,
                              SysCfgCopies &images)
 {
-    using T = SysCfgDVRREC;
-    std::array<uint8_t, T::kSlots> days{};
-    std::array<uint16_t, T::kSlots> starts{}, ends{};
-    for (size_t i = 0; i < T::kSlots; ++i) {
-        days[i] = slots[i].day;
-        starts[i] = static_cast<uint16_t>(slots[i].startHour << 8 | slots[i].startMinute);
-        ends[i] = static_cast<uint16_t>(slots[i].endHour << 8 | slots[i].endMinute);
-    }
-    if (days == baseline.timerDays && starts == baseline.timerStarts && ends == baseline.timerEnds)
+    // The slots as DVRREC holds them: a day, hour * 256 + minute.
+    const auto stored = [](const std::array<TimerSlot, SysCfgDVRREC::kSlots> &from, SysCfgDVRREC &rec) {
+        for (size_t i = 0; i < from.size(); ++i) {
+            rec.days[i] = from[i].day;
+            rec.starts[i] = static_cast<uint16_t>(from[i].startHour << 8 | from[i].startMinute);
+            rec.ends[i] = static_cast<uint16_t>(from[i].endHour << 8 | from[i].endMinute);
+        }
+    };
+    SysCfgDVRREC now, was;
+    stored(slots, now);
+    stored(TimerSlotsOf(baseline), was);
+    if (now.days == was.days && now.starts == was.starts && now.ends == was.ends)
         return false;
-    auto &rec = images.m_SysCfgDVRREC;
-    for (size_t i = 0; i < T::kSlots; ++i) {
-        rec[T::kDaysAt + i] = days[i];
-        PutLe16(rec.data() + T::kStartsAt + 2 * i, starts[i]);
-        PutLe16(rec.data() + T::kEndsAt + 2 * i, ends[i]);
-    }
+    EditSection<SysCfgDVRREC>(images.m_SysCfgDVRREC, [&](SysCfgDVRREC &rec) { stored(slots, rec); });
     return true;
 }
 
 bool WriteNetworkPppoe(const NetworkPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
                        const SysCfgRules &rules)
 {
-    using P = SysCfgPPPOE;
     auto &image = rules.oldPppoe ? images.m_SysCfgPPPOEOld : images.m_SysCfgPPPOE;
-    const size_t width = rules.oldPppoe ? P::kOldTextBytes : P::kNewTextBytes;
+    SysCfgPPPOE pppoe = SysCfgPPPOE::UnpackLayout(image, rules.oldPppoe);
+    const NetworkPageValues was = NetworkValuesOf(baseline);
     bool changed = false;
-    if (values.pppoeUser != baseline.pppoeUser) {
-        PutFieldText(Field(image, rules.oldPppoe ? P::kOldUserAt : P::kNewUserAt, width), values.pppoeUser);
+    if (values.pppoeUser != was.pppoeUser) {
+        PutText(pppoe, pppoe.user, values.pppoeUser);
         changed = true;
     }
-    if (values.pppoePassword != baseline.pppoePassword) {
-        PutFieldText(Field(image, rules.oldPppoe ? P::kOldPasswordAt : P::kNewPasswordAt, width),
-                     values.pppoePassword);
+    if (values.pppoePassword != was.pppoePassword) {
+        PutText(pppoe, pppoe.password, values.pppoePassword);
         changed = true;
     }
+    image = pppoe.Pack();
     return changed;
 }
 
 NetworkIpPlan PlanNetworkIp(const NetworkPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
                             const SysCfgRules &rules)
 {
-    using I = SysCfgIP;
-    auto &ip = images.m_SysCfgIP;
-    const auto putIp = [&](size_t at, uint32_t value) {
-        const Ipv4Octets octets = U32ToIpv4(value);
-        std::copy(octets.begin(), octets.end(), ip.begin() + static_cast<std::ptrdiff_t>(at));
-    };
+    SysCfgIP ip = SysCfgIP::Unpack(images.m_SysCfgIP);
+    const NetworkPageValues was = NetworkValuesOf(baseline);
     NetworkIpPlan plan;
-    if (values.ipAddress != baseline.ipAddress || values.gateway != baseline.gateway ||
-        values.netMask != baseline.netMask || values.webPort != baseline.webPort) {
-        if (values.ipAddress != baseline.ipAddress) {
-            putIp(I::kAddressAt, values.ipAddress);
-            plan.pendingAddress = Ipv4Text(U32ToIpv4(values.ipAddress));
+    if (values.ipAddress != was.ipAddress || values.gateway != was.gateway ||
+        values.netMask != was.netMask || values.webPort != was.webPort) {
+        if (values.ipAddress != was.ipAddress) {
+            ip.address = U32ToIpv4(values.ipAddress);
+            plan.pendingAddress = Ipv4Text(ip.address);
         }
-        if (values.gateway != baseline.gateway)
-            putIp(I::kGatewayAt, values.gateway);
-        if (values.netMask != baseline.netMask)
-            putIp(I::kMaskAt, values.netMask);
-        if (values.webPort != baseline.webPort) {
-            if (values.webPort < 1 || values.webPort > 65535)
+        if (values.gateway != was.gateway)
+            ip.gateway = U32ToIpv4(values.gateway);
+        if (values.netMask != was.netMask)
+            ip.mask = U32ToIpv4(values.netMask);
+        if (values.webPort != was.webPort) {
+            if (values.webPort < 1 || values.webPort > 65535) {
+                images.m_SysCfgIP = ip.Pack(); // what was written before stays
                 return {};
-            PutLe16(ip.data() + I::kWebPortAt, static_cast<uint16_t>(values.webPort));
-            plan.pendingPort = static_cast<uint16_t>(values.webPort);
+            }
+            ip.webPort = static_cast<uint16_t>(values.webPort);
+            plan.pendingPort = ip.webPort;
         }
         plan.result = 1;
         plan.sendIp = true;
     }
-    if (values.ipType != baseline.ipType) {
-        ip[I::kIpTypeAt] = values.ipType;
+    if (values.ipType != was.ipType) {
+        ip.ipType = values.ipType;
         plan.result = 1;
         plan.sendIp = true;
         if (values.ipType == 0) {
-            plan.pendingAddress = Ipv4Text(SysCfgIP::Unpack(ip).address);
+            plan.pendingAddress = Ipv4Text(ip.address);
         } else {
             // PPPOE and DHCP: the device is followed to its DDNS domain, when it has one.
             const std::string domain = SysCfgSMTP::Unpack(images.m_SysCfgSMTP).ddnsDomain;
@@ -568,10 +610,11 @@ NetworkIpPlan PlanNetworkIp(const NetworkPageValues &values, const SheetBaseline
         }
     }
     if (rules.bitRate) {
-        if (values.bitRateIndex != baseline.bitRateIndex)
-            ip[I::kBitRateAt] = static_cast<uint8_t>(values.bitRateIndex);
+        if (values.bitRateIndex != was.bitRateIndex)
+            ip.bitRate = static_cast<uint8_t>(values.bitRateIndex);
         plan.sendIp = true;
     }
+    images.m_SysCfgIP = ip.Pack();
     return plan;
 }
 

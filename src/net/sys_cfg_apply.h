@@ -57,8 +57,6 @@ uint16_t AlarmDurationOfIndex(ModelFamily family, int index);
 int BaudIndexOf(uint32_t baud);
 uint32_t BaudOfIndex(int index);
 
-// ---- the baseline ----
-
 // The device a baseline is taken for.
 struct SysCfgDevice {
     ModelFamily family = ModelFamily::None;
@@ -67,68 +65,8 @@ struct SysCfgDevice {
     SysCfgRules Rules() const { return SysCfgRulesOf(family, firmware); }
 };
 
-struct SheetBaseline {
-    // IP: addresses with the first octet most significant.
-    uint32_t ipAddress = 0;
-    uint32_t gateway = 0;
-    uint32_t netMask = 0;
-    uint16_t webPort = 0;
-    uint8_t ipType = 0;
-    int32_t bitRateIndex = 0; // IP +23 as stored, not clamped
-    // PPPOE, from the layout in use.
-    std::string pppoeUser;
-    std::string pppoePassword;
-    // DNS and DDNS.
-    uint32_t dnsServer = 0;
-    int32_t dnsAuto = 0;
-    int32_t ddnsEnable = 0;
-    std::string ddnsUser;
-    std::string ddnsPassword;
-    std::string ddnsDomain;
-    int32_t providerIndex = 0; // kProviderUnknown: the page's choice is written on apply
-    // Mail.
-    std::string mailSender; // with its continuation where the firmware has one
-    std::string mailServer;
-    std::string mailLoginUser;
-    std::string mailLoginPassword;
-    uint8_t mailAuth = 0;
-    // FTP: a stored text too long for the page's edit gives an empty text.
-    std::string ftpServer;
-    std::string ftpUser;
-    std::string ftpPassword;
-    std::string ftpDirectory;
-    uint16_t ftpPort = 0;
-    // SNTP.
-    std::string timeServer;
-    int32_t zoneIndex = 0;
-    uint8_t timeSource = 0;
-    uint8_t autoTimeServer = 0; // 1 when the time server text is empty
-    // ALARM.
-    int32_t alarmDurationIndex = 0;
-    uint8_t picturesIndex = 0; // pictures per alarm - 1
-    uint8_t alarmResolution = 0;
-    uint8_t alarmTrigger = 0;
-    uint8_t alarmSourceBits = 0;
-    // PERI.
-    int32_t peripheralId1 = 0, peripheralId2 = 0;
-    int32_t peripheralModel1 = 0, peripheralModel2 = 0; // list indices (CodeToListIndex)
-    int32_t peripheralBaud1 = 0, peripheralBaud2 = 0;   // BaudIndexOf
-    // General.
-    std::string deviceTitle;  // family A: cut to 8; family B "1010": the 16 bytes; else empty
-    std::string channelName1; // family B "1010": cut to 3; else empty
-    std::string channelName2;
-    // Timer record (family A; else zeros).
-    std::array<uint8_t, SysCfgDVRREC::kSlots> timerDays{};
-    std::array<uint16_t, SysCfgDVRREC::kSlots> timerStarts{};
-    std::array<uint16_t, SysCfgDVRREC::kSlots> timerEnds{};
-    bool operator==(const SheetBaseline &) const = default;
-};
-
-// Takes the baseline from the images. Before the mail texts are read, the last
-// byte of SMTP's mail server, sender, login user and login password fields is
-// set to 0 in `images` itself (the device's texts are read one shorter than
-// their fields, and so sent back).
-SheetBaseline LoadFromSystemConfig(SysCfgCopies &images, const SysCfgDevice &device);
+// The baseline the steps compare with (below, after the pages' values).
+struct SheetBaseline;
 
 // ---- the senders' pure steps ----
 
@@ -147,6 +85,7 @@ SysCfgMarks WriteMailSender(SysCfgCopies &images, const SysCfgRules &rules, std:
 
 // Writes zone row `index` into SNTP +2, +3 and +5; false (nothing written)
 // for an index outside the table.
+bool WriteSntpZone(SysCfgSNTP &sntp, int index);
 bool WriteSntpZone(std::array<uint8_t, kSysCfgSNTPBytes> &sntp, int index);
 
 // The Alarm page's values. Changed values go into the ALARM image; true when
@@ -276,6 +215,53 @@ struct NetworkIpPlan {
 // result 0 (what was written before stays in the image).
 NetworkIpPlan PlanNetworkIp(const NetworkPageValues &values, const SheetBaseline &baseline, SysCfgCopies &images,
                             const SysCfgRules &rules);
+
+// ---- the baseline ----
+
+// The section models as the sheet read them when its window was made: what
+// the steps compare the pages' values with. What a page shows of them comes
+// from the ...ValuesOf functions below, which the steps use as well.
+struct SheetBaseline {
+    SysCfgDevice device;
+    SysCfgIP ip;
+    SysCfgPPPOE pppoe; // the layout in use
+    SysCfgDNS dns;
+    SysCfgSMTP smtp; // mail and DDNS
+    SysCfgFTP ftp;
+    SysCfgSYSTEM system;
+    SysCfgSNTP sntp;
+    SysCfgALARM alarm;
+    SysCfgPERI peri;
+    SysCfgRS485 rs485;
+    SysCfgDVRREC dvrrec;
+    // The Server Time Config page's values once "Sync Time" handed them off
+    // (WriteSntpHandOff): a later APPLY compares with them.
+    std::optional<SntpPageValues> sntpHandedOff;
+};
+
+// Takes the baseline from the images. Before the mail texts are read, the last
+// byte of SMTP's mail server, sender, login user and login password fields is
+// set to 0 in `images` itself (the device's texts are read one shorter than
+// their fields, and so sent back).
+SheetBaseline LoadFromSystemConfig(SysCfgCopies &images, const SysCfgDevice &device);
+
+// What each page shows of the baseline: the values a page left alone hands
+// back, so that a step finds nothing changed.
+NetworkPageValues NetworkValuesOf(const SheetBaseline &baseline);
+DdnsPageValues DdnsValuesOf(const SheetBaseline &baseline);
+AlarmPageValues AlarmValuesOf(const SheetBaseline &baseline);
+// A text too long for the page's edit shows empty.
+FtpPageValues FtpValuesOf(const SheetBaseline &baseline);
+// The handed-off values once there are any.
+SntpPageValues SntpValuesOf(const SheetBaseline &baseline);
+PeripheralPageValues PeripheralValuesOf(const SheetBaseline &baseline);
+// The title: family A cut to 8, family B "1010" the 16 bytes, else empty; the
+// channel names (SysCfgRules::channelNames) cut to 3, else empty.
+GeneralPageValues GeneralValuesOf(const SheetBaseline &baseline);
+// Family A's seven slots (other families: zeros).
+std::array<TimerSlot, SysCfgDVRREC::kSlots> TimerSlotsOf(const SheetBaseline &baseline);
+// The mail sender with its continuation where the firmware has one.
+std::string MailSenderOf(const SheetBaseline &baseline);
 
 // APPLY's rule across two pages: the IP type PPPOE (1) needs DDNS enabled, or
 // nothing is sent. It guards the Network sender, so where that sender does

@@ -2,6 +2,7 @@
 
 #include "platform/bytes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -78,6 +79,12 @@ template <class T> static bool Same(FieldReader &reader, void (FieldReader::*rea
     return was == v;
 }
 
+bool FieldWriter::Rewritten(const void *field) const
+{
+    const auto at = static_cast<size_t>(static_cast<const std::byte *>(field) - m_model);
+    return std::find(m_rewrite.begin(), m_rewrite.end(), at) != m_rewrite.end();
+}
+
 void FieldWriter::U8(const uint8_t &v, size_t at)
 {
     if (!Same(m_reader, &FieldReader::U8, v, at))
@@ -112,7 +119,7 @@ void FieldWriter::Text(const std::string &v, size_t at, size_t width)
 {
     std::string was;
     m_reader.Text(was, at, width);
-    if (was != v)
+    if (was != v || Rewritten(&v))
         PutFieldText(m_out.subspan(at, width), v);
 }
 

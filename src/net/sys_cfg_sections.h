@@ -9,7 +9,10 @@
 //     (a text as long as the field has no terminating zero);
 //   - Pack writes only the fields whose value differs from what the image held
 //     when it was read, so the bytes the model does not name, and fields nobody
-//     changed, go back exactly as they came; Unpack(x).Pack() == x.
+//     changed, go back exactly as they came; Unpack(x).Pack() == x. A field
+//     marked with Rewrite is written even when its value reads as before: a
+//     text field is then cleared to its width again (what the device left
+//     behind the text's zero goes).
 // Where the families read the same bytes differently (SYSTEM, SNTP, RS485,
 // ALARM), the model carries each reading as a field of its own; a caller
 // changes the reading of its device's family. When two overlapping fields are
@@ -27,6 +30,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexlo {
 
@@ -66,10 +70,15 @@ private:
     std::span<const uint8_t> m_image;
 };
 
-// Writes into `out` each field whose value differs from its reading in `read`.
+// Writes into `out` each field whose value differs from its reading in `read`,
+// and each field of `model` whose place in it is listed in `rewrite`.
 class FieldWriter {
 public:
-    FieldWriter(std::span<const uint8_t> read, std::span<uint8_t> out) : m_reader(read), m_out(out) {}
+    FieldWriter(std::span<const uint8_t> read, std::span<uint8_t> out, const void *model,
+                std::span<const size_t> rewrite)
+        : m_reader(read), m_out(out), m_model(static_cast<const std::byte *>(model)), m_rewrite(rewrite)
+    {
+    }
     void U8(const uint8_t &v, size_t at);
     void I8(const int8_t &v, size_t at);
     void U16(const uint16_t &v, size_t at);
@@ -84,8 +93,12 @@ public:
     }
 
 private:
+    bool Rewritten(const void *field) const;
+
     FieldReader m_reader;
     std::span<uint8_t> m_out;
+    const std::byte *m_model;
+    std::span<const size_t> m_rewrite;
 };
 
 } // namespace sys_cfg_detail
@@ -96,6 +109,16 @@ template <class Model, size_t N> struct SysCfgSectionModel {
     using Image = std::array<uint8_t, N>;
 
     Image raw{}; // the image as it was read
+    // The places (in the model) of the fields marked with Rewrite.
+    std::vector<size_t> rewrite;
+
+    // `field` (a member of this model) is written by Pack even when its value
+    // reads as before.
+    template <class T> void Rewrite(const T &field)
+    {
+        rewrite.push_back(static_cast<size_t>(reinterpret_cast<const std::byte *>(&field) -
+                                              reinterpret_cast<const std::byte *>(static_cast<const Model *>(this))));
+    }
 
     // `model` carries what decides the layout before the read (PPPOE: its layout).
     static Model Unpack(std::span<const uint8_t, N> image, Model model = {})
@@ -108,8 +131,8 @@ template <class Model, size_t N> struct SysCfgSectionModel {
     Image Pack() const
     {
         Image out = raw;
-        sys_cfg_detail::FieldWriter writer(raw, out);
         Model fields = static_cast<const Model &>(*this);
+        sys_cfg_detail::FieldWriter writer(raw, out, &fields, rewrite);
         fields.Fields(writer);
         return out;
     }
@@ -204,6 +227,9 @@ struct SysCfgSMTP : SysCfgSectionModel<SysCfgSMTP, kSysCfgSMTPBytes> {
     std::string ddnsDomain;
     std::string loginUser;
     std::string loginPassword;
+    // The last byte of the mail server, sender, login user and login password
+    // fields (the zero the sheet keeps behind those texts).
+    uint8_t mailServerEnd = 0, senderEnd = 0, loginUserEnd = 0, loginPasswordEnd = 0;
     template <class V> void Fields(V &v)
     {
         v.U8(auth, kAuthAt);
@@ -218,6 +244,10 @@ struct SysCfgSMTP : SysCfgSectionModel<SysCfgSMTP, kSysCfgSMTPBytes> {
         v.Text(ddnsDomain, kDomainAt, kDomainBytes);
         v.Text(loginUser, kLoginUserAt, kLoginBytes);
         v.Text(loginPassword, kLoginPasswordAt, kLoginBytes);
+        v.U8(mailServerEnd, kMailServerAt + kMailServerBytes - 1);
+        v.U8(senderEnd, kSenderAt + kSenderBytes - 1);
+        v.U8(loginUserEnd, kLoginUserAt + kLoginBytes - 1);
+        v.U8(loginPasswordEnd, kLoginPasswordAt + kLoginBytes - 1);
     }
 };
 

@@ -38,9 +38,7 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 
-#include <filesystem>
 #include <iterator>
-#include <system_error>
 #include <vector>
 
 namespace vexlo {
@@ -54,18 +52,59 @@ size_t Slot(SetupPage id)
     return static_cast<size_t>(id);
 }
 
-constexpr int kTextFolderFailed = 4018; // "Create record file is failed.Check your directory is correct or not"
+// The sheet's values that some pages share with it.
+struct SheetShared {
+    VideoSettingFields &videoFields;
+    uint8_t &networkIpType; // the Network page writes it, the DDNS page reads it
+};
 
-// Creates the folder (one level); one that exists is fine, a failure is shown with the path.
-void CreateFolder(const std::string &path, Notifier &notifier)
+// Every page of the sheet: its slot and how it is made (a page set adds some
+// of them, sheet_layout.h).
+struct PageMaker {
+    SetupPage id;
+    std::unique_ptr<SetupSheetPage> (*make)(const PageContext &context, const SheetShared &shared);
+};
+
+template <class Page> std::unique_ptr<SetupSheetPage> Make(const PageContext &context, const SheetShared &)
 {
-    std::error_code ec;
-    if (path.empty())
-        return;
-    std::filesystem::create_directory(path, ec);
-    if (!std::filesystem::is_directory(path, ec))
-        notifier.ShowMessage(std::string(LoadText(kTextFolderFailed)) + "\n" + path);
+    return std::make_unique<Page>(context);
 }
+
+const PageMaker kPageMakers[] = {
+    {SetupPage::Network,
+     [](const PageContext &context, const SheetShared &shared) -> std::unique_ptr<SetupSheetPage> {
+         return std::make_unique<NetworkConfigPage>(context, shared.networkIpType);
+     }},
+    {SetupPage::Mail, Make<MailPropertyPage>},
+    {SetupPage::Ftp, Make<FTPPropertyPage>},
+    {SetupPage::Account, Make<AccountPropertyPage>},
+    {SetupPage::Peripheral, Make<CPeripheralPage>},
+    {SetupPage::General, Make<ToolBoxPropertyPage>},
+    {SetupPage::FilePath, Make<RecordPage>},
+    {SetupPage::Alarm, Make<AlarmPropertyPage>},
+    {SetupPage::K7zPeripheral, Make<CK7ZPeripheral>},
+    {SetupPage::AlarmTrigger, Make<CAlarmTriggerPage>},
+    {SetupPage::OnlineUser, Make<COnlineUserPage>},
+    {SetupPage::ScheduleRecord, Make<CScheduleRecordPage>},
+    {SetupPage::AlarmList, Make<AlarmDataPage>},
+    {SetupPage::VideoSetting,
+     [](const PageContext &context, const SheetShared &shared) -> std::unique_ptr<SetupSheetPage> {
+         return std::make_unique<CSetTruneCmdPage>(context, shared.videoFields);
+     }},
+    {SetupPage::ServerTime, Make<CSNTPPage>},
+    {SetupPage::Ddns,
+     [](const PageContext &context, const SheetShared &shared) -> std::unique_ptr<SetupSheetPage> {
+         return std::make_unique<CDNSPage>(context, shared.networkIpType);
+     }},
+    {SetupPage::Device, Make<DevicePage>},
+    {SetupPage::Detection, Make<DetectionPage>},
+    {SetupPage::Dvr, Make<CameraPage>},
+    {SetupPage::NetworkBackup, Make<DownloadFilePage>},
+    {SetupPage::SearchList, Make<CEventPage>},
+    {SetupPage::TimerRecord, Make<TimerRecordPage>},
+    {SetupPage::Date, Make<DVRDatePage>},
+    {SetupPage::RecordSetting, Make<DVRRecordPage>},
+};
 
 } // namespace
 
@@ -79,34 +118,10 @@ MySystemDialog::MySystemDialog(const QString &caption, QWidget *parent, int sele
     // No close box: the sheet ends through its buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     using P = SetupPage;
-    const PageContext &c = m_Context;
-    m_Pages[Slot(P::Network)] = std::make_unique<NetworkConfigPage>(c, m_byNetworkIpType);
-    m_Pages[Slot(P::Mail)] = std::make_unique<MailPropertyPage>(c);
-    m_Pages[Slot(P::Ftp)] = std::make_unique<FTPPropertyPage>(c);
-    m_Pages[Slot(P::Account)] = std::make_unique<AccountPropertyPage>(c);
-    m_Pages[Slot(P::Peripheral)] = std::make_unique<CPeripheralPage>(c);
-    m_Pages[Slot(P::General)] = std::make_unique<ToolBoxPropertyPage>(c);
-    m_Pages[Slot(P::FilePath)] = std::make_unique<RecordPage>(c);
-    m_Pages[Slot(P::Alarm)] = std::make_unique<AlarmPropertyPage>(c);
-    m_Pages[Slot(P::K7zPeripheral)] = std::make_unique<CK7ZPeripheral>(c);
-    m_Pages[Slot(P::AlarmTrigger)] = std::make_unique<CAlarmTriggerPage>(c);
-    m_Pages[Slot(P::OnlineUser)] = std::make_unique<COnlineUserPage>(c);
-    m_Pages[Slot(P::ScheduleRecord)] = std::make_unique<CScheduleRecordPage>(c);
-    m_Pages[Slot(P::AlarmList)] = std::make_unique<AlarmDataPage>(c);
-    m_Pages[Slot(P::VideoSetting)] = std::make_unique<CSetTruneCmdPage>(c, m_VideoFields);
-    m_Pages[Slot(P::ServerTime)] = std::make_unique<CSNTPPage>(c);
-    m_Pages[Slot(P::Ddns)] = std::make_unique<CDNSPage>(c, m_byNetworkIpType);
-    m_Pages[Slot(P::Device)] = std::make_unique<DevicePage>(c);
-    m_Pages[Slot(P::Detection)] = std::make_unique<DetectionPage>(c);
-    m_Pages[Slot(P::Dvr)] = std::make_unique<CameraPage>(c);
-    m_Pages[Slot(P::NetworkBackup)] = std::make_unique<DownloadFilePage>(c);
-    m_Pages[Slot(P::SearchList)] = std::make_unique<CEventPage>(c);
-    m_Pages[Slot(P::TimerRecord)] = std::make_unique<TimerRecordPage>(c);
-    m_Pages[Slot(P::Date)] = std::make_unique<DVRDatePage>(c);
-    m_Pages[Slot(P::RecordSetting)] = std::make_unique<DVRRecordPage>(c);
+    const SheetShared shared{m_VideoFields, m_byNetworkIpType};
+    for (const PageMaker &maker : kPageMakers)
+        m_Pages[Slot(maker.id)] = maker.make(m_Context, shared);
     AddPagesByDeviceKind();
-    AlarmPage().m_byAutoSwitch = c.settings.m_byAlarmAutoSwitch;
-    NetworkBackupPage().m_iDynamicDownload = c.settings.m_iDynamicDownload;
     // A pick in the recorded-event list shows the Network Backup page with it (queued).
     // "Sync Time" hands the time settings to the sheet (queued by the page).
     static_cast<CSNTPPage &>(*Page(P::ServerTime)).m_SendSntpConfig = [this](const SntpPageValues &values) {
@@ -155,12 +170,8 @@ void MySystemDialog::AddPagesByDeviceKind()
 
 void MySystemDialog::TakeLocalSettings()
 {
-    const CSettingINI &s = m_Context.settings;
-    FilePathPage().m_strRecordPath = s.m_strRecordPath;
-    FilePathPage().m_strSnapshotPath = s.m_strSnapshotPath;
-    FilePathPage().m_strAlarmAudioPath = s.m_strTriggerWavPath;
-    GeneralPage().m_iTurboStep = static_cast<int32_t>(m_Context.turboStep) - 1;
-    AlarmPage().m_byAlarmRecord = s.m_byAlarmTriggerRecord;
+    for (const std::unique_ptr<SetupSheetPage> &page : m_Pages)
+        page->TakeLocalSettings();
 }
 
 bool MySystemDialog::OnInitDialog()
@@ -222,11 +233,11 @@ bool MySystemDialog::ApplyRefused()
 
 namespace {
 
-// One step of APPLY: a page's sender, where its family condition holds.
+// One step of APPLY: a page's apply step, where its family condition holds.
 struct ApplyStep {
+    SetupPage page;
     bool (*runs)(ModelFamily);
-    int (*send)(MySystemDialog &sheet);
-    bool pauseAfterChange = false; // the Network sender: 1 means the device's network settings changed
+    bool pauseAfterChange = false; // the Network step: 1 means the device's network settings changed
 };
 
 bool AnyFamily(ModelFamily)
@@ -246,35 +257,23 @@ bool NotFamilyD(ModelFamily f)
     return f != ModelFamily::D;
 }
 
-template <typename P> P &PageOf(MySystemDialog &sheet, SetupPage id)
-{
-    return static_cast<P &>(*sheet.Page(id));
-}
-
-// The fixed order of the senders; a failure in one does not stop the others.
+// The fixed order of the steps; a failure in one does not stop the others.
 const ApplyStep kApplySteps[] = {
-    {AnyFamily, [](MySystemDialog &s) { return s.ApplyAccountPage(PageOf<AccountPropertyPage>(s, SetupPage::Account)); }},
-    {AnyFamily, [](MySystemDialog &s) { return s.ApplyAlarmPage(s.AlarmPage()); }},
-    {AnyFamily, [](MySystemDialog &s) { return s.ApplyMailPage(PageOf<MailPropertyPage>(s, SetupPage::Mail)); }},
-    {AnyFamily, [](MySystemDialog &s) { return s.ApplyFtpPage(PageOf<FTPPropertyPage>(s, SetupPage::Ftp)); }},
-    {AnyFamily, [](MySystemDialog &s) { return s.ApplyDevicePage(PageOf<DevicePage>(s, SetupPage::Device)); }},
-    {AnyFamily, [](MySystemDialog &s) { return s.ApplyDetectionPage(PageOf<DetectionPage>(s, SetupPage::Detection)); }},
-    {AnyFamily, [](MySystemDialog &s) { return s.ApplyCameraPage(PageOf<CameraPage>(s, SetupPage::Dvr)); }},
-    {AnyFamily, [](MySystemDialog &s) { return s.ApplyDdnsPage(PageOf<CDNSPage>(s, SetupPage::Ddns)); }},
-    {FamilyBOrC, [](MySystemDialog &s) { return s.ApplyPeripheralPage(PageOf<CPeripheralPage>(s, SetupPage::Peripheral)); }},
-    {FamilyBOrC, [](MySystemDialog &s) { return s.ApplySntpPage(PageOf<CSNTPPage>(s, SetupPage::ServerTime)); }},
-    // The General page's values are taken for every family, sent by A and B.
-    {AnyFamily,
-     [](MySystemDialog &s) {
-         s.TakePage(s.GeneralPage());
-         const ModelFamily f = s.Context().session.Family();
-         return f == ModelFamily::A || f == ModelFamily::B ? s.ApplyGeneralPage(s.GeneralPage()) : 0;
-     }},
-    {FamilyA, [](MySystemDialog &s) { return s.ApplyTimerRecordPage(PageOf<TimerRecordPage>(s, SetupPage::TimerRecord)); }},
-    {FamilyA, [](MySystemDialog &s) { return s.ApplyDatePage(PageOf<DVRDatePage>(s, SetupPage::Date)); }},
-    {FamilyA, [](MySystemDialog &s) { return s.ApplyRecordSettingPage(PageOf<DVRRecordPage>(s, SetupPage::RecordSetting)); }},
-    {NotFamilyD, [](MySystemDialog &s) { return s.ApplyNetworkPage(PageOf<NetworkConfigPage>(s, SetupPage::Network)); },
-     true},
+    {SetupPage::Account, AnyFamily},
+    {SetupPage::Alarm, AnyFamily},
+    {SetupPage::Mail, AnyFamily},
+    {SetupPage::Ftp, AnyFamily},
+    {SetupPage::Device, AnyFamily},
+    {SetupPage::Detection, AnyFamily},
+    {SetupPage::Dvr, AnyFamily},
+    {SetupPage::Ddns, AnyFamily},
+    {SetupPage::Peripheral, FamilyBOrC},
+    {SetupPage::ServerTime, FamilyBOrC},
+    {SetupPage::General, AnyFamily}, // takes its values on every family, sends on A and B
+    {SetupPage::TimerRecord, FamilyA},
+    {SetupPage::Date, FamilyA},
+    {SetupPage::RecordSetting, FamilyA},
+    {SetupPage::Network, NotFamilyD, true},
 };
 
 } // namespace
@@ -285,23 +284,21 @@ void MySystemDialog::RunApplySteps(std::stop_token stop, const std::function<voi
     for (const ApplyStep &step : kApplySteps) {
         if (stop.stop_requested())
             return;
-        if (step.runs(family) && step.send(*this) == 1 && step.pauseAfterChange)
+        if (step.runs(family) && Page(step.page)->Apply(*this) == 1 && step.pauseAfterChange)
             SleepFor(Ms(Timing::NetworkChangePause), stop); // the device takes its new network settings
         stepDone();
     }
 }
 
-bool MySystemDialog::PageHasWindow(const SetupSheetPage &page)
+bool MySystemDialog::RunOnUi(SetupSheetPage &page, std::function<void()> read)
 {
-    return page.WindowExists();
-}
-
-bool MySystemDialog::TakePage(SetupSheetPage &page)
-{
-    return TakePage<bool>(page, [&page] {
-        page.UpdateData(true);
+    const std::optional<bool> ran = m_Exchange.OnUi<bool>([&page, read = std::move(read)] {
+        if (!page.WindowExists())
+            return false;
+        read();
         return true;
-    }).has_value();
+    });
+    return ran.value_or(false);
 }
 
 void MySystemDialog::SetBusy(bool busy)
@@ -382,30 +379,8 @@ void MySystemDialog::OnClickApply()
 
 void MySystemDialog::ReturnLocalSettings()
 {
-    // Every family, shown or not: a page never shown hands back what it was given.
-    CSettingINI &s = m_Context.settings;
-    const RecordPage &files = FilePathPage();
-    s.m_strRecordPath = files.m_strRecordPath;
-    CreateFolder(s.m_strRecordPath, m_Context.notifier);
-    s.m_strSnapshotPath = files.m_strSnapshotPath;
-    CreateFolder(s.m_strSnapshotPath, m_Context.notifier);
-    s.m_strTriggerWavPath = files.m_strAlarmAudioPath;
-    m_Context.turboStep = static_cast<uint8_t>(GeneralPage().m_iTurboStep + 1);
-    s.m_byAlarmTriggerRecord = AlarmPage().m_byAlarmRecord;
-    s.m_byAlarmAutoSwitch = AlarmPage().m_byAutoSwitch;
-    const DownloadFilePage &backup = NetworkBackupPage();
-    s.m_iDynamicDownload = backup.m_iDynamicDownload;
-    if (backup.m_bFolderChanged)
-        s.m_strNetworkFileDir = backup.m_strFolder;
-    const CEventPage &list = SearchListPage();
-    if (list.m_bTypeChanged)
-        s.m_bySearchListType = static_cast<uint8_t>(list.m_iListType);
-    // A disk position outside the list names no disk: the stored one stays.
-    if (list.m_bHddChanged && list.m_iHddIndex >= 0 &&
-        static_cast<size_t>(list.m_iHddIndex) < list.m_abyDiskOfCombo.size())
-        s.m_wSearchListHdd = list.m_abyDiskOfCombo[static_cast<size_t>(list.m_iHddIndex)];
-    if (list.m_bMaxChanged)
-        s.m_wSearchListMax = static_cast<uint16_t>(list.m_dwMaxListNumber & 0xFFFFu);
+    for (const std::unique_ptr<SetupSheetPage> &page : m_Pages)
+        page->ReturnLocalSettings();
 }
 
 void MySystemDialog::OnClickReboot()

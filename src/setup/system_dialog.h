@@ -14,13 +14,14 @@
 //
 // Exchanges with the device (APPLY, REBOOT) run on the sheet's exchange worker
 // (sheet_exchange.h); while one runs the sheet takes no other command. The
-// sheet's handlers run on the UI thread; the senders run on the exchange's
-// worker and take the page's controls through TakePage. Page workers reach the
-// sheet only through SheetProgressHandle.
+// sheet's handlers run on the UI thread; the pages' apply steps run on the
+// exchange's worker and take the page's controls through SheetApply::TakePage.
+// Page workers reach the sheet only through SheetProgressHandle.
 #pragma once
 
 #include "net/page_context.h"
 #include "net/sys_cfg_apply.h"
+#include "setup/pages/setup_page.h"
 #include "setup/pages/unlisted_page_rules.h"
 #include "setup/sheet_exchange.h"
 #include "setup/tree_prop_sheet.h"
@@ -41,28 +42,14 @@ class QPushButton;
 
 namespace vexlo {
 
-class SetupSheetPage;
-class AccountPropertyPage;
-class MailPropertyPage;
-class FTPPropertyPage;
-class DevicePage;
-class DetectionPage;
-class CameraPage;
-class CDNSPage;
-class CPeripheralPage;
-class CSNTPPage;
-class TimerRecordPage;
-class DVRDatePage;
-class DVRRecordPage;
-class NetworkConfigPage;
-class RecordPage;
-class ToolBoxPropertyPage;
 class AlarmPropertyPage;
-class DownloadFilePage;
 class CEventPage;
 class CSetTruneCmdPage;
+class DownloadFilePage;
+class RecordPage;
+class ToolBoxPropertyPage;
 
-class MySystemDialog final : public CTreePropSheet {
+class MySystemDialog final : public CTreePropSheet, public SheetApply {
 public:
     // `caption` (the main window passes text 3027), the owner, the first page,
     // the page context and the open flag the sheet clears when its window ends.
@@ -74,9 +61,10 @@ public:
                    std::atomic<int32_t> &openFlag);
     ~MySystemDialog() override;
 
-    // Local settings into their pages: "Record Path", "Snapshot Path", "Trigger
-    // Wav Path" (File Path), "Turbo repeat step" minus 1 (General), "Alarm
-    // Trigger Record" (Alarm). Called by the main window before the window shows.
+    // Local settings into their pages (SetupSheetPage::TakeLocalSettings):
+    // "Record Path", "Snapshot Path", "Trigger Wav Path" (File Path), "Turbo
+    // repeat step" minus 1 (General), "Alarm Trigger Record" (Alarm). Called by
+    // the main window before the window shows.
     void TakeLocalSettings();
 
     bool OnInitDialog() override;
@@ -114,27 +102,10 @@ public:
     uint32_t m_dwDeviceListChanged = 0;
     uint32_t m_dwPeripheralChanged = 0;
 
-    // The senders of APPLY, one per page, each defined beside its page (pages/);
-    // APPLY runs them in their fixed order on the exchange worker (called on
-    // the UI thread they run there at once). A sender whose page has no window
-    // (never shown) writes and sends nothing. They take the page's values
-    // (TakePage), compare them with the baseline, write what changed into the
-    // section copies (under the context's lock) and send each changed section.
-    int ApplyAccountPage(AccountPropertyPage &page);
-    int ApplyAlarmPage(AlarmPropertyPage &page);
-    int ApplyMailPage(MailPropertyPage &page);
-    int ApplyFtpPage(FTPPropertyPage &page);
-    int ApplyDevicePage(DevicePage &page);
-    int ApplyDetectionPage(DetectionPage &page);
-    int ApplyCameraPage(CameraPage &page);
-    int ApplyDdnsPage(CDNSPage &page);
-    int ApplyPeripheralPage(CPeripheralPage &page);
-    int ApplySntpPage(CSNTPPage &page);
-    int ApplyGeneralPage(ToolBoxPropertyPage &page);
-    int ApplyTimerRecordPage(TimerRecordPage &page);
-    int ApplyDatePage(DVRDatePage &page);
-    int ApplyRecordSettingPage(DVRRecordPage &page);
-    int ApplyNetworkPage(NetworkConfigPage &page);
+    // APPLY runs the pages' apply steps (SetupSheetPage::Apply) in the fixed
+    // order of its table, on the exchange worker (called on the UI thread
+    // they run there at once). A step whose page has no window (never shown)
+    // writes and sends nothing.
     // "Video Setting" (no page set adds the page and APPLY does not call it):
     // the changed choices go into the video fields below, no section is sent; a
     // new width, height or video type stops the live receive through the hook
@@ -161,28 +132,15 @@ public:
     // Text `id` of the text table through the context's notifier.
     void ShowSheetText(int id) const;
 
-    // For a sender: the page's controls into its values (UpdateData) on the
-    // UI thread, while the exchange worker waits. False, with nothing read,
-    // when the page has no window or the exchange is being stopped.
-    bool TakePage(SetupSheetPage &page);
-    // The same with what `read` takes from the page's controls.
-    template <typename T> std::optional<T> TakePage(SetupSheetPage &page, std::function<T()> read)
-    {
-        std::optional<std::optional<T>> taken =
-            m_Exchange.OnUi<std::optional<T>>([&page, read = std::move(read)]() -> std::optional<T> {
-                if (!PageHasWindow(page))
-                    return std::nullopt;
-                return read();
-            });
-        return taken ? std::move(*taken) : std::nullopt;
-    }
-
-    // The values the senders compare with, taken when the window was made.
-    const SheetBaseline &Baseline() const { return m_Baseline; }
-    SheetBaseline &Baseline() { return m_Baseline; }
-    const PageContext &Context() const { return m_Context; }
+    // SheetApply: what the pages' apply steps reach of the sheet.
+    // The values the steps compare with, taken when the window was made.
+    const SheetBaseline &Baseline() const override { return m_Baseline; }
     // The device as the section models read it (family, firmware, features).
-    SysCfgDevice Device() const;
+    SysCfgDevice Device() const override;
+    void SetDeviceListChanged(bool changed) override { m_dwDeviceListChanged = changed ? 1 : 0; }
+    void SetPeripheralChanged(bool changed) override { m_dwPeripheralChanged = changed ? 1 : 0; }
+
+    const PageContext &Context() const { return m_Context; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -197,7 +155,8 @@ private:
     // Exchange worker: the senders in their fixed order, then the pause after
     // a change of the device's network settings.
     void RunApplySteps(std::stop_token stop, const std::function<void()> &stepDone);
-    static bool PageHasWindow(const SetupSheetPage &page);
+    // SheetApply: `read` on the UI thread while the page has a window.
+    bool RunOnUi(SetupSheetPage &page, std::function<void()> read) override;
     // While an exchange runs: the buttons, the tree and the page area are
     // disabled, and enabled again (those that were) after it.
     void SetBusy(bool busy);

@@ -1,6 +1,7 @@
-// The sheet's baseline taken from section images, the time-zone table and the
-// senders' pure steps (mail sender split, zone rows, the Network sender's
-// PPPOE and IP writes with its pending address and port).
+// The sheet's baseline (the section models as loaded) and what each page
+// shows of it, the time-zone table and the senders' pure steps (mail sender
+// split, zone rows, the Network sender's PPPOE and IP writes with its pending
+// address and port).
 #include "net/sys_cfg_apply.h"
 
 #include "core/text_table.h"
@@ -58,15 +59,15 @@ TEST(LoadFromSystemConfig, Rules)
     const Row rows[] = {
         // DDNS provider: the three names; another text gives 0 on an edition, else the sentinel.
         {"provider dyndns", Device(ModelFamily::B, "1010"), [](SysCfgCopies &c) { Put(c.m_SysCfgSMTP, 88, "dyndns\0"); },
-         [](const S &b) { EXPECT_EQ(b.providerIndex, 1); }},
+         [](const S &b) { EXPECT_EQ(DdnsValuesOf(b).providerIndex, 1); }},
         {"provider statdns", Device(ModelFamily::A, "1060"), [](SysCfgCopies &c) { Put(c.m_SysCfgSMTP, 88, "statdns\0"); },
-         [](const S &b) { EXPECT_EQ(b.providerIndex, 2); }},
+         [](const S &b) { EXPECT_EQ(DdnsValuesOf(b).providerIndex, 2); }},
         {"provider unknown", Device(ModelFamily::B, "1010"), [](SysCfgCopies &c) { Put(c.m_SysCfgSMTP, 88, "noip\0"); },
-         [](const S &b) { EXPECT_EQ(b.providerIndex, kProviderUnknown); }},
+         [](const S &b) { EXPECT_EQ(DdnsValuesOf(b).providerIndex, kProviderUnknown); }},
         {"provider edition 512", Device(ModelFamily::B, "1010", 512),
-         [](SysCfgCopies &c) { Put(c.m_SysCfgSMTP, 88, "tolvenmark\0"); }, [](const S &b) { EXPECT_EQ(b.providerIndex, 0); }},
+         [](SysCfgCopies &c) { Put(c.m_SysCfgSMTP, 88, "tolvenmark\0"); }, [](const S &b) { EXPECT_EQ(DdnsValuesOf(b).providerIndex, 0); }},
         {"provider edition 128", Device(ModelFamily::A, "1060", 128),
-         [](SysCfgCopies &c) { Put(c.m_SysCfgSMTP, 88, "hexbarrow\0"); }, [](const S &b) { EXPECT_EQ(b.providerIndex, 0); }},
+         [](SysCfgCopies &c) { Put(c.m_SysCfgSMTP, 88, "hexbarrow\0"); }, [](const S &b) { EXPECT_EQ(DdnsValuesOf(b).providerIndex, 0); }},
 
         // Mail sender: the continuation counts behind exactly 15 characters, where the firmware has one.
         {"sender A 1027 continued", Device(ModelFamily::A, "1027"),
@@ -74,28 +75,28 @@ TEST(LoadFromSystemConfig, Rules)
              Put(c.m_SysCfgSMTP, 72, "alarms.frontdoo");
              Put(c.m_SysCfgSNTP, 8, "r@example.com\0");
          },
-         [](const S &b) { EXPECT_EQ(b.mailSender, "alarms.frontdoor@example.com"); }},
+         [](const S &b) { EXPECT_EQ(MailSenderOf(b), "alarms.frontdoor@example.com"); }},
         {"sender A 1026 not continued", Device(ModelFamily::A, "1026"),
          [](SysCfgCopies &c) {
              Put(c.m_SysCfgSMTP, 72, "alarms.frontdoo");
              Put(c.m_SysCfgSNTP, 8, "r@example.com\0");
          },
-         [](const S &b) { EXPECT_EQ(b.mailSender, "alarms.frontdoo"); }},
+         [](const S &b) { EXPECT_EQ(MailSenderOf(b), "alarms.frontdoo"); }},
         {"sender B 1003 continued from SYSTEM", Device(ModelFamily::B, "1003"),
          [](SysCfgCopies &c) {
              Put(c.m_SysCfgSMTP, 72, "alarms.frontdoo");
              Put(c.m_SysCfgSYSTEM, 4, "r@ex.org\0");
          },
-         [](const S &b) { EXPECT_EQ(b.mailSender, "alarms.frontdoor@ex.org"); }},
+         [](const S &b) { EXPECT_EQ(MailSenderOf(b), "alarms.frontdoor@ex.org"); }},
         {"sender of 14 not continued", Device(ModelFamily::D, "1010"),
          [](SysCfgCopies &c) {
              Put(c.m_SysCfgSMTP, 72, "a@example.comm\0");
              Put(c.m_SysCfgSYSTEM, 4, "xyz\0");
          },
-         [](const S &b) { EXPECT_EQ(b.mailSender, "a@example.comm"); }},
+         [](const S &b) { EXPECT_EQ(MailSenderOf(b), "a@example.comm"); }},
         {"sender of 16 read as 15", Device(ModelFamily::C, "1002"),
          [](SysCfgCopies &c) { Put(c.m_SysCfgSMTP, 72, "0123456789abcdef"); },
-         [](const S &b) { EXPECT_EQ(b.mailSender, "0123456789abcde"); }},
+         [](const S &b) { EXPECT_EQ(MailSenderOf(b), "0123456789abcde"); }},
 
         // FTP: a text too long for the page's edit gives an empty baseline.
         {"ftp over-long texts", Device(ModelFamily::A, "1060"),
@@ -107,28 +108,28 @@ TEST(LoadFromSystemConfig, Rules)
              Put16(c.m_SysCfgFTP, 100, 2121);
          },
          [](const S &b) {
-             EXPECT_EQ(b.ftpServer, "");
-             EXPECT_EQ(b.ftpUser, "user-fits-15ch");
-             EXPECT_EQ(b.ftpPassword, "");
-             EXPECT_EQ(b.ftpDirectory, std::string(31, 'd'));
-             EXPECT_EQ(b.ftpPort, 2121);
+             EXPECT_EQ(FtpValuesOf(b).server, "");
+             EXPECT_EQ(FtpValuesOf(b).user, "user-fits-15ch");
+             EXPECT_EQ(FtpValuesOf(b).password, "");
+             EXPECT_EQ(FtpValuesOf(b).directory, std::string(31, 'd'));
+             EXPECT_EQ(FtpValuesOf(b).port, 2121);
          }},
 
         // Alarm duration index by family; pictures index.
         {"duration B 1800", Device(ModelFamily::B, "1010"),
-         [](SysCfgCopies &c) { Put16(c.m_SysCfgALARM, 6, 1800); }, [](const S &b) { EXPECT_EQ(b.alarmDurationIndex, 4); }},
+         [](SysCfgCopies &c) { Put16(c.m_SysCfgALARM, 6, 1800); }, [](const S &b) { EXPECT_EQ(AlarmValuesOf(b).durationIndex, 4); }},
         {"duration C AUTO", Device(ModelFamily::C, "1010"),
-         [](SysCfgCopies &c) { Put16(c.m_SysCfgALARM, 6, 0xFFFF); }, [](const S &b) { EXPECT_EQ(b.alarmDurationIndex, 5); }},
+         [](SysCfgCopies &c) { Put16(c.m_SysCfgALARM, 6, 0xFFFF); }, [](const S &b) { EXPECT_EQ(AlarmValuesOf(b).durationIndex, 5); }},
         {"duration D other", Device(ModelFamily::D, "1010"),
-         [](SysCfgCopies &c) { Put16(c.m_SysCfgALARM, 6, 7); }, [](const S &b) { EXPECT_EQ(b.alarmDurationIndex, 0); }},
+         [](SysCfgCopies &c) { Put16(c.m_SysCfgALARM, 6, 7); }, [](const S &b) { EXPECT_EQ(AlarmValuesOf(b).durationIndex, 0); }},
         {"duration A 40, pictures 5", Device(ModelFamily::A, "1060"),
          [](SysCfgCopies &c) {
              Put16(c.m_SysCfgALARM, 6, 40);
              c.m_SysCfgALARM[2] = 5;
          },
          [](const S &b) {
-             EXPECT_EQ(b.alarmDurationIndex, 3);
-             EXPECT_EQ(b.picturesIndex, 4);
+             EXPECT_EQ(AlarmValuesOf(b).durationIndex, 3);
+             EXPECT_EQ(AlarmValuesOf(b).picturesIndex, 4);
          }},
         {"duration A 15 is no choice, pictures 0", Device(ModelFamily::A, "1060"),
          [](SysCfgCopies &c) {
@@ -136,8 +137,8 @@ TEST(LoadFromSystemConfig, Rules)
              c.m_SysCfgALARM[2] = 0;
          },
          [](const S &b) {
-             EXPECT_EQ(b.alarmDurationIndex, 0);
-             EXPECT_EQ(b.picturesIndex, 0);
+             EXPECT_EQ(AlarmValuesOf(b).durationIndex, 0);
+             EXPECT_EQ(AlarmValuesOf(b).picturesIndex, 0);
          }},
 
         // Peripheral model and baud indices.
@@ -151,27 +152,27 @@ TEST(LoadFromSystemConfig, Rules)
              c.m_SysCfgPERI[13] = 200;
          },
          [](const S &b) {
-             EXPECT_EQ(b.peripheralModel1, 10);
-             EXPECT_EQ(b.peripheralModel2, 0);
-             EXPECT_EQ(b.peripheralBaud1, 6);
-             EXPECT_EQ(b.peripheralBaud2, 0);
-             EXPECT_EQ(b.peripheralId1, 31);
-             EXPECT_EQ(b.peripheralId2, 200);
+             EXPECT_EQ(PeripheralValuesOf(b).model1, 10);
+             EXPECT_EQ(PeripheralValuesOf(b).model2, 0);
+             EXPECT_EQ(PeripheralValuesOf(b).baud1, 6);
+             EXPECT_EQ(PeripheralValuesOf(b).baud2, 0);
+             EXPECT_EQ(PeripheralValuesOf(b).id1, 31);
+             EXPECT_EQ(PeripheralValuesOf(b).id2, 200);
          }},
 
         // Title and channel names.
         {"title A cut to 8", Device(ModelFamily::A, "1060"),
          [](SysCfgCopies &c) { Put(c.m_SysCfgSYSTEM, 20, "WAREHOUSE-NORTH\0"); },
-         [](const S &b) { EXPECT_EQ(b.deviceTitle, "WAREHOUS"); }},
+         [](const S &b) { EXPECT_EQ(GeneralValuesOf(b).deviceTitle, "WAREHOUS"); }},
         {"title and names B 1010", Device(ModelFamily::B, "1010"),
          [](SysCfgCopies &c) {
              Put(c.m_SysCfgSYSTEM, 20, "0123456789ABCDEF"); // all 16, no zero
              Put(c.m_SysCfgRS485, 44, "GATE\0\0\0\0YARDS\0\0\0");
          },
          [](const S &b) {
-             EXPECT_EQ(b.deviceTitle, "0123456789ABCDEF");
-             EXPECT_EQ(b.channelName1, "GAT");
-             EXPECT_EQ(b.channelName2, "YAR");
+             EXPECT_EQ(GeneralValuesOf(b).deviceTitle, "0123456789ABCDEF");
+             EXPECT_EQ(GeneralValuesOf(b).channelName1, "GAT");
+             EXPECT_EQ(GeneralValuesOf(b).channelName2, "YAR");
          }},
         {"title and names B 1009", Device(ModelFamily::B, "1009"),
          [](SysCfgCopies &c) {
@@ -179,8 +180,8 @@ TEST(LoadFromSystemConfig, Rules)
              Put(c.m_SysCfgRS485, 44, "GATE\0");
          },
          [](const S &b) {
-             EXPECT_EQ(b.deviceTitle, "");
-             EXPECT_EQ(b.channelName1, "");
+             EXPECT_EQ(GeneralValuesOf(b).deviceTitle, "");
+             EXPECT_EQ(GeneralValuesOf(b).channelName1, "");
          }},
 
         // Numbers and texts taken as stored.
@@ -203,21 +204,23 @@ TEST(LoadFromSystemConfig, Rules)
              Put16(c.m_SysCfgDVRREC, 108 + 12, 0x112D);
          },
          [](const S &b) {
-             EXPECT_EQ(b.ipAddress, 0xC0A80114u);
-             EXPECT_EQ(b.netMask, 0xFFFFFF00u);
-             EXPECT_EQ(b.gateway, 0xC0A80101u);
-             EXPECT_EQ(b.webPort, 10080);
-             EXPECT_EQ(b.ipType, 5);
-             EXPECT_EQ(b.bitRateIndex, 7);
-             EXPECT_EQ(b.pppoeUser, "olduser"); // "1051": the older layout
-             EXPECT_EQ(b.dnsAuto, 1);
-             EXPECT_EQ(b.dnsServer, 0x08080404u);
-             EXPECT_EQ(b.zoneIndex, 74);
-             EXPECT_EQ(b.timeSource, 1);
-             EXPECT_EQ(b.autoTimeServer, 1);
-             EXPECT_EQ(b.timerDays[0], 8);
-             EXPECT_EQ(b.timerStarts[0], 0x081E);
-             EXPECT_EQ(b.timerEnds[6], 0x112D);
+             EXPECT_EQ(NetworkValuesOf(b).ipAddress, 0xC0A80114u);
+             EXPECT_EQ(NetworkValuesOf(b).netMask, 0xFFFFFF00u);
+             EXPECT_EQ(NetworkValuesOf(b).gateway, 0xC0A80101u);
+             EXPECT_EQ(NetworkValuesOf(b).webPort, 10080);
+             EXPECT_EQ(NetworkValuesOf(b).ipType, 5);
+             EXPECT_EQ(NetworkValuesOf(b).bitRateIndex, 7);
+             EXPECT_EQ(NetworkValuesOf(b).pppoeUser, "olduser"); // "1051": the older layout
+             EXPECT_EQ(DdnsValuesOf(b).dnsAuto, 1);
+             EXPECT_EQ(DdnsValuesOf(b).dnsServer, 0x08080404u);
+             EXPECT_EQ(SntpValuesOf(b).zoneIndex, 74);
+             EXPECT_EQ(SntpValuesOf(b).timeSource, 1);
+             EXPECT_EQ(SntpValuesOf(b).autoTimeServer, 1);
+             EXPECT_EQ(TimerSlotsOf(b)[0].day, 8);
+             EXPECT_EQ(TimerSlotsOf(b)[0].startHour, 0x08);
+             EXPECT_EQ(TimerSlotsOf(b)[0].startMinute, 0x1E);
+             EXPECT_EQ(TimerSlotsOf(b)[6].endHour, 0x11);
+             EXPECT_EQ(TimerSlotsOf(b)[6].endMinute, 0x2D);
          }},
     };
     for (const Row &row : rows) {
@@ -234,14 +237,14 @@ TEST(LoadFromSystemConfig, MailFieldsEndWithAZeroInTheImage)
     images.m_SysCfgSMTP.fill('m');
     SysCfgCopies before = images;
     const SheetBaseline b = LoadFromSystemConfig(images, Device(ModelFamily::B, "1010"));
-    EXPECT_EQ(b.mailServer, std::string(63, 'm'));
-    EXPECT_EQ(b.mailLoginUser, std::string(31, 'm'));
+    EXPECT_EQ(b.smtp.mailServer, std::string(63, 'm'));
+    EXPECT_EQ(b.smtp.loginUser, std::string(31, 'm'));
     for (const size_t last : {71u, 87u, 407u, 439u}) {
         EXPECT_EQ(images.m_SysCfgSMTP[last], 0) << last;
         before.m_SysCfgSMTP[last] = 0;
     }
     EXPECT_EQ(images.m_SysCfgSMTP, before.m_SysCfgSMTP); // nothing else
-    EXPECT_EQ(b.ddnsUser, std::string(16, 'm'));     // other texts read to the field's end
+    EXPECT_EQ(DdnsValuesOf(b).ddnsUser, std::string(16, 'm'));     // other texts read to the field's end
 }
 
 TEST(SntpZoneTable, RowsMatchTheirTexts)
@@ -360,14 +363,7 @@ struct NetworkFixture {
         const SysCfgDevice device{family, firmware, 0};
         rules = device.Rules();
         baseline = LoadFromSystemConfig(images, device);
-        page.ipAddress = baseline.ipAddress;
-        page.gateway = baseline.gateway;
-        page.netMask = baseline.netMask;
-        page.webPort = baseline.webPort;
-        page.ipType = baseline.ipType;
-        page.bitRateIndex = baseline.bitRateIndex;
-        page.pppoeUser = baseline.pppoeUser;
-        page.pppoePassword = baseline.pppoePassword;
+        page = NetworkValuesOf(baseline);
     }
 };
 
@@ -458,7 +454,7 @@ TEST(NetworkSender, AddressPortTypeAndBitRate)
         f.page.ipType = 1;
         EXPECT_EQ(PlanNetworkIp(f.page, f.baseline, f.images, f.rules).pendingAddress,
                   std::optional<std::string>("cam.example.net"));
-        f.baseline.ipType = 1;
+        f.baseline.ip.ipType = 1;
         f.page.ipType = 0; // back to static: the image's address is followed
         EXPECT_EQ(PlanNetworkIp(f.page, f.baseline, f.images, f.rules).pendingAddress,
                   std::optional<std::string>("192.168.1.20"));
@@ -494,9 +490,9 @@ TEST(PageSenders, AlarmFtpSntpWriteOnlyWhatChanged)
     const SysCfgCopies before = images;
 
     // Nothing changed: nothing written, nothing to send.
-    AlarmPageValues alarm{b.alarmTrigger, b.alarmResolution, b.picturesIndex, b.alarmSourceBits, b.alarmDurationIndex};
-    FtpPageValues ftp{b.ftpServer, b.ftpUser, b.ftpPassword, b.ftpDirectory, b.ftpPort};
-    SntpPageValues sntp{b.timeSource, b.zoneIndex, b.autoTimeServer, b.timeServer};
+    AlarmPageValues alarm = AlarmValuesOf(b);
+    FtpPageValues ftp = FtpValuesOf(b);
+    SntpPageValues sntp = SntpValuesOf(b);
     EXPECT_FALSE(WriteAlarmChanges(alarm, b, images, ModelFamily::B));
     EXPECT_FALSE(WriteFtpChanges(ftp, b, images));
     EXPECT_FALSE(WriteSntpChanges(sntp, b, images));
@@ -512,13 +508,15 @@ TEST(PageSenders, AlarmFtpSntpWriteOnlyWhatChanged)
     EXPECT_EQ(images.m_SysCfgALARM[2], 1);
     EXPECT_EQ(images.m_SysCfgALARM[3], 0x11);
     SysCfgCopies a = before;
-    alarm = {b.alarmTrigger, b.alarmResolution, b.picturesIndex, b.alarmSourceBits, -1};
+    alarm = AlarmValuesOf(b);
+    alarm.durationIndex = -1;
     EXPECT_FALSE(WriteAlarmChanges(alarm, b, a, ModelFamily::B));
     // Family A: index 0 writes 5.
     SysCfgCopies dvr = before;
     alarm.durationIndex = 0;
     SheetBaseline bA = b;
-    bA.alarmDurationIndex = 2;
+    bA.device.family = ModelFamily::A;
+    bA.alarm.duration = 20; // index 2
     EXPECT_TRUE(WriteAlarmChanges(alarm, bA, dvr, ModelFamily::A));
     EXPECT_EQ(At(dvr.m_SysCfgALARM, 6, 2), std::string("\x05\0", 2));
 
@@ -535,7 +533,7 @@ TEST(PageSenders, AlarmFtpSntpWriteOnlyWhatChanged)
     EXPECT_TRUE(WriteSntpChanges(sntp, b, images));
     EXPECT_EQ(At(images.m_SysCfgSNTP, 8, 28), std::string(28, '\0'));
     EXPECT_EQ(images.m_SysCfgSNTP[5], 25);
-    sntp = {b.timeSource, 49, b.autoTimeServer, "ntp.example.com"}; // (GMT+05:45) Kathmandu
+    sntp = {SntpValuesOf(b).timeSource, 49, SntpValuesOf(b).autoTimeServer, "ntp.example.com"}; // (GMT+05:45) Kathmandu
     images = before;
     EXPECT_TRUE(WriteSntpChanges(sntp, b, images));
     EXPECT_EQ(At(images.m_SysCfgSNTP, 8, 16), "ntp.example.com" + std::string(1, '\0'));
@@ -556,13 +554,14 @@ TEST(PageSenders, DdnsPeripheralGeneralTimerAndTheTimeHandOff)
     const SysCfgCopies before = images;
 
     // DDNS: an unknown stored provider is replaced by the page's choice, even unchanged on the page.
-    DdnsPageValues ddns{b.dnsServer, b.dnsAuto, b.ddnsEnable, b.ddnsUser, b.ddnsPassword, b.ddnsDomain, 0};
+    DdnsPageValues ddns = DdnsValuesOf(b);
+    ddns.providerIndex = 0;
     DdnsMarks dm = WriteDdnsChanges(ddns, b, images, 0);
     EXPECT_FALSE(dm.dns);
     EXPECT_TRUE(dm.smtp);
     EXPECT_EQ(At(images.m_SysCfgSMTP, 88, 16), "custom" + std::string(10, '\0'));
     images = before;
-    ddns.providerIndex = b.providerIndex;
+    ddns.providerIndex = DdnsValuesOf(b).providerIndex;
     ddns.dnsServer = 0x08080808;
     dm = WriteDdnsChanges(ddns, b, images, 0);
     EXPECT_TRUE(dm.dns);
@@ -572,8 +571,8 @@ TEST(PageSenders, DdnsPeripheralGeneralTimerAndTheTimeHandOff)
     // Peripheral: a model index writes its code and marks the list; a baud index only PERI.
     images = before;
     bool listChanged = true;
-    PeripheralPageValues peri{b.peripheralId1, b.peripheralId2, b.peripheralModel1, b.peripheralModel2,
-                              b.peripheralBaud1, 6};
+    PeripheralPageValues peri = PeripheralValuesOf(b);
+    peri.baud2 = 6;
     EXPECT_TRUE(WritePeripheralChanges(peri, b, images, listChanged));
     EXPECT_FALSE(listChanged);
     EXPECT_EQ(At(images.m_SysCfgPERI, 8, 4), std::string("\x00\xC2\x01\x00", 4));
@@ -585,7 +584,7 @@ TEST(PageSenders, DdnsPeripheralGeneralTimerAndTheTimeHandOff)
     // General on family B "1010": both names rewritten, a name of 4 characters left out.
     images = before;
     const GeneralMarks gm =
-        WriteGeneralChanges({b.deviceTitle, "NORT", "SO"}, b, images, device.Rules());
+        WriteGeneralChanges({GeneralValuesOf(b).deviceTitle, "NORT", "SO"}, b, images, device.Rules());
     EXPECT_FALSE(gm.system);
     EXPECT_TRUE(gm.rs485);
     EXPECT_EQ(At(images.m_SysCfgRS485, 44, 16), std::string(8, '\0') + "SO" + std::string(6, '\0'));
@@ -604,8 +603,8 @@ TEST(PageSenders, DdnsPeripheralGeneralTimerAndTheTimeHandOff)
     images = before;
     const SntpPageValues sntp{1, 49, 0, "ntp.example.com"};
     EXPECT_TRUE(WriteSntpHandOff(sntp, b, images));
-    EXPECT_EQ(b.zoneIndex, 49);
-    EXPECT_EQ(b.timeServer, "ntp.example.com");
+    EXPECT_EQ(SntpValuesOf(b).zoneIndex, 49);
+    EXPECT_EQ(SntpValuesOf(b).timeServer, "ntp.example.com");
     EXPECT_EQ(images.m_SysCfgSNTP[5], 49);
     EXPECT_EQ(images.m_SysCfgSNTP[6], 1);
     EXPECT_FALSE(WriteSntpHandOff(sntp, b, images));                 // the image holds them now

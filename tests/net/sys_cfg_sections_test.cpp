@@ -326,6 +326,39 @@ TEST(SysCfgSections, SharedBytesReadByEachFamilysReading)
     EXPECT_EQ(t.mailContinuation, "pool.example");
 }
 
+TEST(SysCfgSections, ARewrittenTextIsClearedToItsWidthEvenWhenItReadsTheSame)
+{
+    // SYSTEM +4 reads "ab", with the device's bytes behind its zero (the title's among them).
+    Img system = Background(36);
+    std::memcpy(system.data() + 4, "ab\0", 3);
+    auto s = Load<SysCfgSYSTEM>(system);
+    EXPECT_EQ(Store(s), system); // the same value, not marked: nothing written
+    s.Rewrite(s.mailContinuation);
+    Img expected = system;
+    for (size_t k = 4; k < 36; ++k)
+        expected[k] = 0;
+    std::memcpy(expected.data() + 4, "ab", 2);
+    EXPECT_EQ(Store(s), expected); // the title inside it goes too (it was not changed)
+
+    // SNTP +8: a rewritten time server is not written over by the mail
+    // continuation that reads the same bytes.
+    Img sntp = Background(36);
+    std::memcpy(sntp.data() + 8, "old\0", 4);
+    auto t = Load<SysCfgSNTP>(sntp);
+    t.timeServer = "old";
+    t.Rewrite(t.timeServer);
+    expected = sntp;
+    for (size_t k = 8; k < 36; ++k)
+        expected[k] = 0;
+    std::memcpy(expected.data() + 8, "old", 3);
+    EXPECT_EQ(Store(t), expected);
+    t = Load<SysCfgSNTP>(sntp);
+    t.mailContinuation = "new";
+    t.Rewrite(t.timeServer); // the reading not changed: the changed one wins
+    std::memcpy(expected.data() + 8, "new", 3);
+    EXPECT_EQ(Store(t), expected);
+}
+
 TEST(SysCfgSections, SignedFieldsKeepTheirSign)
 {
     Img sntp = Background(36);

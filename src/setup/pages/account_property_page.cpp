@@ -347,26 +347,26 @@ bool AccountPropertyPage::OnKillActive()
 
 // Rebuilds SECURE from the account table and sends it; the program's own
 // credentials change only when the device accepted it.
-int MySystemDialog::ApplyAccountPage(AccountPropertyPage &page)
+int AccountPropertyPage::Apply(SheetApply &sheet)
 {
-    if (!page.WindowExists() || !TakePage(page))
+    if (!WindowExists() || !sheet.TakePage(*this))
         return 0;
     bool send = false;
     {
-        std::lock_guard lock(m_Context.sectionsLock);
-        send = WriteAccountTable(page.m_Accounts, page.m_iChanged != 0,
-                                 static_cast<uint32_t>(page.m_iMaxUsers), m_Context.sections.m_SysCfgSECURE);
+        std::lock_guard lock(Context().sectionsLock);
+        send = WriteAccountTable(m_Accounts, m_iChanged != 0,
+                                 static_cast<uint32_t>(m_iMaxUsers), Context().sections.m_SysCfgSECURE);
     }
     if (!send)
         return 1;
-    if (!SendPageSection(m_Context, kSysCfgSECURE, m_Context.sections.m_SysCfgSECURE)) {
-        m_Context.notifier.ShowMessage("Set the system config is failed\n");
+    if (!SendPageSection(Context(), kSysCfgSECURE, Context().sections.m_SysCfgSECURE)) {
+        Context().notifier.ShowMessage("Set the system config is failed\n");
         return 0;
     }
-    if (page.m_StagedLogin) {
-        m_Context.settings.m_strLoginUser = page.m_StagedLogin->first;
-        m_Context.settings.m_strLoginPassword = page.m_StagedLogin->second;
-        page.m_StagedLogin.reset();
+    if (m_StagedLogin) {
+        Context().settings.m_strLoginUser = m_StagedLogin->first;
+        Context().settings.m_strLoginPassword = m_StagedLogin->second;
+        m_StagedLogin.reset();
     }
     return 1;
 }

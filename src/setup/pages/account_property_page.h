@@ -24,6 +24,7 @@ namespace vexlo {
 class AccountPropertyPage final : public SetupSheetPage {
 public:
     explicit AccountPropertyPage(const PageContext &context);
+    int Apply(SheetApply &sheet) override;
 
     int32_t m_iLifeIndex = -1;
     std::string m_strPassword;

@@ -1,7 +1,6 @@
 #include "setup/pages/account_table.h"
 
 #include "net/sys_cfg_sections.h"
-#include "platform/bytes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -152,35 +151,37 @@ int DeleteAccount(AccountTable &table, int row, std::string_view loginUser)
 }
 
 bool WriteAccountTable(const AccountTable &table, bool changed, uint32_t maxUsers,
-                       std::span<uint8_t, kSysCfgSECUREBytes> secure)
+                       std::array<uint8_t, kSysCfgSECUREBytes> &secure)
 {
+    K k = K::Unpack(secure);
     bool send = false;
     if (changed) {
         for (size_t i = 0; i < static_cast<size_t>(kAccountSlots); ++i) {
             const UserAccountSlot &e = table.entries[i];
-            // Bounded by the 16-byte fields; the page refused longer texts already.
-            const auto name = secure.subspan(K::kNamesAt + K::kTextBytes * i, K::kTextBytes);
-            const auto password = secure.subspan(K::kPasswordsAt + K::kTextBytes * i, K::kTextBytes);
+            // Each slot's texts are cleared to their fields and written again;
+            // a zero stays behind them (the page refused longer texts already).
+            k.Rewrite(k.names[i]);
+            k.Rewrite(k.passwords[i]);
             if (!e.used) {
-                PutFieldText(name, {});
-                PutFieldText(password, {});
+                k.names[i].clear();
+                k.passwords[i].clear();
                 continue;
             }
-            secure[K::kLevelsAt + i] = static_cast<uint8_t>(e.level & 0xFF);
-            PutLe32(secure.data() + K::kLifeTimesAt + 4 * i, static_cast<uint32_t>(e.lifeTime));
+            k.levels[i] = static_cast<uint8_t>(e.level & 0xFF);
+            k.lifeTimes[i] = e.lifeTime;
             const auto bit = static_cast<uint8_t>(1u << i);
-            secure[K::kLoginRecordAt] = static_cast<uint8_t>(e.loginRecord ? secure[K::kLoginRecordAt] | bit
-                                                                           : secure[K::kLoginRecordAt] & ~bit);
-            PutFieldText(name, std::string_view(e.name).substr(0, std::min<size_t>(e.name.size(), K::kTextBytes - 1)));
-            PutFieldText(password,
-                         std::string_view(e.password).substr(0, std::min<size_t>(e.password.size(), K::kTextBytes - 1)));
+            k.loginRecordFlags = static_cast<uint8_t>(e.loginRecord ? k.loginRecordFlags | bit
+                                                                    : k.loginRecordFlags & ~bit);
+            k.names[i] = e.name.substr(0, K::kTextBytes - 1);
+            k.passwords[i] = e.password.substr(0, K::kTextBytes - 1);
         }
         send = true;
     }
-    if (static_cast<uint8_t>(maxUsers & 0xFF) != secure[K::kMaxAccountsAt]) {
-        secure[K::kMaxAccountsAt] = static_cast<uint8_t>(maxUsers & 0xFF);
+    if (static_cast<uint8_t>(maxUsers & 0xFF) != k.maxAccounts) {
+        k.maxAccounts = static_cast<uint8_t>(maxUsers & 0xFF);
         send = true;
     }
+    secure = k.Pack();
     return send;
 }
 

@@ -62,6 +62,6 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 // slot i; a free entry clears slot i's name and password), and the maximum
 // when it differs. True when SECURE is to be sent.
 bool WriteAccountTable(const AccountTable &table, bool changed, uint32_t maxUsers,
-                       std::span<uint8_t, kSysCfgSECUREBytes> secure);
+                       std::array<uint8_t, kSysCfgSECUREBytes> &secure);
 
 } // namespace vexlo

@@ -22,6 +22,18 @@ constexpr int kTextChangeSysCfgFailed = 4012; // "Change System Config is failed
 
 AlarmPropertyPage::AlarmPropertyPage(const PageContext &context) : SetupSheetPage("Alarm", context)
 {
+    m_byAutoSwitch = context.settings.m_byAlarmAutoSwitch;
+}
+
+void AlarmPropertyPage::TakeLocalSettings()
+{
+    m_byAlarmRecord = Context().settings.m_byAlarmTriggerRecord;
+}
+
+void AlarmPropertyPage::ReturnLocalSettings()
+{
+    Context().settings.m_byAlarmTriggerRecord = m_byAlarmRecord;
+    Context().settings.m_byAlarmAutoSwitch = m_byAutoSwitch;
 }
 
 uint8_t AlarmPropertyPage::MethodAfterEmail(uint8_t method)
@@ -209,20 +221,20 @@ void AlarmPropertyPage::ShowSources()
 
 // The page's sender, run by APPLY: the changed values go into ALARM, which is
 // sent when anything changed; nothing when the page's window does not exist.
-int MySystemDialog::ApplyAlarmPage(AlarmPropertyPage &page)
+int AlarmPropertyPage::Apply(SheetApply &sheet)
 {
-    if (!page.WindowExists() || !TakePage(page))
+    if (!WindowExists() || !sheet.TakePage(*this))
         return 0;
     AlarmPageValues values;
-    values.trigger = page.m_byAlarmMethod;
-    values.resolution = page.m_byImageResolution;
-    values.picturesIndex = static_cast<uint8_t>(page.m_iPostNumber & 0xFF);
-    values.sourceBits = page.m_byVideoSource;
-    values.durationIndex = page.m_iAlarmDuration;
+    values.trigger = m_byAlarmMethod;
+    values.resolution = m_byImageResolution;
+    values.picturesIndex = static_cast<uint8_t>(m_iPostNumber & 0xFF);
+    values.sourceBits = m_byVideoSource;
+    values.durationIndex = m_iAlarmDuration;
     std::array<uint8_t, kSysCfgALARMBytes> bytes{};
     {
         std::lock_guard lock(Context().sectionsLock);
-        if (!WriteAlarmChanges(values, Baseline(), Context().sections, Context().session.Family()))
+        if (!WriteAlarmChanges(values, sheet.Baseline(), Context().sections, Context().session.Family()))
             return 0;
         bytes = Context().sections.m_SysCfgALARM;
     }

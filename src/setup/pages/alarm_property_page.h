@@ -19,6 +19,9 @@ namespace vexlo {
 class AlarmPropertyPage final : public SetupSheetPage {
 public:
     explicit AlarmPropertyPage(const PageContext &context);
+    int Apply(SheetApply &sheet) override;
+    void TakeLocalSettings() override;
+    void ReturnLocalSettings() override;
 
     // "Alarm Trigger Record" and "Alarm auto switch video"; the sheet puts them in and takes them back.
     uint8_t m_byAlarmRecord = 0;

@@ -224,17 +224,17 @@ void CameraPage::OnEdit()
 
 // Sends DVRLIVE and DVRREC as the copies hold them when the page's flags are
 // set; the flags stay set, so a later APPLY of the same sheet sends again.
-int MySystemDialog::ApplyCameraPage(CameraPage &page)
+int CameraPage::Apply(SheetApply &sheet)
 {
-    if (!page.WindowExists() || !TakePage(page))
+    if (!WindowExists() || !sheet.TakePage(*this))
         return 1;
-    if (page.m_bLiveChanged
-        && !SendPageSection(m_Context, kSysCfgDVRLIVE, m_Context.sections.m_SysCfgDVRLIVE)) {
-        ShowSectionSendFailed(m_Context);
+    if (m_bLiveChanged
+        && !SendPageSection(Context(), kSysCfgDVRLIVE, Context().sections.m_SysCfgDVRLIVE)) {
+        ShowSectionSendFailed(Context());
         return 0;
     }
-    if (page.m_bRecChanged && !SendPageSection(m_Context, kSysCfgDVRREC, m_Context.sections.m_SysCfgDVRREC)) {
-        ShowSectionSendFailed(m_Context);
+    if (m_bRecChanged && !SendPageSection(Context(), kSysCfgDVRREC, Context().sections.m_SysCfgDVRREC)) {
+        ShowSectionSendFailed(Context());
         return 0;
     }
     return 1;

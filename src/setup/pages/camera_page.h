@@ -61,6 +61,7 @@ private:
 class CameraPage final : public DvrListPage {
 public:
     explicit CameraPage(const PageContext &context);
+    int Apply(SheetApply &sheet) override;
 
     std::array<std::array<char, 6>, 16> m_szTitle {};
     std::array<uint8_t, 16> m_byBrightness {};

@@ -146,16 +146,16 @@ void DetectionPage::EditSelected(bool fromButton)
 
 // The page's sender, run by APPLY: DVRLIVE when a detection value changed (the
 // whole copy, the Camera page's edits too), ALARM when an alarm-input type did.
-int MySystemDialog::ApplyDetectionPage(DetectionPage &page)
+int DetectionPage::Apply(SheetApply &sheet)
 {
-    if (!page.WindowExists() || !TakePage(page))
+    if (!WindowExists() || !sheet.TakePage(*this))
         return 1;
-    if (page.m_bLiveChanged && !SendPageSection(m_Context, kSysCfgDVRLIVE, m_Context.sections.m_SysCfgDVRLIVE)) {
-        ShowSectionSendFailed(m_Context);
+    if (m_bLiveChanged && !SendPageSection(Context(), kSysCfgDVRLIVE, Context().sections.m_SysCfgDVRLIVE)) {
+        ShowSectionSendFailed(Context());
         return 0;
     }
-    if (page.m_bAlarmChanged && !SendPageSection(m_Context, kSysCfgALARM, m_Context.sections.m_SysCfgALARM)) {
-        ShowSectionSendFailed(m_Context);
+    if (m_bAlarmChanged && !SendPageSection(Context(), kSysCfgALARM, Context().sections.m_SysCfgALARM)) {
+        ShowSectionSendFailed(Context());
         return 0;
     }
     return 1;

@@ -23,6 +23,7 @@ class MotionAreaDialog;
 class DetectionPage final : public SetupSheetPage {
 public:
     explicit DetectionPage(const PageContext &context);
+    int Apply(SheetApply &sheet) override;
 
     int32_t m_bLiveChanged = 0;  // 0 -> 1 only
     int32_t m_bAlarmChanged = 0; // 0 -> 1 only

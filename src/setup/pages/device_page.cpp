@@ -132,22 +132,22 @@ void DevicePage::OnEdit(bool doubleClick)
 
 // Writes the page's 16 rows into RS485 and sends it once the page changed
 // anything; the flag stays, so a later APPLY of the same sheet sends again.
-int MySystemDialog::ApplyDevicePage(DevicePage &page)
+int DevicePage::Apply(SheetApply &sheet)
 {
-    m_dwDeviceListChanged = 0;
-    if (!page.WindowExists() || !page.m_bChanged || !TakePage(page))
+    sheet.SetDeviceListChanged(false);
+    if (!WindowExists() || !m_bChanged || !sheet.TakePage(*this))
         return 1;
     std::array<DeviceRow, kDvrChannels> rows;
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = DeviceRow {
-            page.m_byDeviceKind[i], page.m_byDeviceId[i], page.m_byProtocol[i], page.m_dwBaudRate[i]};
+            m_byDeviceKind[i], m_byDeviceId[i], m_byProtocol[i], m_dwBaudRate[i]};
     {
-        std::lock_guard lock(m_Context.sectionsLock);
-        WriteDeviceRows(m_Context.sections, rows);
+        std::lock_guard lock(Context().sectionsLock);
+        WriteDeviceRows(Context().sections, rows);
     }
-    m_dwDeviceListChanged = 1;
-    if (!SendPageSection(m_Context, kSysCfgRS485, m_Context.sections.m_SysCfgRS485)) {
-        ShowSectionSendFailed(m_Context);
+    sheet.SetDeviceListChanged(true);
+    if (!SendPageSection(Context(), kSysCfgRS485, Context().sections.m_SysCfgRS485)) {
+        ShowSectionSendFailed(Context());
         return 0;
     }
     return 1;

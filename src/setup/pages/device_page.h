@@ -47,6 +47,7 @@ private:
 class DevicePage final : public DvrListPage {
 public:
     explicit DevicePage(const PageContext &context);
+    int Apply(SheetApply &sheet) override;
 
     std::array<uint8_t, 16> m_byDeviceKind {};
     std::array<uint8_t, 16> m_byDeviceId {};

@@ -171,34 +171,34 @@ void CDNSPage::OnClickDnsAuto()
 
 // The page's sender: DNS first (with "Refresh" = "False"), then SMTP; after a
 // refused DNS the SMTP section stays unsent. Always 0.
-int MySystemDialog::ApplyDdnsPage(CDNSPage &page)
+int CDNSPage::Apply(SheetApply &sheet)
 {
     // The DNS server from its address control, with the rest.
-    const std::optional<uint32_t> dnsServer = TakePage<uint32_t>(page, [&page] {
-        page.UpdateData(true);
-        return page.DnsServer();
+    const std::optional<uint32_t> dnsServer = sheet.TakePage<uint32_t>(*this, [this] {
+        UpdateData(true);
+        return DnsServer();
     });
     if (!dnsServer)
         return 0;
     DdnsPageValues values;
     values.dnsServer = *dnsServer;
-    values.dnsAuto = page.m_iAuto;
-    values.ddnsEnable = page.m_iDdnsEnabled;
-    values.ddnsUser = page.m_strUser;
-    values.ddnsPassword = page.m_strPassword;
-    values.ddnsDomain = page.m_strDomain;
-    values.providerIndex = page.m_iProvider;
+    values.dnsAuto = m_iAuto;
+    values.ddnsEnable = m_iDdnsEnabled;
+    values.ddnsUser = m_strUser;
+    values.ddnsPassword = m_strPassword;
+    values.ddnsDomain = m_strDomain;
+    values.providerIndex = m_iProvider;
     DdnsMarks marks;
     {
-        std::lock_guard lock(m_Context.sectionsLock);
-        marks = WriteDdnsChanges(values, m_Baseline, m_Context.sections, m_Context.session.featureMask);
+        std::lock_guard lock(Context().sectionsLock);
+        marks = WriteDdnsChanges(values, sheet.Baseline(), Context().sections, Context().session.featureMask);
     }
-    if (marks.dns && !SendPageSection(m_Context, kSysCfgDNS, m_Context.sections.m_SysCfgDNS, false)) {
-        ShowSheetText(kTextChangeConfigFailed);
+    if (marks.dns && !SendPageSection(Context(), kSysCfgDNS, Context().sections.m_SysCfgDNS, false)) {
+        ShowText(kTextChangeConfigFailed);
         return 0;
     }
-    if (marks.smtp && !SendPageSection(m_Context, kSysCfgSMTP, m_Context.sections.m_SysCfgSMTP))
-        ShowSheetText(kTextChangeConfigFailed);
+    if (marks.smtp && !SendPageSection(Context(), kSysCfgSMTP, Context().sections.m_SysCfgSMTP))
+        ShowText(kTextChangeConfigFailed);
     return 0;
 }
 

@@ -24,6 +24,7 @@ class CDNSPage final : public SetupSheetPage {
 public:
     // `networkIpType`: the IP type that the sheet's Network page shows.
     CDNSPage(const PageContext &context, const uint8_t &networkIpType);
+    int Apply(SheetApply &sheet) override;
 
     int32_t m_iProvider = 0;
     std::string m_strUser;

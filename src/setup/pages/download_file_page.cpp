@@ -38,7 +38,18 @@ std::string WithoutTrailingSeparator(std::string folder)
 
 } // namespace
 
-DownloadFilePage::DownloadFilePage(const PageContext &context) : SetupSheetPage("Network Backup", context) {}
+DownloadFilePage::DownloadFilePage(const PageContext &context) : SetupSheetPage("Network Backup", context)
+{
+    m_iDynamicDownload = context.settings.m_iDynamicDownload;
+}
+
+void DownloadFilePage::ReturnLocalSettings()
+{
+    CSettingINI &s = Context().settings;
+    s.m_iDynamicDownload = m_iDynamicDownload;
+    if (m_bFolderChanged)
+        s.m_strNetworkFileDir = m_strFolder;
+}
 
 DownloadFilePage::~DownloadFilePage() = default;
 

@@ -32,6 +32,7 @@ class FolderPicker;
 class DownloadFilePage final : public SetupSheetPage {
 public:
     explicit DownloadFilePage(const PageContext &context);
+    void ReturnLocalSettings() override;
     ~DownloadFilePage() override;
 
     // "Dynamic Download Option", put in and taken back by the sheet.

@@ -206,13 +206,13 @@ DvrDatePageValues DVRDatePage::PageValues()
 
 // The page's sender, run by APPLY (family A): /SetDvrDate.cgi with all 25 keys
 // when anything changed; 1 when nothing was sent or the device took it.
-int MySystemDialog::ApplyDatePage(DVRDatePage &page)
+int DVRDatePage::Apply(SheetApply &sheet)
 {
-    if (!page.WindowExists() || !page.Read())
+    if (!WindowExists() || !Read())
         return 1;
     // The pickers are read on the UI thread; the device's values stay with the page.
-    const std::optional<CgiRequest> built = TakePage<CgiRequest>(page, [&page, this] {
-        return BuildSetDvrDate(page.PageValues(), page.DeviceDate(), Context().commands.SessionId());
+    const std::optional<CgiRequest> built = sheet.TakePage<CgiRequest>(*this, [this] {
+        return BuildSetDvrDate(PageValues(), DeviceDate(), Context().commands.SessionId());
     });
     if (!built)
         return 1;

@@ -23,6 +23,7 @@ namespace vexlo {
 class DVRDatePage final : public SetupSheetPage {
 public:
     explicit DVRDatePage(const PageContext &context);
+    int Apply(SheetApply &sheet) override;
 
     // The device's values have been read. The read starts when the page is
     // first shown and runs on the sheet's exchange; the page's controls stay

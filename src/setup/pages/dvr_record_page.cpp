@@ -322,13 +322,13 @@ RecordSettingPageValues DVRRecordPage::PageValues()
 // The page's sender, run by APPLY (family A): /SetRecordSetting.cgi on every
 // APPLY once the page read the device; 1 when nothing was sent or the device
 // took it.
-int MySystemDialog::ApplyRecordSettingPage(DVRRecordPage &page)
+int DVRRecordPage::Apply(SheetApply &sheet)
 {
-    if (!page.WindowExists() || !page.Read())
+    if (!WindowExists() || !Read())
         return 1;
     // The controls are read on the UI thread; the device's values stay with the page.
-    const std::optional<CgiRequest> built = TakePage<CgiRequest>(page, [&page, this] {
-        return BuildSetRecordSetting(page.PageValues(), page.DeviceSetting(), Context().commands.SessionId());
+    const std::optional<CgiRequest> built = sheet.TakePage<CgiRequest>(*this, [this] {
+        return BuildSetRecordSetting(PageValues(), DeviceSetting(), Context().commands.SessionId());
     });
     if (!built)
         return 1;

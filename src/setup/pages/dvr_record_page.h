@@ -62,6 +62,7 @@ CgiRequest BuildSetRecordSetting(const RecordSettingPageValues &page, const Reco
 class DVRRecordPage final : public SetupSheetPage {
 public:
     explicit DVRRecordPage(const PageContext &context);
+    int Apply(SheetApply &sheet) override;
 
     // The device's values have been read. The read starts when the page is
     // first shown and runs on the sheet's exchange; the page's controls stay

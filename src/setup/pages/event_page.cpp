@@ -19,6 +19,18 @@ CEventPage::CEventPage(const PageContext &context) : SetupSheetPage("Search List
     m_abyDiskOfCombo.fill(255);
 }
 
+void CEventPage::ReturnLocalSettings()
+{
+    CSettingINI &s = Context().settings;
+    if (m_bTypeChanged)
+        s.m_bySearchListType = static_cast<uint8_t>(m_iListType);
+    // A disk position outside the list names no disk: the stored one stays.
+    if (m_bHddChanged && m_iHddIndex >= 0 && static_cast<size_t>(m_iHddIndex) < m_abyDiskOfCombo.size())
+        s.m_wSearchListHdd = m_abyDiskOfCombo[static_cast<size_t>(m_iHddIndex)];
+    if (m_bMaxChanged)
+        s.m_wSearchListMax = static_cast<uint16_t>(m_dwMaxListNumber & 0xFFFFu);
+}
+
 CEventPage::~CEventPage()
 {
     m_Search.Stop();

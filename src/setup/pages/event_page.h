@@ -23,6 +23,7 @@ class CRecordListDialog;
 class CEventPage final : public SetupSheetPage {
 public:
     explicit CEventPage(const PageContext &context);
+    void ReturnLocalSettings() override;
     ~CEventPage() override;
 
     // The list type, the disk and the list size the user chose; the sheet

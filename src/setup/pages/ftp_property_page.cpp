@@ -122,21 +122,21 @@ bool FTPPropertyPage::OnKillActive()
 }
 
 // Writes the changed fields into the FTP section and sends it.
-int MySystemDialog::ApplyFtpPage(FTPPropertyPage &page)
+int FTPPropertyPage::Apply(SheetApply &sheet)
 {
-    if (!page.WindowExists() || !TakePage(page))
+    if (!WindowExists() || !sheet.TakePage(*this))
         return 0;
-    const FtpPageValues values{page.m_strServer, page.m_strUser, page.m_strPassword, page.m_strDirectory,
-                               static_cast<uint16_t>(page.m_uPort & 0xFFFFu)};
+    const FtpPageValues values{m_strServer, m_strUser, m_strPassword, m_strDirectory,
+                               static_cast<uint16_t>(m_uPort & 0xFFFFu)};
     bool changed = false;
     {
-        std::lock_guard lock(m_Context.sectionsLock);
-        changed = WriteFtpChanges(values, m_Baseline, m_Context.sections);
+        std::lock_guard lock(Context().sectionsLock);
+        changed = WriteFtpChanges(values, sheet.Baseline(), Context().sections);
     }
     if (!changed)
         return 1;
-    if (!SendPageSection(m_Context, kSysCfgFTP, m_Context.sections.m_SysCfgFTP)) {
-        ShowSectionSendFailed(m_Context);
+    if (!SendPageSection(Context(), kSysCfgFTP, Context().sections.m_SysCfgFTP)) {
+        ShowSectionSendFailed(Context());
         return 0;
     }
     return 1;

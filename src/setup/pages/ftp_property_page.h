@@ -19,6 +19,7 @@ namespace vexlo {
 class FTPPropertyPage final : public SetupSheetPage {
 public:
     explicit FTPPropertyPage(const PageContext &context);
+    int Apply(SheetApply &sheet) override;
 
     std::string m_strServer;
     std::string m_strPassword;

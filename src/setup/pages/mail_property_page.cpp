@@ -160,11 +160,11 @@ bool MailPropertyPage::OnInitDialog()
     connect(m_pSender, &QLineEdit::textEdited, this, [this] { OnChangeMailFrom(); });
 
     const SheetBaseline b = PageBaseline(Context());
-    m_strSender = b.mailSender;
-    m_strServer = b.mailServer;
-    m_strPassword = b.mailLoginPassword;
-    m_strUser = b.mailLoginUser;
-    m_byVerify = b.mailAuth;
+    m_strSender = MailSenderOf(b);
+    m_strServer = b.smtp.mailServer;
+    m_strPassword = b.smtp.loginPassword;
+    m_strUser = b.smtp.loginUser;
+    m_byVerify = b.smtp.auth;
     if (m_byVerify == kVerifyNo || m_byVerify == kVerifyYes)
         SetVerify(m_byVerify);
     std::array<std::string, SysCfgSMTP::kRecipients> storedSlots;
@@ -275,39 +275,40 @@ void MailPropertyPage::OnEditMailAccount()
 
 // Writes the changed mail values into SMTP (and the sender's continuation into
 // SNTP or SYSTEM) and sends the marked sections in order; the first refusal ends it.
-int MySystemDialog::ApplyMailPage(MailPropertyPage &page)
+int MailPropertyPage::Apply(SheetApply &sheet)
 {
     // The recipients from their list, with the rest of the page's values.
     const std::optional<std::vector<std::string>> recipients =
-        TakePage<std::vector<std::string>>(page, [&page] {
-            page.UpdateData(true);
-            return page.Recipients();
+        sheet.TakePage<std::vector<std::string>>(*this, [this] {
+            UpdateData(true);
+            return Recipients();
         });
     if (!recipients)
         return 0;
     using S = SysCfgSMTP;
     SysCfgMarks marks;
     {
-        std::lock_guard lock(m_Context.sectionsLock);
-        SysCfgCopies &images = m_Context.sections;
-        auto &smtp = images.m_SysCfgSMTP;
-        if (page.m_strSender != m_Baseline.mailSender)
-            marks = WriteMailSender(images, Device().Rules(), page.m_strSender);
-        const auto text = [&](const std::string &value, const std::string &was, size_t at, size_t bytes) {
+        std::lock_guard lock(Context().sectionsLock);
+        SysCfgCopies &images = Context().sections;
+        if (m_strSender != MailSenderOf(sheet.Baseline()))
+            marks = WriteMailSender(images, sheet.Device().Rules(), m_strSender);
+        SysCfgSMTP smtp = SysCfgSMTP::Unpack(images.m_SysCfgSMTP);
+        // A changed text is cleared to its field and written again; one byte stays zero behind it.
+        const auto text = [&](std::string &field, const std::string &value, const std::string &was, size_t bytes) {
             if (value == was)
                 return;
-            // One byte stays zero behind the text.
-            PutFieldText(std::span(smtp).subspan(at, bytes), std::string_view(value).substr(0, bytes - 1));
+            field = value.substr(0, bytes - 1);
+            smtp.Rewrite(field);
             marks.smtp = true;
         };
-        text(page.m_strServer, m_Baseline.mailServer, S::kMailServerAt, S::kMailServerBytes);
-        text(page.m_strPassword, m_Baseline.mailLoginPassword, S::kLoginPasswordAt, S::kLoginBytes);
-        text(page.m_strUser, m_Baseline.mailLoginUser, S::kLoginUserAt, S::kLoginBytes);
-        if (page.m_byVerify != m_Baseline.mailAuth) {
-            smtp[S::kAuthAt] = page.m_byVerify;
+        text(smtp.mailServer, m_strServer, sheet.Baseline().smtp.mailServer, S::kMailServerBytes);
+        text(smtp.loginPassword, m_strPassword, sheet.Baseline().smtp.loginPassword, S::kLoginBytes);
+        text(smtp.loginUser, m_strUser, sheet.Baseline().smtp.loginUser, S::kLoginBytes);
+        if (m_byVerify != sheet.Baseline().smtp.auth) {
+            smtp.auth = m_byVerify;
             marks.smtp = true;
         }
-        if (page.m_iRecipientsChanged) {
+        if (m_iRecipientsChanged) {
             const std::vector<std::string> &rows = *recipients;
             for (size_t i = 0; i < static_cast<size_t>(S::kRecipients); ++i) {
                 std::string stored;
@@ -316,22 +317,23 @@ int MySystemDialog::ApplyMailPage(MailPropertyPage &page)
                     ConvertMailAddress(stored, 0);
                 }
                 // Each copy stays inside its slot (the editor refused longer forms).
-                const auto slot = std::span(smtp).subspan(S::kRecipientsAt + S::kRecipientBytes * i, S::kRecipientBytes);
-                PutFieldText(slot, std::string_view(stored).substr(0, S::kRecipientBytes - 1));
+                smtp.recipients[i] = stored.substr(0, S::kRecipientBytes - 1);
+                smtp.Rewrite(smtp.recipients[i]);
             }
             marks.smtp = true;
         }
+        images.m_SysCfgSMTP = smtp.Pack();
     }
     const std::pair<bool, uint8_t> sends[] = {
         {marks.smtp, kSysCfgSMTP}, {marks.sntp, kSysCfgSNTP}, {marks.system, kSysCfgSYSTEM}};
     for (const auto &[marked, section] : sends) {
         if (!marked)
             continue;
-        const std::span<const uint8_t> image = section == kSysCfgSMTP   ? std::span<const uint8_t>(m_Context.sections.m_SysCfgSMTP)
-                                               : section == kSysCfgSNTP ? std::span<const uint8_t>(m_Context.sections.m_SysCfgSNTP)
-                                                                        : std::span<const uint8_t>(m_Context.sections.m_SysCfgSYSTEM);
-        if (!SendPageSection(m_Context, section, image)) {
-            ShowSectionSendFailed(m_Context);
+        const std::span<const uint8_t> image = section == kSysCfgSMTP   ? std::span<const uint8_t>(Context().sections.m_SysCfgSMTP)
+                                               : section == kSysCfgSNTP ? std::span<const uint8_t>(Context().sections.m_SysCfgSNTP)
+                                                                        : std::span<const uint8_t>(Context().sections.m_SysCfgSYSTEM);
+        if (!SendPageSection(Context(), section, image)) {
+            ShowSectionSendFailed(Context());
             return 0;
         }
     }

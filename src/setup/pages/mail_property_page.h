@@ -52,6 +52,7 @@ private:
 class MailPropertyPage final : public SetupSheetPage {
 public:
     explicit MailPropertyPage(const PageContext &context);
+    int Apply(SheetApply &sheet) override;
 
     uint8_t m_byRecipients = 0;
     std::string m_strSender;

@@ -229,12 +229,12 @@ bool NetworkConfigPage::OnKillActive()
 // address and port are armed only right before IP goes out, so that no other
 // reply moves the session to settings the device never took. 1 when the
 // device's network settings changed.
-int MySystemDialog::ApplyNetworkPage(NetworkConfigPage &page)
+int NetworkConfigPage::Apply(SheetApply &sheet)
 {
     // The three addresses from their controls, with the rest of the page's values.
-    const std::optional<std::array<uint32_t, 3>> addresses = TakePage<std::array<uint32_t, 3>>(page, [&page] {
-        page.UpdateData(true);
-        return std::array<uint32_t, 3>{page.ServerIp(), page.Gateway(), page.NetMask()};
+    const std::optional<std::array<uint32_t, 3>> addresses = sheet.TakePage<std::array<uint32_t, 3>>(*this, [this] {
+        UpdateData(true);
+        return std::array<uint32_t, 3>{ServerIp(), Gateway(), NetMask()};
     });
     if (!addresses)
         return 0;
@@ -242,33 +242,33 @@ int MySystemDialog::ApplyNetworkPage(NetworkConfigPage &page)
     values.ipAddress = (*addresses)[0];
     values.gateway = (*addresses)[1];
     values.netMask = (*addresses)[2];
-    values.webPort = page.m_iWeb_Port;
-    values.ipType = page.m_byIpType;
-    values.bitRateIndex = page.m_iBitRate;
-    values.pppoeUser = page.m_strPppoeUser;
-    values.pppoePassword = page.m_strPppoePassword;
+    values.webPort = m_iWeb_Port;
+    values.ipType = m_byIpType;
+    values.bitRateIndex = m_iBitRate;
+    values.pppoeUser = m_strPppoeUser;
+    values.pppoePassword = m_strPppoePassword;
     g_PendingNetworkChange.Clear();
 
-    const SysCfgRules rules = Device().Rules();
-    SysCfgCopies &images = m_Context.sections;
+    const SysCfgRules rules = sheet.Device().Rules();
+    SysCfgCopies &images = Context().sections;
     bool sendPppoe = false;
     {
-        std::lock_guard lock(m_Context.sectionsLock);
-        sendPppoe = WriteNetworkPppoe(values, m_Baseline, images, rules);
+        std::lock_guard lock(Context().sectionsLock);
+        sendPppoe = WriteNetworkPppoe(values, sheet.Baseline(), images, rules);
     }
     if (sendPppoe &&
-        !SendPageSection(m_Context, kSysCfgPPPOE, rules.oldPppoe ? std::span<const uint8_t>(images.m_SysCfgPPPOEOld)
+        !SendPageSection(Context(), kSysCfgPPPOE, rules.oldPppoe ? std::span<const uint8_t>(images.m_SysCfgPPPOEOld)
                                                   : std::span<const uint8_t>(images.m_SysCfgPPPOE))) {
-        ShowSheetText(kTextChangeConfigFailed);
+        ShowText(kTextChangeConfigFailed);
         return 0;
     }
     NetworkIpPlan plan;
     {
-        std::lock_guard lock(m_Context.sectionsLock);
-        plan = PlanNetworkIp(values, m_Baseline, images, rules);
+        std::lock_guard lock(Context().sectionsLock);
+        plan = PlanNetworkIp(values, sheet.Baseline(), images, rules);
     }
     if (!plan.sendIp) {
-        if (values.webPort != m_Baseline.webPort && (values.webPort < 1 || values.webPort > 65535))
+        if (values.webPort != sheet.Baseline().ip.webPort && (values.webPort < 1 || values.webPort > 65535))
             DebugTraceLine("network settings: web port " + std::to_string(values.webPort) +
                            " out of range, IP not sent");
         return plan.result;
@@ -277,9 +277,9 @@ int MySystemDialog::ApplyNetworkPage(NetworkConfigPage &page)
         g_PendingNetworkChange.SetPort(*plan.pendingPort);
     if (plan.pendingAddress)
         g_PendingNetworkChange.SetAddress(*plan.pendingAddress);
-    if (!SendPageSection(m_Context, kSysCfgIP, images.m_SysCfgIP)) {
+    if (!SendPageSection(Context(), kSysCfgIP, images.m_SysCfgIP)) {
         g_PendingNetworkChange.Clear();
-        ShowSheetText(kTextChangeConfigFailed);
+        ShowText(kTextChangeConfigFailed);
     }
     return plan.result;
 }

@@ -1,7 +1,7 @@
 // The "Network" page of the setup sheet: how the device gets its address
 // (Static IP, PPPOE, DHCP), its static address, mask and gateway, its web
 // port, the PPPoE login and, on some devices, the bit rate. Family D: every
-// control hidden. Its sender (MySystemDialog::ApplyNetworkPage) writes PPPOE,
+// control hidden. Its apply step (NetworkConfigPage::Apply) writes PPPOE,
 // then IP, and moves the session along with a changed address or port.
 #pragma once
 
@@ -25,6 +25,7 @@ public:
     // `networkIpType`: the sheet's IP type that the page shows (0 static, 1
     // PPPOE, 2 DHCP), which the DDNS page reads. UI thread only.
     NetworkConfigPage(const PageContext &context, uint8_t &networkIpType);
+    int Apply(SheetApply &sheet) override;
 
     int32_t m_iWeb_Port = 0;
     std::string m_strPppoePassword;

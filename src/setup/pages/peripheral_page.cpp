@@ -72,25 +72,25 @@ void CPeripheralPage::DoDataExchange(Ddx &dx)
 
 // Writes the changed peripheral values into PERI and sends it; a changed ID
 // or model marks the attached-device list for a rebuild.
-int MySystemDialog::ApplyPeripheralPage(CPeripheralPage &page)
+int CPeripheralPage::Apply(SheetApply &sheet)
 {
-    m_dwPeripheralChanged = 0;
+    sheet.SetPeripheralChanged(false);
     // An ID outside 0..255 shows the range and keeps the value read before.
-    if (!page.WindowExists() || !TakePage(page))
+    if (!WindowExists() || !sheet.TakePage(*this))
         return 1;
-    const PeripheralPageValues values{page.m_iId1, page.m_iId2, page.m_iModel1, page.m_iModel2, page.m_iBaud1,
-                                      page.m_iBaud2};
+    const PeripheralPageValues values{m_iId1, m_iId2, m_iModel1, m_iModel2, m_iBaud1,
+                                      m_iBaud2};
     bool send = false, listChanged = false;
     {
-        std::lock_guard lock(m_Context.sectionsLock);
-        send = WritePeripheralChanges(values, m_Baseline, m_Context.sections, listChanged);
+        std::lock_guard lock(Context().sectionsLock);
+        send = WritePeripheralChanges(values, sheet.Baseline(), Context().sections, listChanged);
     }
     if (listChanged)
-        m_dwPeripheralChanged = 1;
+        sheet.SetPeripheralChanged(true);
     if (!send)
         return 1;
-    if (!SendPageSection(m_Context, kSysCfgPERI, m_Context.sections.m_SysCfgPERI)) {
-        ShowSectionSendFailed(m_Context);
+    if (!SendPageSection(Context(), kSysCfgPERI, Context().sections.m_SysCfgPERI)) {
+        ShowSectionSendFailed(Context());
         return 0;
     }
     return 1;

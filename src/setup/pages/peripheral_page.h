@@ -14,6 +14,7 @@ namespace vexlo {
 class CPeripheralPage final : public SetupSheetPage {
 public:
     explicit CPeripheralPage(const PageContext &context);
+    int Apply(SheetApply &sheet) override;
 
     int32_t m_iBaud1 = -1;
     int32_t m_iModel1 = -1;

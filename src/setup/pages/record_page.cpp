@@ -1,5 +1,6 @@
 #include "setup/pages/record_page.h"
 
+#include "core/text_table.h"
 #include "setup/pages/page_parts.h"
 #include "ui/dlg_get_path.h"
 
@@ -8,7 +9,26 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <filesystem>
+#include <system_error>
+
 namespace vexlo {
+namespace {
+
+constexpr int kTextFolderFailed = 4018; // "Create record file is failed.Check your directory is correct or not"
+
+// Creates the folder (one level); one that exists is fine, a failure is shown with the path.
+void CreateFolder(const std::string &path, Notifier &notifier)
+{
+    std::error_code ec;
+    if (path.empty())
+        return;
+    std::filesystem::create_directory(path, ec);
+    if (!std::filesystem::is_directory(path, ec))
+        notifier.ShowMessage(std::string(LoadText(kTextFolderFailed)) + "\n" + path);
+}
+
+} // namespace
 
 RecordPage::RecordPage(const PageContext &context)
     : SetupSheetPage("File Path", context), m_pFolderPicker(&DefaultFolderPicker()),
@@ -20,6 +40,25 @@ RecordPage::RecordPage(const PageContext &context)
           return file.toStdString();
       })
 {
+}
+
+void RecordPage::TakeLocalSettings()
+{
+    const CSettingINI &s = Context().settings;
+    m_strRecordPath = s.m_strRecordPath;
+    m_strSnapshotPath = s.m_strSnapshotPath;
+    m_strAlarmAudioPath = s.m_strTriggerWavPath;
+}
+
+void RecordPage::ReturnLocalSettings()
+{
+    // Each folder is made as its path is stored.
+    CSettingINI &s = Context().settings;
+    s.m_strRecordPath = m_strRecordPath;
+    CreateFolder(s.m_strRecordPath, Context().notifier);
+    s.m_strSnapshotPath = m_strSnapshotPath;
+    CreateFolder(s.m_strSnapshotPath, Context().notifier);
+    s.m_strTriggerWavPath = m_strAlarmAudioPath;
 }
 
 bool RecordPage::OnInitDialog()

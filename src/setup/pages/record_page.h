@@ -18,6 +18,8 @@ class FolderPicker;
 class RecordPage final : public SetupSheetPage {
 public:
     explicit RecordPage(const PageContext &context);
+    void TakeLocalSettings() override;
+    void ReturnLocalSettings() override;
 
     // "Record Path", "Snapshot Path" and "Trigger Wav Path"; the sheet puts them in and takes them back.
     std::string m_strRecordPath;

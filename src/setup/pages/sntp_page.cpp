@@ -218,21 +218,21 @@ void CSNTPPage::OnSyncTime()
 }
 
 // Writes the changed time settings into SNTP and sends it.
-int MySystemDialog::ApplySntpPage(CSNTPPage &page)
+int CSNTPPage::Apply(SheetApply &sheet)
 {
-    const std::optional<SntpPageValues> taken = TakePage<SntpPageValues>(page, [&page] { return page.PageValues(); });
+    const std::optional<SntpPageValues> taken = sheet.TakePage<SntpPageValues>(*this, [this] { return PageValues(); });
     if (!taken)
         return 0;
     const SntpPageValues &values = *taken;
     bool send = false;
     {
-        std::lock_guard lock(m_Context.sectionsLock);
-        send = WriteSntpChanges(values, m_Baseline, m_Context.sections);
+        std::lock_guard lock(Context().sectionsLock);
+        send = WriteSntpChanges(values, sheet.Baseline(), Context().sections);
     }
     if (!send)
         return 1;
-    if (!SendPageSection(m_Context, kSysCfgSNTP, m_Context.sections.m_SysCfgSNTP)) {
-        ShowSectionSendFailed(m_Context);
+    if (!SendPageSection(Context(), kSysCfgSNTP, Context().sections.m_SysCfgSNTP)) {
+        ShowSectionSendFailed(Context());
         return 0;
     }
     return 1;

@@ -30,6 +30,7 @@ bool IsTimeServerText(std::string_view text);
 class CSNTPPage final : public SetupSheetPage {
 public:
     explicit CSNTPPage(const PageContext &context);
+    int Apply(SheetApply &sheet) override;
 
     std::string m_strServer;
     int32_t m_iZoneIndex = -1;

@@ -94,17 +94,17 @@ std::array<TimerSlot, TimerRecordPage::kSlots> TimerRecordPage::Slots() const
 
 // The page's sender, run by APPLY (family A): DVRREC with its 132 bytes when a
 // slot differs from the sheet's baseline; a failed send is not reported.
-int MySystemDialog::ApplyTimerRecordPage(TimerRecordPage &page)
+int TimerRecordPage::Apply(SheetApply &sheet)
 {
-    if (!page.WindowExists() || !page.Working())
+    if (!WindowExists() || !Working())
         return 1;
-    const auto taken = TakePage<std::array<TimerSlot, TimerRecordPage::kSlots>>(page, [&page] { return page.Slots(); });
+    const auto taken = sheet.TakePage<std::array<TimerSlot, TimerRecordPage::kSlots>>(*this, [this] { return Slots(); });
     if (!taken)
         return 1;
     std::array<uint8_t, kSysCfgDVRRECBytes> bytes{};
     {
         std::lock_guard lock(Context().sectionsLock);
-        if (!WriteTimerRecordChanges(*taken, Baseline(), Context().sections))
+        if (!WriteTimerRecordChanges(*taken, sheet.Baseline(), Context().sections))
             return 1;
         bytes = Context().sections.m_SysCfgDVRREC;
     }

@@ -18,6 +18,7 @@ public:
     static constexpr int kSlots = SysCfgDVRREC::kSlots;
 
     explicit TimerRecordPage(const PageContext &context);
+    int Apply(SheetApply &sheet) override;
 
     // The controls work: family A with firmware "1058" or later.
     bool Working() const { return m_bWorking; }

@@ -99,6 +99,16 @@ ToolBoxPropertyPage::ToolBoxPropertyPage(const PageContext &context) : SetupShee
 {
 }
 
+void ToolBoxPropertyPage::TakeLocalSettings()
+{
+    m_iTurboStep = static_cast<int32_t>(Context().turboStep) - 1;
+}
+
+void ToolBoxPropertyPage::ReturnLocalSettings()
+{
+    Context().turboStep = static_cast<uint8_t>(m_iTurboStep + 1);
+}
+
 bool ToolBoxPropertyPage::OnInitDialog()
 {
     QWidget *w = Window();
@@ -261,21 +271,26 @@ void ToolBoxPropertyPage::OnServerLogResult(ServerLogFetchResult result)
     m_byServerLogState = 2;
 }
 
-// The page's sender, run by APPLY (families A and B): a changed title goes to
-// SYSTEM, changed channel names to RS485; each sent when changed, failures not reported.
-int MySystemDialog::ApplyGeneralPage(ToolBoxPropertyPage &page)
+// The page's sender, run by APPLY: the values are taken on every family, sent
+// by families A and B: a changed title goes to SYSTEM, changed channel names
+// to RS485; each sent when changed, failures not reported.
+int ToolBoxPropertyPage::Apply(SheetApply &sheet)
 {
-    if (!page.WindowExists())
+    sheet.TakePage(*this);
+    const ModelFamily family = Context().session.Family();
+    if (family != ModelFamily::A && family != ModelFamily::B)
+        return 0;
+    if (!WindowExists())
         return 0;
     // The title as shown (cut to 8) is no change: the device keeps its whole title.
-    const std::string &title = page.m_strTitle == page.m_strTitleShown ? Baseline().deviceTitle : page.m_strTitle;
-    GeneralPageValues values{title, page.m_strCh1Name, page.m_strCh2Name};
+    const std::string &title = m_strTitle == m_strTitleShown ? GeneralValuesOf(sheet.Baseline()).deviceTitle : m_strTitle;
+    GeneralPageValues values{title, m_strCh1Name, m_strCh2Name};
     std::array<uint8_t, kSysCfgSYSTEMBytes> system{};
     std::array<uint8_t, kSysCfgRS485Bytes> rs485{};
     GeneralMarks marks;
     {
         std::lock_guard lock(Context().sectionsLock);
-        marks = WriteGeneralChanges(values, Baseline(), Context().sections, Device().Rules());
+        marks = WriteGeneralChanges(values, sheet.Baseline(), Context().sections, sheet.Device().Rules());
         system = Context().sections.m_SysCfgSYSTEM;
         rs485 = Context().sections.m_SysCfgRS485;
     }

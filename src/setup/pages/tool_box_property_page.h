@@ -39,6 +39,9 @@ std::optional<int32_t> MaxLogListOf(std::string_view text);
 class ToolBoxPropertyPage final : public SetupSheetPage {
 public:
     explicit ToolBoxPropertyPage(const PageContext &context);
+    int Apply(SheetApply &sheet) override;
+    void TakeLocalSettings() override;
+    void ReturnLocalSettings() override;
 
     // "Turbo repeat step" minus 1 (the index of its choice); the sheet puts it in and takes it back.
     int32_t m_iTurboStep = 0;
