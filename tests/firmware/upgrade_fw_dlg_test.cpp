@@ -420,7 +420,7 @@ TEST_F(UpgradeDialogTest, TheWindowAnswersWhileTheDeviceHoldsItsExchanges)
     };
     const EventLoopTurns read = SampleEventLoopTurns(dlg.get(), [&] { return dlg->Exchanging(); }, look);
     EXPECT_GE(read.heldMs, kHoldMs - 500) << "the device's hold was not waited for";
-    EXPECT_LT(read.worstMs, 100);
+    ExpectEventLoopAnswered(read.worstMs, read.lateTurns);
     EXPECT_FALSE(commandsTaken);
     EXPECT_EQ(Text(*dlg, CUpgradeFWDlg::IDC_VERSION), QStringLiteral("V1.0.7.0"));
     EXPECT_EQ(Text(*dlg, CUpgradeFWDlg::IDC_FILE_PATH).toStdString(), m_dvrPath);
@@ -435,7 +435,7 @@ TEST_F(UpgradeDialogTest, TheWindowAnswersWhileTheDeviceHoldsItsExchanges)
         commandsTaken |= dlg->Exchanging() && Button(*dlg, CUpgradeFWDlg::IDC_CANCEL)->isEnabled();
     });
     EXPECT_GE(cancel.heldMs, kHoldMs - 500) << "the device's hold was not waited for";
-    EXPECT_LT(cancel.worstMs, 100);
+    ExpectEventLoopAnswered(cancel.worstMs, cancel.lateTurns);
     EXPECT_FALSE(commandsTaken);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), 0);

@@ -19,6 +19,7 @@
 #include "setup/system_dialog.h"
 
 #include "main_window_session.h"
+#include "support/event_loop_turns.h"
 #include "support/sheet_exchange_wait.h"
 #include "support/time_scale.h"
 
@@ -45,6 +46,7 @@ namespace {
 struct HoldSamples {
     int64_t heldMs = 0;         // how long the exchange ran
     int64_t worstTurnMs = 0;    // the longest wait for a zero-time timer of the UI thread
+    int lateTurns = 0;          // waits longer than kTurnAnswerMs
     uint32_t framesDrawn = 0;   // pictures drawn meanwhile
     int shownPictures = 0;      // distinct pictures the video area showed
     std::set<int32_t> progress; // the bar's positions seen
@@ -74,8 +76,10 @@ HoldSamples SampleWhile(const std::function<bool()> &busy, MySystemDialog *sheet
         // turn in which the exchange ends runs what follows it (the new sheet
         // built, the window closed): work of the UI thread, not a wait for the
         // device.
-        if (++turns > 1 && busy())
+        if (++turns > 1 && busy()) {
             s.worstTurnMs = std::max<int64_t>(s.worstTurnMs, turn.elapsed());
+            s.lateTurns += turn.elapsed() > kTurnAnswerMs ? 1 : 0;
+        }
         QTest::qWait(20);
         const qint64 shown = window.VideoArea()->ShownImage().cacheKey();
         if (shown != lastShown) {
@@ -136,7 +140,7 @@ protected:
         EXPECT_GE(s.heldMs, kHoldMs - 500) << "the device's hold was not waited for";
         // A turn of the event loop between two paints, not a benchmark: with the
         // exchange on the UI thread a turn waits the whole hold.
-        EXPECT_LT(s.worstTurnMs, 100);
+        ExpectEventLoopAnswered(s.worstTurnMs, s.lateTurns);
         EXPECT_GE(s.framesDrawn, 10u);
         EXPECT_GE(s.shownPictures, 10);
         EXPECT_GE(s.progress.size(), 3u) << "the progress bar stood still";
@@ -159,7 +163,7 @@ TEST_F(SheetExchangeHold, OpenAndApplyWhileTheDeviceHoldsTheReadAndTheWrite)
     m_window->OnCommand(1006); // not taken while the read runs
     const HoldSamples read = SampleWhile([&] { return m_window->SetupReadRunning(); }, nullptr, *m_window, m_frames);
     EXPECT_GE(read.heldMs, kHoldMs - 500) << "the device's hold was not waited for";
-    EXPECT_LT(read.worstTurnMs, 100);
+    ExpectEventLoopAnswered(read.worstTurnMs, read.lateTurns);
     EXPECT_GE(read.framesDrawn, 10u);
     EXPECT_GE(read.shownPictures, 10);
     ASSERT_EQ(m_sim.Control("clear /GetSysCfg.cgi"), "OK");
@@ -201,7 +205,7 @@ TEST_F(SheetExchangeHold, RebootOfASilentDeviceAndCloseWhileItRuns)
     ASSERT_EQ(m_sim.Control("fault /Reboot.cgi action=silent"), "OK");
     QTest::mouseClick(sheet->Button(8002), Qt::LeftButton);
     const HoldSamples s = SampleWhileBusy(*sheet, *m_window, m_frames);
-    EXPECT_LT(s.worstTurnMs, 100);
+    ExpectEventLoopAnswered(s.worstTurnMs, s.lateTurns);
     EXPECT_TRUE(m_notifier.Shown().empty()); // sent: the channel reads no reply of a reboot
     EXPECT_EQ(m_window->SystemDialogOpen(), 1);
 

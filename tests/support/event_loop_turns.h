@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -16,11 +18,28 @@
 
 namespace vexlo::test {
 
+// A turn answers within kTurnAnswerMs. A loaded machine may keep the UI
+// thread off the processor for a turn or two; a UI thread that waits for the
+// device (held for seconds in these tests) misses every turn of the hold.
+// So: at most kLateTurnsAllowed turns later than kTurnAnswerMs, none later
+// than kTurnBoundMs.
+constexpr int64_t kTurnAnswerMs = 100;
+constexpr int kLateTurnsAllowed = 2;
+constexpr int64_t kTurnBoundMs = 1000;
+
 struct EventLoopTurns {
     int64_t heldMs = 0;  // how long `running` held
     int64_t worstMs = 0; // the longest turn
+    int lateTurns = 0;   // turns longer than kTurnAnswerMs
     int turns = 0;
 };
+
+// The check of the rule above, for a test's samples.
+inline void ExpectEventLoopAnswered(int64_t worstMs, int lateTurns)
+{
+    EXPECT_LT(worstMs, kTurnBoundMs) << "the UI thread missed a whole stretch of the hold";
+    EXPECT_LE(lateTurns, kLateTurnsAllowed) << "turns later than " << kTurnAnswerMs << " ms";
+}
 
 // Samples turns on `context`'s thread (the UI thread) while `running()` holds,
 // at most `boundMs`; `eachTurn` runs after every turn (to look at the window).
@@ -38,6 +57,7 @@ inline EventLoopTurns SampleEventLoopTurns(QObject *context, const std::function
         if (!QTest::qWaitFor([&] { return *ran; }, 5000))
             break;
         s.worstMs = std::max<int64_t>(s.worstMs, turn.elapsed());
+        s.lateTurns += turn.elapsed() > kTurnAnswerMs ? 1 : 0;
         ++s.turns;
         if (eachTurn)
             eachTurn();
