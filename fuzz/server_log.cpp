@@ -84,10 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ServerLogBuffer buffer;
     std::vector<int32_t> commands;
     const ServerLogFetchResult result =
-        FetchServerLog(exchange, maxLogList, buffer, {}, [&](int32_t command, int32_t, std::stop_token) {
-            commands.push_back(command);
-            return true;
-        });
+        FetchServerLog(exchange, maxLogList, buffer, {}, [&](int32_t command, int32_t) { commands.push_back(command); });
     FUZZ_CHECK(buffer.Size() <= kServerLogMaxRecords);
     switch (result.result) {
     case kServerLogEmpty:

@@ -35,9 +35,9 @@ std::string BackupStatusText(int code)
 
 CBackupProgressDialog::CBackupProgressDialog(BackupDownloadRequest request, const DeviceSession &session,
                                              CommandExchange &commands, QWidget *parent, IPlayerLink *player,
-                                             IDiscWriter *cd)
+                                             IDiscWriter *cd, std::shared_ptr<SheetProgressBlock> sheetProgress)
     : QDialog(parent), m_request(std::move(request)), m_session(session), m_commands(commands), m_pPlayer(player),
-      m_pCd(cd),
+      m_pCd(cd), m_pSheetProgress(std::move(sheetProgress)),
       m_worker(Timing::BackupStopWait, [this](int code) { OnBackupProgress(code, 0); },
                [this](Progress p) { OnBackupProgress(p.code, p.value); })
 {
@@ -81,24 +81,27 @@ bool CBackupProgressDialog::OnInitDialog()
     const std::shared_ptr<std::atomic<bool>> finished = m_finished;
     IPlayerLink *player = m_pPlayer;
     IDiscWriter *cd = m_pCd;
-    return m_worker.Start("DownloadFileThread", [request, finished, player, cd](std::stop_token stop, const auto &report) {
+    const std::shared_ptr<SheetProgressBlock> sheetProgress = m_pSheetProgress;
+    return m_worker.Start("DownloadFileThread", [request, finished, player, cd, sheetProgress](std::stop_token stop,
+                                                                                               const auto &report) {
         BackupReports reports;
         // The download reports its percent after every block (thousands per
-        // second); only a change goes on, so the sheet's painter and the UI
+        // second); only a change goes on, so the sheet's bar and the UI
         // thread see one report per percent, not one per block.
         reports.progress = [&report, last = -1](int code, int value) mutable {
             if (code == kBackupProgress && std::exchange(last, value) == value)
                 return;
             report(Progress{code, value});
         };
-        reports.sheet = [last = -1](int32_t command, int32_t value, std::stop_token s) mutable {
+        reports.sheet = [&sheetProgress, last = -1](int32_t command, int32_t value) mutable {
             if (command == kProgressSetPos) {
                 if (std::exchange(last, value) == value)
                     return;
             } else {
                 last = -1; // a start, range or clear puts the bar back to 0
             }
-            SheetProgressHandle::Send(command, value, s);
+            if (sheetProgress)
+                sheetProgress->Send(command, value);
         };
         reports.finished = finished.get();
         reports.player = player;
@@ -139,8 +142,8 @@ void CBackupProgressDialog::OnCancel()
         if (!sid.empty())
             cancel.AddParam("Cookie", sid);
         m_commands.Send(cancel); // its result does not matter
-    } else if (abortBurn) {
-        SheetProgressHandle::Send(kProgressClear);
+    } else if (abortBurn && m_pSheetProgress) {
+        m_pSheetProgress->Send(kProgressClear);
     }
     done(0);
 }

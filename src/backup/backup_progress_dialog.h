@@ -29,8 +29,10 @@ std::string BackupStatusText(int code);
 
 class CBackupProgressDialog final : public QDialog {
 public:
+    // `sheetProgress`: the sheet's bar, which follows the download (none: no bar).
     CBackupProgressDialog(BackupDownloadRequest request, const DeviceSession &session, CommandExchange &commands,
-                          QWidget *parent = nullptr, IPlayerLink *player = nullptr, IDiscWriter *cd = nullptr);
+                          QWidget *parent = nullptr, IPlayerLink *player = nullptr, IDiscWriter *cd = nullptr,
+                          std::shared_ptr<SheetProgressBlock> sheetProgress = {});
     ~CBackupProgressDialog() override;
 
     // Starts the download (the dialog's opening); false when no thread could start.
@@ -56,6 +58,7 @@ private:
     CommandExchange &m_commands;
     IPlayerLink *m_pPlayer; // outlives the dialog (the main window's link)
     IDiscWriter *m_pCd;     // outlives the dialog (the page's burner)
+    std::shared_ptr<SheetProgressBlock> m_pSheetProgress;
     std::shared_ptr<std::atomic<bool>> m_finished = std::make_shared<std::atomic<bool>>(false);
     std::string m_strStatus;
     int m_iLastCode = 0;

@@ -1,138 +1,63 @@
 #include "core/sheet_progress.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace vexlo {
 
-SheetProgressBlock::SheetProgressBlock(std::function<void(bool wholeSheet)> repaint)
-    : m_Repaint(std::move(repaint)),
-      m_Painter("SheetProgress", [this](std::stop_token stop) { PainterLoop(stop); })
-{
-}
+SheetProgressBlock::SheetProgressBlock(std::function<void()> wake) : m_Wake(std::move(wake)) {}
 
-SheetProgressBlock::~SheetProgressBlock()
+bool SheetProgressBlock::Send(int32_t command, int32_t value)
 {
-    Stop();
-}
-
-void SheetProgressBlock::Stop()
-{
-    // The stop wakes the painter's wait; a sender waiting for its acknowledge
-    // gets it from the painter on its way out and then sees the stop.
-    std::lock_guard lock(m_StopMutex);
-    m_Painter.RequestStop();
-    m_Painter.Join();
-}
-
-bool SheetProgressBlock::Send(int32_t command, int32_t value, std::stop_token stop)
-{
-    if (m_bStopped.load())
+    std::lock_guard lock(m_Mutex);
+    if (m_bStopped)
         return false;
-    if (m_AckSemaphore.Wait(kInfinite, stop) != WaitResult::Signalled)
-        return false;
-    if (m_bStopped.load()) {
-        m_AckSemaphore.Release();
-        return false;
+    SheetRepaint repaint = SheetRepaint::Area;
+    switch (command) {
+    case kProgressStart:
+        m_State.pos = 0;
+        m_State.shown = true;
+        break;
+    case kProgressSetRange:
+        m_State.range = value;
+        m_State.pos = 0;
+        return true; // nothing painted
+    case kProgressSetPos:
+        m_State.pos = value;
+        break;
+    case kProgressClear:
+        m_State.pos = 0;
+        m_State.shown = false;
+        repaint = SheetRepaint::WholeSheet;
+        break;
+    default:
+        return true;
     }
-    m_iCommand = command;
-    m_iValue = value;
-    m_CommandSemaphore.Release();
+    const bool wake = m_Pending == SheetRepaint::None;
+    if (repaint > m_Pending)
+        m_Pending = repaint;
+    if (wake && m_Wake)
+        m_Wake();
     return true;
 }
 
 SheetProgressState SheetProgressBlock::State() const
 {
-    return {m_iRange.load(), m_iPos.load(), m_bShown.load()};
+    std::lock_guard lock(m_Mutex);
+    return m_State;
 }
 
-void SheetProgressBlock::PainterLoop(std::stop_token stop)
+SheetRepaint SheetProgressBlock::TakeRepaint()
 {
-    for (;;) {
-        const WaitResult r = m_CommandSemaphore.Wait(kInfinite, stop);
-        if (r == WaitResult::Signalled)
-            Execute(m_iCommand, m_iValue);
-        if (stop.stop_requested()) {
-            // No sender may wait for an acknowledge that never comes.
-            m_bStopped = true;
-            m_AckSemaphore.Release();
-            return;
-        }
-        m_AckSemaphore.Release();
-    }
+    std::lock_guard lock(m_Mutex);
+    return std::exchange(m_Pending, SheetRepaint::None);
 }
 
-void SheetProgressBlock::Execute(int32_t command, int32_t value)
+void SheetProgressBlock::Stop()
 {
-    switch (command) {
-    case kProgressStart:
-        m_iPos = 0;
-        m_bShown = true;
-        break;
-    case kProgressSetRange:
-        m_iRange = value;
-        m_iPos = 0;
-        return; // nothing painted
-    case kProgressSetPos:
-        m_iPos = value;
-        break;
-    case kProgressClear:
-        m_iPos = 0;
-        m_bShown = false;
-        if (m_Repaint)
-            m_Repaint(true);
-        return;
-    default:
-        return;
-    }
-    if (m_Repaint)
-        m_Repaint(false);
+    std::lock_guard lock(m_Mutex);
+    m_bStopped = true;
 }
-
-namespace {
-
-std::mutex g_HandleMutex;
-std::shared_ptr<SheetProgressBlock> g_HandleBlock; // guarded by g_HandleMutex
-
-std::shared_ptr<SheetProgressBlock> HandleBlock()
-{
-    std::lock_guard lock(g_HandleMutex);
-    return g_HandleBlock;
-}
-
-} // namespace
-
-namespace SheetProgressHandle {
-
-void Set(std::shared_ptr<SheetProgressBlock> block)
-{
-    std::lock_guard lock(g_HandleMutex);
-    g_HandleBlock = std::move(block);
-}
-
-void Clear(const SheetProgressBlock *block)
-{
-    // The last reference may be this one: drop it outside the lock, as the
-    // block's destructor joins its painter.
-    std::shared_ptr<SheetProgressBlock> old;
-    {
-        std::lock_guard lock(g_HandleMutex);
-        if (!block || g_HandleBlock.get() == block)
-            old = std::move(g_HandleBlock);
-    }
-}
-
-bool IsSet()
-{
-    return HandleBlock() != nullptr;
-}
-
-bool Send(int32_t command, int32_t value, std::stop_token stop)
-{
-    const std::shared_ptr<SheetProgressBlock> block = HandleBlock();
-    return block && block->Send(command, value, stop);
-}
-
-} // namespace SheetProgressHandle
 
 ProgressPaint PlanProgressPaint(PixelRect area, int32_t range, int32_t pos)
 {

@@ -1,39 +1,29 @@
 // The setup sheet's progress bar: the area under the page where the workers of
 // long page operations (server log, event search, backup download, CD writer)
-// show how far they are.
+// and the sheet's own exchanges show how far they are.
 //
-// Threads: any thread sends commands through the process-wide handle; the
-// block's painter thread executes them one at a time, updates the bar's state
-// and asks the UI thread to repaint (the `repaint` callback must only post, it
-// never waits for the UI thread). The UI thread reads State() in its paint.
+// One road from any worker to the painted bar: the sheet owns one block and
+// its page context carries it to the pages and their workers. A send changes
+// the bar's state at once under the block's lock and, when that change needs
+// a repaint and none is pending yet, calls `wake` (which only posts a call to
+// the UI thread). The UI thread takes the pending repaint (TakeRepaint) and
+// paints State(); changes made meanwhile ride on the same wake, so a fast
+// worker never floods the UI thread and the bar shows the latest state.
 //
-// Handshake: two semaphores, command (0 of 1) and acknowledge (1 of 1). A sender
-// waits for the acknowledge, writes the command and its value and releases the
-// command; the painter waits for the command, executes it and releases the
-// acknowledge. So senders on several threads go strictly one after another and
-// no command is lost; a UI-thread sender never waits for the UI thread.
-//
-// Ownership: the sheet owns its block through a shared_ptr and publishes it in
-// the handle; it clears the handle before it stops its page workers and drops
-// the block. A sender holds its own reference for the length of one send, so
-// the block cannot go while a send runs; with no sheet a send does nothing.
+// Ownership: the sheet holds the block through a shared_ptr; a worker keeps
+// its own copy, so a send after the sheet went reaches a stopped block, which
+// does nothing.
 #pragma once
 
-#include "platform/sync.h"
-#include "platform/thread.h"
-
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
-#include <stop_token>
 #include <string>
 
 namespace vexlo {
 
 enum SheetProgressCommand : int32_t {
-    kProgressNone = 0,     // wakes the painter; nothing else
+    kProgressNone = 0,     // nothing
     kProgressStart = 1,    // area shown, no bar, 0 %
     kProgressSetRange = 2, // range := value, position := 0; nothing painted
     kProgressSetPos = 3,   // position := value; bar and percentage painted
@@ -46,56 +36,37 @@ struct SheetProgressState {
     bool shown = false;
 };
 
+// What the UI thread repaints for the changes since its last take.
+enum class SheetRepaint { None, Area, WholeSheet };
+
 class SheetProgressBlock {
 public:
-    // `repaint(wholeSheet)` runs on the painter thread after each command that
-    // changes what is shown; it must post and return.
-    explicit SheetProgressBlock(std::function<void(bool wholeSheet)> repaint);
-    // Stops the painter (Stop), then goes.
-    ~SheetProgressBlock();
+    // `wake` runs on the sending thread, under the block's lock, when a repaint
+    // becomes due and none is pending; it must post and return.
+    explicit SheetProgressBlock(std::function<void()> wake);
     SheetProgressBlock(const SheetProgressBlock &) = delete;
     SheetProgressBlock &operator=(const SheetProgressBlock &) = delete;
 
-    // Waits for the painter to be free (or `stop`), hands over one command.
-    // False when `stop` ended the wait or the painter has stopped.
-    bool Send(int32_t command, int32_t value = 0, std::stop_token stop = {});
+    // Any thread; never waits for the UI thread. False after Stop.
+    bool Send(int32_t command, int32_t value = 0);
 
     SheetProgressState State() const;
 
-    // Ends the painter and joins it; later sends do nothing and no repaint is
-    // asked for. The owner calls it before the repaint target goes, even while
-    // a sender still holds the block.
+    // The UI thread, in the posted call: the repaint due since the last take;
+    // the next change wakes it again.
+    SheetRepaint TakeRepaint();
+
+    // Later sends do nothing and no wake runs once it returns. The owner calls
+    // it before the wake's target goes, even while a worker still holds the block.
     void Stop();
 
 private:
-    void PainterLoop(std::stop_token stop);
-    void Execute(int32_t command, int32_t value);
-
-    Semaphore m_CommandSemaphore{0, 1};
-    Semaphore m_AckSemaphore{1, 1};
-    // Written by a sender holding the acknowledge, read by the painter after the
-    // command: the semaphores order them.
-    int32_t m_iCommand = kProgressNone;
-    int32_t m_iValue = 0;
-    std::atomic<int32_t> m_iRange{0};
-    std::atomic<int32_t> m_iPos{0};
-    std::atomic<bool> m_bShown{false};
-    std::atomic<bool> m_bStopped{false};
-    std::function<void(bool)> m_Repaint;
-    std::mutex m_StopMutex; // Stop from the owner and from the destructor
-    NamedThread m_Painter; // last: started when everything above exists
+    mutable std::mutex m_Mutex;
+    SheetProgressState m_State;                      // guarded by m_Mutex
+    SheetRepaint m_Pending = SheetRepaint::None;     // guarded by m_Mutex
+    bool m_bStopped = false;                         // guarded by m_Mutex
+    std::function<void()> m_Wake;
 };
-
-// The process-wide handle through which workers reach the open sheet's block.
-namespace SheetProgressHandle {
-// Publishes the sheet's block (null clears it).
-void Set(std::shared_ptr<SheetProgressBlock> block);
-// Clears the handle when it holds `block` (any block when null).
-void Clear(const SheetProgressBlock *block = nullptr);
-bool IsSet();
-// Sends through the published block; false and nothing done when there is none.
-bool Send(int32_t command, int32_t value = 0, std::stop_token stop = {});
-} // namespace SheetProgressHandle
 
 // A rectangle as the sheet's geometry rules give it: right and bottom lie one past the
 // last column and row.

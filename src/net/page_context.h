@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <stop_token>
@@ -66,6 +67,7 @@ struct DeviceSession {
 };
 
 class IPlayerLink;
+class SheetProgressBlock;
 
 // The device a backup download connects to, and this machine's address for
 // its Host line.
@@ -104,6 +106,9 @@ struct PageContext {
     // without a live view.
     std::function<bool()> resetAlarmState = {};
     BackupHooks backup{};      // the network backup's ties to the main window
+    // The open sheet's progress bar (sheet_progress.h); none outside a sheet.
+    // A worker keeps its own copy: after the sheet went its sends do nothing.
+    std::shared_ptr<SheetProgressBlock> progress = {};
 };
 
 } // namespace vexlo

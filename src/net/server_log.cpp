@@ -168,8 +168,8 @@ size_t ServerLogBuffer::Size() const
 ServerLogFetchResult FetchServerLog(CommandExchange &commands, int32_t maxLogList, ServerLogBuffer &buffer,
                                     std::stop_token stop, const ServerLogProgress &progress)
 {
-    // The bar is cleared whatever the stop says: that send never gives up.
-    const auto clearBar = [&] { progress(kProgressClear, 0, {}); };
+    // The bar is cleared whatever the stop says.
+    const auto clearBar = [&] { progress(kProgressClear, 0); };
 
     std::array<uint8_t, kServerLogCountReplySize> countReply{};
     size_t countLength = 0;
@@ -187,8 +187,8 @@ ServerLogFetchResult FetchServerLog(CommandExchange &commands, int32_t maxLogLis
         return {kServerLogEmpty, 0};
     count = std::min(count, static_cast<uint32_t>(maxLogList));
 
-    progress(kProgressStart, 0, stop);
-    progress(kProgressSetRange, static_cast<int32_t>(std::min<uint32_t>(count, INT32_MAX)), stop);
+    progress(kProgressStart, 0);
+    progress(kProgressSetRange, static_cast<int32_t>(std::min<uint32_t>(count, INT32_MAX)));
 
     std::vector<uint8_t> page(kPageReplyBytes);
     size_t received = 0;
@@ -217,7 +217,7 @@ ServerLogFetchResult FetchServerLog(CommandExchange &commands, int32_t maxLogLis
         }
         if (got.recordsInReply == 0 || got.recordsInReply < kServerLogFullPage)
             break;
-        progress(kProgressSetPos, static_cast<int32_t>(received), stop);
+        progress(kProgressSetPos, static_cast<int32_t>(received));
         if (received >= kServerLogMaxRecords || received >= count)
             break;
     }

@@ -90,9 +90,8 @@ private:
     std::vector<ServerLogRecord> m_records; // guarded by m_mutex; at most kServerLogMaxRecords
 };
 
-// Sends one command to the sheet's progress bar (SheetProgressCommand values);
-// a send with `stop` set gives up when the stop is asked.
-using ServerLogProgress = std::function<bool(int32_t command, int32_t value, std::stop_token stop)>;
+// Sends one command to the sheet's progress bar (SheetProgressCommand values).
+using ServerLogProgress = std::function<void(int32_t command, int32_t value)>;
 
 // The fetch: the count, then pages into `buffer` until a short page, the
 // count (capped by `maxLogList`, compared as unsigned) or the buffer's 2048

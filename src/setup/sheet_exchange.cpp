@@ -144,10 +144,12 @@ bool SheetNotifier::AskYesNo(const std::string &text)
     return m_Inner.AskYesNo(text);
 }
 
-PageContext WithSheetLinks(const PageContext &c, CommandExchange &commands, Notifier &notifier)
+PageContext WithSheetLinks(const PageContext &c, CommandExchange &commands, Notifier &notifier,
+                           std::shared_ptr<SheetProgressBlock> progress)
 {
     return PageContext{c.session,  c.sections, c.sectionsLock,    c.settings, c.turboStep, notifier,
-                       commands,   c.uiScale,  c.liveView,        c.resetAlarmState, c.backup};
+                       commands,   c.uiScale,  c.liveView,        c.resetAlarmState, c.backup,
+                       std::move(progress)};
 }
 
 } // namespace vexlo

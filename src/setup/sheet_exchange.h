@@ -139,7 +139,8 @@ private:
     Notifier &m_Inner;
 };
 
-// `context` with the sheet's command exchange and notifier in place of its own.
-PageContext WithSheetLinks(const PageContext &context, CommandExchange &commands, Notifier &notifier);
+// `context` with the sheet's command exchange, notifier and progress bar in place of its own.
+PageContext WithSheetLinks(const PageContext &context, CommandExchange &commands, Notifier &notifier,
+                           std::shared_ptr<SheetProgressBlock> progress);
 
 } // namespace vexlo

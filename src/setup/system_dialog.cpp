@@ -112,7 +112,7 @@ MySystemDialog::MySystemDialog(const QString &caption, QWidget *parent, int sele
                                std::atomic<int32_t> &openFlag)
     : CTreePropSheet(caption, parent, selectPage, context.session.productId, context.uiScale),
       m_SheetCommands(context.commands), m_SheetNotifier(context.notifier),
-      m_Context(WithSheetLinks(context, m_SheetCommands, m_SheetNotifier)), m_lOpenFlag(openFlag),
+      m_Context(WithSheetLinks(context, m_SheetCommands, m_SheetNotifier, ProgressBlock())), m_lOpenFlag(openFlag),
       m_Exchange(this, [this](bool busy) { SetBusy(busy); })
 {
     // No close box: the sheet ends through its buttons.
@@ -147,13 +147,11 @@ MySystemDialog::MySystemDialog(int captionId, QWidget *parent, int selectPage, c
 
 MySystemDialog::~MySystemDialog()
 {
-    // Order: the exchange stops (its senders read the pages), workers find no
-    // sheet, then the pages go (their workers stop and join with them), then
-    // the base stops the painter.
+    // Order: the exchange stops (its senders read the pages), the bar takes
+    // no more sends, then the pages go (their workers stop and join with them).
     m_Exchange.Stop();
     m_lOpenFlag.exchange(0);
-    if (ProgressBlock())
-        SheetProgressHandle::Clear(ProgressBlock().get());
+    ProgressBlock()->Stop();
     for (int i = PageCount() - 1; i >= 0; --i)
         RemovePage(GetPage(i));
     for (auto it = m_Pages.rbegin(); it != m_Pages.rend(); ++it)
@@ -177,7 +175,6 @@ void MySystemDialog::TakeLocalSettings()
 bool MySystemDialog::OnInitDialog()
 {
     const bool result = CTreePropSheet::OnInitDialog();
-    SheetProgressHandle::Set(ProgressBlock());
     m_Exchange.SetProgress(ProgressBlock());
     LoadFromSystemConfig();
     for (const SheetButton &b : SheetButtonsOf(m_Context.session.Family(), width(), height(), m_Context.uiScale)) {

@@ -8,15 +8,15 @@
 // (CreateModeless); the open flag is then 1. EXIT, APPLY and the window's close
 // end the window: it hides and the flag becomes 0, while the object with its
 // page values stays until the main window deletes it (next setup command,
-// connect or disconnect, its own end). The destructor clears the flag and the
-// progress handle first, then destroys the pages in reverse order, whose
+// connect or disconnect, its own end). The destructor clears the flag and
+// stops the progress bar first, then destroys the pages in reverse order, whose
 // workers stop and join with them.
 //
 // Exchanges with the device (APPLY, REBOOT) run on the sheet's exchange worker
 // (sheet_exchange.h); while one runs the sheet takes no other command. The
 // sheet's handlers run on the UI thread; the pages' apply steps run on the
 // exchange's worker and take the page's controls through SheetApply::TakePage.
-// Page workers reach the sheet only through SheetProgressHandle.
+// Page workers reach the sheet's progress bar through the page context's block.
 #pragma once
 
 #include "net/page_context.h"

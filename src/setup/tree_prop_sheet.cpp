@@ -58,6 +58,22 @@ CTreePropSheet::CTreePropSheet(const QString &caption, QWidget *parent, int star
                                float uiScale)
     : PropertySheet(caption, parent, startPage), m_strProductID(std::move(productId)), m_fUIScale(uiScale)
 {
+    // The bar's block wakes this window once per batch of changes; the posted
+    // call is dropped when the window goes first.
+    m_pProgress = std::make_shared<SheetProgressBlock>([this] {
+        PostQueued(this, [this] {
+            switch (m_pProgress->TakeRepaint()) {
+            case SheetRepaint::Area:
+                update(ToQRect(m_Areas.progress));
+                break;
+            case SheetRepaint::WholeSheet:
+                update();
+                break;
+            case SheetRepaint::None:
+                break;
+            }
+        });
+    });
 }
 
 CTreePropSheet::CTreePropSheet(std::string productId, float uiScale)
@@ -155,9 +171,8 @@ bool CTreePropSheet::DestroyPageIcon(PropertyPage *page)
 
 CTreePropSheet::~CTreePropSheet()
 {
-    // The painter asks this window to repaint: it ends first.
-    if (m_pProgress)
-        m_pProgress->Stop();
+    // Workers may still hold the block: it wakes this window no more.
+    m_pProgress->Stop();
 }
 
 std::string CTreePropSheet::FormatEmptyPageText(const std::string &format, const std::string &caption) const
@@ -220,12 +235,6 @@ bool CTreePropSheet::OnInitDialog()
                      [this](QTreeWidgetItem *current, QTreeWidgetItem *previous) {
                          OnPageTreeCurrentChanged(current, previous);
                      });
-
-    // The painter posts repaints to this window; it is stopped before the window goes.
-    m_pProgress = std::make_shared<SheetProgressBlock>([this](bool wholeSheet) {
-        const QRect area = wholeSheet ? QRect() : ToQRect(m_Areas.progress);
-        PostQueued(this, [this, area] { area.isNull() ? update() : update(area); });
-    });
 
     const bool result = PropertySheet::OnInitDialog();
     RebuildPageTree();

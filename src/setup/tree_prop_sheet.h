@@ -8,8 +8,8 @@
 // carry -1. Choosing an item activates its page; a page that refuses to be left
 // keeps the tree on it. Ctrl+Tab and Ctrl+Shift+Tab walk all items in pre-order.
 //
-// UI thread only, except the progress block, whose painter thread only asks
-// this window to repaint (core/sheet_progress.h).
+// UI thread only, except the progress block, which any worker sends to and
+// which wakes this window to repaint (core/sheet_progress.h).
 #pragma once
 
 #include "core/sheet_progress.h"

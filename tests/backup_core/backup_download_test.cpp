@@ -60,7 +60,7 @@ protected:
             m_codes.push_back(code);
             m_values.push_back(value);
         };
-        reports.sheet = [this](int32_t command, int32_t, std::stop_token) {
+        reports.sheet = [this](int32_t command, int32_t) {
             std::lock_guard lock(m_mutex);
             m_sheet.push_back(command);
         };

@@ -1,16 +1,16 @@
-// The sheet's progress bar: the paint rule, the two-semaphore handshake with
-// senders on several threads (also under ThreadSanitizer), a sender stopped
-// while it waits, and the process-wide handle with and without a sheet.
+// The sheet's progress bar: the paint rule, the commands and the one pending
+// wake, senders on several threads (also under ThreadSanitizer), and sends
+// after the sheet went.
 #include "core/sheet_progress.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
-#include <stop_token>
 #include <thread>
-#include <vector>
 
 using namespace vexlo;
 
@@ -46,117 +46,104 @@ TEST(SheetProgressPaint, BarAndPercentageFollowRangeAndPosition)
     }
 }
 
-TEST(SheetProgressBlock, CommandsChangeTheStateTheAreaShows)
+TEST(SheetProgressBlock, CommandsChangeTheStateAndOneWakeCarriesThem)
 {
-    std::atomic<int> repaints{0}, wholeSheet{0};
-    SheetProgressBlock block([&](bool whole) { ++(whole ? wholeSheet : repaints); });
-    const auto settled = [&] {
-        // A command is done when the next one is accepted: send a no-op.
-        ASSERT_TRUE(block.Send(kProgressNone));
-        ASSERT_TRUE(block.Send(kProgressNone));
-    };
+    std::atomic<int> wakes{0};
+    SheetProgressBlock block([&] { ++wakes; });
+    ASSERT_TRUE(block.Send(kProgressSetRange, 100)); // nothing painted: no wake
+    EXPECT_EQ(wakes.load(), 0);
+    EXPECT_EQ(block.TakeRepaint(), SheetRepaint::None);
+
     ASSERT_TRUE(block.Send(kProgressStart));
     ASSERT_TRUE(block.Send(kProgressSetRange, 100));
     ASSERT_TRUE(block.Send(kProgressSetPos, 40));
-    settled();
     SheetProgressState s = block.State();
     EXPECT_TRUE(s.shown);
     EXPECT_EQ(s.range, 100);
     EXPECT_EQ(s.pos, 40);
-    EXPECT_EQ(repaints.load(), 2); // start and position; the range paints nothing
+    EXPECT_EQ(wakes.load(), 1); // one pending wake for the three
+    EXPECT_EQ(block.TakeRepaint(), SheetRepaint::Area);
+    EXPECT_EQ(block.TakeRepaint(), SheetRepaint::None);
+
+    // Once taken, the next change wakes again; a clear raises the pending
+    // repaint to the whole sheet.
+    ASSERT_TRUE(block.Send(kProgressSetPos, 60));
     ASSERT_TRUE(block.Send(kProgressClear));
-    settled();
+    EXPECT_EQ(wakes.load(), 2);
     s = block.State();
     EXPECT_FALSE(s.shown);
     EXPECT_EQ(s.pos, 0);
-    EXPECT_EQ(wholeSheet.load(), 1);
+    EXPECT_EQ(block.TakeRepaint(), SheetRepaint::WholeSheet);
 }
 
-TEST(SheetProgressBlock, TwoSendersGoOneAfterAnotherAndNothingIsLost)
+TEST(SheetProgressBlock, SendersOnSeveralThreadsNeverWaitAndTheLastStateIsShown)
 {
-    std::atomic<int> repaints{0};
-    SheetProgressBlock block([&](bool) { ++repaints; });
-    constexpr int kPerThread = 300;
-    const auto sender = [&] {
-        for (int i = 0; i < kPerThread; ++i)
-            ASSERT_TRUE(block.Send(kProgressSetPos, i));
-    };
-    std::thread a(sender), b(sender);
-    a.join();
-    b.join();
-    ASSERT_TRUE(block.Send(kProgressNone));
-    ASSERT_TRUE(block.Send(kProgressNone)); // the last position is painted by now
-    EXPECT_EQ(repaints.load(), 2 * kPerThread);
-}
-
-TEST(SheetProgressBlock, ASenderStoppedWhileWaitingLeavesTheBarFree)
-{
-    // The painter is held inside a command, so the next sender waits for it.
+    // The "UI thread" takes the repaint whenever it is woken, as the posted call does.
     std::mutex m;
     std::condition_variable cv;
-    bool inside = false, release = false;
-    SheetProgressBlock block([&](bool) {
-        std::unique_lock lock(m);
-        inside = true;
+    int pendingWakes = 0;
+    SheetProgressBlock block([&] {
+        std::lock_guard lock(m);
+        ++pendingWakes;
         cv.notify_all();
-        cv.wait(lock, [&] { return release; });
     });
-    ASSERT_TRUE(block.Send(kProgressStart));
-    {
+    std::atomic<bool> done{false};
+    std::atomic<int> repaints{0};
+    std::thread ui([&] {
         std::unique_lock lock(m);
-        cv.wait(lock, [&] { return inside; });
-    }
-    std::stop_source stopWorker;
-    std::atomic<int> result{-1};
-    std::thread worker([&] { result = block.Send(kProgressSetPos, 5, stopWorker.get_token()) ? 1 : 0; });
-    stopWorker.request_stop();
-    worker.join();
-    EXPECT_EQ(result.load(), 0); // it gave up and wrote nothing
+        for (;;) {
+            cv.wait(lock, [&] { return pendingWakes > 0 || done.load(); });
+            if (pendingWakes == 0)
+                return;
+            --pendingWakes;
+            lock.unlock();
+            if (block.TakeRepaint() != SheetRepaint::None)
+                ++repaints;
+            (void)block.State();
+            lock.lock();
+        }
+    });
+    constexpr int kPerThread = 2000;
+    const auto sender = [&](int base) {
+        for (int i = 0; i < kPerThread; ++i)
+            ASSERT_TRUE(block.Send(kProgressSetPos, base + i));
+    };
+    std::thread a(sender, 0), b(sender, 10000);
+    a.join();
+    b.join();
+    ASSERT_TRUE(block.Send(kProgressSetPos, 7));
     {
         std::lock_guard lock(m);
-        release = true;
+        done = true;
     }
     cv.notify_all();
-    // Another worker gets the bar at once: nothing is left taken.
-    std::thread next([&] { result = block.Send(kProgressSetPos, 9) ? 1 : 0; });
-    next.join();
-    EXPECT_EQ(result.load(), 1);
-    ASSERT_TRUE(block.Send(kProgressNone));
-    ASSERT_TRUE(block.Send(kProgressNone));
-    EXPECT_EQ(block.State().pos, 9);
+    ui.join();
+    EXPECT_EQ(block.State().pos, 7);
+    EXPECT_GE(repaints.load(), 1);
+    EXPECT_LE(repaints.load(), 2 * kPerThread + 1);
+    EXPECT_EQ(block.TakeRepaint(), SheetRepaint::None); // every wake was taken
 }
 
-TEST(SheetProgressHandle, SendsGoToThePublishedSheetAndNowhereWithoutOne)
+TEST(SheetProgressBlock, SendsAfterStopDoNothingAndWakeNoOne)
 {
-    EXPECT_FALSE(SheetProgressHandle::Send(kProgressStart)); // no sheet: nothing happens
-    auto block = std::make_shared<SheetProgressBlock>([](bool) {});
-    auto other = std::make_shared<SheetProgressBlock>([](bool) {});
-    SheetProgressHandle::Set(block);
-    EXPECT_TRUE(SheetProgressHandle::Send(kProgressStart));
-    SheetProgressHandle::Clear(other.get()); // another sheet's clear leaves it
-    EXPECT_TRUE(SheetProgressHandle::IsSet());
-
-    // A worker sending while the sheet goes: its send ends, the later ones do nothing.
+    std::atomic<int> wakes{0};
+    auto block = std::make_shared<SheetProgressBlock>([&] { ++wakes; });
+    // A worker keeps its copy and sends while the sheet goes.
+    std::shared_ptr<SheetProgressBlock> workerCopy = block;
     std::atomic<bool> stop{false};
-    std::thread worker([&] {
+    std::thread worker([workerCopy, &stop] {
         while (!stop.load())
-            SheetProgressHandle::Send(kProgressSetPos, 1);
+            workerCopy->Send(kProgressSetPos, 1);
     });
-    SheetProgressHandle::Clear(block.get());
     block->Stop();
-    block.reset();
-    EXPECT_FALSE(SheetProgressHandle::Send(kProgressSetPos, 2));
+    const int wakesAtStop = wakes.load();
+    block.reset(); // the sheet is gone; the worker's copy keeps the block
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     stop = true;
     worker.join();
-    EXPECT_FALSE(SheetProgressHandle::IsSet());
-}
-
-TEST(SheetProgressBlock, SendsAfterStopDoNothingAndDoNotHang)
-{
-    SheetProgressBlock block([](bool) {});
-    block.Stop();
-    EXPECT_FALSE(block.Send(kProgressStart));
-    EXPECT_FALSE(block.Send(kProgressSetPos, 3));
+    EXPECT_EQ(wakes.load(), wakesAtStop);
+    EXPECT_FALSE(workerCopy->Send(kProgressStart));
+    EXPECT_FALSE(workerCopy->Send(kProgressSetPos, 3));
 }
 
 } // namespace

@@ -182,10 +182,9 @@ protected:
     {
         ChannelCommandExchange exchange;
         return FetchServerLog(exchange, maxLogList, m_buffer, stop,
-                              [this](int32_t command, int32_t value, std::stop_token) {
+                              [this](int32_t command, int32_t value) {
                                   std::lock_guard lock(m_progressMutex);
                                   m_progress.emplace_back(command, value);
-                                  return true;
                               });
     }
     std::vector<std::string> Targets()

@@ -370,15 +370,14 @@ TEST_F(NetworkBackupRunTest, CopyToCdWritesTheDownloadToAnImageFile)
     m_Settings.m_strDiscImageDrives = " " + image + " ; ";
     m_Settings.m_iWriteCD = 1;
     DownloadFilePage &page = OpenForRun();
-    // The sheet's bar, watched through a block of the test's own.
-    std::mutex mutex;
+    // The sheet's bar, sampled on the UI thread while the dialog runs: the burn
+    // moves it after the download has cleared it.
     std::vector<int32_t> positions;
-    std::shared_ptr<SheetProgressBlock> block;
-    block = std::make_shared<SheetProgressBlock>([&](bool) {
-        std::lock_guard lock(mutex);
-        positions.push_back(block->State().pos);
-    });
-    SheetProgressHandle::Set(block);
+    m_Sample = [&] {
+        const SheetProgressState state = m_Sheet->ProgressBlock()->State();
+        if (state.shown)
+            positions.push_back(state.pos);
+    };
     const std::string sent = ScriptFrames(20, 0);
     page.OnButtonStart();
     // The disc is prepared on a worker with the page disabled; the download follows.
@@ -388,12 +387,9 @@ TEST_F(NetworkBackupRunTest, CopyToCdWritesTheDownloadToAnImageFile)
     EXPECT_TRUE(page.Window()->isEnabled());
     EXPECT_EQ(m_Statuses, std::vector<std::string>{"Download process is finished"});
     EXPECT_EQ(m_Runner.Runs(), 2); // the disc settings, then the download
-    SheetProgressHandle::Clear(block.get());
-    block->Stop();
-    {
-        std::lock_guard lock(mutex);
-        EXPECT_NE(std::find(positions.begin(), positions.end(), 100), positions.end());
-    }
+    m_Sample = nullptr;
+    EXPECT_FALSE(positions.empty());
+    EXPECT_FALSE(m_Sheet->ProgressBlock()->State().shown); // the burn's end cleared it
     ASSERT_NE(page.Burner(), nullptr);
     EXPECT_EQ(page.Burner()->LastResult(), 0);
     const test::ImageListing listing = test::ReadImage(image);

@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 using namespace vexlo;
 using namespace vexlo::test;
@@ -346,23 +348,31 @@ TEST_F(SystemDialogTest, RebootOfADeadDeviceShows4064)
     g_lpApp = nullptr;
 }
 
-TEST_F(SystemDialogTest, ProgressHandleLivesWithTheSheet)
+TEST_F(SystemDialogTest, WorkersReachTheBarThroughThePageContextUntilTheSheetGoes)
 {
+    std::shared_ptr<SheetProgressBlock> workerCopy;
     {
         auto sheet = Open("K9P4");
-        EXPECT_TRUE(SheetProgressHandle::IsSet());
-        ASSERT_TRUE(SheetProgressHandle::Send(kProgressStart));
-        ASSERT_TRUE(SheetProgressHandle::Send(kProgressSetRange, 10));
-        ASSERT_TRUE(SheetProgressHandle::Send(kProgressSetPos, 4));
-        ASSERT_TRUE(SheetProgressHandle::Send(kProgressNone));
+        // The one block: the sheet paints it, its pages' context carries it.
+        ASSERT_TRUE(sheet->ProgressBlock());
+        EXPECT_EQ(sheet->Context().progress, sheet->ProgressBlock());
+        workerCopy = sheet->Context().progress;
+        std::thread worker([workerCopy] {
+            ASSERT_TRUE(workerCopy->Send(kProgressStart));
+            ASSERT_TRUE(workerCopy->Send(kProgressSetRange, 10));
+            ASSERT_TRUE(workerCopy->Send(kProgressSetPos, 4));
+        });
+        worker.join();
         const SheetProgressState s = sheet->ProgressBlock()->State();
         EXPECT_TRUE(s.shown);
+        EXPECT_EQ(s.range, 10);
         EXPECT_EQ(s.pos, 4);
-        QCoreApplication::processEvents(); // the queued repaints land on a live window
+        QCoreApplication::processEvents(); // the posted wake lands on the live window and takes the repaint
+        EXPECT_EQ(sheet->ProgressBlock()->TakeRepaint(), SheetRepaint::None);
         sheet->grab();
     }
-    EXPECT_FALSE(SheetProgressHandle::IsSet());
-    EXPECT_FALSE(SheetProgressHandle::Send(kProgressSetPos, 5)); // no sheet: nothing happens
+    // A worker that outlives the sheet: its sends reach nothing and crash nothing.
+    EXPECT_FALSE(workerCopy->Send(kProgressSetPos, 5));
     QCoreApplication::processEvents();
 }
 
@@ -375,10 +385,10 @@ TEST_F(SystemDialogTest, ScreenshotsOfFamiliesAAndB)
         auto sheet = Open(product);
         sheet->PageTree()->setCurrentItem(ItemOf(*sheet->PageTree(), product == std::string("K9P2") ? "DVR" : "Alarm"));
         // The progress bar at 60 %.
-        SheetProgressHandle::Send(kProgressStart);
-        SheetProgressHandle::Send(kProgressSetRange, 100);
-        SheetProgressHandle::Send(kProgressSetPos, 60);
-        SheetProgressHandle::Send(kProgressNone);
+        SheetProgressBlock &progress = *sheet->ProgressBlock();
+        progress.Send(kProgressStart);
+        progress.Send(kProgressSetRange, 100);
+        progress.Send(kProgressSetPos, 60);
         QCoreApplication::processEvents();
         const QImage image = sheet->grab().toImage();
         EXPECT_TRUE(image.save(folder + QLatin1Char('/') + QString::fromLatin1(name)));

@@ -218,7 +218,7 @@ private:
         std::atomic<bool> finished{false};
         BackupReports reports;
         reports.progress = [](int, int) {};
-        reports.sheet = [](int32_t, int32_t, std::stop_token) {};
+        reports.sheet = [](int32_t, int32_t) {};
         reports.finished = &finished;
         const int code = RunBackupDownload(request, stop, reports);
         if (!fault.empty())
@@ -374,11 +374,10 @@ private:
         std::vector<std::pair<int32_t, int32_t>> bar; // the progress commands, in order
         int positions = 0;
         const ServerLogFetchResult result =
-            FetchServerLog(commands, max, buffer, stop, [&](int32_t command, int32_t value, std::stop_token) {
+            FetchServerLog(commands, max, buffer, stop, [&](int32_t command, int32_t value) {
                 bar.emplace_back(command, value);
                 if (command == kProgressSetPos && ++positions == faultFrom && !fault.empty())
                     Control("fault /Getlog.cgi " + fault);
-                return true;
             });
         if (!fault.empty())
             Control("clear /Getlog.cgi");

@@ -94,7 +94,7 @@ public:
             m_player->NotifyDone(false);
         // The clear goes through even after a stop, so the sheet's bar never stays up.
         if (m_reports.sheet)
-            m_reports.sheet(4, 0, {});
+            m_reports.sheet(4, 0);
         if (code == kBackupComplete && m_request.copyToCd && m_reports.cd && !m_stop.stop_requested()) {
             Progress(kBackupWritingCd, 0);
             m_reports.cd->Burn(); // its own texts and the sheet's bar; Cancel aborts it
@@ -247,7 +247,7 @@ private:
     void Sheet(int32_t command, int32_t value = 0)
     {
         if (m_reports.sheet)
-            m_reports.sheet(command, value, m_stop);
+            m_reports.sheet(command, value);
     }
 
     // One receive, one write and one lock per this many bytes at most: the
@@ -276,16 +276,18 @@ private:
 
 void SheetBurnProgress::BurnProgress(int kind, int value)
 {
+    if (!m_pBar)
+        return;
     switch (kind) {
     case 0:
-        SheetProgressHandle::Send(kProgressStart);
-        SheetProgressHandle::Send(kProgressSetRange, 100);
+        m_pBar->Send(kProgressStart);
+        m_pBar->Send(kProgressSetRange, 100);
         break;
     case 1:
-        SheetProgressHandle::Send(kProgressSetPos, value);
+        m_pBar->Send(kProgressSetPos, value);
         break;
     default:
-        SheetProgressHandle::Send(kProgressClear);
+        m_pBar->Send(kProgressClear);
         break;
     }
 }

@@ -19,10 +19,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
 
 namespace vexlo {
+
+class SheetProgressBlock;
 
 enum BackupCode : int {
     kBackupStopped = 0,
@@ -50,7 +53,7 @@ struct BackupReports {
     // Codes 6 (value = percent) and 8.
     std::function<void(int code, int value)> progress;
     // The sheet's progress bar: 1 start, 2 range, 3 position, 4 clear.
-    std::function<void(int32_t command, int32_t value, std::stop_token stop)> sheet;
+    std::function<void(int32_t command, int32_t value)> sheet;
     // Set once the end block arrived (read by the dialog's cancel).
     std::atomic<bool> *finished = nullptr;
     // The player following the download (notices, the lock around each append); null: none.
@@ -60,10 +63,14 @@ struct BackupReports {
 };
 
 // The burn's progress on the setup sheet's bar (any thread): its start sets the
-// range 100, each percent moves the bar, its end clears it.
+// range 100, each percent moves the bar, its end clears it (none: no bar).
 class SheetBurnProgress final : public IBurnProgress {
 public:
+    explicit SheetBurnProgress(std::shared_ptr<SheetProgressBlock> bar) : m_pBar(std::move(bar)) {}
     void BurnProgress(int kind, int value) override;
+
+private:
+    std::shared_ptr<SheetProgressBlock> m_pBar;
 };
 
 // Runs one download; returns its result code (kBackupStopped after a stop).

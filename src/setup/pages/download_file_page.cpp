@@ -272,7 +272,7 @@ void DownloadFilePage::StartDownload(const std::filesystem::path &target, bool c
         result = m_RunDialog(request);
     } else {
         CBackupProgressDialog dialog(request, Context().session, Context().commands, nullptr, link,
-                                     copyToCd ? m_pBurner.get() : nullptr);
+                                     copyToCd ? m_pBurner.get() : nullptr, Context().progress);
         IModalRunner &runner = m_pModalRunner ? *m_pModalRunner : DefaultModalRunner();
         if (dialog.OnInitDialog())
             result = runner.Run(dialog);

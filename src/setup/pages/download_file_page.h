@@ -99,7 +99,7 @@ private:
     void StartDownload(const std::filesystem::path &target, bool copyToCd);
 
     JumpRecord m_Jump;
-    SheetBurnProgress m_BurnProgress;
+    SheetBurnProgress m_BurnProgress{Context().progress};
     std::unique_ptr<CCdBurner> m_pBurner; // kept for the next download (the libraries stay open)
     // After the burner: it goes first and joins its worker, which uses the burner.
     std::unique_ptr<DiscWritePreparation> m_pDiscPreparation;

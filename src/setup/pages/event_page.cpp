@@ -111,12 +111,14 @@ void CEventPage::OnDownloadList()
         m_iListType >= 0 && m_iListType <= 4 ? std::optional(static_cast<SearchListType>(m_iListType)) : std::nullopt;
     const size_t max = m_dwMaxListNumber;
     CommandExchange &commands = Context().commands;
+    const std::shared_ptr<SheetProgressBlock> progress = Context().progress;
     // The requests run on the worker (the page's destructor stops and joins it
     // before `commands` goes). The page takes no other command until the
     // result comes to OnSearchDone, and keeps painting meanwhile.
-    if (!m_Search.Start("SearchList", [&commands, disk, type, max](std::stop_token stop, const auto &) {
-            return RunSearchList(commands, disk, type, max, stop, [stop](int32_t c, int32_t v) {
-                SheetProgressHandle::Send(c, v, c == kProgressClear ? std::stop_token{} : stop);
+    if (!m_Search.Start("SearchList", [&commands, progress, disk, type, max](std::stop_token stop, const auto &) {
+            return RunSearchList(commands, disk, type, max, stop, [&progress](int32_t c, int32_t v) {
+                if (progress)
+                    progress->Send(c, v);
             });
         }))
         return;

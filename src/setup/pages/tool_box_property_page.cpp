@@ -226,11 +226,13 @@ void ToolBoxPropertyPage::OnServerLogButton()
     CommandExchange &commands = Context().commands;
     const int32_t maxLogList = m_iMaxLogList;
     const std::shared_ptr<ServerLogBuffer> buffer = m_pLogBuffer;
+    const std::shared_ptr<SheetProgressBlock> progress = Context().progress;
     const bool started = m_logWorker.Start(
-        "ServerLog", [&commands, maxLogList, buffer](std::stop_token stop, const auto &) {
+        "ServerLog", [&commands, maxLogList, buffer, progress](std::stop_token stop, const auto &) {
             return FetchServerLog(commands, maxLogList, *buffer, stop,
-                                  [](int32_t command, int32_t value, std::stop_token s) {
-                                      return SheetProgressHandle::Send(command, value, s);
+                                  [&progress](int32_t command, int32_t value) {
+                                      if (progress)
+                                          progress->Send(command, value);
                                   });
         });
     if (!started) {
