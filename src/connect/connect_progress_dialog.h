@@ -53,7 +53,7 @@ public:
 
     QLabel *TextLabel() const { return m_pText; }
     bool Animating() const;
-    bool WorkerRunning() const { return m_worker.Running(); }
+    bool WorkerRunning() const { return m_worker.Pending(); }
 
 private:
     // The worker's result (UI thread): the animation stops, then the pop-up ends.

@@ -161,7 +161,7 @@ public:
     bool IsShowingFailure() const { return m_bShowFailure; }
     const std::string &FailureText() const { return m_strFailure; }
     bool InitComplete() const { return m_bInitComplete; }
-    bool LoginRunning() const { return m_login.Running(); }
+    bool LoginRunning() const { return m_login.Pending(); }
     QLineEdit *Edit(int id) const;
     CVtxButton *Button(int id) const; // null when the skins could not be loaded
 

@@ -356,7 +356,7 @@ void CUpgradeFWDlg::EndCancel()
 
 void CUpgradeFWDlg::accept()
 {
-    if (m_worker.Running() || Exchanging())
+    if (m_worker.Pending() || Exchanging())
         return; // only Cancel ends a running upload; a running exchange ends first
     QDialog::accept();
 }

@@ -120,7 +120,7 @@ public:
     void reject() override;
 
     UpgradeRoad Road() const { return m_road; }
-    bool Uploading() const { return m_worker.Running(); }
+    bool Uploading() const { return m_worker.Pending(); }
     // The version read or the cancel runs (until what follows it has run).
     bool Exchanging() const { return m_bReadingVersion || m_bCancelling; }
     const std::string &Version() const { return m_strVersion; }

@@ -80,7 +80,7 @@ public:
     // The picture as drawn: the marks over the picture, at view size.
     QImage DrawnView() const;
     const MotionMouseModel &Mouse() const { return m_Mouse; }
-    bool FrameThreadRunning() const { return m_Frames.Running(); }
+    bool FrameThreadRunning() const { return m_Frames.Pending(); }
 
     void accept() override;
     void done(int result) override;

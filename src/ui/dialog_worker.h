@@ -118,7 +118,8 @@ public:
     DialogWorkerBase(const DialogWorkerBase &) = delete;
     DialogWorkerBase &operator=(const DialogWorkerBase &) = delete;
 
-    // True while a started body has not returned.
+    // True while a started body has not returned. Whether the window is busy
+    // is Pending(): the result may still wait in the UI thread's queue.
     bool Running() const { return m_thread.Started() && !m_thread.Finished(); }
     // Progress values that were replaced by a later one before the window showed them.
     uint64_t ProgressDropped() const { return m_uProgressDropped; }
