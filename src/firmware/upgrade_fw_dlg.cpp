@@ -161,7 +161,10 @@ void CUpgradeFWDlg::OnInitDialog()
         m_pUpgrade->setEnabled(false);
         const bool started = m_exchange.Start("GetVersion", [sessionId = m_context.sessionId](std::stop_token stop,
                                                                                                const auto &) {
-            return UpgradeExchangeEnd{UpgradeExchangeEnd::Kind::VersionRead, ReadDeviceVersion(sessionId, stop)};
+            UpgradeExchangeEnd read;
+            read.kind = UpgradeExchangeEnd::Kind::VersionRead;
+            read.version = ReadDeviceVersion(sessionId, stop);
+            return read;
         });
         if (!started)
             ShowDeviceVersion(std::nullopt);
@@ -226,10 +229,39 @@ void CUpgradeFWDlg::OnFwdlgUpgrade()
 {
     if (m_road == UpgradeRoad::None || Exchanging())
         return;
-    if (IsImageRoad(m_road))
-        UpgradeFromImageFile();
-    else
-        UpgradeFromDirectory();
+    m_worker.Stop(); // a road still running ends before the firmware is read anew
+    // The file or folder may sit on a file system that does not answer: it is
+    // read and hashed on the exchange worker, and the window takes no other
+    // command meanwhile.
+    m_bReadingFile = true;
+    m_pFind->setEnabled(false);
+    m_pUpgrade->setEnabled(false);
+    const bool started = m_exchange.Start(
+        "ReadFirmware", [path = m_strFilePath, road = m_road, table = m_partTable](std::stop_token, const auto &) {
+            UpgradeExchangeEnd read;
+            read.kind = UpgradeExchangeEnd::Kind::FileRead;
+            if (IsImageRoad(road)) {
+                ImageReadResult image = ReadFirmwareImageFile(path);
+                read.textId = image.textId;
+                if (image.textId == 0) {
+                    read.lines = ImageFileLines(path, image.image);
+                    read.image = std::make_shared<const FirmwareImage>(std::move(image.image));
+                }
+            } else {
+                PartsLoadResult loaded = LoadFirmwareParts(path, table);
+                read.textId = loaded.textId;
+                if (loaded.textId == 0) {
+                    read.lines = PartFileLines(loaded.parts, table);
+                    read.parts = std::make_shared<const FirmwareParts>(std::move(loaded.parts));
+                }
+            }
+            return read;
+        });
+    if (!started) {
+        m_bReadingFile = false;
+        m_pFind->setEnabled(true);
+        m_pUpgrade->setEnabled(true);
+    }
 }
 
 bool CUpgradeFWDlg::Confirm(const std::vector<FirmwareFileLine> &lines)
@@ -237,40 +269,31 @@ bool CUpgradeFWDlg::Confirm(const std::vector<FirmwareFileLine> &lines)
     return GetNotifier().AskYesNo(UpgradeConfirmationText(lines));
 }
 
-void CUpgradeFWDlg::UpgradeFromImageFile()
+void CUpgradeFWDlg::OnFirmwareRead(UpgradeExchangeEnd read)
 {
-    m_worker.Stop(); // a road still running ends before the firmware is read anew
-    ImageReadResult read = ReadFirmwareImageFile(m_strFilePath);
+    m_bReadingFile = false;
+    m_pFind->setEnabled(true);
+    m_pUpgrade->setEnabled(true);
     if (read.textId != 0) {
         ShowTextId(read.textId);
         return;
     }
-    if (!Confirm(ImageFileLines(m_strFilePath, read.image)))
+    if (!Confirm(read.lines))
         return;
-    auto image = std::make_shared<const FirmwareImage>(std::move(read.image));
-    const bool stream = m_road == UpgradeRoad::ImageStream;
-    StartRoad([image, stream](const UpgradeTarget &target, UpgradeReport &report, std::stop_token stop) {
-        return stream ? UpgradeImageStreamThread(*image, target, report, stop)
-                      : UpgradeImageChunkedThread(*image, target, report, stop);
-    });
-}
-
-void CUpgradeFWDlg::UpgradeFromDirectory()
-{
-    m_worker.Stop();
-    PartsLoadResult loaded = LoadFirmwareParts(m_strFilePath, m_partTable);
-    if (loaded.textId != 0) {
-        ShowTextId(loaded.textId);
-        return;
+    const bool stream = IsStreamRoad(m_road);
+    if (read.image) {
+        StartRoad([image = read.image, stream](const UpgradeTarget &target, UpgradeReport &report,
+                                               std::stop_token stop) {
+            return stream ? UpgradeImageStreamThread(*image, target, report, stop)
+                          : UpgradeImageChunkedThread(*image, target, report, stop);
+        });
+    } else if (read.parts) {
+        StartRoad([parts = read.parts, stream](const UpgradeTarget &target, UpgradeReport &report,
+                                               std::stop_token stop) {
+            return stream ? UpgradeStreamThread(*parts, target, report, stop)
+                          : UpgradeChunkedThread(*parts, target, report, stop);
+        });
     }
-    if (!Confirm(PartFileLines(loaded.parts, m_partTable)))
-        return;
-    auto parts = std::make_shared<const FirmwareParts>(std::move(loaded.parts));
-    const bool stream = m_road == UpgradeRoad::PartsStream;
-    StartRoad([parts, stream](const UpgradeTarget &target, UpgradeReport &report, std::stop_token stop) {
-        return stream ? UpgradeStreamThread(*parts, target, report, stop)
-                      : UpgradeChunkedThread(*parts, target, report, stop);
-    });
 }
 
 void CUpgradeFWDlg::StartRoad(
@@ -318,6 +341,7 @@ void CUpgradeFWDlg::OnExchangeEnd(UpgradeExchangeEnd end)
     switch (end.kind) {
     case UpgradeExchangeEnd::Kind::VersionRead: ShowDeviceVersion(end.version); break;
     case UpgradeExchangeEnd::Kind::Cancel: EndCancel(); break;
+    case UpgradeExchangeEnd::Kind::FileRead: OnFirmwareRead(std::move(end)); break;
     }
 }
 
@@ -330,6 +354,7 @@ void CUpgradeFWDlg::OnCancel()
     m_worker.Stop();
     m_exchange.Stop(); // a version read still running ends at its next wait
     m_bReadingVersion = false;
+    m_bReadingFile = false;
     // The cancel request (also when nothing was started) on the exchange
     // worker; the window takes no command until it has ended.
     m_bCancelling = true;
@@ -339,7 +364,7 @@ void CUpgradeFWDlg::OnCancel()
         m_exchange.Start("CancelUpgrade", [road = m_road, sessionId = m_context.sessionId](std::stop_token stop,
                                                                                            const auto &) {
             SendUpgradeCancel(road, sessionId, stop);
-            return UpgradeExchangeEnd{UpgradeExchangeEnd::Kind::Cancel, std::nullopt};
+            return UpgradeExchangeEnd {}; // Kind::Cancel
         });
     if (!started)
         EndCancel();

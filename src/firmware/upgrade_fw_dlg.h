@@ -35,6 +35,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -78,9 +79,15 @@ struct UpgradeDialogContext {
 
 // How an exchange of the window other than the road ended (UI thread).
 struct UpgradeExchangeEnd {
-    enum class Kind { VersionRead, Cancel };
+    enum class Kind { VersionRead, Cancel, FileRead };
     Kind kind = Kind::Cancel;
     std::optional<std::string> version; // VersionRead: the device's text; none when the read failed
+    // FileRead: the text id of the failure (0: read), what was read and the
+    // confirmation's lines (with the hashes).
+    int textId = 0;
+    std::shared_ptr<const FirmwareImage> image; // the image roads
+    std::shared_ptr<const FirmwareParts> parts; // the part roads
+    std::vector<FirmwareFileLine> lines;
 };
 
 // What the road reports: "Upgrade" disabled once asked for, the latest percentage (-1: none yet).
@@ -121,8 +128,9 @@ public:
 
     UpgradeRoad Road() const { return m_road; }
     bool Uploading() const { return m_worker.Pending(); }
-    // The version read or the cancel runs (until what follows it has run).
-    bool Exchanging() const { return m_bReadingVersion || m_bCancelling; }
+    // The version read, the firmware's read or the cancel runs (until what
+    // follows it has run).
+    bool Exchanging() const { return m_bReadingVersion || m_bReadingFile || m_bCancelling; }
     const std::string &Version() const { return m_strVersion; }
     const std::string &FilePath() const { return m_strFilePath; }
     QWidget *Control(int id) const;
@@ -134,8 +142,9 @@ private:
     // Prepares the controls, the version and the default path.
     void OnInitDialog();
     void UpdateControls();
-    void UpgradeFromImageFile();
-    void UpgradeFromDirectory();
+    // The chosen firmware has been read on the exchange worker: the failure's
+    // text, or the confirmation and the road.
+    void OnFirmwareRead(UpgradeExchangeEnd read);
     bool Confirm(const std::vector<FirmwareFileLine> &lines);
     void StartRoad(std::function<UpgradeOutcome(const UpgradeTarget &, UpgradeReport &, std::stop_token)> road);
     void OnUpgradeProgress(UpgradeProgress progress);
@@ -162,6 +171,7 @@ private:
     QComboBox *m_pPartSel = nullptr;
     QPushButton *m_pSuccess = nullptr;
     bool m_bReadingVersion = false; // family A's version read runs
+    bool m_bReadingFile = false;    // the chosen image or part folder is read
     bool m_bCancelling = false;     // the cancel request runs
     // Last: stopped and joined first, before the members they report to.
     DialogWorker<UpgradeExchangeEnd> m_exchange;

@@ -27,6 +27,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vexlo;
 using namespace vexlo::test;
@@ -143,6 +149,14 @@ protected:
         dlg.OnFindFirmwareFile();
     }
 
+    // Upgrade, and what follows the firmware's read on the exchange worker
+    // (the failure's text, or the confirmation and the road's start).
+    static void PressUpgrade(CUpgradeFWDlg &dlg)
+    {
+        dlg.OnFwdlgUpgrade();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.Exchanging(); }, 20000));
+    }
+
     std::string LastTarget()
     {
         const auto entries = m_sim.Log().Entries();
@@ -192,7 +206,7 @@ TEST_F(UpgradeDialogTest, OpensWithVersionPathAndRoad)
     EXPECT_TRUE(Text(*dlg, CUpgradeFWDlg::IDC_VERSION).isEmpty());
     EXPECT_TRUE(Text(*dlg, CUpgradeFWDlg::IDC_FILE_PATH).isEmpty());
     PickFirmware(*dlg, kDevices[5], {"kernel16"});
-    dlg->OnFwdlgUpgrade();
+    PressUpgrade(*dlg);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 20000));
     ASSERT_EQ(m_sim.GetDevice().Firmware().Parts().size(), 1u);
     EXPECT_EQ(m_sim.GetDevice().Firmware().Parts()[0].data, "kernel16");
@@ -267,6 +281,7 @@ TEST_F(UpgradeDialogTest, UploadRunsToItsEndOnEveryRoad)
         const std::vector<std::string> pieces = {std::string(5000, 'k'), std::string(901, 'h')};
         PickFirmware(*dlg, d, pieces);
         QTest::mouseClick(Button(*dlg, CUpgradeFWDlg::IDC_UPGRADE), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->Exchanging(); }, 20000));
         EXPECT_EQ(m_saves, saves + 1);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 20000));
         EXPECT_EQ(dlg->result(), 0);
@@ -293,7 +308,7 @@ TEST_F(UpgradeDialogTest, RefusalsAndFailuresKeepTheWindowOpen)
         auto dlg = Open(kDevices[1]);
         PickFirmware(*dlg, kDevices[1], {"kernel"});
         const size_t before = m_sim.Log().Entries().size();
-        dlg->OnFwdlgUpgrade();
+        PressUpgrade(*dlg);
         EXPECT_FALSE(dlg->Uploading());
         EXPECT_FALSE(Progress(*dlg)->isVisible());
         EXPECT_EQ(m_sim.Log().Entries().size(), before);
@@ -306,14 +321,14 @@ TEST_F(UpgradeDialogTest, RefusalsAndFailuresKeepTheWindowOpen)
         m_pickers.m_file = m_dir / "bad.BIN";
         dlg->OnFindFirmwareFile();
         m_notifier.Clear();
-        dlg->OnFwdlgUpgrade();
+        PressUpgrade(*dlg);
         m_pickers.m_file = m_dir / "none.BIN";
         dlg->OnFindFirmwareFile();
-        dlg->OnFwdlgUpgrade();
+        PressUpgrade(*dlg);
         auto parts = Open(kDevices[5]);
         m_pickers.m_folder = m_dir.Path();
         parts->OnFindFirmwareFile();
-        parts->OnFwdlgUpgrade();
+        PressUpgrade(*parts);
         EXPECT_EQ(m_notifier.Shown(),
                   (std::vector<std::string>{"Read Firmware file is failed", "Open firmware file is failed",
                                             "The directory is not contain any firmware file.Check your path again."}));
@@ -327,7 +342,7 @@ TEST_F(UpgradeDialogTest, RefusalsAndFailuresKeepTheWindowOpen)
         PickFirmware(*dlg, d, {"kernel"});
         gone.Close();
         m_notifier.Clear();
-        dlg->OnFwdlgUpgrade();
+        PressUpgrade(*dlg);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !m_notifier.Shown().empty() && !dlg->Uploading(); }, 20000));
         QCoreApplication::processEvents();
         EXPECT_EQ(m_notifier.Shown().back(), "Upgrade firmware error");
@@ -341,7 +356,7 @@ TEST_F(UpgradeDialogTest, RefusalsAndFailuresKeepTheWindowOpen)
         PickFirmware(*dlg, kDevices[0], {std::string(3'000'000, 'k')});
         m_sim.GetDevice().Firmware().Control("dropbyte 1000");
         m_notifier.Clear();
-        dlg->OnFwdlgUpgrade();
+        PressUpgrade(*dlg);
         EXPECT_TRUE(QTest::qWaitFor([&] { return m_notifier.Shown().size() == 2 && !dlg->Uploading(); }, 20000));
         QCoreApplication::processEvents();
         EXPECT_EQ(m_notifier.Shown().back(), "Upgrade firmware error");
@@ -354,7 +369,7 @@ TEST_F(UpgradeDialogTest, RefusalsAndFailuresKeepTheWindowOpen)
         auto dlg = Open(kDevices[5]);
         PickFirmware(*dlg, kDevices[5], {std::string(5000, 'k')});
         m_notifier.Clear();
-        dlg->OnFwdlgUpgrade();
+        PressUpgrade(*dlg);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 20000));
         EXPECT_EQ(m_notifier.Shown().back(), "Upgrade firmware error");
     }
@@ -370,7 +385,7 @@ TEST_F(UpgradeDialogTest, DuringAnUploadOnlyCancelCloses)
     const Device &d = kDevices[0];
     auto dlg = Open(d);
     PickFirmware(*dlg, d, {std::string(200'000, 'k'), std::string(100'000, 'h')});
-    dlg->OnFwdlgUpgrade();
+    PressUpgrade(*dlg);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const auto parts = m_sim.GetDevice().Firmware().Parts();
@@ -459,6 +474,42 @@ TEST_F(UpgradeDialogTest, TheWindowAnswersWhileTheDeviceHoldsItsExchanges)
     EXPECT_FALSE(silent->isVisible());
     EXPECT_FALSE(silent->Exchanging());
     EXPECT_EQ(LastTarget(), "/CancelUPFW.cgi?Cookie=s1d");
+}
+
+// The chosen file lies on a file system that does not answer (a pipe with no
+// writer blocks the open): the window keeps answering and takes no other
+// command until the read ends; then the read's failure is shown as before.
+TEST_F(UpgradeDialogTest, TheWindowAnswersWhileTheFirmwareFileDoesNot)
+{
+    const Device &d = kDevices[0];
+    auto dlg = Open(d);
+    const std::string pipe = m_dir / "KERNEL.BIN";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    m_pickers.m_file = pipe;
+    dlg->OnFindFirmwareFile();
+    m_notifier.Clear();
+    constexpr int kHoldMs = 1500;
+    std::jthread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs));
+        const int fd = open(pipe.c_str(), O_WRONLY);
+        if (fd >= 0)
+            close(fd);
+    });
+    QTest::mouseClick(Button(*dlg, CUpgradeFWDlg::IDC_UPGRADE), Qt::LeftButton);
+    bool commandsTaken = false;
+    const EventLoopTurns held = SampleEventLoopTurns(dlg.get(), [&] { return dlg->Exchanging(); }, [&] {
+        if (dlg->Exchanging())
+            for (int id : {CUpgradeFWDlg::IDC_FIND, CUpgradeFWDlg::IDC_UPGRADE})
+                commandsTaken |= Button(*dlg, id)->isEnabled();
+    });
+    EXPECT_GE(held.heldMs, kHoldMs - 500) << "the file's hold was not waited for";
+    ExpectEventLoopAnswered(held.worstMs, held.lateTurns);
+    EXPECT_FALSE(commandsTaken);
+    EXPECT_EQ(m_notifier.Shown(), std::vector<std::string> {"Open firmware file is failed"});
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(dlg->Uploading());
+    EXPECT_TRUE(Button(*dlg, CUpgradeFWDlg::IDC_UPGRADE)->isEnabled());
+    EXPECT_TRUE(Button(*dlg, CUpgradeFWDlg::IDC_FIND)->isEnabled());
 }
 
 } // namespace
