@@ -148,7 +148,8 @@ void DiscWritePreparation::Start(Request request, std::function<void(bool)> done
     RunWork(Step::Init);
 }
 
-// Init or CheckDisc wait on the disc work, bounded by Timing::DiscAnswerWait.
+// Init or CheckDisc wait on the disc work, bounded by Timing::DiscAnswerWait;
+// the worker's stop (the window goes) ends the disc work at once.
 // The body uses the burner where it is (the UI thread leaves it alone until
 // the result comes, and the destructor joins the worker before it goes) and
 // copies of the rest.
@@ -159,10 +160,10 @@ void DiscWritePreparation::RunWork(Step step)
         m_parent->setEnabled(false);
     const bool started = m_worker.Start("DiscCheck",
         [&burner = m_burner, progress = m_progress, target = m_request.targetFile, drives = m_request.imageDrives,
-            scan = m_request.scanSystemDrives, step](std::stop_token, const auto &) {
+            scan = m_request.scanSystemDrives, step](std::stop_token stop, const auto &) {
             DiscWorkResult r;
-            r.answer = step == Step::Init ? burner.Init(target, progress, drives, scan, r.texts)
-                                          : burner.CheckDisc(r.texts);
+            r.answer = step == Step::Init ? burner.Init(target, progress, drives, scan, r.texts, stop)
+                                          : burner.CheckDisc(r.texts, stop);
             return r;
         });
     if (!started) {

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <stop_token>
+#include <thread>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -247,7 +249,7 @@ size_t ThreadCount()
 // A medium that never answers, played by a stand-in for the disc work that
 // stays silent: the check and the burn end with the text once the bound has
 // passed, the stand-in is ended and reaped, no thread is left, and the
-// download is as it was.
+// download is as it was. A stop ends the check at once.
 TEST_F(CdBurnerTest, ADiscThatNeverAnswersEndsWithTheTextWithinTheBound)
 {
     const std::string pidFile = m_dir / "standin.pid";
@@ -292,6 +294,35 @@ TEST_F(CdBurnerTest, ADiscThatNeverAnswersEndsWithTheTextWithinTheBound)
     }
     EXPECT_TRUE(m_progress.kinds.empty()); // the burn never began
     EXPECT_EQ(test::ReadFileBytes(m_download), download);
+
+    // The window that waits for the check goes: its stop ends the stand-in at
+    // the next status poll, quietly, long before the bound.
+    m_notifier.Clear();
+    std::filesystem::remove(pidFile);
+    std::stop_source stop;
+    std::vector<std::string> texts;
+    int fit = -1;
+    const auto start = std::chrono::steady_clock::now();
+    std::thread check([&] { fit = burner.CheckDisc(texts, stop.get_token()); });
+    const auto written = [&] {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(pidFile, error);
+        return !error && size > 0;
+    };
+    while (!written() && std::chrono::steady_clock::now() - start < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto stopped = std::chrono::steady_clock::now();
+    stop.request_stop();
+    check.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    EXPECT_EQ(fit, 0);
+    EXPECT_TRUE(texts.empty());
+    EXPECT_TRUE(m_notifier.Shown().empty());
+    const int pid = std::atoi(test::ReadFileBytes(pidFile).c_str());
+    ASSERT_GT(pid, 0);
+    errno = 0;
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH); // ended and reaped
 }
 
 } // namespace

@@ -86,7 +86,8 @@ int CCdBurner::Init(const std::string &fileName, IBurnProgress *progress,
 }
 
 int CCdBurner::Init(const std::string &fileName, IBurnProgress *progress,
-    const std::vector<std::string> &imageDrives, bool scanSystemDrives, std::vector<std::string> &texts)
+    const std::vector<std::string> &imageDrives, bool scanSystemDrives, std::vector<std::string> &texts,
+    std::stop_token stop)
 {
     m_strBurnFileName = m_strSourceFile = fileName;
     m_pProgress = progress;
@@ -97,7 +98,7 @@ int CCdBurner::Init(const std::string &fileName, IBurnProgress *progress,
         return 0;
     }
     m_drives.clear();
-    if (scanSystemDrives && RunJob("scan", {}, texts, false).returned != 1)
+    if (scanSystemDrives && RunJob("scan", {}, texts, false, stop).returned != 1)
         return 0;
     for (const std::string &file : imageDrives)
         m_drives.push_back({"stdio:" + file, "stdio:" + file});
@@ -137,15 +138,18 @@ DiscJobRequest CCdBurner::Request() const
 }
 
 BurnOutcome CCdBurner::RunJob(
-    const std::string &job, const DiscDrive &drive, std::vector<std::string> &texts, bool relayProgress)
+    const std::string &job, const DiscDrive &drive, std::vector<std::string> &texts, bool relayProgress,
+    std::stop_token stop)
 {
     Report report(*this, relayProgress ? nullptr : &texts, relayProgress);
     DiscJobRequest request = Request();
     request.drive = drive;
     BurnOutcome outcome;
     const DiscJobEnd end = RunDiscJob(
-        m_strWorkProgram, DiscJobArguments(job, request), report, [this] { return m_bAbort.load(); }, outcome);
+        m_strWorkProgram, DiscJobArguments(job, request), report, [this] { return m_bAbort.load(); }, outcome, stop);
     report.EndProgress(); // the bar is cleared before the text, as a burn's own end does
+    if (end == DiscJobEnd::Stopped)
+        return {job == "burn" ? 1 : 0, static_cast<int>(BurnResult::Failed)}; // a stop we asked for ends quietly
     if (end != DiscJobEnd::Answered) {
         // A burn that was begun counts as a failed one; the download stays as it was.
         outcome = {job == "burn" ? 1 : 0, static_cast<int>(BurnResult::Failed)};
@@ -163,7 +167,7 @@ int CCdBurner::CheckDisc()
     return fit;
 }
 
-int CCdBurner::CheckDisc(std::vector<std::string> &texts)
+int CCdBurner::CheckDisc(std::vector<std::string> &texts, std::stop_token stop)
 {
     switch (CheckDiscFileName(SplitFilePath(m_strBurnFileName).name)) {
     case DiscNameCheck::Invalid:
@@ -179,7 +183,7 @@ int CCdBurner::CheckDisc(std::vector<std::string> &texts)
         texts.emplace_back("Device could not be opened: ");
         return 0;
     }
-    return RunJob("check", m_drives[static_cast<size_t>(m_iDriveIndex)], texts, false).returned;
+    return RunJob("check", m_drives[static_cast<size_t>(m_iDriveIndex)], texts, false, stop).returned;
 }
 
 int CCdBurner::Burn()

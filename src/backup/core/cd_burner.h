@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,7 @@ public:
     int Init(const std::string &fileName, IBurnProgress *progress,
         const std::vector<std::string> &imageDrives, bool scanSystemDrives = true);
     int Init(const std::string &fileName, IBurnProgress *progress, const std::vector<std::string> &imageDrives,
-        bool scanSystemDrives, std::vector<std::string> &texts);
+        bool scanSystemDrives, std::vector<std::string> &texts, std::stop_token stop = {});
     const std::vector<DiscDrive> &Drives() const { return m_drives; }
 
     // The settings dialog's choice: drive, close disc, the name on the disc
@@ -72,9 +73,9 @@ public:
     const std::string &SourceFile() const { return m_strSourceFile; }
 
     // 1 when the chosen drive and name are fit to write; 0 with its text
-    // shown (or handed back).
+    // shown (or handed back). A stop ends the disc work at once: 0, no text.
     int CheckDisc();
-    int CheckDisc(std::vector<std::string> &texts);
+    int CheckDisc(std::vector<std::string> &texts, std::stop_token stop = {});
     // Writes the session; 0 when nothing was attempted, 1 otherwise. The last
     // result (BurnResult) is kept for the caller.
     int Burn() override;
@@ -90,7 +91,7 @@ private:
     DiscJobRequest Request() const;
     // Runs one job of the disc work; texts go to `texts`.
     BurnOutcome RunJob(const std::string &job, const DiscDrive &drive, std::vector<std::string> &texts,
-        bool relayProgress);
+        bool relayProgress, std::stop_token stop = {});
 
     std::string m_strWorkProgram;
     bool m_bReady = false; // Init found a drive

@@ -120,7 +120,7 @@ bool DecodeDiscJobLine(const std::string &line, IDiscJobReport &report, BurnOutc
 }
 
 DiscJobEnd RunDiscJob(const std::string &program, const std::vector<std::string> &args, IDiscJobReport &report,
-    const std::function<bool()> &aborted, BurnOutcome &outcome)
+    const std::function<bool()> &aborted, BurnOutcome &outcome, std::stop_token stop)
 {
     // The child's own polls and waits keep to the same scale as ours.
     char scale[64];
@@ -138,6 +138,10 @@ DiscJobEnd RunDiscJob(const std::string &program, const std::vector<std::string>
     for (;;) {
         if (child.input && aborted())
             child.input.Reset(); // Cancel: the job sees its input end
+        if (stop.stop_requested()) {
+            EndPipedProcess(child, true);
+            return DiscJobEnd::Stopped;
+        }
         const auto now = Clock::now();
         if (now >= deadline) {
             DebugTraceLine("Disc writer: the disc work was silent too long; ending it");

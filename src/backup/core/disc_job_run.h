@@ -17,6 +17,7 @@
 #include "backup/core/disc_job.h"
 
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -26,13 +27,15 @@ enum class DiscJobEnd {
     Answered, // the job ended with its result
     NoAnswer, // silent past the bound: ended by us
     Failed, // could not start, or ended without its result
+    Stopped, // our stop came first: ended by us
 };
 
 // Runs `program` (vexlo_disc or a stand-in) with the job's arguments.
 // `aborted` is asked once per status poll; when it first says true the
-// child's input is closed. `outcome` gets the job's result line.
+// child's input is closed. `outcome` gets the job's result line. A stop
+// ends the child at the next poll (the window that waits for it is going).
 DiscJobEnd RunDiscJob(const std::string &program, const std::vector<std::string> &args, IDiscJobReport &report,
-    const std::function<bool()> &aborted, BurnOutcome &outcome);
+    const std::function<bool()> &aborted, BurnOutcome &outcome, std::stop_token stop = {});
 
 // The process's side: writes each report as a line to `fd`.
 class DiscJobLineWriter final : public IDiscJobReport {
