@@ -59,28 +59,9 @@ HoldSamples SampleWhile(const std::function<bool()> &busy, MySystemDialog *sheet
                         const std::atomic<uint32_t> &frames)
 {
     HoldSamples s;
-    QElapsedTimer held;
-    held.start();
     const uint32_t framesBefore = frames.load();
     qint64 lastShown = window.VideoArea()->ShownImage().cacheKey();
-    int turns = 0;
-    while (busy() && held.elapsed() < 60000) {
-        // One turn of the event loop: a zero-time timer posted now and run by it.
-        QElapsedTimer turn;
-        turn.start();
-        bool ran = false;
-        QTimer::singleShot(0, &window, [&] { ran = true; });
-        if (!QTest::qWaitFor([&] { return ran; }, 5000))
-            break;
-        // The first turn also takes the pages' values for the senders, and the
-        // turn in which the exchange ends runs what follows it (the new sheet
-        // built, the window closed): work of the UI thread, not a wait for the
-        // device.
-        if (++turns > 1 && busy()) {
-            s.worstTurnMs = std::max<int64_t>(s.worstTurnMs, turn.elapsed());
-            s.lateTurns += turn.elapsed() > kTurnAnswerMs ? 1 : 0;
-        }
-        QTest::qWait(20);
+    const EventLoopTurns turns = SampleEventLoopTurns(&window, busy, [&] {
         const qint64 shown = window.VideoArea()->ShownImage().cacheKey();
         if (shown != lastShown) {
             ++s.shownPictures;
@@ -93,8 +74,10 @@ HoldSamples SampleWhile(const std::function<bool()> &busy, MySystemDialog *sheet
                     s.commandsTaken |= b->isEnabled();
             s.commandsTaken |= sheet->PageTree()->isEnabled();
         }
-    }
-    s.heldMs = held.elapsed();
+    });
+    s.heldMs = turns.heldMs;
+    s.worstTurnMs = turns.worstMs;
+    s.lateTurns = turns.lateTurns;
     s.framesDrawn = frames.load() - framesBefore;
     return s;
 }

@@ -56,9 +56,13 @@ inline EventLoopTurns SampleEventLoopTurns(QObject *context, const std::function
         QTimer::singleShot(0, context, [ran] { *ran = true; });
         if (!QTest::qWaitFor([&] { return *ran; }, 5000))
             break;
-        s.worstMs = std::max<int64_t>(s.worstMs, turn.elapsed());
-        s.lateTurns += turn.elapsed() > kTurnAnswerMs ? 1 : 0;
-        ++s.turns;
+        // The first turn may still run the work's start on the UI thread (the
+        // controls' values taken), and the turn in which the work ends runs
+        // what follows it: work of the UI thread, not a wait. Neither counts.
+        if (++s.turns > 1 && running()) {
+            s.worstMs = std::max<int64_t>(s.worstMs, turn.elapsed());
+            s.lateTurns += turn.elapsed() > kTurnAnswerMs ? 1 : 0;
+        }
         if (eachTurn)
             eachTurn();
         QTest::qWait(20);
