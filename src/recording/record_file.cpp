@@ -117,7 +117,8 @@ bool CRecordFile::Create(const std::string &folder, const std::string &baseName)
         const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             m_strPath = std::move(path);
-            m_hRecordFile.store(fd, std::memory_order_release);
+            m_hRecordFile.Reset(fd);
+            m_bOpen.store(true, std::memory_order_release);
             return true;
         }
         if (errno != EEXIST)
@@ -128,14 +129,13 @@ bool CRecordFile::Create(const std::string &folder, const std::string &baseName)
 
 void CRecordFile::Close()
 {
-    const int fd = m_hRecordFile.exchange(-1, std::memory_order_acq_rel);
-    if (fd >= 0)
-        ::close(fd);
+    m_bOpen.store(false, std::memory_order_release);
+    m_hRecordFile.Reset();
 }
 
 uint32_t CRecordFile::Append(const uint8_t *data, size_t size)
 {
-    const int fd = m_hRecordFile.load(std::memory_order_acquire);
+    const int fd = m_hRecordFile.Get();
     size_t done = 0;
     while (fd >= 0 && done < size) {
         const ssize_t n = ::write(fd, data + done, size - done);
@@ -150,7 +150,7 @@ uint32_t CRecordFile::Append(const uint8_t *data, size_t size)
 
 bool CRecordFile::RewriteHeader()
 {
-    const int fd = m_hRecordFile.load(std::memory_order_acquire);
+    const int fd = m_hRecordFile.Get();
     size_t done = 0;
     while (fd >= 0 && done < m_RecordFileHeader.size()) {
         const ssize_t n = ::pwrite(fd, m_RecordFileHeader.data() + done, m_RecordFileHeader.size() - done,
@@ -224,7 +224,7 @@ int CRecordFile::WriteFrameIndex(const uint8_t *entries, uint32_t bytes, uint32_
 
 bool CRecordFile::TruncateTo(uint32_t size)
 {
-    const int fd = m_hRecordFile.load(std::memory_order_acquire);
+    const int fd = m_hRecordFile.Get();
     return fd >= 0 && ::ftruncate(fd, static_cast<off_t>(size)) == 0 && ::lseek(fd, 0, SEEK_END) >= 0;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/bytes.h"
+#include "platform/handle.h"
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -91,7 +92,7 @@ public:
     // so that a recording never replaces another. false when none can be
     // created (the folder is missing, the disk is full ...).
     bool Create(const std::string &folder, const std::string &baseName);
-    bool IsOpen() const { return m_hRecordFile.load(std::memory_order_acquire) >= 0; }
+    bool IsOpen() const { return m_bOpen.load(std::memory_order_acquire); }
     // The full path of the open (or last opened) file.
     const std::string &Path() const { return m_strPath; }
     void Close();
@@ -115,7 +116,10 @@ private:
     bool RewriteHeader();
 
     const uint8_t m_byRecordKind;
-    std::atomic<int> m_hRecordFile{-1};
+    // The file is created before its writer thread starts and closed after it
+    // has ended; other threads only ask whether it is open.
+    UniqueFd m_hRecordFile;
+    std::atomic<bool> m_bOpen{false};
     std::string m_strPath;
     std::array<uint8_t, kRecordFileHeaderSize> m_RecordFileHeader{};
     // One frame header and the largest picture of a ring slot.
