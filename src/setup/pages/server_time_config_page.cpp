@@ -1,4 +1,4 @@
-#include "setup/pages/sntp_page.h"
+#include "setup/pages/server_time_config_page.h"
 
 #include "core/text_table.h"
 #include "net/cgi_command.h"

@@ -1,4 +1,4 @@
-#include "setup/pages/event_page.h"
+#include "setup/pages/search_list_page.h"
 
 #include "backup/record_list_dialog.h"
 #include "core/sheet_progress.h"

@@ -1,4 +1,4 @@
-#include "setup/pages/download_file_page.h"
+#include "setup/pages/network_backup_page.h"
 
 #include "backup/backup_progress_dialog.h"
 #include "backup/disc_write_setting_dialog.h"

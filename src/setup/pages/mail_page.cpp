@@ -1,4 +1,4 @@
-#include "setup/pages/mail_property_page.h"
+#include "setup/pages/mail_page.h"
 
 #include "net/sys_cfg.h"
 #include "setup/pages/page_section_send.h"

@@ -1,4 +1,4 @@
-#include "setup/pages/ftp_property_page.h"
+#include "setup/pages/ftp_page.h"
 
 #include "core/helpers.h"
 #include "setup/pages/page_section_send.h"

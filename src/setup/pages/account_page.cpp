@@ -1,4 +1,4 @@
-#include "setup/pages/account_property_page.h"
+#include "setup/pages/account_page.h"
 
 #include "core/helpers.h"
 #include "setup/pages/page_section_send.h"

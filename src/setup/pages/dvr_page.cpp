@@ -1,4 +1,4 @@
-#include "setup/pages/camera_page.h"
+#include "setup/pages/dvr_page.h"
 
 #include "core/text_table.h"
 #include "net/dvr_channel_rows.h"

@@ -1,4 +1,4 @@
-#include "setup/pages/network_config_page.h"
+#include "setup/pages/network_page.h"
 
 #include "core/helpers.h"
 #include "net/cgi_channel.h"
