@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace vexlo {
 
@@ -19,7 +18,7 @@ void DvrListPage::BuildList(const char *name, std::initializer_list<const char *
     std::initializer_list<int> widths, std::function<void()> onEdit, std::function<void()> onDoubleClick)
 {
     QWidget *w = Window();
-    auto *layout = new QVBoxLayout(w);
+    const float s = Context().uiScale;
     m_pList = new QTreeWidget(w);
     m_pList->setObjectName(QString::fromLatin1(name));
     m_pList->setRootIsDecorated(false);
@@ -33,10 +32,10 @@ void DvrListPage::BuildList(const char *name, std::initializer_list<const char *
         m_pList->setColumnWidth(column++, static_cast<int>(static_cast<float>(width) * Context().uiScale));
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    layout->addWidget(m_pList);
+    PlaceDlu(m_pList, 5, 5, 270, 177, s);
     m_pEdit = new QPushButton(QStringLiteral("Edit"), w);
     m_pEdit->setObjectName(QStringLiteral("Edit"));
-    layout->addWidget(m_pEdit, 0, Qt::AlignRight);
+    PlaceDlu(m_pEdit, 229, 185, 46, 13, s);
     connect(m_pEdit, &QPushButton::clicked, this, std::move(onEdit));
     connect(m_pList, &QTreeWidget::itemDoubleClicked, this, std::move(onDoubleClick));
     const int count = DvrRowCount(Context().session.productId);

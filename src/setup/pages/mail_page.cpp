@@ -8,14 +8,12 @@
 #include "ui/qt_text.h"
 
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace vexlo {
 namespace {
@@ -48,29 +46,22 @@ int ConvertMailAddress(std::string &text, int mode)
 // ---- the recipient editor ----
 
 CMailAccountEditDlg::CMailAccountEditDlg(const QString &label, const std::string &address, Notifier &notifier,
-                                         QWidget *parent)
+                                         QWidget *parent, float uiScale)
     : QDialog(parent), m_Notifier(notifier), m_strAddress(address)
 {
     setWindowTitle(QStringLiteral("Mail Account Edit"));
-    auto *layout = new QVBoxLayout(this);
-    auto *row = new QHBoxLayout;
-    auto *text = new QLabel(label, this);
-    text->setTextFormat(Qt::PlainText);
-    row->addWidget(text);
+    const float s = uiScale;
+    resize(DialogUnitRect(0, 0, 206, 41, s).size());
+    AddLabel(this, label, 5, 5, 44, 13, s);
     m_pAddress = new QLineEdit(this);
     m_pAddress->setMaxLength(kAddressChars);
     m_pAddress->setText(ToQString(address).left(kAddressChars));
-    m_pAddress->setMinimumWidth(260);
-    row->addWidget(m_pAddress);
-    layout->addLayout(row);
-    auto *buttons = new QHBoxLayout;
+    PlaceDlu(m_pAddress, 52, 5, 149, 13, s);
     m_pOk = new QPushButton(QStringLiteral("OK"), this);
     m_pOk->setDefault(true);
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), this);
-    buttons->addStretch();
-    buttons->addWidget(m_pOk);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    PlaceDlu(m_pOk, 106, 22, 46, 14, s);
+    PlaceDlu(cancel, 155, 22, 46, 14, s);
     connect(m_pOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -233,7 +224,7 @@ void MailPropertyPage::OnAddMailAccount()
         Context().notifier.ShowMessage("Max email account number is 4");
         return;
     }
-    CMailAccountEditDlg dialog(QStringLiteral("Add : "), {}, Context().notifier, Window());
+    CMailAccountEditDlg dialog(QStringLiteral("Add : "), {}, Context().notifier, Window(), Context().uiScale);
     IModalRunner &runner = m_pRunner ? *m_pRunner : DefaultModalRunner();
     if (runner.Run(dialog) != QDialog::Accepted || dialog.Address().empty())
         return;
@@ -262,7 +253,8 @@ void MailPropertyPage::OnEditMailAccount()
         Context().notifier.ShowMessage("You should select a email address before press edit button");
         return;
     }
-    CMailAccountEditDlg dialog(QStringLiteral("Edit :"), item->text(0).toStdString(), Context().notifier, Window());
+    CMailAccountEditDlg dialog(QStringLiteral("Edit :"), item->text(0).toStdString(), Context().notifier, Window(),
+                               Context().uiScale);
     IModalRunner &runner = m_pRunner ? *m_pRunner : DefaultModalRunner();
     if (runner.Run(dialog) != QDialog::Accepted)
         return;

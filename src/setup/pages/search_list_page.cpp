@@ -141,7 +141,8 @@ void CEventPage::OnSearchDone(SearchListRun run)
     }
     const std::string title =
         m_iListType >= 0 && m_iListType <= 4 ? SearchListTitle(static_cast<SearchListType>(m_iListType)) : "";
-    CRecordListDialog dialog(Window(), m_RecordList, title, m_iHddIndex, m_iListType, PageNotifier());
+    CRecordListDialog dialog(Window(), m_RecordList, title, m_iHddIndex, m_iListType, PageNotifier(),
+                             Context().uiScale);
     std::optional<JumpRecord> picked;
     if (m_RunList) {
         picked = m_RunList(dialog);
