@@ -68,7 +68,7 @@ bool DownloadFilePage::OnInitDialog()
     m_pTime->setGeometry(px(20) + 120 + px(20), px(22), 120, 20);
     m_pDate->setDate(QDate::currentDate());
     auto *times = new QGroupBox(QStringLiteral("Start Backup Time"), w);
-    PlaceDlu(times, 5, 4, 270, 38, s);
+    PlaceDlu(times, 5, 1, 270, 41, s); // its title above the pickers
     times->lower(); // the frame under the pickers
 
     auto *info = new QGroupBox(QStringLiteral("Backup Information"), w);
