@@ -3,12 +3,11 @@
 #include "core/sheet_progress.h"
 #include "core/text_table.h"
 #include "net/sys_cfg.h"
+#include "ui/client_font.h"
 #include "ui/qt_text.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <utility>
 
@@ -35,7 +34,8 @@ std::string BackupStatusText(int code)
 
 CBackupProgressDialog::CBackupProgressDialog(BackupDownloadRequest request, const DeviceSession &session,
                                              CommandExchange &commands, QWidget *parent, IPlayerLink *player,
-                                             IDiscWriter *cd, std::shared_ptr<SheetProgressBlock> sheetProgress)
+                                             IDiscWriter *cd, std::shared_ptr<SheetProgressBlock> sheetProgress,
+                                             float uiScale)
     : QDialog(parent), m_request(std::move(request)), m_session(session), m_commands(commands), m_pPlayer(player),
       m_pCd(cd), m_pSheetProgress(std::move(sheetProgress)),
       m_worker(Timing::BackupStopWait, [this](int code) { OnBackupProgress(code, 0); },
@@ -48,21 +48,16 @@ CBackupProgressDialog::CBackupProgressDialog(BackupDownloadRequest request, cons
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(18);
     m_pStatus->setFont(font);
-    m_pStatus->setMinimumWidth(320);
     m_pPlay = new QPushButton(QStringLiteral("PLAY"), this);
     m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_pPlay->hide();
     connect(m_pPlay, &QPushButton::clicked, this, [this] { OnPlay(); });
     connect(m_pCancel, &QPushButton::clicked, this, [this] { OnCancel(); });
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_pPlay);
-    buttons->addWidget(m_pCancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_pStatus);
-    layout->addStretch();
-    layout->addLayout(buttons);
-    resize(380, 120);
+    const float s = uiScale;
+    PlaceDlu(m_pStatus, 5, 5, 207, 12, s);
+    PlaceDlu(m_pPlay, 117, 51, 46, 13, s);
+    PlaceDlu(m_pCancel, 166, 51, 46, 13, s);
+    resize(DialogUnitRect(0, 0, 217, 69, s).size());
 }
 
 CBackupProgressDialog::~CBackupProgressDialog()

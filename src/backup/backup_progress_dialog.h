@@ -32,7 +32,7 @@ public:
     // `sheetProgress`: the sheet's bar, which follows the download (none: no bar).
     CBackupProgressDialog(BackupDownloadRequest request, const DeviceSession &session, CommandExchange &commands,
                           QWidget *parent = nullptr, IPlayerLink *player = nullptr, IDiscWriter *cd = nullptr,
-                          std::shared_ptr<SheetProgressBlock> sheetProgress = {});
+                          std::shared_ptr<SheetProgressBlock> sheetProgress = {}, float uiScale = 1.0f);
     ~CBackupProgressDialog() override;
 
     // Starts the download (the dialog's opening); false when no thread could start.

@@ -2,17 +2,15 @@
 
 #include "backup/core/disc_write_rules.h"
 #include "core/notifier.h"
+#include "ui/client_font.h"
 #include "ui/qt_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 namespace vexlo {
 namespace {
@@ -40,13 +38,14 @@ bool FillDeviceList(DiscWriteSettings &s, const std::string &sourceFile, const s
 }
 
 CDiscWriteSettingDialog::CDiscWriteSettingDialog(
-    DiscWriteSettings settings, std::function<void(bool)> storeCloseOption, QWidget *parent)
+    DiscWriteSettings settings, std::function<void(bool)> storeCloseOption, QWidget *parent, float uiScale)
     : QDialog(parent)
     , m_settings(std::move(settings))
     , m_storeCloseOption(std::move(storeCloseOption))
 {
     setWindowTitle(QStringLiteral("Write CD Setting"));
-    auto *grid = new QGridLayout;
+    const float s = uiScale;
+    resize(DialogUnitRect(0, 0, 297, 88, s).size());
     auto *source = new QLineEdit(ToQString(m_settings.sourceFile), this);
     source->setReadOnly(true);
     source->setObjectName(QString::number(IDC_SOURCE_FILE));
@@ -57,12 +56,17 @@ CDiscWriteSettingDialog::CDiscWriteSettingDialog(
     for (const std::string &name : m_settings.driveNames)
         m_drives->addItem(ToQString(name));
     m_drives->setCurrentIndex(0);
-    grid->addWidget(new QLabel(QStringLiteral("SOURCE FILE :"), this), 0, 0);
-    grid->addWidget(source, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("FILE NAME :"), this), 1, 0);
-    grid->addWidget(m_fileName, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Available Device :"), this), 2, 0);
-    grid->addWidget(m_drives, 2, 1);
+    PlaceDlu(source, 71, 6, 220, 13, s);
+    PlaceDlu(m_fileName, 71, 22, 220, 13, s);
+    PlaceDlu(m_drives, 71, 38, 220, 13, s);
+    const auto label = [&](const QString &text, int top) {
+        auto *l = new QLabel(text, this);
+        l->setTextFormat(Qt::PlainText);
+        PlaceDlu(l, 6, top, 61, 13, s);
+    };
+    label(QStringLiteral("SOURCE FILE :"), 6);
+    label(QStringLiteral("FILE NAME :"), 22);
+    label(QStringLiteral("Available Device :"), 38);
 
     m_closeDisc = new QCheckBox(QStringLiteral("Close Disc"), this);
     m_closeDisc->setObjectName(QString::number(IDC_CLOSE_DISC));
@@ -83,24 +87,15 @@ CDiscWriteSettingDialog::CDiscWriteSettingDialog(
         hidden->setEnabled(false);
         hidden->hide();
     }
-    auto *options = new QHBoxLayout;
-    options->addWidget(m_closeDisc);
-    options->addWidget(m_appendPlayer);
-    options->addStretch(1);
+    PlaceDlu(m_closeDisc, 6, 54, 50, 11, s);
+    PlaceDlu(m_appendPlayer, 59, 54, 66, 11, s);
 
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setDefault(true);
     auto *cancelWriting = new QPushButton(QStringLiteral("CANCEL WRITING CD"), this);
     cancelWriting->setObjectName(QString::number(IDC_CANCEL_WRITING));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancelWriting);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addLayout(options);
-    layout->addLayout(buttons);
+    PlaceDlu(ok, 165, 69, 46, 13, s);
+    PlaceDlu(cancelWriting, 214, 69, 77, 13, s);
 
     connect(m_drives, &QComboBox::currentIndexChanged, this,
         [this](int index) { m_settings.driveIndex = index; });
@@ -115,7 +110,6 @@ CDiscWriteSettingDialog::CDiscWriteSettingDialog(
         accept();
     });
     connect(cancelWriting, &QPushButton::clicked, this, &QDialog::reject);
-    resize(520, sizeHint().height());
 }
 
 void CDiscWriteSettingDialog::ReadControls()
@@ -200,7 +194,7 @@ void DiscWritePreparation::AskSettings()
         return;
     }
     CDiscWriteSettingDialog dialog(
-        settings, [this](bool on) { m_request.closeOption = on; }, m_parent);
+        settings, [this](bool on) { m_request.closeOption = on; }, m_parent, m_request.uiScale);
     if (m_runner.Run(dialog) != QDialog::Accepted) {
         Finish(false);
         return;

@@ -61,9 +61,10 @@ public:
         IDC_APPEND_PLAYER = 1510,
     };
 
-    // `storeCloseOption` keeps "Close Disc" in "Write CD Close Option" each time it is toggled.
-    CDiscWriteSettingDialog(
-        DiscWriteSettings settings, std::function<void(bool)> storeCloseOption, QWidget *parent = nullptr);
+    // `storeCloseOption` keeps "Close Disc" in "Write CD Close Option" each time it is toggled;
+    // `uiScale` sizes the dialog and its controls (dialog units).
+    CDiscWriteSettingDialog(DiscWriteSettings settings, std::function<void(bool)> storeCloseOption,
+        QWidget *parent = nullptr, float uiScale = 1.0f);
 
     // The values as the controls hold them (after OK).
     const DiscWriteSettings &Settings() const { return m_settings; }
@@ -102,6 +103,7 @@ public:
         std::vector<std::string> imageDrives;
         bool closeOption = false;
         bool scanSystemDrives = true;
+        float uiScale = 1.0f; // sizes the settings dialog (dialog units)
     };
     DiscWritePreparation(CCdBurner &burner, IBurnProgress *progress, IModalRunner &runner, QWidget *parent);
 

@@ -2,14 +2,13 @@
 
 #include "core/text_table.h"
 #include "net/dvr_channel_rows.h"
+#include "ui/client_font.h"
 #include "ui/qt_text.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace vexlo {
 
@@ -23,11 +22,15 @@ CRecordListDialog::CRecordListDialog(QWidget *parent, Notifier &notifier)
 }
 
 CRecordListDialog::CRecordListDialog(QWidget *parent, const std::vector<RecordEvent> &records,
-                                     const std::string &title, int diskPosition, int listType, Notifier &notifier)
+                                     const std::string &title, int diskPosition, int listType, Notifier &notifier,
+                                     float uiScale)
     : QDialog(parent), m_Records(records), m_iDiskPosition(diskPosition), m_Notifier(notifier)
 {
     setWindowTitle(ToQString(title));
+    const float s = uiScale;
+    resize(DialogUnitRect(0, 0, 300, 173, s).size());
     m_pList = new QTreeWidget(this);
+    PlaceDlu(m_pList, 4, 9, 246, 157, s);
     m_pList->setRootIsDecorated(false);
     m_pList->setHeaderLabels({QStringLiteral("NO."), QStringLiteral("EVENT"), QStringLiteral("CHANNEL"),
                               QStringLiteral("TIME")});
@@ -38,12 +41,10 @@ CRecordListDialog::CRecordListDialog(QWidget *parent, const std::vector<RecordEv
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
     // The boxes from the top: MANUAL, SYSTEM, ALARM, MOTION.
     static const char *const kNames[] = {"MANUAL", "SYSTEM", "ALARM", "MOTION"};
-    auto *filters = new QVBoxLayout;
     for (int i = 0; i < 4; ++i) {
         m_apFilter[i] = new QCheckBox(QString::fromLatin1(kNames[i]), this);
-        filters->addWidget(m_apFilter[i]);
+        PlaceDlu(m_apFilter[i], 253, 16 + 15 * i, 43, 9, s);
     }
-    filters->addStretch();
     if (listType >= 0 && listType < static_cast<int>(SearchListType::Count))
         m_Filters = FiltersEnabledFor(static_cast<SearchListType>(listType));
     const bool on[4] = {m_Filters.manual, m_Filters.system, m_Filters.alarm, m_Filters.motion};
@@ -61,12 +62,8 @@ CRecordListDialog::CRecordListDialog(QWidget *parent, const std::vector<RecordEv
     connect(download, &QPushButton::clicked, this, [this] { OnDownload(true); });
     connect(exit, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_pList, &QTreeWidget::itemDoubleClicked, this, [this] { OnDownload(false); });
-    filters->addWidget(download);
-    filters->addWidget(exit);
-    auto *layout = new QHBoxLayout(this);
-    layout->addWidget(m_pList, 1);
-    layout->addLayout(filters);
-    resize(640, 360);
+    PlaceDlu(download, 253, 112, 45, 21, s);
+    PlaceDlu(exit, 253, 145, 45, 21, s);
     FillList();
 }
 

@@ -19,8 +19,9 @@ namespace vexlo {
 class CRecordListDialog final : public QDialog {
 public:
     // `listType` -1: no type was chosen (all filters off).
+    // `uiScale` sizes the dialog and its controls (dialog units).
     CRecordListDialog(QWidget *parent, const std::vector<RecordEvent> &records, const std::string &title,
-                      int diskPosition, int listType, Notifier &notifier = GetNotifier());
+                      int diskPosition, int listType, Notifier &notifier = GetNotifier(), float uiScale = 1.0f);
     // An empty list with every filter off.
     explicit CRecordListDialog(QWidget *parent, Notifier &notifier = GetNotifier());
 

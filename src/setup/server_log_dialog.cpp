@@ -60,10 +60,7 @@ ServerLogWindow::ServerLogWindow(ServerLogStyle style, std::vector<ServerLogReco
     m_dwEventMask = ServerLogInitialMask(style);
     const bool dvr = style == ServerLogStyle::Dvr;
     const float s = uiScale;
-    QWidget *probe = new QWidget(this);
-    PlaceDlu(probe, 0, 0, dvr ? 312 : 346, dvr ? 182 : 196, s);
-    setFixedSize(probe->size());
-    delete probe;
+    setFixedSize(DialogUnitRect(0, 0, dvr ? 312 : 346, dvr ? 182 : 196, s).size());
 
     m_pList = new QTableWidget(this);
     m_pList->setObjectName(QStringLiteral("LogList"));

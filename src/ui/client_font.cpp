@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QStyle>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +37,11 @@ QRect DialogUnitRect(int left, int top, int width, int height, float scale)
     const auto x = [&](int units) { return static_cast<int>(std::lround(units * unit.width())); };
     const auto y = [&](int units) { return static_cast<int>(std::lround(units * unit.height())); };
     return QRect(x(left), y(top), x(width), y(height));
+}
+
+void PlaceDlu(QWidget *w, int left, int top, int width, int height, float scale)
+{
+    w->setGeometry(DialogUnitRect(left, top, width, height, scale));
 }
 
 int ListColumnWidth(const QAbstractItemView *view, const QString &heading, const QStringList &texts)

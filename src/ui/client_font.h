@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class QAbstractItemView;
+class QWidget;
 
 namespace vexlo {
 
@@ -21,7 +22,11 @@ QFont ClientFont();
 // letters, rounded up to whole pixels) and an eighth of the font's height down.
 QSizeF ClientDialogUnit();
 // Left, top, width, height in dialog units as pixels at UI scale `scale`.
+// Every window of the setup sheet and the backup dialogs places its controls
+// through this one unit, so they grow with the UI scale and the font.
 QRect DialogUnitRect(int left, int top, int width, int height, float scale);
+// Places `w` on its parent at left, top, width, height in dialog units.
+void PlaceDlu(QWidget *w, int left, int top, int width, int height, float scale);
 // The width a column of `view` needs to show `heading` whole in its header and
 // each of `texts` whole in its cells, with the margins the header and the
 // cells draw them with.

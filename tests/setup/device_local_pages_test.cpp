@@ -8,10 +8,10 @@
 
 #include "core/settings.h"
 #include "net/sys_cfg_sections.h"
-#include "setup/pages/alarm_property_page.h"
-#include "setup/pages/record_page.h"
+#include "setup/pages/alarm_page.h"
+#include "setup/pages/file_path_page.h"
 #include "setup/pages/timer_record_page.h"
-#include "setup/pages/tool_box_property_page.h"
+#include "setup/pages/general_page.h"
 #include "ui/dlg_get_path.h"
 
 #include "support/qt_app.h"

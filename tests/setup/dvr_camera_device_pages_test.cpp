@@ -7,7 +7,7 @@
 
 #include "net/page_context.h"
 #include "net/sys_cfg.h"
-#include "setup/pages/camera_page.h"
+#include "setup/pages/dvr_page.h"
 #include "setup/pages/device_page.h"
 
 #include "net/sim_fixture.h"

@@ -11,9 +11,9 @@
 #include "core/text_table.h"
 #include "net/page_context.h"
 #include "net/sys_cfg_sections.h"
-#include "setup/pages/dvr_date_page.h"
-#include "setup/pages/dvr_record_page.h"
-#include "setup/pages/online_user_page.h"
+#include "setup/pages/date_page.h"
+#include "setup/pages/record_setting_page.h"
+#include "setup/pages/online_user_info_page.h"
 
 #include "net/sim_fixture.h"
 #include "support/artifact_screenshot.h"

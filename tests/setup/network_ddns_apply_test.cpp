@@ -8,8 +8,8 @@
 #include "net/cgi_channel.h"
 #include "net/sys_cfg_sections.h"
 #include "setup/ip_address_edit.h"
-#include "setup/pages/dns_page.h"
-#include "setup/pages/network_config_page.h"
+#include "setup/pages/ddns_page.h"
+#include "setup/pages/network_page.h"
 
 #include "setup/sim_section_exchange.h"
 #include "support/qt_app.h"

@@ -6,11 +6,11 @@
 
 #include "core/app_state.h"
 #include "net/cgi_channel.h"
-#include "setup/pages/alarm_property_page.h"
-#include "setup/pages/download_file_page.h"
-#include "setup/pages/event_page.h"
-#include "setup/pages/record_page.h"
-#include "setup/pages/tool_box_property_page.h"
+#include "setup/pages/alarm_page.h"
+#include "setup/pages/network_backup_page.h"
+#include "setup/pages/search_list_page.h"
+#include "setup/pages/file_path_page.h"
+#include "setup/pages/general_page.h"
 
 #include "net/loopback.h"
 #include "support/qt_app.h"

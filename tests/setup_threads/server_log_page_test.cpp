@@ -4,7 +4,7 @@
 // of a page; screenshots of both windows.
 #include "setup/server_log_dialog.h"
 #include "setup/system_dialog.h"
-#include "setup/pages/tool_box_property_page.h"
+#include "setup/pages/general_page.h"
 
 #include "core/sheet_progress.h"
 #include "net/sim_fixture.h"

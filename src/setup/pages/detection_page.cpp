@@ -4,14 +4,13 @@
 #include "setup/motion_area_dialog.h"
 #include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
+#include "ui/client_font.h"
 #include "ui/modal_runner.h"
 #include "ui/qt_text.h"
 
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 #include <cstdio>
 
@@ -37,7 +36,7 @@ DetectionPage::DetectionPage(const PageContext &context) : SetupSheetPage("Detec
 bool DetectionPage::OnInitDialog()
 {
     QWidget *w = Window();
-    auto *layout = new QVBoxLayout(w);
+    const float s = Context().uiScale;
     m_pList = new QTreeWidget(w);
     m_pList->setRootIsDecorated(false);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -48,12 +47,9 @@ bool DetectionPage::OnInitDialog()
     const int widths[] = {35, 60, 30, 30, 30, 30, 60};
     for (int c = 0; c < 7; ++c)
         m_pList->setColumnWidth(c, widths[c]);
-    layout->addWidget(m_pList);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
+    PlaceDlu(m_pList, 5, 5, 270, 177, s);
     m_pEdit = new QPushButton(QStringLiteral("Edit"), w);
-    buttons->addWidget(m_pEdit);
-    layout->addLayout(buttons);
+    PlaceDlu(m_pEdit, 229, 185, 46, 13, s);
 
     const PageContext &context = Context();
     m_bNoNc = (context.session.featureMask & kAlarmInputNoNcFeature) != 0;

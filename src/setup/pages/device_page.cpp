@@ -21,13 +21,13 @@ constexpr int kTextNoItemEdited = 4046; // "No item could be edited"
 
 // ---- CDeviceEditDlg ----
 
-CDeviceEditDlg::CDeviceEditDlg(QWidget *parent, Notifier &notifier)
-    : DvrEditDialog(parent)
+CDeviceEditDlg::CDeviceEditDlg(QWidget *parent, Notifier &notifier, float uiScale)
+    : DvrEditDialog(parent, uiScale)
     , m_Notifier(notifier)
 {
     m_pNo = AddNumberCell();
     m_pKind = AddList("DEVICE", {QStringLiteral("CAMERA"), QStringLiteral("PTZ")});
-    m_pId = AddDigitsEdit("ID", 40);
+    m_pId = AddDigitsEdit("ID", 23);
     m_pProtocol = AddList("PROTOCOL", {QStringLiteral("NORMAL"), QStringLiteral("P-D")});
     m_pRate = AddList("RATE",
         {QStringLiteral("    2400"), QStringLiteral("    4800"), QStringLiteral("    9600"),
@@ -107,7 +107,7 @@ void DevicePage::OnEdit(bool doubleClick)
         return;
     }
     const auto k = static_cast<size_t>(i);
-    CDeviceEditDlg dialog(Window(), Context().notifier);
+    CDeviceEditDlg dialog(Window(), Context().notifier, Context().uiScale);
     dialog.m_strNo = DvrRowNumber(i);
     dialog.m_iDeviceKind = m_byDeviceKind[k];
     dialog.m_iProtocol = m_byProtocol[k];

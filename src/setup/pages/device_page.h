@@ -19,7 +19,7 @@ namespace vexlo {
 // 0..255 with the range message and stays open.
 class CDeviceEditDlg final : public DvrEditDialog {
 public:
-    CDeviceEditDlg(QWidget *parent, Notifier &notifier);
+    CDeviceEditDlg(QWidget *parent, Notifier &notifier, float uiScale = 1.0f);
 
     std::string m_strNo;
     int32_t m_iDeviceKind = -1;

@@ -5,13 +5,14 @@
 #include "ui/modal_runner.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
-#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vexlo {
 
@@ -19,7 +20,7 @@ void DvrListPage::BuildList(const char *name, std::initializer_list<const char *
     std::initializer_list<int> widths, std::function<void()> onEdit, std::function<void()> onDoubleClick)
 {
     QWidget *w = Window();
-    auto *layout = new QVBoxLayout(w);
+    const float s = Context().uiScale;
     m_pList = new QTreeWidget(w);
     m_pList->setObjectName(QString::fromLatin1(name));
     m_pList->setRootIsDecorated(false);
@@ -33,10 +34,10 @@ void DvrListPage::BuildList(const char *name, std::initializer_list<const char *
         m_pList->setColumnWidth(column++, static_cast<int>(static_cast<float>(width) * Context().uiScale));
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    layout->addWidget(m_pList);
+    PlaceDlu(m_pList, 5, 5, 270, 177, s);
     m_pEdit = new QPushButton(QStringLiteral("Edit"), w);
     m_pEdit->setObjectName(QStringLiteral("Edit"));
-    layout->addWidget(m_pEdit, 0, Qt::AlignRight);
+    PlaceDlu(m_pEdit, 229, 185, 46, 13, s);
     connect(m_pEdit, &QPushButton::clicked, this, std::move(onEdit));
     connect(m_pList, &QTreeWidget::itemDoubleClicked, this, std::move(onDoubleClick));
     const int count = DvrRowCount(Context().session.productId);
@@ -57,20 +58,24 @@ IModalRunner &DvrListPage::Runner() const
     return m_pRunner ? *m_pRunner : DefaultModalRunner();
 }
 
-DvrEditDialog::DvrEditDialog(QWidget *parent)
-    : QDialog(parent)
+DvrEditDialog::DvrEditDialog(QWidget *parent, float uiScale)
+    : QDialog(parent), m_fUIScale(uiScale)
 {
     setWindowTitle(QStringLiteral("Edit"));
-    m_pGrid = new QGridLayout(this);
 }
 
-void DvrEditDialog::AddCell(const char *label, QWidget *cell)
+void DvrEditDialog::AddCell(const char *label, QWidget *cell, int width)
 {
     auto *l = new QLabel(QString::fromLatin1(label), this);
     l->setTextFormat(Qt::PlainText);
     l->setAlignment(Qt::AlignCenter);
-    m_pGrid->addWidget(l, 0, m_iColumn);
-    m_pGrid->addWidget(cell, 1, m_iColumn++);
+    // The column takes the wider of the cell and its label (with a unit of air).
+    const double unit = ClientDialogUnit().width() * m_fUIScale;
+    const int labelWidth = static_cast<int>(std::ceil(l->sizeHint().width() / unit)) + 1;
+    width = std::max(width, labelWidth);
+    PlaceDlu(l, m_iLeft, 5, width, 11, m_fUIScale);
+    PlaceDlu(cell, m_iLeft, 18, width, 13, m_fUIScale);
+    m_iLeft += width + 4;
 }
 
 QLabel *DvrEditDialog::AddNumberCell()
@@ -79,7 +84,7 @@ QLabel *DvrEditDialog::AddNumberCell()
     number->setTextFormat(Qt::PlainText);
     number->setAlignment(Qt::AlignCenter);
     number->setObjectName(QStringLiteral("No"));
-    AddCell("NO.", number);
+    AddCell("NO.", number, 16);
     return number;
 }
 
@@ -88,8 +93,7 @@ QLineEdit *DvrEditDialog::AddEdit(const char *label, int width)
     auto *edit = new QLineEdit(this);
     edit->setObjectName(QString::fromLatin1(label));
     edit->setAlignment(Qt::AlignCenter);
-    edit->setFixedWidth(width);
-    AddCell(label, edit);
+    AddCell(label, edit, width);
     return edit;
 }
 
@@ -105,7 +109,8 @@ QComboBox *DvrEditDialog::AddList(const char *label, const QStringList &items)
     auto *combo = new QComboBox(this);
     combo->setObjectName(QString::fromLatin1(label));
     combo->addItems(items);
-    AddCell(label, combo);
+    const double unit = ClientDialogUnit().width() * m_fUIScale;
+    AddCell(label, combo, static_cast<int>(std::ceil(combo->sizeHint().width() / unit)));
     return combo;
 }
 
@@ -114,7 +119,8 @@ void DvrEditDialog::AddOk()
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("OK"));
     ok->setDefault(true);
-    m_pGrid->addWidget(ok, 1, m_iColumn++);
+    PlaceDlu(ok, m_iLeft, 18, 30, 13, m_fUIScale);
+    resize(DialogUnitRect(0, 0, m_iLeft + 35, 36, m_fUIScale).size());
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 

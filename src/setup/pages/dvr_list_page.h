@@ -13,7 +13,6 @@
 #include <initializer_list>
 
 class QComboBox;
-class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -48,14 +47,16 @@ private:
 };
 
 // An edit pop-up "Edit": labels in the first row, their cells in the second,
-// left to right in the order added, the "NO." cell first and OK last.
+// left to right in the order added, the "NO." cell first and OK last; placed in
+// dialog units at `uiScale`, each column as wide as its cell or its label.
 class DvrEditDialog : public QDialog {
 public:
-    explicit DvrEditDialog(QWidget *parent);
+    DvrEditDialog(QWidget *parent, float uiScale);
 
 protected:
     // Object names are the labels' texts; the number cell's is "No".
     QLabel *AddNumberCell();
+    // `width` in dialog units.
     QLineEdit *AddDigitsEdit(const char *label, int width);
     QLineEdit *AddEdit(const char *label, int width);
     QComboBox *AddList(const char *label, const QStringList &items);
@@ -64,10 +65,10 @@ protected:
     static void Choose(QComboBox *combo, int32_t index);
 
 private:
-    void AddCell(const char *label, QWidget *cell);
+    void AddCell(const char *label, QWidget *cell, int width);
 
-    QGridLayout *m_pGrid = nullptr;
-    int m_iColumn = 0;
+    float m_fUIScale;
+    int m_iLeft = 5; // the next column's left edge (dialog units)
 };
 
 } // namespace vexlo

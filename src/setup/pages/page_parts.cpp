@@ -13,27 +13,12 @@
 
 namespace vexlo {
 
-QRect DluRect(int left, int top, int width, int height, float scale)
-{
-    return DialogUnitRect(left, top, width, height, scale);
-}
-
-void PlaceDlu(QWidget *w, int left, int top, int width, int height, float scale)
-{
-    w->setGeometry(DluRect(left, top, width, height, scale));
-}
-
-QLabel *AddLabel(QWidget *parent, const QString &text, const QRect &pixels)
+QLabel *AddLabel(QWidget *parent, const QString &text, int left, int top, int width, int height, float scale)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setGeometry(pixels);
+    PlaceDlu(label, left, top, width, height, scale);
     return label;
-}
-
-QLabel *AddLabel(QWidget *parent, const QString &text, int left, int top, int width, int height, float scale)
-{
-    return AddLabel(parent, text, DluRect(left, top, width, height, scale));
 }
 
 void ComboChoice(Ddx &dx, QComboBox *combo, int32_t &value)

@@ -1,8 +1,9 @@
-// Small parts the setup pages share: placing a control by dialog units and
+// Small parts the setup pages share: a label placed by dialog units and
 // sending one section of the device's configuration through the page context.
 #pragma once
 
 #include "net/page_context.h"
+#include "ui/client_font.h"
 #include "ui/qt_text.h"
 
 #include <QLabel>
@@ -23,14 +24,6 @@ namespace vexlo {
 
 class Ddx;
 
-// Left, top, width, height in dialog units of the client's font as pixels
-// (ui/client_font.h).
-QRect DluRect(int left, int top, int width, int height, float scale);
-// Places `w` at left, top, width, height in dialog units.
-void PlaceDlu(QWidget *w, int left, int top, int width, int height, float scale);
-
-// A plain-text label on `parent` at `pixels`.
-QLabel *AddLabel(QWidget *parent, const QString &text, const QRect &pixels);
 // A plain-text label on `parent` placed by dialog units.
 QLabel *AddLabel(QWidget *parent, const QString &text, int left, int top, int width, int height, float scale);
 

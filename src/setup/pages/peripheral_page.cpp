@@ -2,16 +2,15 @@
 
 #include "core/helpers.h"
 #include "net/sys_cfg_apply.h"
+#include "setup/pages/page_parts.h"
 #include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
-#include <QVBoxLayout>
 
 namespace vexlo {
 
@@ -22,30 +21,28 @@ CPeripheralPage::CPeripheralPage(const PageContext &context) : SetupSheetPage("P
 bool CPeripheralPage::OnInitDialog()
 {
     QWidget *w = Window();
-    auto *layout = new QVBoxLayout(w);
-    const auto device = [&](const char *title, QComboBox *&baud, QLineEdit *&id, QComboBox *&model) {
+    const float s = Context().uiScale;
+    const auto device = [&](const char *title, int top, QComboBox *&baud, QLineEdit *&id, QComboBox *&model) {
         auto *group = new QGroupBox(QString::fromUtf8(title), w);
-        auto *grid = new QGridLayout(group);
-        grid->addWidget(new QLabel(QStringLiteral("Baud Rate :"), group), 0, 0);
+        PlaceDlu(group, 5, top, 270, 68, s);
+        AddLabel(group, QStringLiteral("Baud Rate :"), 7, 17, 40, 13, s);
         baud = new QComboBox(group);
         for (const char *rate : {"2400", "4800", "9600", "19200", "38400", "57600", "115200"})
             baud->addItem(QString::fromUtf8(rate));
-        grid->addWidget(baud, 0, 1);
-        grid->addWidget(new QLabel(QStringLiteral("ID :"), group), 1, 0);
+        PlaceDlu(baud, 50, 17, 213, 13, s);
+        AddLabel(group, QStringLiteral("ID :"), 7, 33, 40, 13, s);
         id = new QLineEdit(group);
         id->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), id));
-        grid->addWidget(id, 1, 1);
-        grid->addWidget(new QLabel(QStringLiteral("Model :"), group), 2, 0);
+        PlaceDlu(id, 50, 33, 213, 13, s);
+        AddLabel(group, QStringLiteral("Model :"), 7, 49, 40, 13, s);
         model = new QComboBox(group);
         for (const char *m : {"CAMERA", "1CH DVR", "4CH DVR(FULL)", "4CH DVR(BASIC)", "4CH DMR", "9CH DMR", "16CH DMR",
                               "4CH DQR", "PTZ(NORMAL)", "4CH MPEG2 DVR", "PTZ(P-D)"})
             model->addItem(QString::fromUtf8(m));
-        grid->addWidget(model, 2, 1);
-        layout->addWidget(group);
+        PlaceDlu(model, 50, 49, 213, 13, s);
     };
-    device("Device 1", m_pBaud1, m_pId1, m_pModel1);
-    device("Device 2", m_pBaud2, m_pId2, m_pModel2);
-    layout->addStretch();
+    device("Device 1", 5, m_pBaud1, m_pId1, m_pModel1);
+    device("Device 2", 77, m_pBaud2, m_pId2, m_pModel2);
 
     {
         std::lock_guard lock(Context().sectionsLock);

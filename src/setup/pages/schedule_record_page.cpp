@@ -5,8 +5,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDateTime>
-#include <QDialogButtonBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -31,29 +29,34 @@ QComboBox *TwoDigitCombo(QWidget *parent, int count)
 
 } // namespace
 
-CTimeSettingDlg::CTimeSettingDlg(QWidget *parent, const std::optional<SchedulePeriod> &period) : QDialog(parent)
+CTimeSettingDlg::CTimeSettingDlg(QWidget *parent, const std::optional<SchedulePeriod> &period, float uiScale)
+    : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Time Setting"));
-    auto *layout = new QGridLayout(this);
-    const auto group = [&](const char *title, QDateEdit *&date, QComboBox *&hour, QComboBox *&minute, int row) {
+    const float s = uiScale;
+    resize(DialogUnitRect(0, 0, 179, 116, s).size());
+    // Each group: the date picker, then the hour and the minute.
+    const auto group = [&](const char *title, QDateEdit *&date, QComboBox *&hour, QComboBox *&minute, int top) {
         auto *box = new QGroupBox(QString::fromUtf8(title), this);
-        auto *grid = new QGridLayout(box);
+        PlaceDlu(box, 7, top, 165, 38, s);
         date = new QDateEdit(box);
         date->setCalendarPopup(true);
         date->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
         hour = TwoDigitCombo(box, 24);
         minute = TwoDigitCombo(box, 60);
-        grid->addWidget(date, 0, 0);
-        grid->addWidget(hour, 0, 1);
-        grid->addWidget(minute, 0, 2);
-        layout->addWidget(box, row, 0);
+        PlaceDlu(date, 7, 16, 70, 14, s);
+        PlaceDlu(hour, 83, 16, 34, 14, s);
+        PlaceDlu(minute, 123, 16, 34, 14, s);
     };
-    group("Start", m_pStartDate, m_pStartHour, m_pStartMinute, 0);
-    group("End", m_pEndDate, m_pEndHour, m_pEndMinute, 1);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons, 2, 0);
+    group("Start", m_pStartDate, m_pStartHour, m_pStartMinute, 7);
+    group("End", m_pEndDate, m_pEndHour, m_pEndMinute, 51);
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setDefault(true);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    PlaceDlu(ok, 68, 96, 50, 14, s);
+    PlaceDlu(cancel, 122, 96, 50, 14, s);
+    QObject::connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     if (period) {
         SetStart(period->start);
@@ -161,7 +164,7 @@ bool CScheduleRecordPage::Report(ScheduleResult result) const
 
 void CScheduleRecordPage::OnAdd()
 {
-    CTimeSettingDlg dialog(Window(), std::nullopt);
+    CTimeSettingDlg dialog(Window(), std::nullopt, Context().uiScale);
     if (m_RunTimeDialog(dialog) != QDialog::Accepted)
         return;
     if (Report(AddSchedulePeriod(m_Periods, dialog.Start(), dialog.End())))
@@ -188,7 +191,7 @@ void CScheduleRecordPage::OnEdit()
         ShowText(kTextNoSelection);
         return;
     }
-    CTimeSettingDlg dialog(Window(), m_Periods.entries[static_cast<size_t>(row)]);
+    CTimeSettingDlg dialog(Window(), m_Periods.entries[static_cast<size_t>(row)], Context().uiScale);
     if (m_RunTimeDialog(dialog) != QDialog::Accepted)
         return;
     if (Report(EditSchedulePeriod(m_Periods, row, dialog.Start(), dialog.End())))

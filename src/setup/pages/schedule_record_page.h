@@ -21,7 +21,8 @@ namespace vexlo {
 // `period` (Edit) or, without one, with both five minutes after now (Add).
 class CTimeSettingDlg final : public QDialog {
 public:
-    CTimeSettingDlg(QWidget *parent, const std::optional<SchedulePeriod> &period);
+    // `uiScale` sizes the dialog and its controls (dialog units).
+    CTimeSettingDlg(QWidget *parent, const std::optional<SchedulePeriod> &period, float uiScale = 1.0f);
 
     // The dates from the pickers, hours and minutes from the combos, second 0.
     ScheduleTime Start() const;

@@ -1,4 +1,4 @@
-#include "setup/pages/dvr_date_page.h"
+#include "setup/pages/date_page.h"
 
 #include "net/cgi_command.h"
 #include "net/cgi_reply.h"

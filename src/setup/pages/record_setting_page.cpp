@@ -1,4 +1,4 @@
-#include "setup/pages/dvr_record_page.h"
+#include "setup/pages/record_setting_page.h"
 
 #include "net/cgi_command.h"
 #include "net/cgi_reply.h"

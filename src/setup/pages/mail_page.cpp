@@ -1,21 +1,19 @@
-#include "setup/pages/mail_property_page.h"
+#include "setup/pages/mail_page.h"
 
 #include "net/sys_cfg.h"
+#include "setup/pages/page_parts.h"
 #include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
 #include "ui/modal_runner.h"
 #include "ui/qt_text.h"
 
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace vexlo {
 namespace {
@@ -48,29 +46,22 @@ int ConvertMailAddress(std::string &text, int mode)
 // ---- the recipient editor ----
 
 CMailAccountEditDlg::CMailAccountEditDlg(const QString &label, const std::string &address, Notifier &notifier,
-                                         QWidget *parent)
+                                         QWidget *parent, float uiScale)
     : QDialog(parent), m_Notifier(notifier), m_strAddress(address)
 {
     setWindowTitle(QStringLiteral("Mail Account Edit"));
-    auto *layout = new QVBoxLayout(this);
-    auto *row = new QHBoxLayout;
-    auto *text = new QLabel(label, this);
-    text->setTextFormat(Qt::PlainText);
-    row->addWidget(text);
+    const float s = uiScale;
+    resize(DialogUnitRect(0, 0, 206, 41, s).size());
+    AddLabel(this, label, 5, 5, 44, 13, s);
     m_pAddress = new QLineEdit(this);
     m_pAddress->setMaxLength(kAddressChars);
     m_pAddress->setText(ToQString(address).left(kAddressChars));
-    m_pAddress->setMinimumWidth(260);
-    row->addWidget(m_pAddress);
-    layout->addLayout(row);
-    auto *buttons = new QHBoxLayout;
+    PlaceDlu(m_pAddress, 52, 5, 149, 13, s);
     m_pOk = new QPushButton(QStringLiteral("OK"), this);
     m_pOk->setDefault(true);
     auto *cancel = new QPushButton(QStringLiteral("CANCEL"), this);
-    buttons->addStretch();
-    buttons->addWidget(m_pOk);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    PlaceDlu(m_pOk, 106, 22, 46, 14, s);
+    PlaceDlu(cancel, 155, 22, 46, 14, s);
     connect(m_pOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -104,18 +95,18 @@ int MailPropertyPage::SenderLimit() const
 bool MailPropertyPage::OnInitDialog()
 {
     QWidget *w = Window();
-    auto *grid = new QGridLayout(w);
-    const auto edit = [&](int r, const char *label, QLineEdit *&e, const char *name) {
-        grid->addWidget(new QLabel(QString::fromUtf8(label), w), r, 0);
+    const float s = Context().uiScale;
+    const auto edit = [&](int top, const char *label, QLineEdit *&e, const char *name) {
+        AddLabel(w, QString::fromUtf8(label), 5, top, 87, 13, s);
         e = new QLineEdit(w);
         e->setObjectName(QString::fromUtf8(name));
-        grid->addWidget(e, r, 1, 1, 2);
+        PlaceDlu(e, 96, top, 179, 13, s);
     };
-    edit(0, "Server :", m_pServer, "Server");
-    edit(1, "Mail from :", m_pSender, "MailFrom");
+    edit(5, "Server :", m_pServer, "Server");
+    edit(21, "Mail from :", m_pSender, "MailFrom");
 
     auto *recipients = new QGroupBox(QStringLiteral("Modify alarm email address "), w);
-    auto *rl = new QGridLayout(recipients);
+    PlaceDlu(recipients, 5, 37, 270, 90, s);
     m_pList = new QTreeWidget(recipients);
     m_pList->setColumnCount(1);
     m_pList->setHeaderLabels({QStringLiteral("Mail Account")});
@@ -123,38 +114,35 @@ bool MailPropertyPage::OnInitDialog()
     m_pList->setRootIsDecorated(false);
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    rl->addWidget(m_pList, 0, 0, 4, 1);
-    const auto button = [&](const char *text, int r) {
+    PlaceDlu(m_pList, 7, 17, 207, 67, s);
+    const auto button = [&](const char *text, int top) {
         auto *b = new QPushButton(QString::fromUtf8(text), recipients);
-        rl->addWidget(b, r, 1);
+        PlaceDlu(b, 217, top, 46, 13, s);
         return b;
     };
-    connect(button("ADD", 0), &QPushButton::clicked, this, [this] { OnAddMailAccount(); });
-    connect(button("DELETE", 1), &QPushButton::clicked, this, [this] { OnDeleteMailAccount(); });
-    connect(button("EDIT", 2), &QPushButton::clicked, this, [this] { OnEditMailAccount(); });
-    button("MAIL INFO", 3)->hide();
-    grid->addWidget(recipients, 2, 0, 1, 3);
+    connect(button("ADD", 17), &QPushButton::clicked, this, [this] { OnAddMailAccount(); });
+    connect(button("DELETE", 33), &QPushButton::clicked, this, [this] { OnDeleteMailAccount(); });
+    connect(button("EDIT", 49), &QPushButton::clicked, this, [this] { OnEditMailAccount(); });
+    button("MAIL INFO", 65)->hide();
 
     auto *verify = new QGroupBox(QStringLiteral("Verify Password"), w);
-    auto *vl = new QGridLayout(verify);
-    vl->addWidget(new QLabel(QStringLiteral("Verify :"), verify), 0, 0);
+    PlaceDlu(verify, 5, 131, 270, 67, s);
+    AddLabel(verify, QStringLiteral("Verify :"), 7, 17, 83, 11, s);
     m_pYes = new QRadioButton(QStringLiteral("Yes"), verify);
     m_pNo = new QRadioButton(QStringLiteral("No"), verify);
     m_pYes->setAutoExclusive(false);
     m_pNo->setAutoExclusive(false);
-    vl->addWidget(m_pYes, 0, 1);
-    vl->addWidget(m_pNo, 0, 2);
-    vl->addWidget(new QLabel(QStringLiteral("User :"), verify), 1, 0);
+    PlaceDlu(m_pYes, 93, 17, 83, 11, s);
+    PlaceDlu(m_pNo, 180, 17, 83, 11, s);
+    AddLabel(verify, QStringLiteral("User :"), 7, 31, 83, 13, s);
     m_pUser = new QLineEdit(verify);
     m_pUser->setObjectName(QStringLiteral("User"));
-    vl->addWidget(m_pUser, 1, 1, 1, 2);
-    vl->addWidget(new QLabel(QStringLiteral("Password :"), verify), 2, 0);
+    PlaceDlu(m_pUser, 93, 31, 170, 13, s);
+    AddLabel(verify, QStringLiteral("Password :"), 7, 47, 83, 13, s);
     m_pPassword = new QLineEdit(verify);
     m_pPassword->setObjectName(QStringLiteral("Password"));
     m_pPassword->setEchoMode(QLineEdit::Password);
-    vl->addWidget(m_pPassword, 2, 1, 1, 2);
-    grid->addWidget(verify, 3, 0, 1, 3);
-    grid->setRowStretch(4, 1);
+    PlaceDlu(m_pPassword, 93, 47, 170, 13, s);
     connect(m_pYes, &QRadioButton::clicked, this, [this] { OnClickVerifyYes(); });
     connect(m_pNo, &QRadioButton::clicked, this, [this] { OnClickVerifyNo(); });
     connect(m_pSender, &QLineEdit::textEdited, this, [this] { OnChangeMailFrom(); });
@@ -236,7 +224,7 @@ void MailPropertyPage::OnAddMailAccount()
         Context().notifier.ShowMessage("Max email account number is 4");
         return;
     }
-    CMailAccountEditDlg dialog(QStringLiteral("Add : "), {}, Context().notifier, Window());
+    CMailAccountEditDlg dialog(QStringLiteral("Add : "), {}, Context().notifier, Window(), Context().uiScale);
     IModalRunner &runner = m_pRunner ? *m_pRunner : DefaultModalRunner();
     if (runner.Run(dialog) != QDialog::Accepted || dialog.Address().empty())
         return;
@@ -265,7 +253,8 @@ void MailPropertyPage::OnEditMailAccount()
         Context().notifier.ShowMessage("You should select a email address before press edit button");
         return;
     }
-    CMailAccountEditDlg dialog(QStringLiteral("Edit :"), item->text(0).toStdString(), Context().notifier, Window());
+    CMailAccountEditDlg dialog(QStringLiteral("Edit :"), item->text(0).toStdString(), Context().notifier, Window(),
+                               Context().uiScale);
     IModalRunner &runner = m_pRunner ? *m_pRunner : DefaultModalRunner();
     if (runner.Run(dialog) != QDialog::Accepted)
         return;

@@ -1,9 +1,10 @@
-#include "setup/pages/sntp_page.h"
+#include "setup/pages/server_time_config_page.h"
 
 #include "core/text_table.h"
 #include "net/cgi_command.h"
 #include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
+#include "ui/client_font.h"
 #include "ui/qt_text.h"
 
 #include <QButtonGroup>
@@ -46,33 +47,36 @@ bool CSNTPPage::OnInitDialog()
     QWidget *w = Window();
     const float s = Context().uiScale;
     const auto px = [s](int v) { return static_cast<int>(static_cast<float>(v) * s); };
+    // The date and time pickers and their labels, which the page makes itself,
+    // keep their place in pixels: the left and top follow the UI scale, the
+    // sizes do not.
     const auto place = [&](QWidget *c, int l, int t, int r, int b) { c->setGeometry(l, t, r - l, b - t); };
 
     m_pSntpMode = new QRadioButton(QStringLiteral("Correct time from SNTP server"), w);
     m_pUserMode = new QRadioButton(QStringLiteral("Correct time by user"), w);
-    place(m_pSntpMode, px(10), px(8), px(260), px(28));
-    place(m_pUserMode, px(10), px(30), px(260), px(50));
+    PlaceDlu(m_pSntpMode, 6, 5, 143, 11, s);
+    PlaceDlu(m_pUserMode, 6, 17, 143, 11, s);
     m_pSync = new QPushButton(QStringLiteral("Sync Time"), w);
-    place(m_pSync, px(280), px(10), px(370), px(34));
+    PlaceDlu(m_pSync, 160, 6, 51, 14, s);
     auto *group = new QGroupBox(QStringLiteral("Setting"), w);
-    place(group, px(10), px(60), px(488), px(200));
+    PlaceDlu(group, 6, 34, 273, 80, s);
     group->lower();
 
     auto *gmt = new QLabel(QStringLiteral("GMT:"), w);
-    place(gmt, px(20), px(100), px(75), px(120));
+    PlaceDlu(gmt, 11, 57, 31, 11, s);
     m_pZone = new QComboBox(w); // no typed text: a zone is always one of the table's
     for (int i = 0; i < kSntpZoneCount; ++i)
         m_pZone->addItem(ToQString(LoadText(static_cast<int>(SntpZoneTable[static_cast<size_t>(i)].stringId))));
-    place(m_pZone, px(78), px(98), px(482), px(122));
+    PlaceDlu(m_pZone, 45, 56, 231, 14, s);
     auto *serverLabel = new QLabel(QStringLiteral("SNTP Server:"), w);
-    place(serverLabel, px(30), px(140), px(120), px(160));
+    PlaceDlu(serverLabel, 17, 80, 51, 11, s);
     m_pGiven = new QRadioButton(w);
-    place(m_pGiven, px(120), px(140), px(140), px(160));
+    PlaceDlu(m_pGiven, 69, 80, 11, 11, s);
     m_pServer = new QLineEdit(w);
     m_pServer->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z0-9.-]*")), m_pServer));
-    place(m_pServer, px(140), px(138), px(290), px(162));
+    PlaceDlu(m_pServer, 80, 79, 86, 14, s);
     m_pAutomatic = new QRadioButton(QStringLiteral("  Automatic"), w);
-    place(m_pAutomatic, px(300), px(140), px(400), px(160));
+    PlaceDlu(m_pAutomatic, 171, 80, 57, 11, s);
     m_SntpGroup = {gmt, m_pZone, serverLabel, m_pGiven, m_pServer, m_pAutomatic};
     for (QRadioButton *r : {m_pSntpMode, m_pUserMode, m_pGiven, m_pAutomatic})
         r->setAutoExclusive(false);

@@ -1,4 +1,4 @@
-#include "setup/pages/alarm_data_page.h"
+#include "setup/pages/alarm_list_page.h"
 
 #include "core/text_table.h"
 #include "platform/paths.h"

@@ -23,7 +23,7 @@ struct CameraRow;
 // TITLE (6 characters of "0"-"9" and "A"-"Z"), COV and REC ("NO", "YES").
 class CameraEditDialog final : public DvrEditDialog {
 public:
-    CameraEditDialog(QWidget *parent, Notifier &notifier);
+    CameraEditDialog(QWidget *parent, Notifier &notifier, float uiScale = 1.0f);
 
     std::string m_strNo;
     int32_t m_iBrightness = 0;

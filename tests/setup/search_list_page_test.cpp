@@ -3,8 +3,8 @@
 // the pick that shows the Network Backup page, the messages, screenshots.
 #include "backup/record_list_dialog.h"
 #include "net/sim_fixture.h"
-#include "setup/pages/download_file_page.h"
-#include "setup/pages/event_page.h"
+#include "setup/pages/network_backup_page.h"
+#include "setup/pages/search_list_page.h"
 #include "setup/system_dialog.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"

@@ -1,4 +1,4 @@
-#include "setup/pages/alarm_property_page.h"
+#include "setup/pages/alarm_page.h"
 
 #include "core/text_table.h"
 #include "net/sys_cfg.h"

@@ -1,4 +1,4 @@
-#include "setup/pages/online_user_page.h"
+#include "setup/pages/online_user_info_page.h"
 
 #include "net/cgi_channel.h"
 #include "net/sys_cfg.h"

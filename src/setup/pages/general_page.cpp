@@ -1,4 +1,4 @@
-#include "setup/pages/tool_box_property_page.h"
+#include "setup/pages/general_page.h"
 
 #include "core/text_table.h"
 #include "core/sheet_progress.h"

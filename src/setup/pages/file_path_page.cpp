@@ -1,4 +1,4 @@
-#include "setup/pages/record_page.h"
+#include "setup/pages/file_path_page.h"
 
 #include "core/text_table.h"
 #include "setup/pages/page_parts.h"

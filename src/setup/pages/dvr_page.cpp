@@ -1,4 +1,4 @@
-#include "setup/pages/camera_page.h"
+#include "setup/pages/dvr_page.h"
 
 #include "core/text_table.h"
 #include "net/dvr_channel_rows.h"
@@ -36,18 +36,18 @@ QString YesNo(uint8_t flag)
 
 // ---- CameraEditDialog ----
 
-CameraEditDialog::CameraEditDialog(QWidget *parent, Notifier &notifier)
-    : DvrEditDialog(parent)
+CameraEditDialog::CameraEditDialog(QWidget *parent, Notifier &notifier, float uiScale)
+    : DvrEditDialog(parent, uiScale)
     , m_Notifier(notifier)
 {
     m_pNo = AddNumberCell();
     const char *numberLabels[] = {"BR", "CT", "ST", "HUE"};
     for (int k = 0; k < 4; ++k) {
-        QLineEdit *e = AddDigitsEdit(numberLabels[k], 40);
+        QLineEdit *e = AddDigitsEdit(numberLabels[k], 23);
         connect(e, &QLineEdit::textEdited, this, [this, k] { OnChangeNumber(k); });
         m_pNumbers[static_cast<size_t>(k)] = e;
     }
-    m_pTitle = AddEdit("TITLE", 80);
+    m_pTitle = AddEdit("TITLE", 46);
     connect(m_pTitle, &QLineEdit::textEdited, this, [this] { OnChangeTitle(); });
     m_pCovert = AddList("COV", {QStringLiteral("NO"), QStringLiteral("YES")});
     m_pRecord = AddList("REC", {QStringLiteral("NO"), QStringLiteral("YES")});
@@ -197,7 +197,7 @@ void CameraPage::OnEdit()
         return;
     }
     CameraRow row = RowOf(i);
-    CameraEditDialog dialog(Window(), Context().notifier);
+    CameraEditDialog dialog(Window(), Context().notifier, Context().uiScale);
     dialog.m_strNo = std::to_string(i + 1);
     dialog.m_iBrightness = row.brightness;
     dialog.m_iContrast = row.contrast;

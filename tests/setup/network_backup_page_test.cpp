@@ -2,8 +2,8 @@
 // map, Start's checks in order, the next free file made exclusively, the
 // request handed to the download, the jump from the event list, the folder
 // pick, the size edit, and a screenshot.
-#include "setup/pages/download_file_page.h"
-#include "setup/pages/event_page.h"
+#include "setup/pages/network_backup_page.h"
+#include "setup/pages/search_list_page.h"
 #include "backup/backup_progress_dialog.h"
 #include "backup/disc_write_setting_dialog.h"
 #include "backup/core/player_link.h"

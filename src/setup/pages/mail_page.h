@@ -35,7 +35,9 @@ inline constexpr size_t kMailRecipientChars = 47;
 // stored form does not fit its slot.
 class CMailAccountEditDlg final : public QDialog {
 public:
-    CMailAccountEditDlg(const QString &label, const std::string &address, Notifier &notifier, QWidget *parent);
+    // `uiScale` sizes the dialog and its controls (dialog units).
+    CMailAccountEditDlg(const QString &label, const std::string &address, Notifier &notifier, QWidget *parent,
+                        float uiScale = 1.0f);
     std::string Address() const { return m_strAddress; }
     QLineEdit *AddressEdit() const { return m_pAddress; }
     QPushButton *OkButton() const { return m_pOk; }

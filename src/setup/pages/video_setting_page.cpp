@@ -1,4 +1,4 @@
-#include "setup/pages/set_trune_cmd_page.h"
+#include "setup/pages/video_setting_page.h"
 
 #include "setup/pages/page_parts.h"
 #include "setup/system_dialog.h"

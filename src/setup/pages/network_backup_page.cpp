@@ -1,4 +1,4 @@
-#include "setup/pages/download_file_page.h"
+#include "setup/pages/network_backup_page.h"
 
 #include "backup/backup_progress_dialog.h"
 #include "backup/disc_write_setting_dialog.h"
@@ -9,13 +9,13 @@
 #include "net/blocking_socket.h"
 #include "net/cgi_channel.h"
 #include "net/cgi_command.h"
+#include "setup/pages/page_parts.h"
 #include "ui/dlg_get_path.h"
 #include "ui/qt_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,43 +56,44 @@ DownloadFilePage::~DownloadFilePage() = default;
 bool DownloadFilePage::OnInitDialog()
 {
     QWidget *w = Window();
+    const float s = Context().uiScale;
+    // The pickers, which the page makes itself, are placed in pixels: the left
+    // and top follow the UI scale, the sizes do not.
+    const auto px = [s](int v) { return static_cast<int>(static_cast<float>(v) * s); };
     m_pDate = new QDateEdit(w);
     m_pDate->setDisplayFormat(QStringLiteral("yyyy / MM / dd"));
+    m_pDate->setGeometry(px(20), px(22), 120, 20);
     m_pTime = new QTimeEdit(w);
     m_pTime->setDisplayFormat(QStringLiteral("HH : mm : ss"));
+    m_pTime->setGeometry(px(20) + 120 + px(20), px(22), 120, 20);
     m_pDate->setDate(QDate::currentDate());
-    m_pSize = new QLineEdit(w);
-    m_pChannel = new QLineEdit(w);
-    m_pDisk = new QComboBox(w);
-    auto *path = new QPushButton(QStringLiteral("File Path :"), w);
-    m_pTarget = new QLineEdit(w);
-    m_pTarget->setReadOnly(true);
-    m_pDynamic = new QCheckBox(QStringLiteral("Dynamic Download"), w);
-    m_pCopyToCd = new QCheckBox(QStringLiteral("Copy to CD"), w);
-    auto *start = new QPushButton(QStringLiteral("Start"), w);
-
     auto *times = new QGroupBox(QStringLiteral("Start Backup Time"), w);
-    auto *timesLayout = new QHBoxLayout(times);
-    timesLayout->addWidget(m_pDate);
-    timesLayout->addWidget(m_pTime);
+    PlaceDlu(times, 5, 1, 270, 41, s); // its title above the pickers
+    times->lower(); // the frame under the pickers
+
     auto *info = new QGroupBox(QStringLiteral("Backup Information"), w);
-    auto *grid = new QGridLayout(info);
-    grid->addWidget(new QLabel(QStringLiteral("Backup Size : "), info), 0, 0);
-    grid->addWidget(m_pSize, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("MB"), info), 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Channel : "), info), 1, 0);
-    grid->addWidget(m_pChannel, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("HDD Num : "), info), 2, 0);
-    grid->addWidget(m_pDisk, 2, 1);
-    grid->addWidget(path, 3, 0);
-    grid->addWidget(m_pTarget, 3, 1, 1, 2);
-    grid->addWidget(m_pDynamic, 4, 0, 1, 2);
-    grid->addWidget(m_pCopyToCd, 5, 0, 1, 2);
-    grid->addWidget(start, 6, 2);
-    auto *layout = new QVBoxLayout(w);
-    layout->addWidget(times);
-    layout->addWidget(info);
-    layout->addStretch();
+    PlaceDlu(info, 5, 45, 270, 130, s);
+    AddLabel(info, QStringLiteral("Backup Size : "), 7, 17, 48, 13, s);
+    m_pSize = new QLineEdit(info);
+    PlaceDlu(m_pSize, 58, 17, 155, 13, s);
+    AddLabel(info, QStringLiteral("MB"), 217, 17, 46, 13, s);
+    AddLabel(info, QStringLiteral("Channel : "), 7, 33, 48, 13, s);
+    m_pChannel = new QLineEdit(info);
+    PlaceDlu(m_pChannel, 58, 33, 155, 13, s);
+    AddLabel(info, QStringLiteral("HDD Num : "), 7, 49, 48, 13, s);
+    m_pDisk = new QComboBox(info);
+    PlaceDlu(m_pDisk, 58, 49, 155, 13, s);
+    auto *path = new QPushButton(QStringLiteral("File Path :"), info);
+    PlaceDlu(path, 7, 65, 48, 13, s);
+    m_pTarget = new QLineEdit(info);
+    m_pTarget->setReadOnly(true);
+    PlaceDlu(m_pTarget, 58, 65, 205, 13, s);
+    m_pDynamic = new QCheckBox(QStringLiteral("Dynamic Download"), info);
+    PlaceDlu(m_pDynamic, 7, 81, 207, 11, s);
+    m_pCopyToCd = new QCheckBox(QStringLiteral("Copy to CD"), info);
+    PlaceDlu(m_pCopyToCd, 7, 95, 207, 11, s);
+    auto *start = new QPushButton(QStringLiteral("Start"), info);
+    PlaceDlu(start, 217, 110, 46, 13, s);
 
     QObject::connect(m_pSize, &QLineEdit::textEdited, this, [this](const QString &t) { OnChangeBackupSize(t); });
     QObject::connect(m_pChannel, &QLineEdit::textEdited, this, [this] { OnChangeChannel(); });
@@ -272,7 +273,7 @@ void DownloadFilePage::StartDownload(const std::filesystem::path &target, bool c
         result = m_RunDialog(request);
     } else {
         CBackupProgressDialog dialog(request, Context().session, Context().commands, nullptr, link,
-                                     copyToCd ? m_pBurner.get() : nullptr, Context().progress);
+                                     copyToCd ? m_pBurner.get() : nullptr, Context().progress, Context().uiScale);
         IModalRunner &runner = m_pModalRunner ? *m_pModalRunner : DefaultModalRunner();
         if (dialog.OnInitDialog())
             result = runner.Run(dialog);
@@ -309,6 +310,7 @@ void DownloadFilePage::PrepareDisc(const std::filesystem::path &target)
     request.imageDrives = settings.DiscImageDrives();
     request.closeOption = settings.m_iWriteCDClose != 0;
     request.scanSystemDrives = m_bScanSystemDrives;
+    request.uiScale = Context().uiScale;
     m_bPreparingDisc = true;
     // A preparation that ends without a disc leaves the download to go on.
     m_pDiscPreparation->Start(std::move(request), [this, target](bool ready) {

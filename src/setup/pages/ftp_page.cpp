@@ -1,11 +1,11 @@
-#include "setup/pages/ftp_property_page.h"
+#include "setup/pages/ftp_page.h"
 
 #include "core/helpers.h"
+#include "setup/pages/page_parts.h"
 #include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
 #include "ui/qt_text.h"
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,15 +25,14 @@ FTPPropertyPage::FTPPropertyPage(const PageContext &context) : SetupSheetPage("F
 bool FTPPropertyPage::OnInitDialog()
 {
     QWidget *w = Window();
-    auto *grid = new QGridLayout(w);
+    const float s = Context().uiScale;
     const auto row = [&](int r, const char *label, QLineEdit *&edit, const char *name) {
-        auto *text = new QLabel(QString::fromUtf8(label), w);
-        grid->addWidget(text, r, 0);
+        QLabel *text = AddLabel(w, QString::fromUtf8(label), 5, 5 + 16 * r, 43, 13, s);
         if (r < 4)
             m_SiteFieldLabels.push_back(text);
         edit = new QLineEdit(w);
         edit->setObjectName(QString::fromUtf8(name));
-        grid->addWidget(edit, r, 1);
+        PlaceDlu(edit, 51, 5 + 16 * r, 71, 13, s);
     };
     row(0, "Server  : ", m_pServer, "Server");
     row(1, "UserName : ", m_pUser, "UserName");
@@ -41,8 +40,6 @@ bool FTPPropertyPage::OnInitDialog()
     row(3, "Port : ", m_pPort, "Port");
     row(4, "Directory :", m_pDirectory, "Directory");
     m_pPassword->setEchoMode(QLineEdit::Password);
-    grid->setRowStretch(5, 1);
-    grid->setColumnStretch(2, 1);
 
     // The site list and its buttons, never shown.
     m_pSiteList = new QTreeWidget(w);

@@ -1,4 +1,4 @@
-#include "setup/pages/k7z_peripheral.h"
+#include "setup/pages/k7z_peripheral_page.h"
 
 #include "setup/pages/page_parts.h"
 #include "setup/pages/unlisted_page_rules.h"

@@ -1,13 +1,13 @@
-#include "setup/pages/event_page.h"
+#include "setup/pages/search_list_page.h"
 
 #include "backup/record_list_dialog.h"
 #include "core/sheet_progress.h"
 #include "core/text_table.h"
 #include "net/cgi_command.h"
+#include "setup/pages/page_parts.h"
 #include "ui/qt_text.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,15 +45,15 @@ bool CEventPage::OnInitDialog()
         m_pType->addItem(QString::fromLatin1(t));
     m_pMax = new QLineEdit(w);
     auto *download = new QPushButton(QStringLiteral("Download HDD List"), w);
-    auto *grid = new QGridLayout(w);
-    grid->addWidget(new QLabel(QStringLiteral("HDD Number :"), w), 0, 0);
-    grid->addWidget(m_pDisk, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("List Type :"), w), 1, 0);
-    grid->addWidget(m_pType, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Max List Number :"), w), 2, 0);
-    grid->addWidget(m_pMax, 2, 1);
-    grid->addWidget(download, 3, 1);
-    grid->setRowStretch(4, 1);
+    // A drop-down list is placed by its closed height; its list opens below.
+    const float scale = Context().uiScale;
+    AddLabel(w, QStringLiteral("HDD Number :"), 48, 16, 51, 11, scale);
+    PlaceDlu(m_pDisk, 106, 16, 68, 13, scale);
+    AddLabel(w, QStringLiteral("List Type :"), 48, 44, 39, 11, scale);
+    PlaceDlu(m_pType, 106, 44, 68, 13, scale);
+    AddLabel(w, QStringLiteral("Max List Number :"), 48, 72, 63, 11, scale);
+    PlaceDlu(m_pMax, 135, 72, 39, 12, scale);
+    PlaceDlu(download, 48, 100, 81, 20, scale);
     QObject::connect(m_pDisk, &QComboBox::activated, this, [this] { m_bHddChanged = 1; });
     QObject::connect(m_pType, &QComboBox::activated, this, [this] { m_bTypeChanged = 1; });
     QObject::connect(m_pMax, &QLineEdit::textEdited, this, [this](const QString &t) { OnChangeMaxListNumber(t); });
@@ -141,7 +141,8 @@ void CEventPage::OnSearchDone(SearchListRun run)
     }
     const std::string title =
         m_iListType >= 0 && m_iListType <= 4 ? SearchListTitle(static_cast<SearchListType>(m_iListType)) : "";
-    CRecordListDialog dialog(Window(), m_RecordList, title, m_iHddIndex, m_iListType, PageNotifier());
+    CRecordListDialog dialog(Window(), m_RecordList, title, m_iHddIndex, m_iListType, PageNotifier(),
+                             Context().uiScale);
     std::optional<JumpRecord> picked;
     if (m_RunList) {
         picked = m_RunList(dialog);

@@ -1,10 +1,10 @@
-#include "setup/pages/dns_page.h"
+#include "setup/pages/ddns_page.h"
 
 #include "net/sys_cfg.h"
 #include "net/sys_cfg_apply.h"
 #include "net/sys_cfg_sections.h"
 #include "setup/ip_address_edit.h"
-#include "setup/pages/network_config_page.h"
+#include "setup/pages/network_page.h"
 #include "setup/pages/page_parts.h"
 #include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
@@ -36,44 +36,45 @@ uint32_t CDNSPage::DnsServer() const
 bool CDNSPage::OnInitDialog()
 {
     QWidget *w = Window();
-    AddLabel(w, QStringLiteral("DNS:"), QRect(20, 10, 90, 20));
+    const float s = Context().uiScale;
+    AddLabel(w, QStringLiteral("DNS:"), 11, 6, 51, 11, s);
     m_pDns = new IpAddressEdit(w);
-    m_pDns->setGeometry(110, 10, 140, 20);
+    PlaceDlu(m_pDns, 63, 6, 80, 11, s);
     m_pDns->setObjectName(QStringLiteral("Dns"));
     m_pAuto = new QCheckBox(QStringLiteral("AUTO"), w);
-    m_pAuto->setGeometry(265, 10, 70, 20);
+    PlaceDlu(m_pAuto, 151, 6, 40, 11, s);
     m_pAuto->setObjectName(QStringLiteral("Auto"));
     m_pAuto->hide();
 
     auto *group = new QGroupBox(w);
-    group->setGeometry(10, 40, 360, 170);
-    AddLabel(group, QStringLiteral("DDNS:"), QRect(10, 15, 90, 20));
+    PlaceDlu(group, 6, 23, 206, 97, s);
+    AddLabel(group, QStringLiteral("DDNS:"), 6, 9, 51, 11, s);
     m_pEnable = new QRadioButton(QStringLiteral("Enable"), group);
     m_pDisable = new QRadioButton(QStringLiteral("Disable"), group);
-    m_pEnable->setGeometry(100, 15, 80, 20);
-    m_pDisable->setGeometry(190, 15, 80, 20);
+    PlaceDlu(m_pEnable, 57, 9, 46, 11, s);
+    PlaceDlu(m_pDisable, 109, 9, 46, 11, s);
     m_pEnable->setObjectName(QStringLiteral("Enable"));
     m_pDisable->setObjectName(QStringLiteral("Disable"));
-    AddLabel(group, QStringLiteral("User Name:"), QRect(10, 45, 90, 20));
+    AddLabel(group, QStringLiteral("User Name:"), 6, 26, 51, 11, s);
     m_pUser = new QLineEdit(group);
-    m_pUser->setGeometry(100, 45, 200, 20);
+    PlaceDlu(m_pUser, 57, 26, 114, 11, s);
     m_pUser->setObjectName(QStringLiteral("User"));
-    AddLabel(group, QStringLiteral("Password:"), QRect(10, 70, 90, 20));
+    AddLabel(group, QStringLiteral("Password:"), 6, 40, 51, 11, s);
     m_pPassword = new QLineEdit(group);
-    m_pPassword->setGeometry(100, 70, 200, 20);
+    PlaceDlu(m_pPassword, 57, 40, 114, 11, s);
     m_pPassword->setEchoMode(QLineEdit::Password);
     m_pPassword->setObjectName(QStringLiteral("Password"));
-    AddLabel(group, QStringLiteral("Domain:"), QRect(10, 95, 90, 20));
+    AddLabel(group, QStringLiteral("Domain:"), 6, 54, 51, 11, s);
     m_pDomain = new QLineEdit(group);
-    m_pDomain->setGeometry(100, 95, 240, 20);
+    PlaceDlu(m_pDomain, 57, 54, 137, 11, s);
     m_pDomain->setObjectName(QStringLiteral("Domain"));
-    AddLabel(group, QStringLiteral("System Name:"), QRect(10, 125, 90, 20));
+    AddLabel(group, QStringLiteral("System Name:"), 6, 71, 51, 11, s);
     m_pProvider = new QComboBox(group);
-    m_pProvider->setGeometry(100, 125, 120, 22);
+    PlaceDlu(m_pProvider, 57, 71, 69, 13, s);
     m_pProvider->setObjectName(QStringLiteral("Provider"));
     for (const char *item : {"custom", "dyndns", "statdns"})
         m_pProvider->addItem(QString::fromUtf8(item));
-    m_pBrand = AddLabel(group, QStringLiteral("QUELM"), QRect(100, 125, 120, 20));
+    m_pBrand = AddLabel(group, QStringLiteral("QUELM"), 57, 71, 69, 11, s);
     m_pBrand->setObjectName(QStringLiteral("Brand"));
 
     QObject::connect(m_pEnable, &QRadioButton::clicked, this, [this] { OnClickDdnsEnable(); });

@@ -1,4 +1,4 @@
-#include "setup/pages/alarm_trigger_page.h"
+#include "setup/pages/retr_page.h"
 
 #include "setup/ip_address_edit.h"
 #include "setup/pages/page_parts.h"

@@ -1,4 +1,4 @@
-#include "setup/pages/network_config_page.h"
+#include "setup/pages/network_page.h"
 
 #include "core/helpers.h"
 #include "net/cgi_channel.h"
@@ -58,27 +58,28 @@ int NetworkConfigPage::PppoeLimit() const
 bool NetworkConfigPage::OnInitDialog()
 {
     QWidget *w = Window();
+    const float s = Context().uiScale;
     m_pTypeGroup = new QGroupBox(QStringLiteral("IP TYPE"), w);
-    m_pTypeGroup->setGeometry(10, 5, 360, 45);
+    PlaceDlu(m_pTypeGroup, 6, 3, 206, 26, s);
     m_pStatic = new QRadioButton(QStringLiteral("    Static IP"), m_pTypeGroup);
     m_pPppoe = new QRadioButton(QStringLiteral("    PPPOE"), m_pTypeGroup);
     m_pDhcp = new QRadioButton(QStringLiteral("    DHCP"), m_pTypeGroup);
-    m_pStatic->setGeometry(10, 18, 110, 20);
-    m_pPppoe->setGeometry(125, 18, 110, 20);
-    m_pDhcp->setGeometry(240, 18, 110, 20);
+    PlaceDlu(m_pStatic, 6, 10, 63, 11, s);
+    PlaceDlu(m_pPppoe, 71, 10, 63, 11, s);
+    PlaceDlu(m_pDhcp, 137, 10, 63, 11, s);
     m_pStatic->setObjectName(QStringLiteral("StaticIp"));
     m_pPppoe->setObjectName(QStringLiteral("Pppoe"));
     m_pDhcp->setObjectName(QStringLiteral("Dhcp"));
 
-    m_pAddressGroup[0] = AddLabel(w, QStringLiteral("Server IP :"), QRect(20, 60, 80, 20));
+    m_pAddressGroup[0] = AddLabel(w, QStringLiteral("Server IP :"), 11, 34, 46, 11, s);
     m_pServerIp = new IpAddressEdit(w);
-    m_pServerIp->setGeometry(110, 60, 140, 20);
-    m_pAddressGroup[1] = AddLabel(w, QStringLiteral("Gateway :"), QRect(20, 85, 80, 20));
+    PlaceDlu(m_pServerIp, 63, 34, 80, 11, s);
+    m_pAddressGroup[1] = AddLabel(w, QStringLiteral("Gateway :"), 11, 49, 46, 11, s);
     m_pGateway = new IpAddressEdit(w);
-    m_pGateway->setGeometry(110, 85, 140, 20);
-    m_pAddressGroup[2] = AddLabel(w, QStringLiteral("Net Mask :"), QRect(20, 110, 80, 20));
+    PlaceDlu(m_pGateway, 63, 49, 80, 11, s);
+    m_pAddressGroup[2] = AddLabel(w, QStringLiteral("Net Mask :"), 11, 63, 46, 11, s);
     m_pNetMask = new IpAddressEdit(w);
-    m_pNetMask->setGeometry(110, 110, 140, 20);
+    PlaceDlu(m_pNetMask, 63, 63, 80, 11, s);
     m_pAddressGroup[3] = m_pServerIp;
     m_pAddressGroup[4] = m_pGateway;
     m_pAddressGroup[5] = m_pNetMask;
@@ -86,26 +87,26 @@ bool NetworkConfigPage::OnInitDialog()
     m_pGateway->setObjectName(QStringLiteral("Gateway"));
     m_pNetMask->setObjectName(QStringLiteral("NetMask"));
 
-    m_pWebPortLabel = AddLabel(w, QStringLiteral("Web Port :"), QRect(20, 135, 80, 20));
+    m_pWebPortLabel = AddLabel(w, QStringLiteral("Web Port :"), 11, 77, 46, 11, s);
     m_pWebPort = new QLineEdit(w);
-    m_pWebPort->setGeometry(110, 135, 80, 20);
+    PlaceDlu(m_pWebPort, 63, 77, 46, 11, s);
     m_pWebPort->setObjectName(QStringLiteral("WebPort"));
-    m_pBitRateLabel = AddLabel(w, QStringLiteral("Bit Rate :"), QRect(20, 160, 80, 20));
+    m_pBitRateLabel = AddLabel(w, QStringLiteral("Bit Rate :"), 11, 91, 46, 11, s);
     m_pBitRate = new QComboBox(w);
-    m_pBitRate->setGeometry(110, 160, 110, 22);
+    PlaceDlu(m_pBitRate, 63, 91, 63, 13, s);
     m_pBitRate->setObjectName(QStringLiteral("BitRate"));
     for (const char *item : {"256 Kbits", "512 Kbits", "640 Kbits", " 1   Mbits", "   MAX"})
         m_pBitRate->addItem(QString::fromUtf8(item));
 
     m_pPppoeGroup = new QGroupBox(QStringLiteral("PPPOE"), w);
-    m_pPppoeGroup->setGeometry(10, 190, 360, 75);
-    AddLabel(m_pPppoeGroup, QStringLiteral("User Name :"), QRect(10, 20, 80, 20));
+    PlaceDlu(m_pPppoeGroup, 6, 109, 206, 43, s);
+    AddLabel(m_pPppoeGroup, QStringLiteral("User Name :"), 6, 11, 46, 11, s);
     m_pPppoeUser = new QLineEdit(m_pPppoeGroup);
-    m_pPppoeUser->setGeometry(100, 20, 200, 20);
+    PlaceDlu(m_pPppoeUser, 57, 11, 114, 11, s);
     m_pPppoeUser->setObjectName(QStringLiteral("PppoeUser"));
-    AddLabel(m_pPppoeGroup, QStringLiteral("Password :"), QRect(10, 45, 80, 20));
+    AddLabel(m_pPppoeGroup, QStringLiteral("Password :"), 6, 26, 46, 11, s);
     m_pPppoePassword = new QLineEdit(m_pPppoeGroup);
-    m_pPppoePassword->setGeometry(100, 45, 200, 20);
+    PlaceDlu(m_pPppoePassword, 57, 26, 114, 11, s);
     m_pPppoePassword->setEchoMode(QLineEdit::Password);
     m_pPppoePassword->setObjectName(QStringLiteral("PppoePassword"));
 

@@ -1,13 +1,12 @@
-#include "setup/pages/account_property_page.h"
+#include "setup/pages/account_page.h"
 
 #include "core/helpers.h"
+#include "setup/pages/page_parts.h"
 #include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
 #include "ui/qt_text.h"
 
 #include <QComboBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,7 +45,6 @@ bool AccountPropertyPage::OnInitDialog()
 {
     QWidget *w = Window();
     const float s = Context().uiScale;
-    auto *grid = new QGridLayout(w);
     m_pList = new QTreeWidget(w);
     m_pList->setHeaderLabels({QStringLiteral("User name"), QStringLiteral("User level"), QStringLiteral("Life time"),
                               QStringLiteral("Login record")});
@@ -55,51 +53,48 @@ bool AccountPropertyPage::OnInitDialog()
     m_pList->setRootIsDecorated(false);
     m_pList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->addWidget(m_pList, 0, 0, 1, 4);
+    PlaceDlu(m_pList, 5, 5, 270, 110, s);
 
-    grid->addWidget(new QLabel(QStringLiteral("Max User(s) :"), w), 1, 0);
+    // The edit area's rows below the list show while an account is edited.
+    AddLabel(w, QStringLiteral("Max User(s) :"), 5, 118, 46, 13, s);
     m_pMax = new QLineEdit(w);
     m_pMax->setObjectName(QStringLiteral("MaxUsers"));
-    grid->addWidget(m_pMax, 1, 1);
-    auto *buttons = new QHBoxLayout;
+    PlaceDlu(m_pMax, 54, 118, 73, 13, s);
     for (const char *text : {"ADD", "DELETE", "EDIT"}) {
         auto *b = new QPushButton(QString::fromUtf8(text), w);
-        buttons->addWidget(b);
+        PlaceDlu(b, 131 + 49 * static_cast<int>(m_ListButtons.size()), 118, 46, 13, s);
         m_ListButtons.push_back(b);
     }
-    grid->addLayout(buttons, 1, 2, 1, 2);
 
-    const auto label = [&](const char *text, int r, int c) {
-        auto *l = new QLabel(QString::fromUtf8(text), w);
-        grid->addWidget(l, r, c);
-        m_EditArea.push_back(l);
+    // Two columns of label and field: left at 5 and 54, right at 131 and 180.
+    const auto label = [&](const char *text, int top, int left) {
+        m_EditArea.push_back(AddLabel(w, QString::fromUtf8(text), left, top, 46, 13, s));
     };
-    label("Username :", 2, 0);
+    label("Username :", 134, 5);
     m_pUser = new QLineEdit(w);
-    grid->addWidget(m_pUser, 2, 1);
-    label("Password :", 2, 2);
+    PlaceDlu(m_pUser, 54, 134, 73, 13, s);
+    label("Password :", 134, 131);
     m_pPassword = new QLineEdit(w);
     m_pPassword->setEchoMode(QLineEdit::Password);
-    grid->addWidget(m_pPassword, 2, 3);
-    label("Life time :", 3, 0);
+    PlaceDlu(m_pPassword, 180, 134, 95, 13, s);
+    label("Life time :", 150, 5);
     m_pLife = new QComboBox(w);
     m_pLife->addItems({QStringLiteral("1    Min"), QStringLiteral("5    Min"), QStringLiteral("10  Min"),
                        QStringLiteral("1    Hour"), QStringLiteral("1    Day"), QStringLiteral("INFINITY")});
-    grid->addWidget(m_pLife, 3, 1);
-    label("User level :", 3, 2);
+    PlaceDlu(m_pLife, 54, 150, 73, 13, s);
+    label("User level :", 150, 131);
     m_pLevel = new QComboBox(w);
     m_pLevel->addItems({QStringLiteral("SUPERVISOR"), QStringLiteral("HIGH         USER"),
                         QStringLiteral("NORMAL   USER"), QStringLiteral("GUEST")});
-    grid->addWidget(m_pLevel, 3, 3);
-    label("Login record :", 4, 0);
+    PlaceDlu(m_pLevel, 180, 150, 95, 13, s);
+    label("Login record :", 166, 5);
     m_pLogin = new QComboBox(w);
     m_pLogin->addItems({QStringLiteral("OFF"), QStringLiteral("ON")});
-    grid->addWidget(m_pLogin, 4, 1);
+    PlaceDlu(m_pLogin, 54, 166, 73, 13, s);
     auto *ok = new QPushButton(QStringLiteral("OK"), w);
     auto *exit = new QPushButton(QStringLiteral("EXIT"), w);
-    grid->addWidget(ok, 4, 2);
-    grid->addWidget(exit, 4, 3);
-    grid->setRowStretch(5, 1);
+    PlaceDlu(ok, 131, 166, 46, 13, s);
+    PlaceDlu(exit, 180, 166, 46, 13, s);
     for (QWidget *input : {static_cast<QWidget *>(m_pUser), static_cast<QWidget *>(m_pPassword),
                            static_cast<QWidget *>(m_pLife), static_cast<QWidget *>(m_pLevel),
                            static_cast<QWidget *>(m_pLogin), static_cast<QWidget *>(ok), static_cast<QWidget *>(exit)})

@@ -3,7 +3,7 @@
 // recordings, deleting (the selection that follows, the file pruned through
 // the rewrite), Clear All beside a recorder append, and Play / double-click
 // starting a stand-in player that writes down its arguments; a screenshot.
-#include "setup/pages/alarm_data_page.h"
+#include "setup/pages/alarm_list_page.h"
 #include "setup/system_dialog.h"
 
 #include "platform/bytes.h"
