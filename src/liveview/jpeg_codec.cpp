@@ -21,8 +21,9 @@ struct detail::ScanlineDecoder {
 
 namespace {
 
-// Rows asked of the decoder per call: it hands out at most one row group of
-// the picture's blocks (8 or 16 rows) per call in any case.
+// Rows per strip: two rows of blocks of a field sampled as the devices send
+// it (8 rows high), about 45 KB at 704 columns, which stay in the cache while
+// the caller works on them.
 constexpr int kStripRows = 16;
 
 // libjpeg's errors, and its warnings (a truncated or corrupt picture decodes
@@ -79,18 +80,21 @@ bool DecodeScanlines(detail::ScanlineDecoder &decoder, const uint8_t *jpeg, uint
     info.out_color_space = JCS_EXT_BGRX;
     jpeg_start_decompress(&info);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW rows[kStripRows];
-        const JDIMENSION first = info.output_scanline;
-        const JDIMENSION count = std::min<JDIMENSION>(kStripRows, info.output_height - first);
-        for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] = topRow + static_cast<ptrdiff_t>(first + i) * step;
-        const JDIMENSION read = jpeg_read_scanlines(&info, rows, count);
-        if (read == 0) { // a source in memory never suspends; refused all the same
-            jpeg_abort_decompress(&info);
-            return false;
+        const JDIMENSION end = std::min<JDIMENSION>(info.output_scanline + kStripRows, info.output_height);
+        // The decoder hands out a row or a row group per call.
+        while (info.output_scanline < end) {
+            JSAMPROW rows[kStripRows];
+            const JDIMENSION first = info.output_scanline;
+            for (JDIMENSION i = 0; first + i < end; ++i)
+                rows[i] = topRow + static_cast<ptrdiff_t>(first + i) * step;
+            if (jpeg_read_scanlines(&info, rows, end - first) == 0) {
+                // A source in memory never suspends; refused all the same.
+                jpeg_abort_decompress(&info);
+                return false;
+            }
         }
         if (rowsDone)
-            rowsDone(static_cast<int>(first + read));
+            rowsDone(static_cast<int>(end));
     }
     jpeg_finish_decompress(&info);
     return true;
