@@ -181,7 +181,8 @@ int CFrameDrawer::DrawVideoFrame()
     const uint8_t *const slot = app.m_pShowImage;
     // The image slot holds the picture in the drawn form (4-byte pixels, rows
     // top-down); it is copied into the drawer's target as it stands.
-    const int result = DrawPicture(slot ? w : 0, slot ? h : 0, [slot, w, h](uint8_t *topRow, ptrdiff_t step) {
+    const int result = DrawPicture(slot ? w : 0, slot ? h : 0, [slot, w, h](uint8_t *topRow, ptrdiff_t step,
+                                                                           const RowsFilled &) {
         CopyRows({slot + static_cast<ptrdiff_t>(h - 1) * w * 4, -static_cast<ptrdiff_t>(w) * 4, PixelForm::Bgrx32}, w,
                  h, {topRow + static_cast<ptrdiff_t>(h - 1) * step, -step, PixelForm::Bgrx32});
         return true;
@@ -228,11 +229,21 @@ int CFrameDrawer::DrawPicture(int w, int h, const PictureFill &fill)
         // Rows from the bottom with a negative step: the top row and a
         // positive step downwards, every second row for a field.
         const int rowSpacing = doubled ? 2 : 1;
+        // A field's rows from the bottom stand from h - rowsEnd up; those from
+        // `doubledFrom` up have their odd rows filled.
+        int doubledFrom = h;
+        const RowsFilled rowsFilled = [&](int rowsEnd) {
+            const int from = h - std::clamp(rowsEnd, 0, h);
+            if (doubled && from < doubledFrom) {
+                FillDoubledRows(drawnRows, w, h, from, doubledFrom);
+                doubledFrom = from;
+            }
+        };
         if (!fill(drawnRows.rows + static_cast<ptrdiff_t>(h - 1) * rowSpacing * drawnRows.step,
-                  -rowSpacing * drawnRows.step))
+                  -rowSpacing * drawnRows.step, rowsFilled))
             return -1;
         if (doubled)
-            FillDoubledRows(drawnRows, w, h);
+            FillDoubledRows(drawnRows, w, h, 0, doubledFrom);
     }
     const ConstRows drawn{drawnRows.rows, drawnRows.step, drawnRows.form};
 

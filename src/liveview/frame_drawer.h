@@ -123,14 +123,20 @@ public:
     // the stream is not running, else 1.
     int DrawVideoFrame();
 
+    // Told by a fill, as it goes, that the picture's rows from the top down to
+    // `rowsEnd` (exclusive) stand in the target. A fill may tell it after each
+    // strip it writes, or never.
+    using RowsFilled = std::function<void(int rowsEnd)>;
     // Writes a w x h picture (4-byte pixels) into the drawer's target: its top
     // row at `topRow`, each next row `step` bytes further on. False when there
     // is no picture after all (a decode that failed): nothing is drawn.
-    using PictureFill = std::function<bool(uint8_t *topRow, ptrdiff_t step)>;
+    using PictureFill = std::function<bool(uint8_t *topRow, ptrdiff_t step, const RowsFilled &rowsFilled)>;
     // The drawer's whole work for one w x h picture, on the thread that has the
     // picture (in the client the receive thread, which decodes straight into
     // the buffer that is painted): `fill` writes it into the back buffer, or a doubled field
-    // into its even rows. Returns 0 at once while the stream is not running
+    // into its even rows; the rows between are filled behind the strips the
+    // fill tells of, while those are in the cache, and the rest after it.
+    // Returns 0 at once while the stream is not running
     // (`fill` is not called), -1 when `fill` failed (nothing drawn, grabbed,
     // saved or counted), else 1. A size of 0 draws no picture but still does
     // the status work. DrawPicture and DrawVideoFrame own the back buffers:

@@ -76,23 +76,26 @@ bool CPictureComposer::ComposeAndDraw(const RTPH_Struct &record, const uint8_t *
         return true; // skipped: nothing is shown or recorded
 
     // The picture into the rows the drawer gives: decoded, or the black blank.
-    const auto fill = [&](uint8_t *topRow, ptrdiff_t step) {
+    // The decode tells the drawer of each strip, so that a field is doubled
+    // behind it while the strip is in the cache.
+    const auto fill = [&](uint8_t *topRow, ptrdiff_t step, const CFrameDrawer::RowsFilled &rowsFilled) {
         if (!videoLoss)
-            return DecodeJpegRows(m_decoder, jpeg, length, topRow, step, width, height);
+            return DecodeJpegRows(m_decoder, jpeg, length, topRow, step, width, height, rowsFilled);
         for (int row = 0; row < height; ++row)
             WriteVideoLossBlankRow(topRow + row * step, width);
         return true;
     };
     // Counted as shown before the drawer's status work reads the count, and
     // only once the picture stands in its buffer.
-    int drawn = drawer->DrawPicture(width, height, [&](uint8_t *topRow, ptrdiff_t step) {
-        if (!fill(topRow, step))
-            return false;
-        app.m_dwShownFrames.fetch_add(1);
-        return true;
-    });
+    int drawn = drawer->DrawPicture(width, height,
+                                    [&](uint8_t *topRow, ptrdiff_t step, const CFrameDrawer::RowsFilled &rowsFilled) {
+                                        if (!fill(topRow, step, rowsFilled))
+                                            return false;
+                                        app.m_dwShownFrames.fetch_add(1);
+                                        return true;
+                                    });
     if (drawn == 0) // not drawn, the stream is stopping: decoded all the same, for the recorders
-        drawn = fill(app.m_pImageBuffer.get(), ptrdiff_t{width} * 4) ? 1 : -1;
+        drawn = fill(app.m_pImageBuffer.get(), ptrdiff_t{width} * 4, {}) ? 1 : -1;
     // A video-loss frame carries no picture: the recorders get no bytes.
     if (drawn == 1 && m_outlets.feedPreAlarmRing)
         m_outlets.feedPreAlarmRing(jpeg, length, record.dwTimeStamp, record.bVideoLoss, stop);

@@ -2,16 +2,118 @@
 
 #include <turbojpeg.h>
 
+// jpeglib.h wants FILE declared first.
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
 #include <cstdint>
 
 namespace vexlo {
+
+struct detail::ScanlineDecoder {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    std::jmp_buf failed{};
+};
+
+namespace {
+
+// Rows per strip: two rows of blocks of a field sampled as the devices send
+// it (8 rows high), about 45 KB at 704 columns, which stay in the cache while
+// the caller works on them.
+constexpr int kStripRows = 16;
+
+// libjpeg's errors, and its warnings (a truncated or corrupt picture decodes
+// with one, and its output must not be shown), leave the decode by a long
+// jump back to it; nothing is printed.
+[[noreturn]] void LeaveDecode(j_common_ptr info)
+{
+    std::longjmp(static_cast<detail::ScanlineDecoder *>(info->client_data)->failed, 1);
+}
+
+void TakeMessage(j_common_ptr info, int level)
+{
+    if (level < 0)
+        LeaveDecode(info);
+}
+
+void PrintNothing(j_common_ptr) {}
+
+detail::ScanlineDecoder *NewScanlineDecoder()
+{
+    auto *decoder = new detail::ScanlineDecoder;
+    decoder->info.err = jpeg_std_error(&decoder->errors);
+    decoder->errors.error_exit = LeaveDecode;
+    decoder->errors.emit_message = TakeMessage;
+    decoder->errors.output_message = PrintNothing;
+    decoder->info.client_data = decoder;
+    if (setjmp(decoder->failed)) { // no memory for the decompressor
+        jpeg_destroy_decompress(&decoder->info);
+        delete decoder;
+        return nullptr;
+    }
+    jpeg_create_decompress(&decoder->info);
+    return decoder;
+}
+
+// The decode between the long jump's target and the library: no object with a
+// destructor lives in this frame, and after a jump only the decoder is touched.
+bool DecodeScanlines(detail::ScanlineDecoder &decoder, const uint8_t *jpeg, uint32_t length, uint8_t *topRow,
+                     ptrdiff_t step, uint16_t width, uint16_t height, const RowsDecoded &rowsDone)
+{
+    jpeg_decompress_struct &info = decoder.info;
+    if (setjmp(decoder.failed)) {
+        jpeg_abort_decompress(&info);
+        return false;
+    }
+    jpeg_mem_src(&info, jpeg, length);
+    jpeg_read_header(&info, TRUE);
+    if (info.image_width != width || info.image_height != height) {
+        jpeg_abort_decompress(&info);
+        return false;
+    }
+    // The settings TurboJPEG decodes with (its defaults: accurate integer DCT,
+    // smooth upsampling), to 4-byte pixels with 0xFF in the fourth byte.
+    info.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height) {
+        const JDIMENSION end = std::min<JDIMENSION>(info.output_scanline + kStripRows, info.output_height);
+        // The decoder hands out a row or a row group per call.
+        while (info.output_scanline < end) {
+            JSAMPROW rows[kStripRows];
+            const JDIMENSION first = info.output_scanline;
+            for (JDIMENSION i = 0; first + i < end; ++i)
+                rows[i] = topRow + static_cast<ptrdiff_t>(first + i) * step;
+            if (jpeg_read_scanlines(&info, rows, end - first) == 0) {
+                // A source in memory never suspends; refused all the same.
+                jpeg_abort_decompress(&info);
+                return false;
+            }
+        }
+        if (rowsDone)
+            rowsDone(static_cast<int>(end));
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+} // namespace
+
+void detail::FreeScanlineDecoder(ScanlineDecoder *decoder)
+{
+    jpeg_destroy_decompress(&decoder->info);
+    delete decoder;
+}
 
 void detail::TjHandleDestroy::operator()(void *handle) const
 {
     tjDestroy(handle);
 }
 
-CJpegDecoder::CJpegDecoder() : m_Handle(tjInitDecompress()) {}
+CJpegDecoder::CJpegDecoder() : m_Handle(tjInitDecompress()), m_Scanlines(NewScanlineDecoder()) {}
 
 bool ReadJpegSize(CJpegDecoder &decoder, const uint8_t *jpeg, uint32_t length, uint16_t &width, uint16_t &height)
 {
@@ -34,15 +136,13 @@ bool ReadJpegSize(CJpegDecoder &decoder, const uint8_t *jpeg, uint32_t length, u
 }
 
 bool DecodeJpegRows(CJpegDecoder &decoder, const uint8_t *jpeg, uint32_t length, uint8_t *topRow, ptrdiff_t step,
-                    uint16_t width, uint16_t height)
+                    uint16_t width, uint16_t height, const RowsDecoded &rowsDone)
 {
-    tjhandle handle = decoder.m_Handle.get();
-    if (!handle || !jpeg || length == 0 || !topRow || step < ptrdiff_t{width} * 4 || step > INT32_MAX)
+    detail::ScanlineDecoder *const scanlines = decoder.m_Scanlines.Get();
+    if (!scanlines || !jpeg || length == 0 || !topRow || step < ptrdiff_t{width} * 4)
         return false;
-    // Decoded straight into the target in the drawn form (the decoder writes
-    // 0xFF into each pixel's fourth byte); any error or warning (a truncated
-    // picture decodes with a warning) counts as a failure.
-    return tjDecompress2(handle, jpeg, length, topRow, width, static_cast<int>(step), height, TJPF_BGRX, 0) == 0;
+    // Decoded straight into the target in the drawn form.
+    return DecodeScanlines(*scanlines, jpeg, length, topRow, step, width, height, rowsDone);
 }
 
 int DecodeJpegBuffer(CJpegDecoder &decoder, const uint8_t *jpeg, uint32_t length, uint8_t *destination,

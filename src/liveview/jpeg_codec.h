@@ -1,10 +1,18 @@
-// TurboJPEG behind two owners: a decompressor for the live pictures and a
+// JPEG behind two owners: a decompressor for the live pictures and a
 // compressor for snapshots. A handle is not shared between threads: each
 // thread that decodes or encodes keeps its own owner for as long as it runs.
+//
+// The decompressor reads a picture's header with TurboJPEG and decodes its
+// rows with libjpeg's scanline interface (the same libjpeg-turbo code and
+// settings, so the same pixels), a strip at a time, so that a caller can work
+// on each strip while it is still in the cache.
 #pragma once
+
+#include "platform/handle.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,17 +23,28 @@ struct TjHandleDestroy {
     void operator()(void *handle) const;
 };
 using TjHandle = std::unique_ptr<void, TjHandleDestroy>;
+
+// libjpeg's decompressor with an error manager that returns to the decode.
+struct ScanlineDecoder;
+void FreeScanlineDecoder(ScanlineDecoder *decoder);
+using ScanlineHandle = UniqueHandle<ScanlineDecoder *, FreeScanlineDecoder>;
 } // namespace detail
+
+// Told, after each strip, that the rows from the top down to `rowsEnd`
+// (exclusive) stand in the target.
+using RowsDecoded = std::function<void(int rowsEnd)>;
 
 class CJpegDecoder {
 public:
     CJpegDecoder();
-    bool IsValid() const { return m_Handle != nullptr; }
+    bool IsValid() const { return m_Handle != nullptr && m_Scanlines; }
 
 private:
     friend bool ReadJpegSize(CJpegDecoder &, const uint8_t *, uint32_t, uint16_t &, uint16_t &);
-    friend bool DecodeJpegRows(CJpegDecoder &, const uint8_t *, uint32_t, uint8_t *, ptrdiff_t, uint16_t, uint16_t);
-    detail::TjHandle m_Handle;
+    friend bool DecodeJpegRows(CJpegDecoder &, const uint8_t *, uint32_t, uint8_t *, ptrdiff_t, uint16_t, uint16_t,
+                               const RowsDecoded &);
+    detail::TjHandle m_Handle;          // the header
+    detail::ScanlineHandle m_Scanlines; // the rows
 };
 
 // Decodes `length` bytes of JPEG at `jpeg` into `destination` in the form the
@@ -45,10 +64,12 @@ int DecodeJpegBuffer(CJpegDecoder &decoder, const uint8_t *jpeg, uint32_t length
 // no readable header, the size is left as it was). DecodeJpegRows decodes the
 // width x height picture (its size as read) into the rows from `topRow` down,
 // `step` bytes apart (at least width x 4), in the form above; false on any
-// error or warning of the decoder.
+// error or warning of the decoder (the decode ends at the first), or when the
+// picture is not of that size. `rowsDone`, when set, is called on this thread
+// after each strip of rows (a few at a time, top first).
 bool ReadJpegSize(CJpegDecoder &decoder, const uint8_t *jpeg, uint32_t length, uint16_t &width, uint16_t &height);
 bool DecodeJpegRows(CJpegDecoder &decoder, const uint8_t *jpeg, uint32_t length, uint8_t *topRow, ptrdiff_t step,
-                    uint16_t width, uint16_t height);
+                    uint16_t width, uint16_t height, const RowsDecoded &rowsDone = {});
 
 class CJpegEncoder {
 public:

@@ -1,5 +1,6 @@
 #include "platform/resize.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -135,14 +136,22 @@ void DoubleRowsLinear(ConstRows src, int width, int height, Rows dst)
 
 void FillDoubledRows(Rows picture, int width, int height)
 {
-    if (width <= 0 || height <= 0)
+    FillDoubledRows(picture, width, height, 0, height);
+}
+
+void FillDoubledRows(Rows picture, int width, int height, int first, int end)
+{
+    first = std::max(first, 0);
+    end = std::min(end, height);
+    if (width <= 0 || first >= end)
         return;
     const size_t rowBytes = static_cast<size_t>(width) * BytesPerPixel(picture.form);
-    for (int i = 0; i + 1 < height; ++i)
+    for (int i = first; i < end && i + 1 < height; ++i)
         AverageRow(picture.rows + (2 * i) * picture.step, picture.rows + (2 * i + 2) * picture.step,
                    picture.rows + (2 * i + 1) * picture.step, rowBytes);
-    std::memcpy(picture.rows + (2 * height - 1) * picture.step, picture.rows + (2 * height - 2) * picture.step,
-                rowBytes);
+    if (end == height)
+        std::memcpy(picture.rows + (2 * height - 1) * picture.step, picture.rows + (2 * height - 2) * picture.step,
+                    rowBytes);
 }
 
 void NearestScaler::BuildMaps(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int srcPixelBytes)

@@ -54,6 +54,11 @@ void DoubleRowsLinear(ConstRows src, int width, int height, Rows dst);
 // with twice the row step): fills each odd row 2i+1 with the rounded average of
 // rows 2i and 2i+2, and the top row with the row below it.
 void FillDoubledRows(Rows picture, int width, int height);
+// The same for the field rows [first, end) only: fills odd row 2i+1 for each
+// field row i there, which reads field rows i and i+1 (the top row: i only).
+// A field that arrives strip by strip from the top is doubled a strip at a time
+// while its rows are still in the cache; the rows come out the same.
+void FillDoubledRows(Rows picture, int width, int height, int first, int end);
 
 // Nearest-neighbour scaling by the factors dstWidth/srcWidth and
 // dstHeight/srcHeight: target pixel (x, y) is source pixel

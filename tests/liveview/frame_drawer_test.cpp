@@ -11,6 +11,7 @@
 
 #include <QImage>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -188,6 +189,49 @@ TEST_F(FrameDrawerTest, FullScreenScalesTheDoubledFieldToTheWorkArea)
     Draw();
     EXPECT_EQ(Last().image.size(), QSize(1920, 1080));
     EXPECT_EQ(Last().image.pixel(1919, 0), PixelOf(doubled, 640, 639, 479));
+}
+
+TEST_F(FrameDrawerTest, AFieldDoubledBehindTheFillsStripsIsTheFieldDoubledWhole)
+{
+    // The fill writes the picture top row first and tells of its rows in
+    // strips of `strip` rows (0: never); the rows between are filled behind it.
+    const auto drawInStrips = [this](const std::vector<uint8_t> &picture, int w, int h, int strip) {
+        return m_drawer.DrawPicture(w, h, [&](uint8_t *topRow, ptrdiff_t step, const CFrameDrawer::RowsFilled &told) {
+            for (int row = 0; row < h; ++row) {
+                const uint8_t *from = picture.data() + static_cast<size_t>(h - 1 - row) * w * 3;
+                for (int x = 0; x < w; ++x) {
+                    std::memcpy(topRow + row * step + 4 * x, from + 3 * x, 3);
+                    topRow[row * step + 4 * x + 3] = 0xFF;
+                }
+                if (strip > 0 && ((row + 1) % strip == 0 || row + 1 == h))
+                    told(row + 1);
+            }
+            return true;
+        });
+    };
+    const struct {
+        const char *name;
+        int w, h;
+    } sizes[] = {{"704x288", 704, 288}, {"odd height 640x241", 640, 241}, {"one row 640x1", 640, 1}};
+    for (const bool fullScreen : {false, true}) {
+        m_host.fullScreen = fullScreen;
+        m_host.workArea = QRect(0, 0, 1000, 700);
+        for (const auto &size : sizes) {
+            const auto picture = RandomPicture(size.w, size.h, static_cast<unsigned>(size.h));
+            // The whole-picture route: a fill that tells nothing.
+            ASSERT_EQ(drawInStrips(picture, size.w, size.h, 0), 1);
+            const QImage whole = Last().image.copy();
+            if (!fullScreen) {
+                EXPECT_TRUE(SamePicture(whole, Doubled(picture, size.w, size.h), size.w, 2 * size.h));
+            }
+            for (const int strip : {1, 7, 8, 16, size.h}) {
+                SCOPED_TRACE(std::string(size.name) + (fullScreen ? " full screen" : " windowed") + ", strips of " +
+                             std::to_string(strip));
+                ASSERT_EQ(drawInStrips(picture, size.w, size.h, strip), 1);
+                EXPECT_EQ(Last().image, whole);
+            }
+        }
+    }
 }
 
 TEST(DrawMarkerRGB24, WritesTheCrossAndCornerTicksInsideThePictureOnly)

@@ -4,7 +4,10 @@
 #include "liveview/picture_fixtures.h"
 
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 using namespace vexlo;
@@ -48,7 +51,75 @@ std::string WithFrameSize(std::string jpeg, uint16_t width, uint16_t height)
     return jpeg;
 }
 
+// A textured, noisy picture coded with the given sampling: the blocks' edges,
+// the colour and the smoothing between rows all show in the decoded bytes.
+std::string TexturedJpeg(int width, int height, int sampling)
+{
+    std::mt19937 rng(static_cast<unsigned>(width * 31 + height));
+    std::vector<uint8_t> bgr(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width * 3; ++x)
+            bgr[static_cast<size_t>(y) * width * 3 + x] =
+                static_cast<uint8_t>((x / 3 * 5 + y * 3 + x % 3 * 70 + static_cast<int>(rng() % 24)) & 0xFF);
+    tjhandle handle = tjInitCompress();
+    unsigned char *jpeg = nullptr;
+    unsigned long size = 0;
+    std::string out;
+    if (tjCompress2(handle, bgr.data(), width, width * 3, height, TJPF_BGR, &jpeg, &size, sampling, 80, 0) == 0)
+        out.assign(reinterpret_cast<const char *>(jpeg), size);
+    tjFree(jpeg);
+    tjDestroy(handle);
+    return out;
+}
+
 } // namespace
+
+TEST(DecodeJpegRows, StripByStripGivesTurboJpegsPixelsAndTellsEachStrip)
+{
+    const struct {
+        const char *name;
+        int width, height, sampling;
+    } cases[] = {
+        {"704x288 field, 4:2:2 as the devices send", 704, 288, TJSAMP_422},
+        {"odd height 704x287, 4:2:2", 704, 287, TJSAMP_422},
+        {"odd height 640x241, 4:2:0", 640, 241, TJSAMP_420},
+        {"odd size 33x17, 4:4:4", 33, 17, TJSAMP_444},
+        {"grey 64x9", 64, 9, TJSAMP_GRAY},
+    };
+    CJpegDecoder decoder;
+    tjhandle reference = tjInitDecompress();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string jpeg = TexturedJpeg(c.width, c.height, c.sampling);
+        ASSERT_FALSE(jpeg.empty());
+        // Into every second row, as the drawer has a field decoded; the rows
+        // between stay as they were.
+        const ptrdiff_t step = ptrdiff_t{c.width} * 4 * 2;
+        std::vector<uint8_t> expected(static_cast<size_t>(step) * c.height, kSentinel);
+        ASSERT_EQ(tjDecompress2(reference, Bytes(jpeg), jpeg.size(), expected.data(), c.width, static_cast<int>(step),
+                                c.height, TJPF_BGRX, 0),
+                  0);
+        std::vector<uint8_t> strips(expected.size(), kSentinel);
+        std::vector<int> told;
+        uint16_t width = 0, height = 0;
+        ASSERT_TRUE(ReadJpegSize(decoder, Bytes(jpeg), static_cast<uint32_t>(jpeg.size()), width, height));
+        ASSERT_TRUE(DecodeJpegRows(decoder, Bytes(jpeg), static_cast<uint32_t>(jpeg.size()), strips.data(), step,
+                                   width, height, [&](int rowsEnd) { told.push_back(rowsEnd); }));
+        EXPECT_EQ(strips, expected);
+        // Strips of a few rows, in order, down to the last row.
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.back(), c.height);
+        for (size_t i = 0; i < told.size(); ++i)
+            EXPECT_LE(told[i] - (i ? told[i - 1] : 0), 16) << i;
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        // A size that is not the picture's is refused before a row is written.
+        std::vector<uint8_t> untouched(expected.size(), kSentinel);
+        EXPECT_FALSE(DecodeJpegRows(decoder, Bytes(jpeg), static_cast<uint32_t>(jpeg.size()), untouched.data(), step,
+                                    width, static_cast<uint16_t>(height - 1)));
+        EXPECT_EQ(untouched, std::vector<uint8_t>(expected.size(), kSentinel));
+    }
+    tjDestroy(reference);
+}
 
 TEST(DecodeJpegBuffer, A640x240PictureLandsTopRowFirstIn4BytePixelsAndNoFurther)
 {

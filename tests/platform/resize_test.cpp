@@ -210,6 +210,16 @@ TEST(Resize, FillDoubledRowsInPlaceGivesTheRowsOfDoubleRowsLinear)
                      {rows.rows, 2 * rows.step, rows.form});
             FillDoubledRows(rows, size.width, size.height);
             EXPECT_EQ(inPlace.bytes, expected.bytes);
+            // Band by band from the top, as a decoder's strips arrive: the same rows.
+            for (const int band : {1, 2, 3}) {
+                Target banded(size.width, 2 * size.height, fc.form, fc.topDown);
+                const Rows bandRows = banded.AsRows();
+                CopyRows(AsSource(src, size.width, size.height, kSourceForms[0], storage), size.width, size.height,
+                         {bandRows.rows, 2 * bandRows.step, bandRows.form});
+                for (int end = size.height; end > 0; end -= band)
+                    FillDoubledRows(bandRows, size.width, size.height, end - band, end);
+                EXPECT_EQ(banded.bytes, expected.bytes) << "bands of " << band;
+            }
         }
     }
 }
