@@ -450,11 +450,12 @@ TEST_F(NetworkBackupRunTest, TheSheetsBarFollowsTheFile)
             shown.insert(pos);
         }
         // A worker held up past a pause on a loaded machine may let a part's
-        // percent go by unseen; a bar that stands still shows one or none.
+        // percent go by unseen (at load 20 five of them were); a bar that
+        // stands still shows one or none.
         int seen = 0;
         for (int percent = 5; percent < 100; percent += 5)
             seen += static_cast<int>(shown.count(percent));
-        EXPECT_GE(seen, 15) << "of the 19 parts' percents";
+        EXPECT_GE(seen, 10) << "of the 19 parts' percents";
         EXPECT_FALSE(bar->State().shown); // cleared at the end
     }
 }
