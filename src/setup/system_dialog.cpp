@@ -22,7 +22,6 @@
 #include "setup/pages/mail_property_page.h"
 #include "setup/pages/network_config_page.h"
 #include "setup/pages/online_user_page.h"
-#include "setup/pages/page_section_send.h"
 #include "setup/pages/peripheral_page.h"
 #include "setup/pages/record_page.h"
 #include "setup/pages/schedule_record_page.h"
@@ -30,6 +29,7 @@
 #include "setup/pages/sntp_page.h"
 #include "setup/pages/timer_record_page.h"
 #include "setup/pages/tool_box_property_page.h"
+#include "setup_core/page_section_send.h"
 #include "ui/qt_text.h"
 #include "ui/queued_call.h"
 

@@ -2,12 +2,12 @@
 // worker with the sheet's progress bar, the family's log window with its rows,
 // filters and clear, an empty log, a cancel or a closing sheet in the middle
 // of a page; screenshots of both windows.
+#include "setup/pages/tool_box_property_page.h"
 #include "setup/server_log_dialog.h"
 #include "setup/system_dialog.h"
-#include "setup/pages/tool_box_property_page.h"
 
-#include "core/sheet_progress.h"
 #include "net/sim_fixture.h"
+#include "setup_core/sheet_progress.h"
 #include "support/artifact_screenshot.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"

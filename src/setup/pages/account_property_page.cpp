@@ -1,8 +1,8 @@
 #include "setup/pages/account_property_page.h"
 
 #include "core/helpers.h"
-#include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
+#include "setup_core/page_section_send.h"
 #include "ui/qt_text.h"
 
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "setup/pages/event_page.h"
 
 #include "backup/record_list_dialog.h"
-#include "core/sheet_progress.h"
 #include "core/text_table.h"
 #include "net/cgi_command.h"
+#include "setup_core/sheet_progress.h"
 #include "ui/qt_text.h"
 
 #include <QComboBox>

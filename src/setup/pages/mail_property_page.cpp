@@ -1,8 +1,8 @@
 #include "setup/pages/mail_property_page.h"
 
 #include "net/sys_cfg.h"
-#include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
+#include "setup_core/page_section_send.h"
 #include "ui/modal_runner.h"
 #include "ui/qt_text.h"
 
