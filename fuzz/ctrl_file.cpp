@@ -3,7 +3,7 @@
 // first line of the input.
 #include "fuzz_check.h"
 
-#include "mainwnd/ctrl_file.h"
+#include "mainwnd/core/ctrl_file.h"
 
 #include <string>
 #include <string_view>

@@ -5,7 +5,7 @@
 // request.
 #include "fuzz_check.h"
 
-#include "setup/pages/dvr_date_values.h"
+#include "setup_core/dvr_date_values.h"
 
 #include <string>
 

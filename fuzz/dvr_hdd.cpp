@@ -2,7 +2,7 @@
 // list made from it and the disk value of a list text.
 #include "fuzz_check.h"
 
-#include "mainwnd/playback_search.h"
+#include "mainwnd/core/playback_search.h"
 
 #include <string>
 #include <string_view>

@@ -5,9 +5,9 @@
 // count reply), and the rows of both log windows over what was fetched.
 #include "fuzz_check.h"
 
-#include "core/sheet_progress.h"
-#include "net/server_log.h"
 #include "platform/bytes.h"
+#include "setup_core/server_log.h"
+#include "setup_core/sheet_progress.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,8 +10,8 @@
 #include "fuzz_check.h"
 
 #include "net/sys_cfg.h"
-#include "net/sys_cfg_apply.h"
-#include "setup/pages/account_table.h"
+#include "setup_core/account_table.h"
+#include "setup_core/sys_cfg_apply.h"
 
 #include <cstring>
 #include <string_view>

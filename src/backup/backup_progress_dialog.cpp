@@ -1,8 +1,8 @@
 #include "backup/backup_progress_dialog.h"
 
-#include "core/sheet_progress.h"
 #include "core/text_table.h"
 #include "net/sys_cfg.h"
+#include "setup_core/sheet_progress.h"
 #include "ui/client_font.h"
 #include "ui/qt_text.h"
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "backup/core/backup_download.h"
-#include "net/page_context.h"
+#include "setup_core/page_context.h"
 #include "ui/dialog_worker.h"
 
 #include <QDialog>

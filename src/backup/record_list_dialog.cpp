@@ -1,7 +1,7 @@
 #include "backup/record_list_dialog.h"
 
 #include "core/text_table.h"
-#include "net/dvr_channel_rows.h"
+#include "setup_core/dvr_channel_rows.h"
 #include "ui/client_font.h"
 #include "ui/qt_text.h"
 

@@ -1,6 +1,6 @@
 #include "mainwnd/hot_point.h"
 
-#include "mainwnd/device_type_table.h"
+#include "mainwnd/core/device_type_table.h"
 #include "net/cgi_channel.h"
 #include "net/cgi_request.h"
 #include "platform/timings.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "liveview/rtph.h"
-#include "mainwnd/button_descriptor.h"
+#include "mainwnd/core/button_descriptor.h"
 
 #include <QPoint>
 #include <QRect>

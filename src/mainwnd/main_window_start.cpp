@@ -8,7 +8,7 @@
 #include "liveview/receive_thread.h"
 #include "liveview/video_size_mode.h"
 #include "mainwnd/channel_bar.h"
-#include "mainwnd/device_type_table.h"
+#include "mainwnd/core/device_type_table.h"
 #include "mainwnd/main_messages.h"
 #include "mainwnd/remote_keys.h"
 #include "mainwnd/slave_list.h"

@@ -1,7 +1,7 @@
 #include "mainwnd/panel_plan.h"
 
 #include "core/text_table.h"
-#include "mainwnd/device_type_table.h"
+#include "mainwnd/core/device_type_table.h"
 #include "mainwnd/hot_point.h"
 #include "mainwnd/main_layout.h"
 #include "mainwnd/panel_commands.h"

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "core/helpers.h"
-#include "mainwnd/button_descriptor.h"
+#include "mainwnd/core/button_descriptor.h"
 
 #include <QPoint>
 #include <QRect>

@@ -8,7 +8,7 @@
 // UI thread only; the requests block it while they are sent.
 #pragma once
 
-#include "mainwnd/playback_search.h"
+#include "mainwnd/core/playback_search.h"
 #include "ui/modal_runner.h"
 
 #include <QDialog>

@@ -2,7 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/notifier.h"
-#include "mainwnd/device_type_table.h"
+#include "mainwnd/core/device_type_table.h"
 #include "mainwnd/main_layout.h"
 #include "net/cgi_channel.h"
 #include "net/cgi_request.h"

@@ -9,7 +9,7 @@
 
 #include "core/attached_device_list.h"
 #include "core/helpers.h"
-#include "mainwnd/ctrl_file.h"
+#include "mainwnd/core/ctrl_file.h"
 
 #include <array>
 #include <cstddef>

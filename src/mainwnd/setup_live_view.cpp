@@ -4,7 +4,7 @@
 #include "core/helpers.h"
 #include "mainwnd/channel_bar.h"
 #include "mainwnd/remote_keys.h"
-#include "setup/detection_model.h"
+#include "setup_core/detection_model.h"
 
 namespace vexlo {
 

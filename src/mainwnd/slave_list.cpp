@@ -3,7 +3,7 @@
 #include "core/app_state.h"
 #include "core/helpers.h"
 #include "core/notifier.h"
-#include "mainwnd/device_type_table.h"
+#include "mainwnd/core/device_type_table.h"
 #include "net/cgi_channel.h"
 #include "net/cgi_command.h"
 #include "net/cgi_reply.h"

@@ -6,7 +6,7 @@
 #include "core/text_table.h"
 #include "core/trace_log.h"
 #include "mainwnd/color_adjust_dialog.h"
-#include "mainwnd/device_type_table.h"
+#include "mainwnd/core/device_type_table.h"
 #include "mainwnd/main_commands.h"
 #include "mainwnd/main_messages.h"
 #include "mainwnd/panel_commands.h"

@@ -7,7 +7,7 @@
 #include "core/helpers.h"
 #include "mainwnd/camera_control_bar.h"
 #include "mainwnd/channel_bar.h"
-#include "mainwnd/device_type_table.h"
+#include "mainwnd/core/device_type_table.h"
 #include "mainwnd/main_messages.h"
 #include "mainwnd/panel_commands.h"
 #include "mainwnd/panel_plan.h"

@@ -8,7 +8,7 @@
 #include "core/app_state.h"
 #include "core/helpers.h"
 #include "core/notifier.h"
-#include "mainwnd/device_type_table.h"
+#include "mainwnd/core/device_type_table.h"
 #include "mainwnd/hot_point.h"
 #include "mainwnd/panel_commands.h"
 #include "mainwnd/remote_keys.h"

@@ -1,6 +1,6 @@
 #include "setup/motion_area_dialog.h"
 
-#include "net/dvr_channel_rows.h"
+#include "setup_core/dvr_channel_rows.h"
 #include "ui/qt_text.h"
 
 #include <QComboBox>

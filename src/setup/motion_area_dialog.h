@@ -11,7 +11,7 @@
 #pragma once
 
 #include "net/live_view_link.h"
-#include "setup/motion_area_model.h"
+#include "setup_core/motion_area_model.h"
 #include "ui/dialog_worker.h"
 
 #include <QDialog>

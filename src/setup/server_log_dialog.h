@@ -6,7 +6,7 @@
 // given and never changes them.
 #pragma once
 
-#include "net/server_log.h"
+#include "setup_core/server_log.h"
 #include "ui/dialog_worker.h"
 
 #include <QDialog>

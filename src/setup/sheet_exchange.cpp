@@ -1,7 +1,7 @@
 #include "setup/sheet_exchange.h"
 
-#include "core/sheet_progress.h"
 #include "platform/timings.h"
+#include "setup_core/sheet_progress.h"
 #include "ui/queued_call.h"
 
 #include <QCoreApplication>

@@ -23,8 +23,8 @@
 #pragma once
 
 #include "core/notifier.h"
-#include "net/page_context.h"
 #include "platform/sync.h"
+#include "setup_core/page_context.h"
 #include "ui/dialog_worker.h"
 
 #include <QObject>

@@ -19,12 +19,12 @@
 // Page workers reach the sheet's progress bar through the page context's block.
 #pragma once
 
-#include "net/page_context.h"
-#include "net/sys_cfg_apply.h"
 #include "setup/pages/setup_page.h"
-#include "setup/pages/unlisted_page_rules.h"
 #include "setup/sheet_exchange.h"
 #include "setup/tree_prop_sheet.h"
+#include "setup_core/page_context.h"
+#include "setup_core/sys_cfg_apply.h"
+#include "setup_core/unlisted_page_rules.h"
 
 #include <QPointer>
 

@@ -9,11 +9,11 @@
 // keeps the tree on it. Ctrl+Tab and Ctrl+Shift+Tab walk all items in pre-order.
 //
 // UI thread only, except the progress block, which any worker sends to and
-// which wakes this window to repaint (core/sheet_progress.h).
+// which wakes this window to repaint (setup_core/sheet_progress.h).
 #pragma once
 
-#include "core/sheet_progress.h"
-#include "setup/sheet_layout.h"
+#include "setup_core/sheet_layout.h"
+#include "setup_core/sheet_progress.h"
 #include "ui/property_sheet.h"
 #include "ui/sheet_page_frame.h"
 

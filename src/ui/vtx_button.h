@@ -7,6 +7,8 @@
 // indicator switch its face with SetState (also from worker threads).
 #pragma once
 
+#include "ui/vtx_button_style.h"
+
 #include <QAbstractButton>
 #include <QPixmap>
 
@@ -16,14 +18,6 @@
 #include <vector>
 
 namespace vexlo {
-
-// Style bits; owners pass exactly one.
-inline constexpr uint16_t VTXBS_HOVER = 0x01;        // three images: focus face while the pointer is over it
-inline constexpr uint16_t VTXBS_PUSH = 0x02;         // three images: selected face while held
-inline constexpr uint16_t VTXBS_STATES = 0x10;       // state/hover pairs: each press advances the state
-inline constexpr uint16_t VTXBS_PUSH_HOVER = 0x20;   // three images: selected while held, focus while over
-inline constexpr uint16_t VTXBS_STATES_HOVER = 0x40; // state/hover pairs: state set only by the owner
-inline constexpr uint16_t VTXBS_SINGLE = 0x80;       // one image, always shown
 
 // One element of the multi-state form: the state image, then its hover image.
 struct StatePair {

@@ -9,7 +9,7 @@
 #include "liveview/image_threads.h"
 #include "liveview/receive_thread.h"
 #include "mainwnd/channel_bar.h"
-#include "mainwnd/ctrl_file.h"
+#include "mainwnd/core/ctrl_file.h"
 #include "mainwnd/main_window_start.h"
 #include "mainwnd/vexlo_dlg.h"
 #include "mainwnd/video_surface.h"

@@ -1,8 +1,8 @@
-#include "mainwnd/ctrl_file.h"
+#include "mainwnd/core/ctrl_file.h"
 
 #include "core/app_state.h"
 #include "core/vexlo_app.h"
-#include "mainwnd/device_type_table.h"
+#include "mainwnd/core/device_type_table.h"
 #include "mainwnd/remote_keys.h"
 #include "platform/paths.h"
 #include "support/recording_notifier.h"

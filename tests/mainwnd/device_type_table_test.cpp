@@ -1,4 +1,4 @@
-#include "mainwnd/device_type_table.h"
+#include "mainwnd/core/device_type_table.h"
 
 #include "mainwnd/main_layout.h"
 #include "ui/shape.h"

@@ -2,7 +2,7 @@
 // the request of each device kind.
 #include "mainwnd/hot_point.h"
 
-#include "mainwnd/button_descriptor.h"
+#include "mainwnd/core/button_descriptor.h"
 #include "support/hex_text.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 
 #include "core/app_state.h"
 #include "mainwnd/camera_control_bar.h"
-#include "mainwnd/device_type_table.h"
+#include "mainwnd/core/device_type_table.h"
 #include "mainwnd/main_messages.h"
 #include "mainwnd/panel_plan.h"
 #include "platform/paths.h"

@@ -6,21 +6,21 @@
 #include "mainwnd/vexlo_dlg.h"
 
 #include "core/app_state.h"
-#include "mainwnd/ctrl_file.h"
-#include "mainwnd/device_type_table.h"
+#include "mainwnd/core/ctrl_file.h"
+#include "mainwnd/core/device_type_table.h"
 #include "mainwnd/main_messages.h"
 #include "mainwnd/select_ptz_dialog.h"
 #include "mainwnd/slave_list.h"
 #include "net/cgi_channel.h"
 #include "net/sim_fixture.h"
 #include "platform/paths.h"
-#include "ui/skin_manifest.h"
 #include "support/hex_text.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/scripted_modal_runner.h"
 #include "support/temp_dir.h"
 #include "ui/shape.h"
+#include "ui/skin_manifest.h"
 
 #include <QApplication>
 #include <QImage>

@@ -4,7 +4,7 @@
 #include "mainwnd/panel_plan.h"
 
 #include "core/text_table.h"
-#include "mainwnd/device_type_table.h"
+#include "mainwnd/core/device_type_table.h"
 #include "mainwnd/main_layout.h"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include "liveview/live_state_fixture.h"
 #include "liveview/receive_thread.h"
 #include "liveview/video_size_mode.h"
-#include "mainwnd/device_type_table.h"
+#include "mainwnd/core/device_type_table.h"
 #include "mainwnd/main_messages.h"
 #include "mainwnd/video_surface.h"
 #include "net/cgi_channel.h"

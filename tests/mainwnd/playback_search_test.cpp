@@ -1,4 +1,4 @@
-#include "mainwnd/playback_search.h"
+#include "mainwnd/core/playback_search.h"
 #include "mainwnd/playback_search_dlg.h"
 
 #include "net/cgi_channel.h"

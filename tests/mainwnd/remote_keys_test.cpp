@@ -1,8 +1,8 @@
 #include "mainwnd/remote_keys.h"
 
 #include "core/app_state.h"
-#include "mainwnd/ctrl_file.h"
-#include "mainwnd/device_type_table.h"
+#include "mainwnd/core/ctrl_file.h"
+#include "mainwnd/core/device_type_table.h"
 #include "net/cgi_channel.h"
 #include "net/sim_fixture.h"
 #include "support/hex_text.h"

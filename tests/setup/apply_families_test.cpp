@@ -8,7 +8,6 @@
 
 #include "net/cgi_channel.h"
 #include "net/sys_cfg.h"
-#include "net/sys_cfg_apply.h"
 #include "net/sys_cfg_sections.h"
 #include "platform/bytes.h"
 #include "setup/pages/ddns_page.h"
@@ -17,13 +16,14 @@
 #include "setup/pages/network_page.h"
 #include "setup/pages/peripheral_page.h"
 #include "setup/pages/server_time_config_page.h"
+#include "setup_core/sys_cfg_apply.h"
 
 #include "setup/sim_section_exchange.h"
 #include "support/artifact_screenshot.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
-#include "support/time_scale.h"
 #include "support/sheet_exchange_wait.h"
+#include "support/time_scale.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

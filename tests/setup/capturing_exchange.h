@@ -2,7 +2,7 @@
 // each request's text and body, for page tests that check what a page sends.
 #pragma once
 
-#include "net/page_context.h"
+#include "setup_core/page_context.h"
 
 #include <cstdint>
 #include <span>

@@ -5,10 +5,10 @@
 // the attached-device flag of the Device page; a screenshot of each page.
 #include "setup/system_dialog.h"
 
-#include "net/page_context.h"
 #include "net/sys_cfg.h"
 #include "setup/pages/dvr_page.h"
 #include "setup/pages/device_page.h"
+#include "setup_core/page_context.h"
 
 #include "net/sim_fixture.h"
 #include "support/artifact_screenshot.h"

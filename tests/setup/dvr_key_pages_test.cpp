@@ -9,18 +9,18 @@
 
 #include "core/settings.h"
 #include "core/text_table.h"
-#include "net/page_context.h"
 #include "net/sys_cfg_sections.h"
 #include "setup/pages/date_page.h"
-#include "setup/pages/record_setting_page.h"
 #include "setup/pages/online_user_info_page.h"
+#include "setup/pages/record_setting_page.h"
+#include "setup_core/page_context.h"
 
 #include "net/sim_fixture.h"
 #include "support/artifact_screenshot.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
-#include "support/sim_request_log.h"
 #include "support/sheet_exchange_wait.h"
+#include "support/sim_request_log.h"
 
 #include <QComboBox>
 #include <QDateEdit>

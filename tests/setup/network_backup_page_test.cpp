@@ -2,22 +2,23 @@
 // map, Start's checks in order, the next free file made exclusively, the
 // request handed to the download, the jump from the event list, the folder
 // pick, the size edit, and a screenshot.
+#include "backup/backup_progress_dialog.h"
+#include "backup/core/player_link.h"
+#include "backup/disc_write_setting_dialog.h"
+#include "platform/paths.h"
 #include "setup/pages/network_backup_page.h"
 #include "setup/pages/search_list_page.h"
-#include "backup/backup_progress_dialog.h"
-#include "backup/disc_write_setting_dialog.h"
-#include "backup/core/player_link.h"
-#include "core/sheet_progress.h"
-#include "platform/paths.h"
+#include "setup_core/sheet_progress.h"
 #include "setup/system_dialog.h"
+#include "setup_core/sheet_progress.h"
 #include "sim_server.h"
 #include "support/iso_image.h"
 #include "support/media_files.h"
-#include "support/scripted_modal_runner.h"
-#include "support/time_scale.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
+#include "support/scripted_modal_runner.h"
 #include "support/temp_dir.h"
+#include "support/time_scale.h"
 #include "ui/dlg_get_path.h"
 
 #include <QCoreApplication>

@@ -11,8 +11,8 @@
 
 #include "core/app_state.h"
 #include "net/cgi_channel.h"
-#include "net/page_context.h"
 #include "setup/system_dialog.h"
+#include "setup_core/page_context.h"
 #include "sim_server.h"
 
 #include "support/recording_notifier.h"

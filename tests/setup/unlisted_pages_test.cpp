@@ -11,8 +11,9 @@
 #include "setup/pages/k7z_peripheral_page.h"
 #include "setup/pages/schedule_record_page.h"
 #include "setup/pages/video_setting_page.h"
-#include "setup/pages/unlisted_page_rules.h"
+#include "setup_core/unlisted_page_rules.h"
 #include "setup/server_log_list_dialog.h"
+#include "setup_core/unlisted_page_rules.h"
 #include "ui/client_font.h"
 
 #include "support/qt_app.h"

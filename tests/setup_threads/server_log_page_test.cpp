@@ -6,8 +6,8 @@
 #include "setup/system_dialog.h"
 #include "setup/pages/general_page.h"
 
-#include "core/sheet_progress.h"
 #include "net/sim_fixture.h"
+#include "setup_core/sheet_progress.h"
 #include "support/artifact_screenshot.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"

@@ -20,11 +20,11 @@
 
 #include "backup/core/backup_download.h"
 #include "backup/core/search_list_run.h"
-#include "core/sheet_progress.h"
-#include "net/server_log.h"
-#include "net/cgi_channel.h"
-#include "net/page_context.h"
 #include "firmware/core/firmware_upload.h"
+#include "net/cgi_channel.h"
+#include "setup_core/page_context.h"
+#include "setup_core/server_log.h"
+#include "setup_core/sheet_progress.h"
 #include "support/devicesim_process.h"
 #include "support/temp_dir.h"
 

@@ -1,7 +1,7 @@
 #include "sim_sections.h"
 
-#include "net/sys_cfg_apply.h"
 #include "net/sys_cfg_sections.h"
+#include "setup_core/sys_cfg_apply.h"
 
 #include <cstdio>
 #include <span>

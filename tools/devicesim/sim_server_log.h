@@ -20,7 +20,7 @@
 #include "sim_http.h"
 #include "sim_profiles.h"
 
-#include "net/server_log.h"
+#include "setup_core/server_log.h"
 
 #include <condition_variable>
 #include <cstdint>

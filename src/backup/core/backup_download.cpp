@@ -1,10 +1,10 @@
 #include "backup/core/backup_download.h"
 
 #include "backup/core/player_link_message.h"
-#include "core/sheet_progress.h"
 #include "net/blocking_socket.h"
 #include "platform/handle.h"
 #include "platform/timings.h"
+#include "setup_core/sheet_progress.h"
 
 #include <algorithm>
 #include <cerrno>

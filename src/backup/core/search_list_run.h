@@ -4,7 +4,7 @@
 #pragma once
 
 #include "backup/core/search_list.h"
-#include "net/page_context.h"
+#include "setup_core/page_context.h"
 
 #include <functional>
 #include <optional>

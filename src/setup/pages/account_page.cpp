@@ -2,8 +2,9 @@
 
 #include "core/helpers.h"
 #include "setup/pages/page_parts.h"
-#include "setup/pages/page_section_send.h"
+#include "setup_core/page_section_send.h"
 #include "setup/system_dialog.h"
+#include "setup_core/page_section_send.h"
 #include "ui/qt_text.h"
 
 #include <QComboBox>

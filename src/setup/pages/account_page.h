@@ -6,8 +6,8 @@
 // only once the device accepted SECURE.
 #pragma once
 
-#include "setup/pages/account_table.h"
 #include "setup/pages/setup_page.h"
+#include "setup_core/account_table.h"
 
 #include <cstdint>
 #include <optional>

@@ -4,8 +4,8 @@
 // firmware "1058" or later).
 #pragma once
 
-#include "setup/pages/dvr_date_values.h"
 #include "setup/pages/setup_page.h"
+#include "setup_core/dvr_date_values.h"
 
 #include <array>
 #include <cstdint>

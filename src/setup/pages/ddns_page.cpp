@@ -1,13 +1,13 @@
 #include "setup/pages/ddns_page.h"
 
 #include "net/sys_cfg.h"
-#include "net/sys_cfg_apply.h"
 #include "net/sys_cfg_sections.h"
 #include "setup/ip_address_edit.h"
 #include "setup/pages/network_page.h"
 #include "setup/pages/page_parts.h"
-#include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
+#include "setup_core/page_section_send.h"
+#include "setup_core/sys_cfg_apply.h"
 
 #include <QCheckBox>
 #include <QComboBox>

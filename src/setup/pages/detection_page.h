@@ -6,8 +6,8 @@
 // sections.
 #pragma once
 
-#include "setup/detection_model.h"
 #include "setup/pages/setup_page.h"
+#include "setup_core/detection_model.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "setup/pages/dvr_list_page.h"
 
-#include "net/dvr_channel_rows.h"
 #include "setup/pages/page_parts.h"
+#include "setup_core/dvr_channel_rows.h"
 #include "ui/modal_runner.h"
 
 #include <QComboBox>

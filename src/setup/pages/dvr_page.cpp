@@ -1,11 +1,11 @@
 #include "setup/pages/dvr_page.h"
 
 #include "core/text_table.h"
-#include "net/dvr_channel_rows.h"
 #include "net/sys_cfg.h"
 #include "setup/pages/page_parts.h"
-#include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
+#include "setup_core/dvr_channel_rows.h"
+#include "setup_core/page_section_send.h"
 #include "ui/modal_runner.h"
 #include "ui/qt_text.h"
 

@@ -1,11 +1,12 @@
 #include "setup/pages/general_page.h"
 
 #include "core/text_table.h"
-#include "core/sheet_progress.h"
 #include "net/sys_cfg.h"
 #include "setup/pages/page_parts.h"
 #include "setup/server_log_dialog.h"
 #include "setup/system_dialog.h"
+#include "setup_core/page_section_send.h"
+#include "setup_core/sheet_progress.h"
 #include "ui/modal_runner.h"
 
 #include <QComboBox>

@@ -3,8 +3,8 @@
 // channels 1 and 2 (family B "1010"), MAX LOG LIST and the "Server Log" button.
 #pragma once
 
-#include "net/server_log.h"
 #include "setup/pages/setup_page.h"
+#include "setup_core/server_log.h"
 #include "ui/dialog_worker.h"
 
 #include <cstdint>

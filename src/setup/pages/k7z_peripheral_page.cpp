@@ -1,7 +1,7 @@
 #include "setup/pages/k7z_peripheral_page.h"
 
 #include "setup/pages/page_parts.h"
-#include "setup/pages/unlisted_page_rules.h"
+#include "setup_core/unlisted_page_rules.h"
 
 #include <QLineEdit>
 

@@ -1,14 +1,14 @@
 #include "setup/pages/network_page.h"
 
 #include "core/helpers.h"
+#include "core/trace_log.h"
 #include "net/cgi_channel.h"
 #include "net/sys_cfg.h"
 #include "net/sys_cfg_sections.h"
-#include "core/trace_log.h"
 #include "setup/ip_address_edit.h"
 #include "setup/pages/page_parts.h"
-#include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
+#include "setup_core/page_section_send.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -41,11 +41,4 @@ std::optional<std::string> ReadKeyValueCommand(CommandExchange &commands, uint8_
     return std::string(reinterpret_cast<const char *>(reply.data()), std::min(length, reply.size()));
 }
 
-int SendSectionBytes(CommandExchange &commands, uint8_t section, std::span<const uint8_t> bytes, bool refresh)
-{
-    if (section >= kSysCfgSectionCount)
-        return 0;
-    return commands.Send(SysCfgSetRequest(section, refresh, commands.SessionId()), bytes);
-}
-
 } // namespace vexlo

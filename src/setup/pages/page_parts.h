@@ -1,8 +1,9 @@
-// Small parts the setup pages share: a label placed by dialog units and
-// sending one section of the device's configuration through the page context.
+// Small parts the setup pages share: list cells, combo choices and reading a
+// key=value command. Controls are placed by dialog units (ui/client_font.h);
+// sending a section is in setup_core/page_section_send.h.
 #pragma once
 
-#include "net/page_context.h"
+#include "setup_core/page_context.h"
 #include "ui/client_font.h"
 #include "ui/qt_text.h"
 
@@ -36,11 +37,6 @@ inline QTableWidgetItem *ListCell(std::string_view text, Qt::Alignment alignment
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     return item;
 }
-
-// Sends `bytes` as section `section` ("/SetSysCfg.cgi?Option=<NAME>[&Cookie=<sid>]",
-// DNS with "&Refresh=True|False" after the name); 1 when the device answered 200.
-int SendSectionBytes(CommandExchange &commands, uint8_t section, std::span<const uint8_t> bytes,
-                     bool refresh = false);
 
 // A combo's selection index through the data exchange; a value the combo does
 // not have loads as no choice (-1) and the member keeps it.

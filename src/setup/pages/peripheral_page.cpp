@@ -1,10 +1,12 @@
 #include "setup/pages/peripheral_page.h"
 
 #include "core/helpers.h"
-#include "net/sys_cfg_apply.h"
 #include "setup/pages/page_parts.h"
-#include "setup/pages/page_section_send.h"
+#include "setup_core/page_section_send.h"
+#include "setup_core/sys_cfg_apply.h"
 #include "setup/system_dialog.h"
+#include "setup_core/page_section_send.h"
+#include "setup_core/sys_cfg_apply.h"
 
 #include <QComboBox>
 #include <QGroupBox>

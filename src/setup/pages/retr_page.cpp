@@ -2,7 +2,7 @@
 
 #include "setup/ip_address_edit.h"
 #include "setup/pages/page_parts.h"
-#include "setup/pages/unlisted_page_rules.h"
+#include "setup_core/unlisted_page_rules.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "setup/pages/setup_page.h"
-#include "setup/pages/unlisted_page_rules.h"
+#include "setup_core/unlisted_page_rules.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
 #include "setup/pages/search_list_page.h"
 
 #include "backup/record_list_dialog.h"
-#include "core/sheet_progress.h"
 #include "core/text_table.h"
 #include "net/cgi_command.h"
 #include "setup/pages/page_parts.h"
+#include "setup_core/sheet_progress.h"
 #include "ui/qt_text.h"
 
 #include <QComboBox>

@@ -2,8 +2,8 @@
 
 #include "core/text_table.h"
 #include "net/cgi_command.h"
-#include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
+#include "setup_core/page_section_send.h"
 #include "ui/client_font.h"
 #include "ui/qt_text.h"
 

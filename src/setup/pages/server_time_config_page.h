@@ -5,8 +5,8 @@
 // stores them in SNTP and sends it when they differ.
 #pragma once
 
-#include "net/sys_cfg_apply.h"
 #include "setup/pages/setup_page.h"
+#include "setup_core/sys_cfg_apply.h"
 
 #include <cstdint>
 #include <functional>

@@ -14,9 +14,9 @@
 // A new page needs its own file and one row in the sheet's table of steps.
 #pragma once
 
-#include "net/page_context.h"
-#include "net/sys_cfg_apply.h"
 #include "setup/sheet_exchange.h"
+#include "setup_core/page_context.h"
+#include "setup_core/sys_cfg_apply.h"
 #include "ui/property_sheet.h"
 
 #include <functional>

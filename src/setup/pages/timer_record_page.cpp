@@ -3,6 +3,7 @@
 #include "net/sys_cfg.h"
 #include "setup/pages/page_parts.h"
 #include "setup/system_dialog.h"
+#include "setup_core/page_section_send.h"
 
 #include <QComboBox>
 #include <QLabel>

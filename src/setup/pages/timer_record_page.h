@@ -2,8 +2,8 @@
 // DVRREC (day choice, start, end) on family A with firmware "1058" or later.
 #pragma once
 
-#include "net/sys_cfg_apply.h"
 #include "setup/pages/setup_page.h"
+#include "setup_core/sys_cfg_apply.h"
 
 #include <array>
 #include <cstdint>
