@@ -170,8 +170,7 @@ void CSNTPPage::OnSyncTime()
     int zoneIndex = m_iZoneIndex;
     if (m_byMode != 0 && !zone) {
         // No zone of the table chosen: the stored one, when it is one.
-        std::lock_guard lock(Context().sectionsLock);
-        zoneIndex = Context().sections.m_SysCfgSNTP[SysCfgSNTP::kZoneAt];
+        zoneIndex = SntpValuesOf(PageBaseline(Context())).zoneIndex;
         zone = SntpZoneAt(zoneIndex);
     }
     if (!valid) {
