@@ -47,7 +47,7 @@ void CheckUnchangedApply(const SheetBaseline &b, SysCfgCopies &images, const Sys
     FUZZ_CHECK(!listChanged);
     const GeneralMarks general = WriteGeneralChanges(GeneralValuesOf(b), b, images, rules);
     FUZZ_CHECK(!general.system && !general.rs485);
-    FUZZ_CHECK(!WriteTimerRecordChanges(TimerSlotsOf(b), b, images));
+    FUZZ_CHECK(!WriteTimerRecordChanges(TimerRecordValuesOf(b), b, images));
     const NetworkPageValues network = NetworkValuesOf(b);
     FUZZ_CHECK(!WriteNetworkPppoe(network, b, images, rules));
     const NetworkIpPlan plan = PlanNetworkIp(network, b, images, rules);

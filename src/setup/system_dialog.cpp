@@ -217,10 +217,10 @@ bool MySystemDialog::ApplyRefused()
     const auto &ddns = static_cast<const CDNSPage &>(*Page(SetupPage::Ddns));
     uint8_t ipType = 0;
     int32_t ddnsEnable = 0;
-    {
-        std::lock_guard lock(m_Context.sectionsLock);
-        ipType = SysCfgIP::Unpack(m_Context.sections.m_SysCfgIP).ipType;
-        ddnsEnable = SysCfgSMTP::Unpack(m_Context.sections.m_SysCfgSMTP).ddnsEnable;
+    if (!network.WindowExists() || !ddns.WindowExists()) {
+        const SheetBaseline stored = PageBaseline(m_Context);
+        ipType = NetworkValuesOf(stored).ipType;
+        ddnsEnable = DdnsValuesOf(stored).ddnsEnable;
     }
     if (network.WindowExists())
         ipType = network.m_byIpType;
@@ -317,6 +317,12 @@ void MySystemDialog::SetBusy(bool busy)
             m_BusyDisabled.emplace_back(w);
         }
     }
+}
+
+void MySystemDialog::StopLiveReceive()
+{
+    if (m_StopLiveReceive)
+        m_StopLiveReceive();
 }
 
 void MySystemDialog::ShowSheetText(int id) const

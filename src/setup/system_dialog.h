@@ -44,7 +44,6 @@ namespace vexlo {
 
 class AlarmPropertyPage;
 class CEventPage;
-class CSetTruneCmdPage;
 class DownloadFilePage;
 class RecordPage;
 class ToolBoxPropertyPage;
@@ -106,11 +105,11 @@ public:
     // order of its table, on the exchange worker (called on the UI thread
     // they run there at once). A step whose page has no window (never shown)
     // writes and sends nothing.
-    // "Video Setting" (no page set adds the page and APPLY does not call it):
-    // the changed choices go into the video fields below, no section is sent; a
-    // new width, height or video type stops the live receive through the hook
-    // below (its owner stops it cooperatively and waits up to 30 ms). 1 then, else 0.
-    int ApplyVideoSettingPage(CSetTruneCmdPage &page);
+    // "Video Setting" (no page set adds the page and APPLY does not call its
+    // step): its step writes the changed choices into the video fields below
+    // and the decoded size; a new width, height or video type stops the live
+    // receive through the hook below (its owner stops it cooperatively and
+    // waits up to 30 ms).
     VideoSettingFields m_VideoFields;
     FrameSize m_DecodedSize;
     std::function<void()> m_StopLiveReceive;
@@ -139,6 +138,8 @@ public:
     SysCfgDevice Device() const override;
     void SetDeviceListChanged(bool changed) override { m_dwDeviceListChanged = changed ? 1 : 0; }
     void SetPeripheralChanged(bool changed) override { m_dwPeripheralChanged = changed ? 1 : 0; }
+    void SetDecodedSize(const FrameSize &size) override { m_DecodedSize = size; }
+    void StopLiveReceive() override;
 
     const PageContext &Context() const { return m_Context; }
 

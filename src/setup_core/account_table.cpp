@@ -30,6 +30,7 @@ AccountTable AccountTableFromSecure(std::span<const uint8_t, kSysCfgSECUREBytes>
 {
     const K k = K::Unpack(secure);
     AccountTable table;
+    table.maxUsers = k.maxAccounts;
     for (size_t i = 0; i < static_cast<size_t>(kAccountSlots); ++i) {
         if (k.names[i].empty())
             continue;

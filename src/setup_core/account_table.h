@@ -30,9 +30,10 @@ inline constexpr int kAccountTextChars = 15;
 struct AccountTable {
     std::array<UserAccountSlot, kAccountSlots> entries;
     uint16_t rows = 0;
+    uint8_t maxUsers = 0; // the maximum of accounts as SECURE held it
 };
 
-// Used slots in slot order become rows 0, 1, ...
+// Used slots in slot order become rows 0, 1, ...; the maximum with them.
 AccountTable AccountTableFromSecure(std::span<const uint8_t, kSysCfgSECUREBytes> secure);
 
 // Index tables shared by the drop lists and the list's cells.

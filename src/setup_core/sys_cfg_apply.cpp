@@ -282,10 +282,12 @@ GeneralPageValues GeneralValuesOf(const SheetBaseline &b)
         v.channelName1 = Cut(b.rs485.channelName1, 3);
         v.channelName2 = Cut(b.rs485.channelName2, 3);
     }
+    if (b.device.family == ModelFamily::A || b.device.family == ModelFamily::B)
+        v.titleShown = Cut(b.system.title, 8);
     return v;
 }
 
-std::array<TimerSlot, SysCfgDVRREC::kSlots> TimerSlotsOf(const SheetBaseline &b)
+std::array<TimerSlot, SysCfgDVRREC::kSlots> TimerRecordValuesOf(const SheetBaseline &b)
 {
     std::array<TimerSlot, SysCfgDVRREC::kSlots> slots{};
     if (b.device.family != ModelFamily::A)
@@ -297,18 +299,24 @@ std::array<TimerSlot, SysCfgDVRREC::kSlots> TimerSlotsOf(const SheetBaseline &b)
     return slots;
 }
 
-std::string MailSenderOf(const SheetBaseline &b)
+MailPageValues MailValuesOf(const SheetBaseline &b)
 {
     const SysCfgRules rules = b.device.Rules();
-    std::string sender = b.smtp.senderFirst;
+    MailPageValues v;
+    v.sender = b.smtp.senderFirst;
     // The continuation counts only behind a first part that fills its 15 characters.
-    if (sender.size() == SysCfgSMTP::kSenderBytes - 1) {
+    if (v.sender.size() == SysCfgSMTP::kSenderBytes - 1) {
         if (rules.senderInSntp)
-            sender += b.sntp.mailContinuation;
+            v.sender += b.sntp.mailContinuation;
         else if (rules.senderInSystem)
-            sender += b.system.mailContinuation;
+            v.sender += b.system.mailContinuation;
     }
-    return sender;
+    v.server = b.smtp.mailServer;
+    v.user = b.smtp.loginUser;
+    v.password = b.smtp.loginPassword;
+    v.verify = b.smtp.auth;
+    v.recipients = b.smtp.recipients;
+    return v;
 }
 
 SysCfgMarks WriteMailSender(SysCfgCopies &images, const SysCfgRules &rules, std::string_view sender)
@@ -544,7 +552,7 @@ bool WriteTimerRecordChanges(const std::array<TimerSlot, SysCfgDVRREC::kSlots> &
     };
     SysCfgDVRREC now, was;
     stored(slots, now);
-    stored(TimerSlotsOf(baseline), was);
+    stored(TimerRecordValuesOf(baseline), was);
     if (now.days == was.days && now.starts == was.starts && now.ends == was.ends)
         return false;
     EditSection<SysCfgDVRREC>(images.m_SysCfgDVRREC, [&](SysCfgDVRREC &rec) { stored(slots, rec); });

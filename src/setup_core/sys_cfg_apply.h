@@ -164,6 +164,9 @@ struct GeneralPageValues {
     std::string deviceTitle;
     std::string channelName1;
     std::string channelName2;
+    // What the title edit shows (families A and B): SYSTEM +20 cut to 8. The
+    // step compares deviceTitle; an edit that still shows this is no change.
+    std::string titleShown;
 };
 struct GeneralMarks {
     bool system = false;
@@ -181,6 +184,17 @@ struct TimerSlot {
 };
 bool WriteTimerRecordChanges(const std::array<TimerSlot, SysCfgDVRREC::kSlots> &slots, const SheetBaseline &baseline,
                              SysCfgCopies &images);
+
+// The Mail page's values. The page's step compares with them and writes
+// what changed (the sender through WriteMailSender).
+struct MailPageValues {
+    std::string sender; // with its continuation where the firmware has one
+    std::string server;
+    std::string user;
+    std::string password;
+    uint8_t verify = 0; // SMTP auth: 2 yes, 0 no
+    std::array<std::string, SysCfgSMTP::kRecipients> recipients; // as stored
+};
 
 // The Network page's values as the sender reads them.
 struct NetworkPageValues {
@@ -256,12 +270,12 @@ FtpPageValues FtpValuesOf(const SheetBaseline &baseline);
 SntpPageValues SntpValuesOf(const SheetBaseline &baseline);
 PeripheralPageValues PeripheralValuesOf(const SheetBaseline &baseline);
 // The title: family A cut to 8, family B "1010" the 16 bytes, else empty; the
-// channel names (SysCfgRules::channelNames) cut to 3, else empty.
+// channel names (SysCfgRules::channelNames) cut to 3, else empty; the title
+// shown: families A and B cut to 8, else empty.
 GeneralPageValues GeneralValuesOf(const SheetBaseline &baseline);
 // Family A's seven slots (other families: zeros).
-std::array<TimerSlot, SysCfgDVRREC::kSlots> TimerSlotsOf(const SheetBaseline &baseline);
-// The mail sender with its continuation where the firmware has one.
-std::string MailSenderOf(const SheetBaseline &baseline);
+std::array<TimerSlot, SysCfgDVRREC::kSlots> TimerRecordValuesOf(const SheetBaseline &baseline);
+MailPageValues MailValuesOf(const SheetBaseline &baseline);
 
 // APPLY's rule across two pages: the IP type PPPOE (1) needs DDNS enabled, or
 // nothing is sent. It guards the Network sender, so where that sender does

@@ -441,8 +441,10 @@ TEST(AccountTableTest, AddEditDeleteDecisions)
     PutText(secure, K::kNamesAt, "Kim");
     PutText(secure, K::kPasswordsAt, "pw");
     secure[K::kLoginRecordAt] = 0b00001;
+    secure[K::kMaxAccountsAt] = 4;
     AccountTable t = AccountTableFromSecure(secure);
     ASSERT_EQ(t.rows, 1);
+    EXPECT_EQ(t.maxUsers, 4);
     const std::string n15(15, 'n'), n16(16, 'n');
     struct Case {
         const char *name, *password;

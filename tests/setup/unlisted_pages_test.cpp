@@ -307,7 +307,7 @@ TEST_F(UnlistedPagesTest, VideoSettingPageShowsTheListOfItsTypeAndItsSenderStops
     EXPECT_FALSE(page.QualityCombo()->isVisibleTo(page.Window()));
 
     // Nothing changed: no restart, nothing written.
-    EXPECT_EQ(sheet->ApplyVideoSettingPage(page), 0);
+    EXPECT_EQ(page.Apply(*sheet), 0);
     EXPECT_EQ(stops, 0);
 
     // JPEG shows the quality list; a new resolution restarts the stream.
@@ -315,7 +315,7 @@ TEST_F(UnlistedPagesTest, VideoSettingPageShowsTheListOfItsTypeAndItsSenderStops
     emit page.VideoTypeCombo()->activated(0);
     EXPECT_TRUE(page.QualityCombo()->isVisibleTo(page.Window()));
     page.ResolutionCombo()->setCurrentIndex(1);
-    EXPECT_EQ(sheet->ApplyVideoSettingPage(page), 1);
+    EXPECT_EQ(page.Apply(*sheet), 1);
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(sheet->m_VideoFields.videoType, 0);
     EXPECT_EQ(sheet->m_VideoFields.width16, 22);

@@ -75,28 +75,28 @@ TEST(LoadFromSystemConfig, Rules)
              Put(c.m_SysCfgSMTP, 72, "alarms.frontdoo");
              Put(c.m_SysCfgSNTP, 8, "r@example.com\0");
          },
-         [](const S &b) { EXPECT_EQ(MailSenderOf(b), "alarms.frontdoor@example.com"); }},
+         [](const S &b) { EXPECT_EQ(MailValuesOf(b).sender, "alarms.frontdoor@example.com"); }},
         {"sender A 1026 not continued", Device(ModelFamily::A, "1026"),
          [](SysCfgCopies &c) {
              Put(c.m_SysCfgSMTP, 72, "alarms.frontdoo");
              Put(c.m_SysCfgSNTP, 8, "r@example.com\0");
          },
-         [](const S &b) { EXPECT_EQ(MailSenderOf(b), "alarms.frontdoo"); }},
+         [](const S &b) { EXPECT_EQ(MailValuesOf(b).sender, "alarms.frontdoo"); }},
         {"sender B 1003 continued from SYSTEM", Device(ModelFamily::B, "1003"),
          [](SysCfgCopies &c) {
              Put(c.m_SysCfgSMTP, 72, "alarms.frontdoo");
              Put(c.m_SysCfgSYSTEM, 4, "r@ex.org\0");
          },
-         [](const S &b) { EXPECT_EQ(MailSenderOf(b), "alarms.frontdoor@ex.org"); }},
+         [](const S &b) { EXPECT_EQ(MailValuesOf(b).sender, "alarms.frontdoor@ex.org"); }},
         {"sender of 14 not continued", Device(ModelFamily::D, "1010"),
          [](SysCfgCopies &c) {
              Put(c.m_SysCfgSMTP, 72, "a@example.comm\0");
              Put(c.m_SysCfgSYSTEM, 4, "xyz\0");
          },
-         [](const S &b) { EXPECT_EQ(MailSenderOf(b), "a@example.comm"); }},
+         [](const S &b) { EXPECT_EQ(MailValuesOf(b).sender, "a@example.comm"); }},
         {"sender of 16 read as 15", Device(ModelFamily::C, "1002"),
          [](SysCfgCopies &c) { Put(c.m_SysCfgSMTP, 72, "0123456789abcdef"); },
-         [](const S &b) { EXPECT_EQ(MailSenderOf(b), "0123456789abcde"); }},
+         [](const S &b) { EXPECT_EQ(MailValuesOf(b).sender, "0123456789abcde"); }},
 
         // FTP: a text too long for the page's edit gives an empty baseline.
         {"ftp over-long texts", Device(ModelFamily::A, "1060"),
@@ -163,7 +163,10 @@ TEST(LoadFromSystemConfig, Rules)
         // Title and channel names.
         {"title A cut to 8", Device(ModelFamily::A, "1060"),
          [](SysCfgCopies &c) { Put(c.m_SysCfgSYSTEM, 20, "WAREHOUSE-NORTH\0"); },
-         [](const S &b) { EXPECT_EQ(GeneralValuesOf(b).deviceTitle, "WAREHOUS"); }},
+         [](const S &b) {
+             EXPECT_EQ(GeneralValuesOf(b).deviceTitle, "WAREHOUS");
+             EXPECT_EQ(GeneralValuesOf(b).titleShown, "WAREHOUS");
+         }},
         {"title and names B 1010", Device(ModelFamily::B, "1010"),
          [](SysCfgCopies &c) {
              Put(c.m_SysCfgSYSTEM, 20, "0123456789ABCDEF"); // all 16, no zero
@@ -171,6 +174,7 @@ TEST(LoadFromSystemConfig, Rules)
          },
          [](const S &b) {
              EXPECT_EQ(GeneralValuesOf(b).deviceTitle, "0123456789ABCDEF");
+             EXPECT_EQ(GeneralValuesOf(b).titleShown, "01234567");
              EXPECT_EQ(GeneralValuesOf(b).channelName1, "GAT");
              EXPECT_EQ(GeneralValuesOf(b).channelName2, "YAR");
          }},
@@ -180,7 +184,8 @@ TEST(LoadFromSystemConfig, Rules)
              Put(c.m_SysCfgRS485, 44, "GATE\0");
          },
          [](const S &b) {
-             EXPECT_EQ(GeneralValuesOf(b).deviceTitle, "");
+             EXPECT_EQ(GeneralValuesOf(b).deviceTitle, ""); // compared: none
+             EXPECT_EQ(GeneralValuesOf(b).titleShown, "LOBBY");
              EXPECT_EQ(GeneralValuesOf(b).channelName1, "");
          }},
 
@@ -216,11 +221,11 @@ TEST(LoadFromSystemConfig, Rules)
              EXPECT_EQ(SntpValuesOf(b).zoneIndex, 74);
              EXPECT_EQ(SntpValuesOf(b).timeSource, 1);
              EXPECT_EQ(SntpValuesOf(b).autoTimeServer, 1);
-             EXPECT_EQ(TimerSlotsOf(b)[0].day, 8);
-             EXPECT_EQ(TimerSlotsOf(b)[0].startHour, 0x08);
-             EXPECT_EQ(TimerSlotsOf(b)[0].startMinute, 0x1E);
-             EXPECT_EQ(TimerSlotsOf(b)[6].endHour, 0x11);
-             EXPECT_EQ(TimerSlotsOf(b)[6].endMinute, 0x2D);
+             EXPECT_EQ(TimerRecordValuesOf(b)[0].day, 8);
+             EXPECT_EQ(TimerRecordValuesOf(b)[0].startHour, 0x08);
+             EXPECT_EQ(TimerRecordValuesOf(b)[0].startMinute, 0x1E);
+             EXPECT_EQ(TimerRecordValuesOf(b)[6].endHour, 0x11);
+             EXPECT_EQ(TimerRecordValuesOf(b)[6].endMinute, 0x2D);
          }},
     };
     for (const Row &row : rows) {
@@ -584,7 +589,7 @@ TEST(PageSenders, DdnsPeripheralGeneralTimerAndTheTimeHandOff)
     // General on family B "1010": both names rewritten, a name of 4 characters left out.
     images = before;
     const GeneralMarks gm =
-        WriteGeneralChanges({GeneralValuesOf(b).deviceTitle, "NORT", "SO"}, b, images, device.Rules());
+        WriteGeneralChanges({GeneralValuesOf(b).deviceTitle, "NORT", "SO", GeneralValuesOf(b).titleShown}, b, images, device.Rules());
     EXPECT_FALSE(gm.system);
     EXPECT_TRUE(gm.rs485);
     EXPECT_EQ(At(images.m_SysCfgRS485, 44, 16), std::string(8, '\0') + "SO" + std::string(6, '\0'));

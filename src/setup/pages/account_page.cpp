@@ -113,9 +113,9 @@ bool AccountPropertyPage::OnInitDialog()
 
     {
         std::lock_guard lock(Context().sectionsLock);
-        m_iMaxUsers = Context().sections.m_SysCfgSECURE[SysCfgSECURE::kMaxAccountsAt];
         m_Accounts = AccountTableFromSecure(Context().sections.m_SysCfgSECURE);
     }
+    m_iMaxUsers = m_Accounts.maxUsers;
     for (int r = 0; r < m_Accounts.rows; ++r) {
         const UserAccountSlot &e = m_Accounts.entries[static_cast<size_t>(r)];
         new QTreeWidgetItem(m_pList);

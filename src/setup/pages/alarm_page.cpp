@@ -3,6 +3,7 @@
 #include "core/text_table.h"
 #include "net/sys_cfg.h"
 #include "setup/pages/page_parts.h"
+#include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
 #include "setup_core/page_section_send.h"
 
@@ -54,11 +55,7 @@ bool AlarmPropertyPage::OnInitDialog()
     QWidget *w = Window();
     const float s = Context().uiScale;
     const ModelFamily family = Context().session.Family();
-    SysCfgALARM alarm;
-    {
-        std::lock_guard lock(Context().sectionsLock);
-        alarm = SysCfgALARM::Unpack(Context().sections.m_SysCfgALARM);
-    }
+    const AlarmPageValues shown = AlarmValuesOf(PageBaseline(Context()));
     const auto label = [&](const char *text, int l, int t, int wd, int h) {
         return AddLabel(w, QString::fromUtf8(text), l, t, wd, h, s);
     };
@@ -120,12 +117,12 @@ bool AlarmPropertyPage::OnInitDialog()
     else
         for (const char *t : {"3      SEC", "15     SEC", "30     SEC", "1      MIN", "30     MIN", "AUTO"})
             m_pDuration->addItem(QString::fromUtf8(t));
-    m_iAlarmDuration = AlarmDurationIndexOf(family, alarm.duration);
-    m_iPostNumber = alarm.pictures ? alarm.pictures - 1 : 0;
-    m_byAlarmMethod = alarm.trigger;
+    m_iAlarmDuration = shown.durationIndex;
+    m_iPostNumber = shown.picturesIndex;
+    m_byAlarmMethod = shown.trigger;
     // The resolution has no control: the device's own value stays.
-    m_byImageResolution = alarm.resolution;
-    m_byVideoSource = alarm.sourceBits;
+    m_byImageResolution = shown.resolution;
+    m_byVideoSource = shown.sourceBits;
     ShowMethod();
     m_pRecordOn->setChecked(m_byAlarmRecord != 0);
     m_pRecordOff->setChecked(m_byAlarmRecord == 0);

@@ -82,23 +82,16 @@ bool CDNSPage::OnInitDialog()
     QObject::connect(m_pAuto, &QCheckBox::clicked, this, [this] { OnClickDnsAuto(); });
 
     const PageContext &c = Context();
-    SysCfgDNS dns;
-    SysCfgSMTP smtp;
-    {
-        std::lock_guard lock(c.sectionsLock);
-        dns = SysCfgDNS::Unpack(c.sections.m_SysCfgDNS);
-        smtp = SysCfgSMTP::Unpack(c.sections.m_SysCfgSMTP);
-    }
-    m_pDns->SetValue(Ipv4ToU32(dns.server));
-    m_iDdnsEnabled = smtp.ddnsEnable != 0 ? 1 : 0;
+    const DdnsPageValues shown = DdnsValuesOf(PageBaseline(c));
+    m_pDns->SetValue(shown.dnsServer);
+    m_iDdnsEnabled = shown.ddnsEnable != 0 ? 1 : 0;
     ShowEnabled(m_iDdnsEnabled != 0);
-    m_strUser = smtp.ddnsUser;
-    m_strPassword = smtp.ddnsPassword;
-    m_strDomain = smtp.ddnsDomain;
+    m_strUser = shown.ddnsUser;
+    m_strPassword = shown.ddnsPassword;
+    m_strDomain = shown.ddnsDomain;
     // A stored text that is none of the three shows the first choice.
-    const int provider = ProviderIndexOf(smtp.provider, c.session.featureMask);
-    if (provider >= 0)
-        m_iProvider = provider;
+    if (shown.providerIndex >= 0)
+        m_iProvider = shown.providerIndex;
     if (c.session.featureMask & kFeatureEditionQuelm) {
         m_pProvider->hide();
     } else if (c.session.featureMask & kFeatureEditionHexbarrow) {
@@ -107,7 +100,7 @@ bool CDNSPage::OnInitDialog()
     } else {
         m_pBrand->hide();
     }
-    m_iAuto = dns.autoDns;
+    m_iAuto = shown.dnsAuto;
     ApplyAutoRule();
     return PropertyPage::OnInitDialog();
 }

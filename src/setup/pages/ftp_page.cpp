@@ -62,17 +62,12 @@ bool FTPPropertyPage::OnInitDialog()
     QObject::connect(m_pSiteButton[3], &QPushButton::clicked, this, [this] { OnSiteOk(); });
 
     // The stored texts; one longer than its edit allows shows empty.
-    {
-        const PageContext &c = Context();
-        std::lock_guard lock(c.sectionsLock);
-        const SysCfgFTP ftp = SysCfgFTP::Unpack(c.sections.m_SysCfgFTP);
-        const auto fit = [](const std::string &text, size_t limit) { return text.size() > limit ? std::string() : text; };
-        m_strServer = fit(ftp.server, kServerChars);
-        m_strUser = fit(ftp.user, kUserChars);
-        m_strPassword = fit(ftp.password, kPasswordChars);
-        m_strDirectory = fit(ftp.directory, kDirectoryChars);
-        m_uPort = ftp.port;
-    }
+    const FtpPageValues shown = FtpValuesOf(PageBaseline(Context()));
+    m_strServer = shown.server;
+    m_strUser = shown.user;
+    m_strPassword = shown.password;
+    m_strDirectory = shown.directory;
+    m_uPort = shown.port;
     QObject::connect(m_pPort, &QLineEdit::textEdited, this, [this] { OnChangeFtpPort(); });
     return SetupSheetPage::OnInitDialog();
 }

@@ -3,6 +3,7 @@
 #include "core/text_table.h"
 #include "net/sys_cfg.h"
 #include "setup/pages/page_parts.h"
+#include "setup/pages/page_section_send.h"
 #include "setup/server_log_dialog.h"
 #include "setup/system_dialog.h"
 #include "setup_core/page_section_send.h"
@@ -23,11 +24,6 @@ namespace {
 
 constexpr int kTextServerLogButton = 1304; // "Server Log$Cancel"
 constexpr int32_t kMaxLogListMax = 2048;
-
-std::string Cut(const std::string &text, size_t chars)
-{
-    return text.substr(0, std::min(text.size(), chars));
-}
 
 } // namespace
 
@@ -154,16 +150,13 @@ bool ToolBoxPropertyPage::OnInitDialog()
     m_pFirmware->setText(ToQString(m_strFirmwareVersion));
     m_pMac->setText(ToQString(m_strMacAddress));
     const GeneralPageVisibility show = GeneralPageVisibilityOf(session.Family(), session.firmware);
-    {
-        std::lock_guard lock(Context().sectionsLock);
-        if (show.title)
-            m_strTitle = Cut(SysCfgSYSTEM::Unpack(Context().sections.m_SysCfgSYSTEM).title, 8);
-        m_strTitleShown = m_strTitle;
-        if (show.channelNames) {
-            const auto rs485 = SysCfgRS485::Unpack(Context().sections.m_SysCfgRS485);
-            m_strCh1Name = Cut(rs485.channelName1, 3);
-            m_strCh2Name = Cut(rs485.channelName2, 3);
-        }
+    const GeneralPageValues shown = GeneralValuesOf(PageBaseline(Context()));
+    if (show.title)
+        m_strTitle = shown.titleShown;
+    m_strTitleShown = m_strTitle;
+    if (show.channelNames) {
+        m_strCh1Name = shown.channelName1;
+        m_strCh2Name = shown.channelName2;
     }
     for (QWidget *c : {static_cast<QWidget *>(m_pServerLog), static_cast<QWidget *>(maxLabel),
                        static_cast<QWidget *>(m_pMaxLog)})
@@ -287,7 +280,7 @@ int ToolBoxPropertyPage::Apply(SheetApply &sheet)
         return 0;
     // The title as shown (cut to 8) is no change: the device keeps its whole title.
     const std::string &title = m_strTitle == m_strTitleShown ? GeneralValuesOf(sheet.Baseline()).deviceTitle : m_strTitle;
-    GeneralPageValues values{title, m_strCh1Name, m_strCh2Name};
+    GeneralPageValues values{title, m_strCh1Name, m_strCh2Name, m_strTitleShown};
     std::array<uint8_t, kSysCfgSYSTEMBytes> system{};
     std::array<uint8_t, kSysCfgRS485Bytes> rs485{};
     GeneralMarks marks;

@@ -148,21 +148,16 @@ bool MailPropertyPage::OnInitDialog()
     connect(m_pNo, &QRadioButton::clicked, this, [this] { OnClickVerifyNo(); });
     connect(m_pSender, &QLineEdit::textEdited, this, [this] { OnChangeMailFrom(); });
 
-    const SheetBaseline b = PageBaseline(Context());
-    m_strSender = MailSenderOf(b);
-    m_strServer = b.smtp.mailServer;
-    m_strPassword = b.smtp.loginPassword;
-    m_strUser = b.smtp.loginUser;
-    m_byVerify = b.smtp.auth;
+    const MailPageValues shown = MailValuesOf(PageBaseline(Context()));
+    m_strSender = shown.sender;
+    m_strServer = shown.server;
+    m_strPassword = shown.password;
+    m_strUser = shown.user;
+    m_byVerify = shown.verify;
     if (m_byVerify == kVerifyNo || m_byVerify == kVerifyYes)
         SetVerify(m_byVerify);
-    std::array<std::string, SysCfgSMTP::kRecipients> storedSlots;
-    {
-        std::lock_guard lock(Context().sectionsLock);
-        storedSlots = SysCfgSMTP::Unpack(Context().sections.m_SysCfgSMTP).recipients;
-    }
     m_byRecipients = 0;
-    for (std::string text : storedSlots) {
+    for (std::string text : shown.recipients) {
         if (text.empty())
             continue;
         ConvertMailAddress(text, 1);
@@ -280,7 +275,8 @@ int MailPropertyPage::Apply(SheetApply &sheet)
     {
         std::lock_guard lock(Context().sectionsLock);
         SysCfgCopies &images = Context().sections;
-        if (m_strSender != MailSenderOf(sheet.Baseline()))
+        const MailPageValues opened = MailValuesOf(sheet.Baseline());
+        if (m_strSender != opened.sender)
             marks = WriteMailSender(images, sheet.Device().Rules(), m_strSender);
         SysCfgSMTP smtp = SysCfgSMTP::Unpack(images.m_SysCfgSMTP);
         // A changed text is cleared to its field and written again; one byte stays zero behind it.
@@ -291,10 +287,10 @@ int MailPropertyPage::Apply(SheetApply &sheet)
             smtp.Rewrite(field);
             marks.smtp = true;
         };
-        text(smtp.mailServer, m_strServer, sheet.Baseline().smtp.mailServer, S::kMailServerBytes);
-        text(smtp.loginPassword, m_strPassword, sheet.Baseline().smtp.loginPassword, S::kLoginBytes);
-        text(smtp.loginUser, m_strUser, sheet.Baseline().smtp.loginUser, S::kLoginBytes);
-        if (m_byVerify != sheet.Baseline().smtp.auth) {
+        text(smtp.mailServer, m_strServer, opened.server, S::kMailServerBytes);
+        text(smtp.loginPassword, m_strPassword, opened.password, S::kLoginBytes);
+        text(smtp.loginUser, m_strUser, opened.user, S::kLoginBytes);
+        if (m_byVerify != opened.verify) {
             smtp.auth = m_byVerify;
             marks.smtp = true;
         }

@@ -122,18 +122,11 @@ bool NetworkConfigPage::OnInitDialog()
     const PageContext &c = Context();
     const ModelFamily family = c.session.Family();
     const SysCfgRules rules = SysCfgRulesOf(family, c.session.firmware);
-    SysCfgIP ip;
-    SysCfgPPPOE pppoe;
-    {
-        std::lock_guard lock(c.sectionsLock);
-        ip = SysCfgIP::Unpack(c.sections.m_SysCfgIP);
-        pppoe = SysCfgPPPOE::UnpackLayout(rules.oldPppoe ? c.sections.m_SysCfgPPPOEOld : c.sections.m_SysCfgPPPOE,
-                                          rules.oldPppoe);
-    }
-    m_byIpType = ip.ipType;
-    m_iWeb_Port = ip.webPort;
-    m_strPppoeUser = pppoe.user;
-    m_strPppoePassword = pppoe.password;
+    const NetworkPageValues shown = NetworkValuesOf(PageBaseline(c));
+    m_byIpType = shown.ipType;
+    m_iWeb_Port = shown.webPort;
+    m_strPppoeUser = shown.pppoeUser;
+    m_strPppoePassword = shown.pppoePassword;
     if (family == ModelFamily::D) {
         for (QWidget *control : w->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
             control->hide();
@@ -141,14 +134,14 @@ bool NetworkConfigPage::OnInitDialog()
     }
     m_byNetworkIpType = m_byIpType;
     ShowIpType(m_byIpType);
-    m_pServerIp->SetValue(Ipv4ToU32(ip.address));
-    m_pGateway->SetValue(Ipv4ToU32(ip.gateway));
-    m_pNetMask->SetValue(Ipv4ToU32(ip.mask));
+    m_pServerIp->SetValue(shown.ipAddress);
+    m_pGateway->SetValue(shown.gateway);
+    m_pNetMask->SetValue(shown.netMask);
     if (family == ModelFamily::B || (family == ModelFamily::A && !rules.bitRate)) {
         m_pBitRateLabel->hide();
         m_pBitRate->hide();
     } else {
-        m_iBitRate = std::min<int32_t>(ip.bitRate, 4);
+        m_iBitRate = std::min<int32_t>(shown.bitRateIndex, 4);
     }
     return PropertyPage::OnInitDialog();
 }
@@ -269,7 +262,7 @@ int NetworkConfigPage::Apply(SheetApply &sheet)
         plan = PlanNetworkIp(values, sheet.Baseline(), images, rules);
     }
     if (!plan.sendIp) {
-        if (values.webPort != sheet.Baseline().ip.webPort && (values.webPort < 1 || values.webPort > 65535))
+        if (values.webPort != NetworkValuesOf(sheet.Baseline()).webPort && (values.webPort < 1 || values.webPort > 65535))
             DebugTraceLine("network settings: web port " + std::to_string(values.webPort) +
                            " out of range, IP not sent");
         return plan.result;

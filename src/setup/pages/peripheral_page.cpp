@@ -46,16 +46,13 @@ bool CPeripheralPage::OnInitDialog()
     device("Device 1", 5, m_pBaud1, m_pId1, m_pModel1);
     device("Device 2", 77, m_pBaud2, m_pId2, m_pModel2);
 
-    {
-        std::lock_guard lock(Context().sectionsLock);
-        const SysCfgPERI peri = SysCfgPERI::Unpack(Context().sections.m_SysCfgPERI);
-        m_iId1 = peri.id1;
-        m_iId2 = peri.id2;
-        m_iModel1 = CodeToListIndex(peri.model1);
-        m_iModel2 = CodeToListIndex(peri.model2);
-        m_iBaud1 = BaudIndexOf(peri.baud1);
-        m_iBaud2 = BaudIndexOf(peri.baud2);
-    }
+    const PeripheralPageValues shown = PeripheralValuesOf(PageBaseline(Context()));
+    m_iId1 = shown.id1;
+    m_iId2 = shown.id2;
+    m_iModel1 = shown.model1;
+    m_iModel2 = shown.model2;
+    m_iBaud1 = shown.baud1;
+    m_iBaud2 = shown.baud2;
     return SetupSheetPage::OnInitDialog();
 }
 

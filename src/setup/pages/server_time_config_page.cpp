@@ -101,15 +101,12 @@ bool CSNTPPage::OnInitDialog()
     connect(m_pAutomatic, &QRadioButton::clicked, this, [this] { OnClickAutomaticServer(); });
     connect(m_pSync, &QPushButton::clicked, this, [this] { OnSyncTime(); });
 
-    {
-        std::lock_guard lock(Context().sectionsLock);
-        const SysCfgSNTP sntp = SysCfgSNTP::Unpack(Context().sections.m_SysCfgSNTP);
-        m_byMode = sntp.timeSource;
-        m_strServer = sntp.timeServer;
-        m_iZoneIndex = SntpZoneAt(sntp.zoneIndex) ? sntp.zoneIndex : -1;
-    }
+    const SntpPageValues shown = SntpValuesOf(PageBaseline(Context()));
+    m_byMode = shown.timeSource;
+    m_strServer = shown.timeServer;
+    m_iZoneIndex = SntpZoneAt(shown.zoneIndex) ? shown.zoneIndex : -1;
     ShowGroups();
-    SetAutomatic(m_strServer.empty() ? 1 : 0);
+    SetAutomatic(shown.autoTimeServer);
     return SetupSheetPage::OnInitDialog();
 }
 
@@ -177,8 +174,7 @@ void CSNTPPage::OnSyncTime()
     int zoneIndex = m_iZoneIndex;
     if (m_byMode != 0 && !zone) {
         // No zone of the table chosen: the stored one, when it is one.
-        std::lock_guard lock(Context().sectionsLock);
-        zoneIndex = Context().sections.m_SysCfgSNTP[SysCfgSNTP::kZoneAt];
+        zoneIndex = SntpValuesOf(PageBaseline(Context())).zoneIndex;
         zone = SntpZoneAt(zoneIndex);
     }
     if (!valid) {

@@ -27,6 +27,7 @@
 namespace vexlo {
 
 class SetupSheetPage;
+struct FrameSize;
 
 // What a page's apply step reaches of its sheet. The step runs on the sheet's
 // exchange worker (at once when APPLY is called on the UI thread); the page's
@@ -55,6 +56,10 @@ public:
     // main window rebuild its list after APPLY.
     virtual void SetDeviceListChanged(bool changed) = 0;
     virtual void SetPeripheralChanged(bool changed) = 0;
+    // The Video Setting page: the live picture's size its choices give, and
+    // the stop of the live receive (which starts again with them).
+    virtual void SetDecodedSize(const FrameSize &size) = 0;
+    virtual void StopLiveReceive() = 0;
 
 protected:
     ~SheetApply() = default;

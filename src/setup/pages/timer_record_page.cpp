@@ -2,6 +2,7 @@
 
 #include "net/sys_cfg.h"
 #include "setup/pages/page_parts.h"
+#include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
 #include "setup_core/page_section_send.h"
 
@@ -21,11 +22,7 @@ bool TimerRecordPage::OnInitDialog()
     const float s = Context().uiScale;
     const DeviceSession &session = Context().session;
     m_bWorking = session.Family() == ModelFamily::A && FirmwareAtLeast(session.firmware, "1058");
-    SysCfgDVRREC rec;
-    {
-        std::lock_guard lock(Context().sectionsLock);
-        rec = SysCfgDVRREC::Unpack(Context().sections.m_SysCfgDVRREC);
-    }
+    const std::array<TimerSlot, kSlots> shown = TimerRecordValuesOf(PageBaseline(Context()));
     const auto label = [&](const QString &text, int l, int t, int wd, int h) {
         return AddLabel(w, text, l, t, wd, h, s);
     };
@@ -54,9 +51,7 @@ bool TimerRecordPage::OnInitDialog()
         m_pStart[k] = timeEdit("Start", k, 90, top);
         label(QStringLiteral("--"), 148, top + 2, 10, 10);
         m_pEnd[k] = timeEdit("End", k, 160, top);
-        m_Read[k] = TimerSlot{rec.days[k], static_cast<uint8_t>(rec.starts[k] >> 8),
-                              static_cast<uint8_t>(rec.starts[k] & 0xFF), static_cast<uint8_t>(rec.ends[k] >> 8),
-                              static_cast<uint8_t>(rec.ends[k] & 0xFF)};
+        m_Read[k] = shown[k];
         if (!m_bWorking) {
             day->setCurrentIndex(-1);
             for (QWidget *c : {static_cast<QWidget *>(day), static_cast<QWidget *>(m_pStart[k]),
@@ -64,7 +59,7 @@ bool TimerRecordPage::OnInitDialog()
                 c->setEnabled(false);
             continue;
         }
-        day->setCurrentIndex(rec.days[k] <= 10 ? rec.days[k] : -1);
+        day->setCurrentIndex(m_Read[k].day <= 10 ? m_Read[k].day : -1);
         m_pStart[k]->setTime(QTime(m_Read[k].startHour, m_Read[k].startMinute));
         m_pEnd[k]->setTime(QTime(m_Read[k].endHour, m_Read[k].endMinute));
         const auto touch = [this, k] { m_bTouched[k] = true; };

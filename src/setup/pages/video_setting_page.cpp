@@ -1,14 +1,13 @@
 #include "setup/pages/video_setting_page.h"
 
 #include "setup/pages/page_parts.h"
-#include "setup/system_dialog.h"
 
 #include <QComboBox>
 #include <QLabel>
 
 namespace vexlo {
 
-CSetTruneCmdPage::CSetTruneCmdPage(const PageContext &context, const VideoSettingFields &fields)
+CSetTruneCmdPage::CSetTruneCmdPage(const PageContext &context, VideoSettingFields &fields)
     : SetupSheetPage("Video Setting", context), m_Fields(fields)
 {
 }
@@ -69,21 +68,16 @@ void CSetTruneCmdPage::DoDataExchange(Ddx &dx)
     dx.ComboIndex(m_pBitRate, m_Indexes.bitRate);
 }
 
-// Writes the changed choices into the sheet's video fields (no section is
-// sent). A new width, height or video type stops the live receive thread so
-// that it starts again with them: 1; else 0.
-int MySystemDialog::ApplyVideoSettingPage(CSetTruneCmdPage &page)
+int CSetTruneCmdPage::Apply(SheetApply &sheet)
 {
-    if (!page.WindowExists() || !TakePage(page))
+    if (!WindowExists() || !sheet.TakePage(*this))
         return 1;
-    FrameSize decoded{page.m_wWidth, page.m_wHeight};
-    const bool restart =
-        WriteVideoSetting(page.m_Indexes, page.m_OpenedIndexes, m_Context.session.videoMode, m_VideoFields, decoded);
-    m_DecodedSize = decoded;
+    FrameSize decoded{m_wWidth, m_wHeight};
+    const bool restart = WriteVideoSetting(m_Indexes, m_OpenedIndexes, Context().session.videoMode, m_Fields, decoded);
+    sheet.SetDecodedSize(decoded);
     if (!restart)
         return 0;
-    if (m_StopLiveReceive)
-        m_StopLiveReceive();
+    sheet.StopLiveReceive();
     return 1;
 }
 

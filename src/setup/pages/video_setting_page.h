@@ -1,6 +1,6 @@
 // The "Video Setting" page: video type, resolution and quality or bit rate of
-// the live stream. No page set adds it and its sender has no caller; the
-// sender writes the sheet's video fields only and sends no section.
+// the live stream. No page set adds it and APPLY does not call its step; the
+// step writes the sheet's video fields only and sends no section.
 #pragma once
 
 #include "setup/pages/setup_page.h"
@@ -16,7 +16,13 @@ namespace vexlo {
 class CSetTruneCmdPage final : public SetupSheetPage {
 public:
     // `fields`: the sheet's video fields the page opens from.
-    CSetTruneCmdPage(const PageContext &context, const VideoSettingFields &fields);
+    CSetTruneCmdPage(const PageContext &context, VideoSettingFields &fields);
+
+    // Writes the changed choices into the sheet's video fields and its decoded
+    // size (no section is sent). A new width, height or video type stops the
+    // live receive so that it starts again with them: 1 (also when the page
+    // has no window); else 0.
+    int Apply(SheetApply &sheet) override;
 
     VideoSettingIndexes m_Indexes;        // the lists' choices; -1 each until opened
     VideoSettingIndexes m_OpenedIndexes;  // as the page was opened
@@ -36,7 +42,7 @@ private:
     // Index 0 shows the quality list and its label, 1 the bit-rate list.
     void ShowRateList(int32_t videoTypeIndex);
 
-    const VideoSettingFields &m_Fields;
+    VideoSettingFields &m_Fields;
     QComboBox *m_pVideoType = nullptr;
     QComboBox *m_pResolution = nullptr;
     QComboBox *m_pQuality = nullptr;
