@@ -3,7 +3,6 @@
 #include "core/text_table.h"
 #include "net/sys_cfg.h"
 #include "setup/pages/page_parts.h"
-#include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
 #include "setup_core/page_section_send.h"
 

@@ -2,7 +2,6 @@
 
 #include "net/sys_cfg.h"
 #include "setup/pages/page_parts.h"
-#include "setup/pages/page_section_send.h"
 #include "setup/system_dialog.h"
 #include "setup_core/page_section_send.h"
 
