@@ -12,6 +12,7 @@
 #include "core/sys_cfg_copies.h"
 #include "firmware/core/firmware_files.h"
 #include "liveview/frame_header_encoder.h"
+#include "liveview/jpeg_codec.h"
 #include "liveview/picture_bytes.h"
 #include "net/cgi_channel.h"
 #include "net/cgi_reply.h"
@@ -172,6 +173,21 @@ void LiveSeeds()
               pic1}));
     Seed("stream_framer", "family-c",
          Cat({Byte(newC), Byte(0), Byte(0x21), NewHeader(300, 1, true, true), pic1}));
+
+    // Small pictures (the target refuses large ones to keep its runs quick) of
+    // even and odd sizes, from our encoder.
+    CJpegEncoder encoder;
+    const struct {
+        int width, height, quality;
+    } pictures[] = {{176, 72, 75}, {88, 36, 50}, {33, 17, 90}, {8, 8, 10}};
+    for (const auto &p : pictures) {
+        std::vector<uint8_t> bgr(static_cast<size_t>(p.width) * p.height * 3);
+        for (size_t i = 0; i < bgr.size(); ++i)
+            bgr[i] = static_cast<uint8_t>(i * 7 + i / 97);
+        std::string jpeg;
+        if (encoder.EncodeBottomUpBgr(bgr.data(), p.width, p.height, p.quality, jpeg))
+            Seed("jpeg_decode", std::to_string(p.width) + "x" + std::to_string(p.height), jpeg);
+    }
 }
 
 // ---- command channel, from the simulator ----
