@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/notifier.h"
 #include "core/text_table.h"
+#include "ui/client_font.h"
 #include "ui/qt_text.h"
 
 #include <QLabel>
@@ -19,38 +20,11 @@ constexpr int kTextBackToControlCenter = 3204;
 // Tool-tip texts are cut to this many characters.
 constexpr size_t kToolTipMax = 79;
 
-// The pop-up's layout in dialog units (font System 10: 2 pixels per unit).
-struct DluRect {
-    int x, y, w, h;
-};
-constexpr DluRect kDialogSize = {0, 0, 142, 46};
-constexpr DluRect kOkRect = {10, 22, 25, 18};
-constexpr DluRect kCancelRect = {45, 22, 49, 18};
-constexpr DluRect kEscRect = {105, 20, 30, 20};
-constexpr DluRect kSelectLabelRect = {8, 7, 55, 10};
-constexpr DluRect kFieldRect = {65, 5, 40, 12};
-constexpr DluRect kPtzLabelRect = {110, 7, 20, 10};
-// Where CANCEL goes, in pixels before the scale, when ESC is hidden.
-constexpr DluRect kCancelInEscPlace = {172, 42, 98, 37};
-constexpr int kPixelsPerDlu = 2;
-
 // The display scale; 1 before start-up has measured it.
-double Scale()
+float Scale()
 {
     const float s = g_lpApp ? g_lpApp->m_fDpiScale : 0.0f;
-    return s > 0.0f ? s : 1.0;
-}
-
-int Scaled(int pixels, double s)
-{
-    return static_cast<int>(pixels * s); // truncated, as the pixel move is
-}
-
-QRect FromDlu(const DluRect &r)
-{
-    const double s = Scale();
-    return QRect(Scaled(r.x * kPixelsPerDlu, s), Scaled(r.y * kPixelsPerDlu, s), Scaled(r.w * kPixelsPerDlu, s),
-                 Scaled(r.h * kPixelsPerDlu, s));
+    return s > 0.0f ? s : 1.0f;
 }
 
 } // namespace
@@ -74,22 +48,24 @@ std::optional<int> ParseDialogInteger(std::string_view text)
 CSelectPtzDialog::CSelectPtzDialog(QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Select PTZ device"));
-    setFixedSize(FromDlu(kDialogSize).size());
+    // Placed in the client's dialog units.
+    const float s = Scale();
+    setFixedSize(DialogUnitRect(0, 0, 162, 53, s).size());
 
     m_pSelectLabel = new QLabel(QStringLiteral("SELECT  NO :"), this);
-    m_pSelectLabel->setGeometry(FromDlu(kSelectLabelRect));
+    PlaceDlu(m_pSelectLabel, 9, 8, 63, 11, s);
     m_pField = new QLineEdit(this);
-    m_pField->setGeometry(FromDlu(kFieldRect));
+    PlaceDlu(m_pField, 74, 6, 46, 14, s);
     m_pPtzLabel = new QLabel(QStringLiteral("PTZ"), this);
-    m_pPtzLabel->setGeometry(FromDlu(kPtzLabelRect));
+    PlaceDlu(m_pPtzLabel, 126, 8, 23, 11, s);
 
     m_pOk = new QPushButton(QStringLiteral("OK"), this);
-    m_pOk->setGeometry(FromDlu(kOkRect));
+    PlaceDlu(m_pOk, 11, 25, 29, 21, s);
     m_pOk->setDefault(true);
     m_pCancel = new QPushButton(QStringLiteral("CANCEL"), this);
-    m_pCancel->setGeometry(FromDlu(kCancelRect));
+    PlaceDlu(m_pCancel, 51, 25, 56, 21, s);
     m_pEsc = new QPushButton(QStringLiteral("ESC"), this);
-    m_pEsc->setGeometry(FromDlu(kEscRect));
+    PlaceDlu(m_pEsc, 120, 23, 34, 23, s);
     m_pEsc->setToolTip(ToQString(LoadText(kTextBackToControlCenter).substr(0, kToolTipMax)));
 
     connect(m_pOk, &QPushButton::clicked, this, &CSelectPtzDialog::OnOK);
@@ -112,9 +88,7 @@ int CSelectPtzDialog::OnInitDialog()
 {
     const CAttachedDeviceList &devices = g_lpApp->C_ControlD;
     if (devices.IsCurrentChannelDevice()) {
-        const double s = Scale();
-        m_pCancel->setGeometry(Scaled(kCancelInEscPlace.x, s), Scaled(kCancelInEscPlace.y, s),
-                               Scaled(kCancelInEscPlace.w, s), Scaled(kCancelInEscPlace.h, s));
+        PlaceDlu(m_pCancel, 98, 24, 56, 21, Scale()); // where ESC would be
         m_pEsc->hide();
     }
     m_iSelectNo = devices.GetIndexInKind() + 1;

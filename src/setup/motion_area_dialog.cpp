@@ -1,18 +1,17 @@
 #include "setup/motion_area_dialog.h"
 
 #include "setup_core/dvr_channel_rows.h"
+#include "ui/client_font.h"
 #include "ui/qt_text.h"
 
 #include <QComboBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace vexlo {
@@ -77,66 +76,61 @@ void MotionGridView::leaveEvent(QEvent *event)
     QWidget::leaveEvent(event);
 }
 
-MotionAreaDialog::MotionAreaDialog(QWidget *parent, bool alarmNoNc, uint8_t videoMode, FrameGrabSource *frames)
-    : QDialog(parent), m_pFrameSource(frames), m_Grid(MotionGridFor(videoMode)),
+MotionAreaDialog::MotionAreaDialog(QWidget *parent, bool alarmNoNc, uint8_t videoMode, FrameGrabSource *frames,
+                                   float uiScale)
+    : QDialog(parent), m_pFrameSource(frames), m_fUIScale(uiScale), m_Grid(MotionGridFor(videoMode)),
       m_Frames(Timing::MotionAreaStopWait, [](int) {}, [this](GrabbedPicture picture) { OnPicture(std::move(picture)); })
 {
     setWindowTitle(QStringLiteral("Edit"));
-    auto *layout = new QVBoxLayout(this);
-    auto *top = new QGridLayout;
-    const auto label = [&](const char *text, int column) {
+    // Placed in the client's dialog units: a row of captions over a row of
+    // controls; Setup opens the picture (its own size in pixels) below them
+    // with the two mask buttons beside it.
+    const float s = m_fUIScale;
+    const auto label = [&](const char *text, int left, int width) {
         auto *l = new QLabel(QString::fromUtf8(text), this);
         l->setTextFormat(Qt::PlainText);
-        top->addWidget(l, 0, column);
+        PlaceDlu(l, left, 6, width, 8, s);
     };
-    label("NO.", 0);
-    label("DETECT", 1);
-    label("AREA", 2);
-    label("LS", 3);
-    label("SS", 4);
-    label("TS", 5);
-    label("RE", 6);
-    label("ALARM", 7);
+    label("NO.", 6, 13);
+    label("DETECT", 22, 31);
+    label("AREA", 57, 45);
+    label("LS", 106, 23);
+    label("SS", 132, 23);
+    label("TS", 158, 23);
+    label("RE", 185, 23);
+    label("ALARM", 211, 34);
     m_pNo = new QLabel(this);
     m_pNo->setTextFormat(Qt::PlainText);
-    top->addWidget(m_pNo, 1, 0);
+    PlaceDlu(m_pNo, 6, 18, 13, 12, s);
     m_pDetect = new QComboBox(this);
     m_pDetect->addItems({QStringLiteral("OFF"), QStringLiteral("ON")});
-    top->addWidget(m_pDetect, 1, 1);
+    PlaceDlu(m_pDetect, 22, 18, 31, 12, s);
     m_pSetup = new QPushButton(QStringLiteral("Setup"), this);
-    top->addWidget(m_pSetup, 1, 2);
+    PlaceDlu(m_pSetup, 57, 18, 45, 12, s);
     const int maxima[4] = {kMotionLsMax, kMotionSsMax, kMotionTsMax, kMotionReMax};
+    const int lefts[4] = {106, 132, 158, 185};
     for (int i = 0; i < 4; ++i) {
         QLineEdit *edit = new QLineEdit(this);
         edit->setAlignment(Qt::AlignCenter);
-        edit->setMaximumWidth(40);
+        PlaceDlu(edit, lefts[i], 18, 23, 12, s);
         m_pNumbers[static_cast<size_t>(i)] = edit;
-        top->addWidget(edit, 1, 3 + i);
         connect(edit, &QLineEdit::textEdited, this, [this, i, max = maxima[i]] { OnNumberEdited(i, max); });
     }
     m_pAlarm = new QComboBox(this);
     for (const std::string_view text : {alarmNoNc ? "N.O." : "LOW", alarmNoNc ? "N.C." : "HIGH", "OFF"})
         m_pAlarm->addItem(ToQString(text));
-    top->addWidget(m_pAlarm, 1, 7);
+    PlaceDlu(m_pAlarm, 211, 18, 34, 12, s);
     m_pOk = new QPushButton(QStringLiteral("OK"), this);
     m_pOk->setDefault(true);
-    top->addWidget(m_pOk, 1, 8);
-    layout->addLayout(top);
+    PlaceDlu(m_pOk, 249, 18, 45, 12, s);
+    setFixedSize(DialogUnitRect(0, 0, 301, 37, s).size());
 
-    auto *area = new QHBoxLayout;
     m_pView = new MotionGridView(*this, this);
     m_pView->hide();
-    area->addWidget(m_pView);
-    auto *buttons = new QVBoxLayout;
     m_pSelectAll = new QPushButton(QStringLiteral("( + )\nSELECT\nALL"), this);
     m_pClearAll = new QPushButton(QStringLiteral("( - )\nCLEAR\nALL"), this);
-    for (QPushButton *b : {m_pSelectAll, m_pClearAll}) {
-        b->setFixedSize(65, 60);
+    for (QPushButton *b : {m_pSelectAll, m_pClearAll})
         b->hide();
-        buttons->addWidget(b);
-    }
-    area->addLayout(buttons);
-    layout->addLayout(area);
 
     connect(m_pSetup, &QPushButton::clicked, this, [this] { OnSetup(); });
     connect(m_pSelectAll, &QPushButton::clicked, this, [this] { OnSelectAll(); });
@@ -162,10 +156,7 @@ void MotionAreaDialog::LoadControls()
 void MotionAreaDialog::OnSetup()
 {
     m_pSetup->setEnabled(false); // once per dialog
-    m_pView->show();
-    m_pSelectAll->show();
-    m_pClearAll->show();
-    adjustSize();
+    PlaceEditingPart();
     if (!m_pFrameSource)
         return;
     FrameGrabSource *source = m_pFrameSource;
@@ -179,6 +170,31 @@ void MotionAreaDialog::OnSetup()
         }
         return 0;
     });
+}
+
+void MotionAreaDialog::PlaceEditingPart()
+{
+    // The picture under the controls at its own size; the two buttons to its
+    // right, spread over its height with the free space in thirds; the dialog
+    // grows to hold them.
+    const float s = m_fUIScale;
+    const QPoint viewAt = DialogUnitRect(27, 34, 0, 0, s).topLeft();
+    const QSize button = DialogUnitRect(0, 0, 37, 34, s).size();
+    const QSize gap = DialogUnitRect(0, 0, 25, 3, s).size(); // picture to buttons, button to button
+    const int margin = DialogUnitRect(0, 0, 6, 6, s).height();
+    const int viewHeight = m_Grid.ViewHeight();
+    const int buttonsLeft = viewAt.x() + kMotionViewWidth + gap.width();
+    const int free = std::max(0, (viewHeight - 2 * button.height() - gap.height()) / 3);
+    m_pView->move(viewAt);
+    m_pSelectAll->setGeometry(QRect(QPoint(buttonsLeft, viewAt.y() + free), button));
+    const int clearTop = m_pSelectAll->geometry().bottom() + 1 + gap.height() + free;
+    m_pClearAll->setGeometry(QRect(QPoint(buttonsLeft, clearTop), button));
+    const QRect clearAll = m_pClearAll->geometry();
+    setFixedSize(std::max(width(), clearAll.right() + 1 + margin),
+                 std::max(viewAt.y() + viewHeight, clearAll.bottom() + 1) + margin);
+    m_pView->show();
+    m_pSelectAll->show();
+    m_pClearAll->show();
 }
 
 void MotionAreaDialog::OnPicture(GrabbedPicture picture)

@@ -48,8 +48,9 @@ private:
 
 class MotionAreaDialog final : public QDialog {
 public:
-    // `frames` may be null (no live picture: the grid stays empty and the mouse does nothing).
-    MotionAreaDialog(QWidget *parent, bool alarmNoNc, uint8_t videoMode, FrameGrabSource *frames);
+    // `frames` may be null (no live picture: the grid stays empty and the mouse
+    // does nothing). The controls grow with `uiScale`; the picture keeps its size.
+    MotionAreaDialog(QWidget *parent, bool alarmNoNc, uint8_t videoMode, FrameGrabSource *frames, float uiScale);
     ~MotionAreaDialog() override;
 
     // Set before the dialog runs; read after it ended with OK.
@@ -90,8 +91,10 @@ private:
     void OnPicture(GrabbedPicture picture);
     void OnNumberEdited(int i, int max);
     void StopFrames();
+    void PlaceEditingPart();
 
     FrameGrabSource *const m_pFrameSource;
+    const float m_fUIScale;
     MotionGridGeometry m_Grid;
     MotionMouseModel m_Mouse;
     GrabbedPicture m_Picture;

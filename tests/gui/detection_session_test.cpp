@@ -191,7 +191,7 @@ TEST_F(DetectionSession, EditorReducesWideLivePicturesTo320)
         const int shownWidth = width; // clang captures no structured binding
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return m_window->VideoArea()->ShownImage().width() == shownWidth; }, 30000));
-        MotionAreaDialog editor(nullptr, false, live->VideoMode(), &live->Frames());
+        MotionAreaDialog editor(nullptr, false, live->VideoMode(), &live->Frames(), 1.0f);
         editor.show();
         editor.OnSetup();
         ASSERT_TRUE(WaitForPicture(editor));

@@ -143,10 +143,17 @@ TEST_F(TextFitSetup, ThePopUpsOfTheSheetAndTheMotionAreaEditor)
         ExpectTextFits(QStringLiteral("device edit"), device);
     }
     {
-        MotionAreaDialog editor(nullptr, false, 0, nullptr);
+        MotionAreaDialog editor(nullptr, false, 0, nullptr, 1.0f);
         ExpectTextFits(QStringLiteral("motion area editor"), editor);
-        MotionAreaDialog alarmNoNc(nullptr, true, 1, nullptr);
+        MotionAreaDialog alarmNoNc(nullptr, true, 1, nullptr, 1.0f);
         ExpectTextFits(QStringLiteral("motion area editor, N.O./N.C."), alarmNoNc);
+        // Setup grows the dialog round the picture, which keeps its size in
+        // pixels, and the two mask buttons, which grow with the controls.
+        for (const float uiScale : {1.0f, 2.0f}) {
+            MotionAreaDialog opened(nullptr, false, 1, nullptr, uiScale);
+            opened.OnSetup();
+            ExpectTextFits(QStringLiteral("motion area editor after Setup, UI scale %1").arg(uiScale), opened);
+        }
     }
 }
 

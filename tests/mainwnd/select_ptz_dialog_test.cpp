@@ -49,9 +49,9 @@ TEST_F(SelectPtzDialog, ChannelDeviceHasNoWayBack)
     Run(dialog, [](CSelectPtzDialog &d) {
         EXPECT_FALSE(d.Button(CSelectPtzDialog::IDC_ESC)->isVisible());
         // CANCEL sits where ESC would be.
-        EXPECT_EQ(d.Button(CSelectPtzDialog::IDCANCEL)->geometry(), QRect(258, 63, 147, 55));
+        EXPECT_EQ(d.Button(CSelectPtzDialog::IDCANCEL)->geometry(), QRect(257, 63, 147, 55));
         EXPECT_EQ(d.Field()->text(), QStringLiteral("1"));
-        EXPECT_EQ(d.Button(CSelectPtzDialog::IDOK)->geometry(), QRect(30, 66, 75, 54)); // 10, 22, 25 x 18 units
+        EXPECT_EQ(d.Button(CSelectPtzDialog::IDOK)->geometry(), QRect(29, 66, 76, 55)); // 11, 25, 29 x 21 units
     });
     EXPECT_EQ(dialog.m_iSelectNo, 1);
 }
@@ -66,7 +66,7 @@ TEST_F(SelectPtzDialog, PtzDeviceShowsItsNumberAndTheWayBack)
         EXPECT_TRUE(esc->isVisible());
         EXPECT_EQ(esc->toolTip(), QStringLiteral("Back to control center "));
         EXPECT_EQ(esc->geometry(), QRect(210, 40, 60, 40));
-        EXPECT_EQ(d.Button(CSelectPtzDialog::IDCANCEL)->geometry(), QRect(90, 44, 98, 36));
+        EXPECT_EQ(d.Button(CSelectPtzDialog::IDCANCEL)->geometry(), QRect(89, 44, 98, 37));
         EXPECT_EQ(d.Field()->text(), QStringLiteral("2"));
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Select PTZ device"));
         esc->click();

@@ -164,8 +164,9 @@ private:
             option.initFrom(button);
             option.text = button->text();
             const QRect room = st->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-            Fits(w, text, fm.horizontalAdvance(text), room.width(), "width");
-            Fits(w, text, fm.height(), room.height(), "height");
+            // A button's text may run over several lines.
+            Fits(w, text, Widest(fm, text), room.width(), "width");
+            Fits(w, text, fm.height() * int(text.count(QLatin1Char('\n')) + 1), room.height(), "height");
         } else if (auto *group = qobject_cast<QGroupBox *>(w)) {
             const QString text = Plain(group->title());
             if (text.isEmpty())

@@ -92,7 +92,8 @@ void DetectionPage::EditSelected(bool fromButton)
     }
     const PageContext &context = Context();
     LiveViewLink *live = context.liveView;
-    MotionAreaDialog dialog(Window(), m_bNoNc, live ? live->VideoMode() : 0, live ? &live->Frames() : nullptr);
+    MotionAreaDialog dialog(Window(), m_bNoNc, live ? live->VideoMode() : 0, live ? &live->Frames() : nullptr,
+                            context.uiScale);
     if (live)
         live->ShowChannelOfRow(i); // its failures show their own messages; the edit goes on
 
