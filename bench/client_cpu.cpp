@@ -25,6 +25,8 @@
 #include "support/devicesim_process.h"
 
 #include "core/app_state.h"
+#include "mainwnd/vexlo_dlg.h"
+#include "mainwnd/video_surface.h"
 #include "sim_stream.h"
 
 #include <QApplication>
@@ -182,6 +184,7 @@ int main(int argc, char **argv)
     Clock::time_point phaseStart;
     double cpu0 = 0, cpu1 = 0, wall = 0;
     uint32_t shown0 = 0, shown1 = 0;
+    uint64_t direct0 = 0, direct1 = 0; // fields the surface doubled straight into the window
     long rss0 = 0, rss1 = 0;
     std::map<long, ThreadCpu> threads0, threads1;
     int width = 0, height = 0; // taken while the client runs: its state goes with it
@@ -200,12 +203,14 @@ int main(int argc, char **argv)
             threads0 = ThreadCpuNow();
             cpu0 = ProcessCpuSeconds();
             shown0 = shown;
+            direct0 = window->VideoArea()->DirectFieldPaints();
             rss0 = ProcStatusKb("VmRSS");
         } else if (phase == Phase::Measure &&
                    (o.pictures ? shown - shown0 >= o.pictures : elapsed >= o.seconds)) {
             cpu1 = ProcessCpuSeconds();
             threads1 = ThreadCpuNow();
             shown1 = shown;
+            direct1 = window->VideoArea()->DirectFieldPaints();
             wall = elapsed;
             rss1 = ProcStatusKb("VmRSS");
             width = g_lpApp->m_wImageWidth.load();
@@ -245,6 +250,8 @@ int main(int argc, char **argv)
         if (ms / pictures >= 0.001)
             std::printf(" %s %.3f", name.c_str(), ms / pictures);
     std::printf("\n");
+    std::printf("paint              %llu of the %u pictures doubled as copied into the window's image\n",
+                static_cast<unsigned long long>(direct1 - direct0), pictures);
     std::printf("resident memory    %ld KB at the start of the measure, %ld KB at its end\n", rss0, rss1);
     // The same pictures, as many as the client showed, played by others.
     bench::ComparePlayers(jpegs, width, height, o.fps, pictures, clientMs);

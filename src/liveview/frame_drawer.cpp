@@ -202,19 +202,26 @@ int CFrameDrawer::DrawPicture(int w, int h, const PictureFill &fill)
 
     IFrameDrawerHost *const host = m_pHost;
     const bool hasPicture = w > 0 && h > 0;
-    const bool doubled = hasPicture && DrawsFieldDoubled(w, h, IsModelFamilyC());
-    const int drawnHeight = doubled ? 2 * h : h;
     const bool fullScreen = host && host->IsFullScreen();
     const bool mark = !fullScreen && app.m_byHotPointMode.load() == 2 && app.m_wHotPointMarkFrames.load() > 0;
     int32_t grabRequest = app.m_bGrabFrame.load();
     const bool grab = grabRequest != 0;
     const bool snapshot = app.m_bSnapshotRequest.load() != 0;
+    const bool fieldDoubled = hasPicture && DrawsFieldDoubled(w, h, IsModelFamilyC());
+    const int drawnHeight = fieldDoubled ? 2 * h : h;
+    // A plain windowed field goes to a sink that doubles it as it paints; one
+    // that is marked, grabbed or saved, or scaled to full screen, is doubled
+    // here, since those read the drawn picture.
+    const bool sinkDoubles =
+        fieldDoubled && !fullScreen && !mark && !grab && !snapshot && m_pSink && m_pSink->DoublesFields();
+    const bool doubled = fieldDoubled && !sinkDoubles;
 
     // `drawn` is the picture as drawn (doubled, marked): windowed, the back
     // buffer itself; in full screen the doubled field that is scaled into it.
     // The picture is filled straight into it, a doubled field into its even
-    // rows, which are then interpolated in place. The 3-byte bottom-up form of
-    // the frame grab and the snapshot is made from it only when one is asked for.
+    // rows, which are then interpolated in place. A field the sink doubles
+    // stands in the back buffer as it came. The 3-byte bottom-up form of the
+    // frame grab and the snapshot is made from it only when one is asked for.
     Rows drawnRows{nullptr, 0, PixelForm::Bgrx32};
     QImage *image = nullptr;
     if (hasPicture && fullScreen) {
@@ -222,7 +229,7 @@ int CFrameDrawer::DrawPicture(int w, int h, const PictureFill &fill)
         const ptrdiff_t step = static_cast<ptrdiff_t>(w) * 4;
         drawnRows = {m_FullScreenField.data() + (drawnHeight - 1) * step, -step, PixelForm::Bgrx32};
     } else if (hasPicture) {
-        image = &BackBuffer(w, drawnHeight);
+        image = &BackBuffer(w, doubled ? drawnHeight : h);
         drawnRows = BottomUpRowsOf(*image);
     }
     if (hasPicture) {
@@ -268,8 +275,9 @@ int CFrameDrawer::DrawPicture(int w, int h, const PictureFill &fill)
         // Read below only: the surface may be painting it meanwhile.
         const QPoint origin = host ? host->VideoOrigin() : QPoint(0, 0);
         if (m_pSink)
-            m_pSink->Present({*image, QRect(origin, QSize(std::min(w, kVideoClipWidth),
-                                                          std::min(drawnHeight, kVideoClipHeight)))});
+            m_pSink->Present({*image,
+                              QRect(origin, QSize(std::min(w, kVideoClipWidth), std::min(drawnHeight, kVideoClipHeight))),
+                              sinkDoubles});
     }
 
     // Frame grab for the motion-area editor: the picture as drawn, 3-byte rows bottom-up.

@@ -4,7 +4,8 @@
 // command 2 on the kernel-message thread draws an image slot that a show thread
 // handed over (DrawVideoFrame). The picture is in the 32-bit form the screen
 // draws fastest (4-byte blue-green-red-0xFF pixels, rows top-down); the drawer
-// doubles interlaced fields to full height in place, scales to the work area in
+// doubles interlaced fields to full height in place (or hands a plain field to
+// a sink that doubles it as it paints), scales to the work area in
 // full-screen mode, marks the PTZ hot point,
 // serves the frame grab and the snapshot request (the only places that make
 // the 3-byte bottom-up form), writes the frame-rate and data-rate status every
@@ -41,10 +42,12 @@ inline constexpr uint32_t kHotPointMarkColour = 0xFF0000;
 
 // One published picture: `image` top-down in QImage::Format_RGB32, drawn with
 // its top-left corner at `target`'s and clipped to `target` (main window client
-// coordinates).
+// coordinates). With `field`, `image` is an interlaced field that the sink
+// shows doubled to twice its height, as FillDoubledRows doubles it.
 struct VideoFrame {
     QImage image;
     QRect target;
+    bool field = false;
 };
 
 // The video surface. Present runs on the drawer's thread and must not wait for
@@ -53,6 +56,10 @@ class IVideoSink {
 public:
     virtual ~IVideoSink() = default;
     virtual void Present(VideoFrame frame) = 0;
+    // Whether the sink takes fields and doubles them as it paints (the copy to
+    // the screen then makes the rows between, and the drawer's thread skips
+    // them). A sink that does not gets every picture at its drawn height.
+    virtual bool DoublesFields() const { return false; }
 };
 
 // The main window as the drawer reaches it. Every call comes from the drawer's

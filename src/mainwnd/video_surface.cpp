@@ -1,8 +1,72 @@
 #include "mainwnd/video_surface.h"
 
+#include "platform/resize.h"
+
+#include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 
+#include <cmath>
+
 namespace vexlo {
+namespace {
+
+// The field's rows counted from the bottom, as the doubling counts them.
+ConstRows FieldRows(const QImage &field)
+{
+    const ptrdiff_t step = field.bytesPerLine();
+    return {field.constBits() + (field.height() - 1) * step, -step, PixelForm::Bgrx32};
+}
+
+bool TakesOpaqueRgb32(QImage::Format format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+           format == QImage::Format_ARGB32_Premultiplied;
+}
+
+// Doubles `field` straight into the image the painter paints on (the window's
+// backing store), over the part of `region` (widget coordinates) that the
+// paint may touch: each row of the drawn picture is copied from its field row,
+// or made from the two around it, in one pass. False, with nothing written,
+// where the painter does not paint a 32-bit image one pixel per pixel at a
+// whole-pixel offset; the caller then draws the doubled picture.
+bool PaintFieldDoubled(QPainter &painter, const QRegion &region, const QImage &field)
+{
+    QPaintEngine *const engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || field.format() != QImage::Format_RGB32)
+        return false;
+    QPaintDevice *const device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    const QImage &target = *static_cast<const QImage *>(device);
+    if (!TakesOpaqueRgb32(target.format()) || target.devicePixelRatio() != 1.0)
+        return false;
+    const QTransform transform = painter.deviceTransform();
+    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::round(transform.dx()) ||
+        transform.dy() != std::round(transform.dy()))
+        return false;
+    const int dx = static_cast<int>(transform.dx());
+    const int dy = static_cast<int>(transform.dy());
+    const int h = field.height();
+    QRegion area = region.translated(dx, dy) & QRect(dx, dy, field.width(), 2 * h) & target.rect();
+    const QRegion allowed = engine->systemClip();
+    if (!allowed.isEmpty())
+        area &= allowed;
+    // The engine made the image its own when the paint began; constBits()
+    // does not detach it again.
+    uint8_t *const bits = const_cast<uint8_t *>(target.constBits());
+    const ConstRows rows = FieldRows(field);
+    for (const QRect &rect : area) {
+        const size_t offset = static_cast<size_t>(rect.left() - dx) * 4;
+        const size_t bytes = static_cast<size_t>(rect.width()) * 4;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            DoubledRow(rows, h, 2 * h - 1 - (y - dy), offset, bytes,
+                       bits + static_cast<ptrdiff_t>(y) * target.bytesPerLine() + static_cast<ptrdiff_t>(rect.left()) * 4);
+    }
+    return true;
+}
+
+} // namespace
 
 VideoSurface::VideoSurface(QWidget *parent) : QWidget(parent)
 {
@@ -40,6 +104,7 @@ void VideoSurface::TakeLatest()
         m_Latest = {};
         m_bHasLatest = false;
     }
+    m_bDoubledFresh = false;
     if (geometry() != m_Shown.target)
         setGeometry(m_Shown.target);
     // Painted now, in this wake-up: a posted update request would cost the UI
@@ -47,12 +112,36 @@ void VideoSurface::TakeLatest()
     repaint();
 }
 
-void VideoSurface::paintEvent(QPaintEvent *)
+const QImage &VideoSurface::Drawn() const
+{
+    if (!m_Shown.field || m_Shown.image.isNull())
+        return m_Shown.image;
+    if (!m_bDoubledFresh) {
+        const QImage &field = m_Shown.image;
+        const QSize size(field.width(), 2 * field.height());
+        if (m_Doubled.size() != size)
+            m_Doubled = QImage(size, QImage::Format_RGB32);
+        // bits() gives a copy still held elsewhere its own buffer first.
+        uint8_t *const bits = m_Doubled.bits();
+        const ConstRows rows = FieldRows(field);
+        for (int y = 0; y < size.height(); ++y)
+            DoubledRow(rows, field.height(), size.height() - 1 - y, 0, static_cast<size_t>(field.width()) * 4,
+                       bits + static_cast<ptrdiff_t>(y) * m_Doubled.bytesPerLine());
+        m_bDoubledFresh = true;
+    }
+    return m_Doubled;
+}
+
+void VideoSurface::paintEvent(QPaintEvent *event)
 {
     if (m_Shown.image.isNull())
         return;
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), m_Shown.image);
+    if (m_Shown.field && PaintFieldDoubled(painter, event->region(), m_Shown.image)) {
+        ++m_dwDirectFieldPaints;
+        return;
+    }
+    painter.drawImage(QPoint(0, 0), Drawn());
 }
 
 } // namespace vexlo

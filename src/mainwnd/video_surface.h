@@ -2,9 +2,11 @@
 // the frame drawer published. The drawer's thread hands frames over by value
 // and asks for at most one repaint at a time; the UI thread paints whatever is
 // latest when it gets there, so a slow UI drops pictures instead of holding up
-// the live pipeline. The surface follows the frame's target rectangle (the
-// video area of the layout, or the whole window in full screen); mouse events
-// pass through to the main window. Its owner shows it.
+// the live pipeline. An interlaced field is doubled as it is copied into the
+// window's image, in the one pass that copy makes anyway. The surface follows
+// the frame's target rectangle (the video area of the layout, or the whole
+// window in full screen); mouse events pass through to the main window. Its
+// owner shows it.
 #pragma once
 
 #include "liveview/frame_drawer.h"
@@ -26,10 +28,15 @@ public:
     // Any thread; returns at once.
     void Present(VideoFrame frame) override;
 
+    // Fields come as they are decoded; the paint doubles them.
+    bool DoublesFields() const override { return true; }
+
     // Pictures replaced before the UI thread took them.
     uint64_t DroppedFrames() const { return m_dwDroppedFrames.load(); }
-    // The picture on screen (UI thread).
-    const QImage &ShownImage() const { return m_Shown.image; }
+    // The picture on screen as drawn, a field doubled (UI thread).
+    QImage ShownImage() const { return Drawn(); }
+    // Paints that doubled a field straight into the window's image (UI thread).
+    uint64_t DirectFieldPaints() const { return m_dwDirectFieldPaints; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -37,6 +44,9 @@ protected:
 private:
     // UI thread: takes the latest frame, follows its target, repaints.
     void TakeLatest();
+    // The shown picture at its drawn height: a field is doubled into a copy
+    // kept until the next frame.
+    const QImage &Drawn() const;
 
     std::mutex m_mutex;
     VideoFrame m_Latest; // guarded by m_mutex
@@ -44,6 +54,9 @@ private:
     std::atomic<bool> m_bUpdatePending{false};
     std::atomic<uint64_t> m_dwDroppedFrames{0};
     VideoFrame m_Shown; // UI thread only
+    mutable QImage m_Doubled;          // m_Shown's field doubled, when asked for
+    mutable bool m_bDoubledFresh = false;
+    uint64_t m_dwDirectFieldPaints = 0;
 };
 
 } // namespace vexlo

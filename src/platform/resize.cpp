@@ -154,6 +154,18 @@ void FillDoubledRows(Rows picture, int width, int height, int first, int end)
                     rowBytes);
 }
 
+void DoubledRow(ConstRows field, int height, int row, size_t offset, size_t bytes, uint8_t *dst)
+{
+    if (height <= 0 || row < 0 || row >= 2 * height)
+        return;
+    const int below = row / 2;
+    const uint8_t *const a = field.rows + below * field.step + offset;
+    if (row % 2 == 0 || below + 1 == height)
+        std::memcpy(dst, a, bytes);
+    else
+        AverageRow(a, a + field.step, dst, bytes);
+}
+
 void NearestScaler::BuildMaps(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int srcPixelBytes)
 {
     m_ColumnOffset.resize(static_cast<size_t>(dstWidth));

@@ -59,6 +59,11 @@ void FillDoubledRows(Rows picture, int width, int height);
 // A field that arrives strip by strip from the top is doubled a strip at a time
 // while its rows are still in the cache; the rows come out the same.
 void FillDoubledRows(Rows picture, int width, int height, int first, int end);
+// One row of that doubling, made straight from the field (height rows): row
+// `row` of the 2*height rows counted from the bottom, `bytes` bytes of it from
+// byte `offset`, written to `dst`. The same bytes as FillDoubledRows gives; a
+// painter that copies the picture anyway doubles it as it copies.
+void DoubledRow(ConstRows field, int height, int row, size_t offset, size_t bytes, uint8_t *dst);
 
 // Nearest-neighbour scaling by the factors dstWidth/srcWidth and
 // dstHeight/srcHeight: target pixel (x, y) is source pixel

@@ -16,8 +16,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPalette>
+#include <QScreen>
 #include <QWidget>
 
+#include <random>
 #include <set>
 #include <thread>
 #include <vector>
@@ -129,6 +132,84 @@ TEST(VideoSurface, ShowsADecodedFieldDoubledByTheDrawer)
     EXPECT_GT(qGray(onScreen.pixel(630, 230)), 200);
     EXPECT_LT(qGray(onScreen.pixel(10, 250)), 50);  // its bottom half dark
     EXPECT_LT(qGray(onScreen.pixel(630, 479)), 50);
+}
+
+// The doubled field, top-down, computed here byte by byte: counted from the
+// bottom, row 2i is field row i and row 2i+1 the rounded-up average of field
+// rows i and i+1; the top row repeats the one below it.
+QImage DoubledByBytes(const QImage &field)
+{
+    const int h = field.height();
+    QImage out(field.width(), 2 * h, QImage::Format_RGB32);
+    const size_t bytes = static_cast<size_t>(field.width()) * 4;
+    for (int r = 0; r < 2 * h; ++r) {
+        const int i = r / 2;
+        const uint8_t *lower = field.constScanLine(h - 1 - i);
+        const bool between = r % 2 == 1 && i + 1 < h;
+        const uint8_t *upper = between ? field.constScanLine(h - 2 - i) : lower;
+        uint8_t *row = out.scanLine(2 * h - 1 - r);
+        for (size_t b = 0; b < bytes; ++b)
+            row[b] = static_cast<uint8_t>((lower[b] + upper[b] + 1) / 2);
+    }
+    return out;
+}
+
+QImage RandomField(int width, int height)
+{
+    std::mt19937 rng(7);
+    QImage field(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(field.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            row[x] = 0xFF000000u | (rng() & 0xFFFFFFu);
+    }
+    return field;
+}
+
+// A field is doubled as it is copied into the window's image: the window shows
+// what the drawer's doubling gives, only where the surface may paint (an
+// opaque sibling above it keeps its pixels), and a grab of the surface alone
+// and the shown picture are the same doubled picture.
+TEST(VideoSurface, DoublesAFieldAsItCopiesItIntoTheWindow)
+{
+    SurfaceWindow shown(760, 620);
+    VideoSurface &surface = shown.surface;
+    QWidget cover(&shown.window);
+    QPalette palette = cover.palette();
+    const QRgb coverColour = qRgb(1, 2, 3);
+    palette.setColor(QPalette::Window, QColor(coverColour));
+    cover.setPalette(palette);
+    cover.setAutoFillBackground(true);
+    cover.setGeometry(100, 100, 50, 40);
+    cover.show();
+    cover.raise();
+
+    for (const QSize size : {QSize(640, 240), QSize(703, 287)}) {
+        SCOPED_TRACE(size.width());
+        const QImage field = RandomField(size.width(), size.height());
+        const QImage expected = DoubledByBytes(field);
+        const QRect target(30, 40, size.width(), 2 * size.height());
+        const uint64_t directBefore = surface.DirectFieldPaints();
+        std::thread([&] { surface.Present({field, target, true}); }).join();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return surface.DirectFieldPaints() > directBefore; }));
+        EXPECT_EQ(surface.geometry(), target);
+        EXPECT_EQ(surface.ShownImage(), expected);
+        EXPECT_EQ(surface.grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+
+        // A paint of a corner only: what lies outside it, the sibling too, stays.
+        surface.repaint(0, 0, 20, 20);
+        const QImage window = shown.window.screen()->grabWindow(shown.window.winId()).toImage();
+        ASSERT_GE(window.width(), target.right() + 1);
+        ASSERT_GE(window.height(), target.bottom() + 1);
+        int wrong = 0;
+        for (int y = target.top(); y <= target.bottom(); ++y)
+            for (int x = target.left(); x <= target.right(); ++x) {
+                const QRgb want =
+                    cover.geometry().contains(x, y) ? coverColour : expected.pixel(x - target.left(), y - target.top());
+                wrong += (window.pixel(x, y) | 0xFF000000u) != want;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(VideoSurface, ShowsTheSimulatorsStreamThroughTheClientsThreads)

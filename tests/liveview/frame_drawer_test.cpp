@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <utility>
@@ -97,7 +98,9 @@ public:
 class FakeSink : public IVideoSink {
 public:
     void Present(VideoFrame frame) override { frames.push_back(std::move(frame)); }
+    bool DoublesFields() const override { return doublesFields; }
     std::vector<VideoFrame> frames;
+    bool doublesFields = false;
 };
 
 class FrameDrawerTest : public ::testing::Test {
@@ -162,6 +165,63 @@ TEST_F(FrameDrawerTest, WindowedPicturesAreDoubledOrDrawnAsTheyAre)
         else
             EXPECT_TRUE(SamePicture(Last().image, picture, c.w, c.h));
     }
+}
+
+// A sink that doubles fields as it paints gets a plain windowed field as it
+// came; a picture whose drawn form is read here (marked, grabbed, saved,
+// scaled to full screen) is doubled by the drawer as before.
+TEST_F(FrameDrawerTest, ASinkThatDoublesFieldsGetsThemUndoubled)
+{
+    m_sink.doublesFields = true;
+    TempDir dir;
+    App().m_Setting.m_strSnapshotPath = dir.Path();
+    const auto picture = RandomPicture(640, 240);
+    const auto doubled = Doubled(picture, 640, 240);
+    const struct {
+        const char *name;
+        std::function<void()> arrange;
+        bool field;
+    } cases[] = {
+        {"plain", [] {}, true},
+        {"marked",
+         [&] {
+             App().m_byHotPointMode = 2;
+             App().m_wHotPointMark[0] = 10;
+             App().m_wHotPointMark[1] = 10;
+             App().m_wHotPointMarkFrames = 1;
+         },
+         false},
+        {"grabbed", [&] { App().m_bGrabFrame = 1; }, false},
+        {"saved", [&] { App().m_bSnapshotRequest = 1; }, false},
+        {"plain again", [] {}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        m_state.ShowPicture(picture, 640, 240);
+        Draw();
+        EXPECT_EQ(Last().field, c.field);
+        EXPECT_EQ(Last().target, QRect(m_host.origin, QSize(640, 480)));
+        if (c.field) {
+            EXPECT_TRUE(SamePicture(Last().image, picture, 640, 240));
+        } else {
+            auto expected = doubled;
+            if (std::string(c.name) == "marked")
+                DrawMarkerRGB24(expected.data(), 640, 480, 0xFF0000, 2, 10, 10, 50, 50);
+            EXPECT_TRUE(SamePicture(Last().image, expected, 640, 480));
+        }
+    }
+    EXPECT_EQ(App().m_wGrabHeight, 480);
+
+    // An undoubled size and full screen: never a field.
+    m_state.ShowPicture(RandomPicture(320, 240), 320, 240);
+    Draw();
+    EXPECT_FALSE(Last().field);
+    m_host.fullScreen = true;
+    m_state.ShowPicture(picture, 640, 240);
+    Draw();
+    EXPECT_FALSE(Last().field);
+    EXPECT_EQ(Last().image.size(), m_host.workArea.size());
 }
 
 TEST_F(FrameDrawerTest, FullScreenScalesTheDoubledFieldToTheWorkArea)
