@@ -17,6 +17,12 @@ struct detail::ScanlineDecoder {
     jpeg_decompress_struct info{};
     jpeg_error_mgr errors{};
     std::jmp_buf failed{};
+    // The picture whose header stands read (the decompressor ready for its
+    // rows), and whether a warning came while it was read.
+    const uint8_t *headerOf = nullptr;
+    uint32_t headerLength = 0;
+    bool readingHeader = false;
+    bool headerWarned = false;
 };
 
 namespace {
@@ -28,7 +34,8 @@ constexpr int kStripRows = 16;
 
 // libjpeg's errors, and its warnings (a truncated or corrupt picture decodes
 // with one, and its output must not be shown), leave the decode by a long
-// jump back to it; nothing is printed.
+// jump back to it; nothing is printed. A warning in the header still gives
+// the size, and fails the decode that follows.
 [[noreturn]] void LeaveDecode(j_common_ptr info)
 {
     std::longjmp(static_cast<detail::ScanlineDecoder *>(info->client_data)->failed, 1);
@@ -36,8 +43,14 @@ constexpr int kStripRows = 16;
 
 void TakeMessage(j_common_ptr info, int level)
 {
-    if (level < 0)
-        LeaveDecode(info);
+    auto *decoder = static_cast<detail::ScanlineDecoder *>(info->client_data);
+    if (level >= 0)
+        return;
+    if (decoder->readingHeader) {
+        decoder->headerWarned = true;
+        return;
+    }
+    LeaveDecode(info);
 }
 
 void PrintNothing(j_common_ptr) {}
@@ -59,19 +72,45 @@ detail::ScanlineDecoder *NewScanlineDecoder()
     return decoder;
 }
 
-// The decode between the long jump's target and the library: no object with a
-// destructor lives in this frame, and after a jump only the decoder is touched.
-bool DecodeScanlines(detail::ScanlineDecoder &decoder, const uint8_t *jpeg, uint32_t length, uint8_t *topRow,
-                     ptrdiff_t step, uint16_t width, uint16_t height, const RowsDecoded &rowsDone)
+// The header of `jpeg`, read into the decompressor, which then waits for the
+// picture's rows. Between the long jump's target and the library: no object
+// with a destructor lives in this frame, and after a jump only the decoder is
+// touched.
+bool ReadHeader(detail::ScanlineDecoder &decoder, const uint8_t *jpeg, uint32_t length)
 {
     jpeg_decompress_struct &info = decoder.info;
+    decoder.headerOf = nullptr;
+    decoder.headerWarned = false;
+    decoder.readingHeader = true;
+    if (setjmp(decoder.failed)) {
+        decoder.readingHeader = false;
+        jpeg_abort_decompress(&info);
+        return false;
+    }
+    jpeg_abort_decompress(&info); // whatever the last picture left
+    jpeg_mem_src(&info, jpeg, length);
+    jpeg_read_header(&info, TRUE);
+    decoder.readingHeader = false;
+    if (info.image_width == 0 || info.image_height == 0 || info.image_width > 0xFFFF || info.image_height > 0xFFFF) {
+        jpeg_abort_decompress(&info);
+        return false;
+    }
+    decoder.headerOf = jpeg;
+    decoder.headerLength = length;
+    return true;
+}
+
+// The rows of the picture whose header was just read, as above.
+bool DecodeScanlines(detail::ScanlineDecoder &decoder, uint8_t *topRow, ptrdiff_t step, uint16_t width,
+                     uint16_t height, const RowsDecoded &rowsDone)
+{
+    jpeg_decompress_struct &info = decoder.info;
+    decoder.headerOf = nullptr; // the header is used up
     if (setjmp(decoder.failed)) {
         jpeg_abort_decompress(&info);
         return false;
     }
-    jpeg_mem_src(&info, jpeg, length);
-    jpeg_read_header(&info, TRUE);
-    if (info.image_width != width || info.image_height != height) {
+    if (decoder.headerWarned || info.image_width != width || info.image_height != height) {
         jpeg_abort_decompress(&info);
         return false;
     }
@@ -113,25 +152,15 @@ void detail::TjHandleDestroy::operator()(void *handle) const
     tjDestroy(handle);
 }
 
-CJpegDecoder::CJpegDecoder() : m_Handle(tjInitDecompress()), m_Scanlines(NewScanlineDecoder()) {}
+CJpegDecoder::CJpegDecoder() : m_Scanlines(NewScanlineDecoder()) {}
 
 bool ReadJpegSize(CJpegDecoder &decoder, const uint8_t *jpeg, uint32_t length, uint16_t &width, uint16_t &height)
 {
-    tjhandle handle = decoder.m_Handle.get();
-    if (!handle || !jpeg || length == 0)
+    detail::ScanlineDecoder *const scanlines = decoder.m_Scanlines.Get();
+    if (!scanlines || !jpeg || length == 0 || !ReadHeader(*scanlines, jpeg, length))
         return false;
-    int w = 0, h = 0, subsampling = 0, colourspace = 0;
-    if (tjDecompressHeader3(handle, jpeg, length, &w, &h, &subsampling, &colourspace) != 0) {
-        // A header the library refuses (a size above its limit, a broken marker)
-        // can leave the handle mid-picture, and every later picture would then
-        // fail too: start the next picture on a fresh handle.
-        decoder.m_Handle.reset(tjInitDecompress());
-        return false;
-    }
-    if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF)
-        return false;
-    width = static_cast<uint16_t>(w);
-    height = static_cast<uint16_t>(h);
+    width = static_cast<uint16_t>(scanlines->info.image_width);
+    height = static_cast<uint16_t>(scanlines->info.image_height);
     return true;
 }
 
@@ -141,8 +170,11 @@ bool DecodeJpegRows(CJpegDecoder &decoder, const uint8_t *jpeg, uint32_t length,
     detail::ScanlineDecoder *const scanlines = decoder.m_Scanlines.Get();
     if (!scanlines || !jpeg || length == 0 || !topRow || step < ptrdiff_t{width} * 4)
         return false;
+    // The header ReadJpegSize read for these bytes, or read now.
+    if ((scanlines->headerOf != jpeg || scanlines->headerLength != length) && !ReadHeader(*scanlines, jpeg, length))
+        return false;
     // Decoded straight into the target in the drawn form.
-    return DecodeScanlines(*scanlines, jpeg, length, topRow, step, width, height, rowsDone);
+    return DecodeScanlines(*scanlines, topRow, step, width, height, rowsDone);
 }
 
 int DecodeJpegBuffer(CJpegDecoder &decoder, const uint8_t *jpeg, uint32_t length, uint8_t *destination,

@@ -2,10 +2,10 @@
 // compressor for snapshots. A handle is not shared between threads: each
 // thread that decodes or encodes keeps its own owner for as long as it runs.
 //
-// The decompressor reads a picture's header with TurboJPEG and decodes its
-// rows with libjpeg's scanline interface (the same libjpeg-turbo code and
-// settings, so the same pixels), a strip at a time, so that a caller can work
-// on each strip while it is still in the cache.
+// The decompressor reads a picture's header once and decodes its rows with
+// libjpeg's scanline interface (libjpeg-turbo with TurboJPEG's settings, so
+// the pixels TurboJPEG gives), a strip at a time, so that a caller can work on
+// each strip while it is still in the cache.
 #pragma once
 
 #include "platform/handle.h"
@@ -37,14 +37,13 @@ using RowsDecoded = std::function<void(int rowsEnd)>;
 class CJpegDecoder {
 public:
     CJpegDecoder();
-    bool IsValid() const { return m_Handle != nullptr && m_Scanlines; }
+    bool IsValid() const { return static_cast<bool>(m_Scanlines); }
 
 private:
     friend bool ReadJpegSize(CJpegDecoder &, const uint8_t *, uint32_t, uint16_t &, uint16_t &);
     friend bool DecodeJpegRows(CJpegDecoder &, const uint8_t *, uint32_t, uint8_t *, ptrdiff_t, uint16_t, uint16_t,
                                const RowsDecoded &);
-    detail::TjHandle m_Handle;          // the header
-    detail::ScanlineHandle m_Scanlines; // the rows
+    detail::ScanlineHandle m_Scanlines;
 };
 
 // Decodes `length` bytes of JPEG at `jpeg` into `destination` in the form the
@@ -66,7 +65,9 @@ int DecodeJpegBuffer(CJpegDecoder &decoder, const uint8_t *jpeg, uint32_t length
 // `step` bytes apart (at least width x 4), in the form above; false on any
 // error or warning of the decoder (the decode ends at the first), or when the
 // picture is not of that size. `rowsDone`, when set, is called on this thread
-// after each strip of rows (a few at a time, top first).
+// after each strip of rows (a few at a time, top first). Called right after
+// ReadJpegSize with the same bytes, DecodeJpegRows goes on from the header
+// read there instead of reading it again.
 bool ReadJpegSize(CJpegDecoder &decoder, const uint8_t *jpeg, uint32_t length, uint16_t &width, uint16_t &height);
 bool DecodeJpegRows(CJpegDecoder &decoder, const uint8_t *jpeg, uint32_t length, uint8_t *topRow, ptrdiff_t step,
                     uint16_t width, uint16_t height, const RowsDecoded &rowsDone = {});

@@ -2,11 +2,8 @@
 
 #include "platform/resize.h"
 
-#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
-
-#include <cmath>
 
 namespace vexlo {
 namespace {
@@ -22,48 +19,6 @@ bool TakesOpaqueRgb32(QImage::Format format)
 {
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
            format == QImage::Format_ARGB32_Premultiplied;
-}
-
-// Doubles `field` straight into the image the painter paints on (the window's
-// backing store), over the part of `region` (widget coordinates) that the
-// paint may touch: each row of the drawn picture is copied from its field row,
-// or made from the two around it, in one pass. False, with nothing written,
-// where the painter does not paint a 32-bit image one pixel per pixel at a
-// whole-pixel offset; the caller then draws the doubled picture.
-bool PaintFieldDoubled(QPainter &painter, const QRegion &region, const QImage &field)
-{
-    QPaintEngine *const engine = painter.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || field.format() != QImage::Format_RGB32)
-        return false;
-    QPaintDevice *const device = engine->paintDevice();
-    if (!device || device->devType() != QInternal::Image)
-        return false;
-    const QImage &target = *static_cast<const QImage *>(device);
-    if (!TakesOpaqueRgb32(target.format()) || target.devicePixelRatio() != 1.0)
-        return false;
-    const QTransform transform = painter.deviceTransform();
-    if (transform.type() > QTransform::TxTranslate || transform.dx() != std::round(transform.dx()) ||
-        transform.dy() != std::round(transform.dy()))
-        return false;
-    const int dx = static_cast<int>(transform.dx());
-    const int dy = static_cast<int>(transform.dy());
-    const int h = field.height();
-    QRegion area = region.translated(dx, dy) & QRect(dx, dy, field.width(), 2 * h) & target.rect();
-    const QRegion allowed = engine->systemClip();
-    if (!allowed.isEmpty())
-        area &= allowed;
-    // The engine made the image its own when the paint began; constBits()
-    // does not detach it again.
-    uint8_t *const bits = const_cast<uint8_t *>(target.constBits());
-    const ConstRows rows = FieldRows(field);
-    for (const QRect &rect : area) {
-        const size_t offset = static_cast<size_t>(rect.left() - dx) * 4;
-        const size_t bytes = static_cast<size_t>(rect.width()) * 4;
-        for (int y = rect.top(); y <= rect.bottom(); ++y)
-            DoubledRow(rows, h, 2 * h - 1 - (y - dy), offset, bytes,
-                       bits + static_cast<ptrdiff_t>(y) * target.bytesPerLine() + static_cast<ptrdiff_t>(rect.left()) * 4);
-    }
-    return true;
 }
 
 } // namespace
@@ -132,15 +87,49 @@ const QImage &VideoSurface::Drawn() const
     return m_Doubled;
 }
 
+bool VideoSurface::PaintFieldDoubled(const QRegion &region)
+{
+    const QImage &field = m_Shown.image;
+    if (sharedPainter() || field.format() != QImage::Format_RGB32)
+        return false;
+    QPoint offset;
+    QPaintDevice *const device = redirected(&offset);
+    if (!device || device->devType() != QInternal::Image)
+        return false;
+    const QImage &target = *static_cast<const QImage *>(device);
+    if (!target.isDetached() || !TakesOpaqueRgb32(target.format()) || target.devicePixelRatio() != 1.0)
+        return false;
+    // The widget's point p stands at p - offset in the window's image. The
+    // paint's region leaves out what lies under opaque widgets above.
+    const QPoint at = -offset;
+    const int h = field.height();
+    const QRegion area = region.translated(at) & QRect(at, QSize(field.width(), 2 * h)) & target.rect();
+    // Not shared: constBits() leaves the image as it is, and the writes are
+    // the window's own.
+    uint8_t *const bits = const_cast<uint8_t *>(target.constBits());
+    const ConstRows rows = FieldRows(field);
+    for (const QRect &rect : area) {
+        const size_t offsetBytes = static_cast<size_t>(rect.left() - at.x()) * 4;
+        const size_t bytes = static_cast<size_t>(rect.width()) * 4;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            DoubledRow(rows, h, 2 * h - 1 - (y - at.y()), offsetBytes, bytes,
+                       bits + static_cast<ptrdiff_t>(y) * target.bytesPerLine() + static_cast<ptrdiff_t>(rect.left()) * 4);
+    }
+    return true;
+}
+
 void VideoSurface::paintEvent(QPaintEvent *event)
 {
     if (m_Shown.image.isNull())
         return;
-    QPainter painter(this);
-    if (m_Shown.field && PaintFieldDoubled(painter, event->region(), m_Shown.image)) {
+    // A field straight into the window's image, without a painter; anywhere
+    // else (a grab, a scaled or shared window image) the doubled picture is
+    // drawn.
+    if (m_Shown.field && PaintFieldDoubled(event->region())) {
         ++m_dwDirectFieldPaints;
         return;
     }
+    QPainter painter(this);
     painter.drawImage(QPoint(0, 0), Drawn());
 }
 

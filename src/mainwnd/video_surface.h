@@ -47,6 +47,12 @@ private:
     // The shown picture at its drawn height: a field is doubled into a copy
     // kept until the next frame.
     const QImage &Drawn() const;
+    // Doubles the shown field straight into the window's image over `region`
+    // (this widget's coordinates), each row copied from its field row or made
+    // from the two around it, in one pass. False, with nothing written, where
+    // this paint does not go to a plain 32-bit image of the window, one pixel
+    // per pixel.
+    bool PaintFieldDoubled(const QRegion &region);
 
     std::mutex m_mutex;
     VideoFrame m_Latest; // guarded by m_mutex

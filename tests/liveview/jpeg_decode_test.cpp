@@ -121,6 +121,40 @@ TEST(DecodeJpegRows, StripByStripGivesTurboJpegsPixelsAndTellsEachStrip)
     tjDestroy(reference);
 }
 
+// The header ReadJpegSize reads serves the decode of those same bytes only; a
+// warning in it (bytes between two markers) still gives the size and fails
+// the decode, and the decoder goes on with the next picture.
+TEST(DecodeJpegRows, AHeaderServesOnlyItsOwnBytes)
+{
+    CJpegDecoder decoder;
+    tjhandle reference = tjInitDecompress();
+    const std::string a = TexturedJpeg(64, 9, TJSAMP_444);
+    const std::string b = TexturedJpeg(33, 17, TJSAMP_420);
+    const auto decodeWith = [&](const std::string &jpeg, const std::string &headerOf, int w, int h) {
+        uint16_t width = 0, height = 0;
+        EXPECT_TRUE(ReadJpegSize(decoder, Bytes(headerOf), static_cast<uint32_t>(headerOf.size()), width, height));
+        std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 4), expected(rows.size());
+        EXPECT_EQ(tjDecompress2(reference, Bytes(jpeg), jpeg.size(), expected.data(), w, w * 4, h, TJPF_BGRX, 0), 0);
+        EXPECT_TRUE(DecodeJpegRows(decoder, Bytes(jpeg), static_cast<uint32_t>(jpeg.size()), rows.data(), w * 4,
+                                   static_cast<uint16_t>(w), static_cast<uint16_t>(h)));
+        EXPECT_EQ(rows, expected);
+    };
+    decodeWith(b, a, 33, 17);           // another picture's header was read
+    decodeWith(a, a, 64, 9);            // its own
+    decodeWith(a, std::string(a), 64, 9); // the same bytes elsewhere
+
+    std::string warned = a;
+    const size_t dqt = warned.find("\xFF\xDB");
+    ASSERT_NE(dqt, std::string::npos);
+    warned.insert(dqt, 1, '\0');
+    Slot slot;
+    EXPECT_EQ(Decode(decoder, warned, slot), 0);
+    EXPECT_EQ(slot.width, 64);
+    EXPECT_EQ(slot.height, 9);
+    decodeWith(b, b, 33, 17);
+    tjDestroy(reference);
+}
+
 TEST(DecodeJpegBuffer, A640x240PictureLandsTopRowFirstIn4BytePixelsAndNoFurther)
 {
     CJpegDecoder decoder;
