@@ -15,6 +15,22 @@ ConstRows FieldRows(const QImage &field)
     return {field.constBits() + (field.height() - 1) * step, -step, PixelForm::Bgrx32};
 }
 
+// The field doubled into the 32-bit rows at `bits` over `area`, target
+// coordinates, the drawn picture's top-left corner standing at `at`: each row
+// copied from its field row or made from the two around it, in one pass.
+void WriteDoubled(const QImage &field, uint8_t *bits, qsizetype bytesPerLine, QPoint at, const QRegion &area)
+{
+    const int h = field.height();
+    const ConstRows rows = FieldRows(field);
+    for (const QRect &rect : area) {
+        const size_t offset = static_cast<size_t>(rect.left() - at.x()) * 4;
+        const size_t bytes = static_cast<size_t>(rect.width()) * 4;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            DoubledRow(rows, h, 2 * h - 1 - (y - at.y()), offset, bytes,
+                       bits + static_cast<ptrdiff_t>(y) * bytesPerLine + static_cast<ptrdiff_t>(rect.left()) * 4);
+    }
+}
+
 bool TakesOpaqueRgb32(QImage::Format format)
 {
     return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
@@ -77,11 +93,7 @@ const QImage &VideoSurface::Drawn() const
         if (m_Doubled.size() != size)
             m_Doubled = QImage(size, QImage::Format_RGB32);
         // bits() gives a copy still held elsewhere its own buffer first.
-        uint8_t *const bits = m_Doubled.bits();
-        const ConstRows rows = FieldRows(field);
-        for (int y = 0; y < size.height(); ++y)
-            DoubledRow(rows, field.height(), size.height() - 1 - y, 0, static_cast<size_t>(field.width()) * 4,
-                       bits + static_cast<ptrdiff_t>(y) * m_Doubled.bytesPerLine());
+        WriteDoubled(field, m_Doubled.bits(), m_Doubled.bytesPerLine(), QPoint(0, 0), m_Doubled.rect());
         m_bDoubledFresh = true;
     }
     return m_Doubled;
@@ -102,19 +114,11 @@ bool VideoSurface::PaintFieldDoubled(const QRegion &region)
     // The widget's point p stands at p - offset in the window's image. The
     // paint's region leaves out what lies under opaque widgets above.
     const QPoint at = -offset;
-    const int h = field.height();
-    const QRegion area = region.translated(at) & QRect(at, QSize(field.width(), 2 * h)) & target.rect();
+    const QRegion area =
+        region.translated(at) & QRect(at, QSize(field.width(), 2 * field.height())) & target.rect();
     // Not shared: constBits() leaves the image as it is, and the writes are
     // the window's own.
-    uint8_t *const bits = const_cast<uint8_t *>(target.constBits());
-    const ConstRows rows = FieldRows(field);
-    for (const QRect &rect : area) {
-        const size_t offsetBytes = static_cast<size_t>(rect.left() - at.x()) * 4;
-        const size_t bytes = static_cast<size_t>(rect.width()) * 4;
-        for (int y = rect.top(); y <= rect.bottom(); ++y)
-            DoubledRow(rows, h, 2 * h - 1 - (y - at.y()), offsetBytes, bytes,
-                       bits + static_cast<ptrdiff_t>(y) * target.bytesPerLine() + static_cast<ptrdiff_t>(rect.left()) * 4);
-    }
+    WriteDoubled(field, const_cast<uint8_t *>(target.constBits()), target.bytesPerLine(), at, area);
     return true;
 }
 
