@@ -30,6 +30,7 @@
 #include <QTimeEdit>
 
 #include "capturing_exchange.h"
+#include "sheet_state.h"
 #include "support/sheet_exchange_wait.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ void ClickMark(QAbstractButton *box)
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
 }
 
-class DeviceLocalPagesTest : public ::testing::Test {
+class DeviceLocalPagesTest : public ::testing::Test, protected SheetState {
 protected:
     std::unique_ptr<MySystemDialog> Open(const std::string &product, const std::string &firmware = "1060",
                                          uint8_t multiChannel = 0, bool peripheralDvr = false)
@@ -80,8 +81,7 @@ protected:
         session.multiChannel = multiChannel;
         session.hasPeripheralDvr = peripheralDvr;
         session.macAddress = "0012AB34CD56";
-        const PageContext context{session, m_Sections, m_SectionsLock, m_Settings, m_byTurboStep,
-                                  m_Notifier, m_Exchange, 1.0f};
+        const PageContext context = ContextFor(session, m_Exchange);
         auto sheet = std::make_unique<MySystemDialog>(QStringLiteral("System setting"), nullptr, 0, context, m_Open);
         sheet->TakeLocalSettings();
         sheet->CreateModeless(nullptr);
@@ -106,18 +106,7 @@ protected:
         return r;
     }
 
-    RecordingNotifier m_Notifier;
-    // A stored web port the Network page (the start page) lets go of.
-    SysCfgCopies m_Sections = [] {
-        SysCfgCopies s;
-        s.m_SysCfgIP[16] = 80;
-        return s;
-    }();
-    std::mutex m_SectionsLock;
-    CSettingINI m_Settings;
-    uint8_t m_byTurboStep = 5;
     CapturingExchange m_Exchange;
-    std::atomic<int32_t> m_Open{0};
 };
 
 // ---- Alarm ----

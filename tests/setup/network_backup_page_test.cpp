@@ -16,6 +16,7 @@
 #include "support/media_files.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
+#include "sheet_state.h"
 #include "support/scripted_modal_runner.h"
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
@@ -71,15 +72,14 @@ public:
     std::optional<std::string> m_answer;
 };
 
-class DownloadFilePageTest : public ::testing::Test {
+class DownloadFilePageTest : public ::testing::Test, protected SheetState {
 protected:
     DownloadFilePage &Open()
     {
         DeviceSession session;
         session.productId = "K9P2";
         session.firmware = "1050";
-        m_Context = std::make_unique<PageContext>(PageContext{session, m_Sections, m_SectionsLock, m_Settings,
-                                                              m_byTurboStep, m_Notifier, m_Exchange, 1.0f});
+        m_Context = std::make_unique<PageContext>(ContextFor(session, m_Exchange));
         m_Context->backup = m_Hooks;
         if (!m_Context->backup.endpoint)
             m_Context->backup.endpoint = [] { return BackupEndpoint{"127.0.0.1", 8080, "10.0.0.2"}; };
@@ -103,19 +103,8 @@ protected:
     }
 
     TempDir m_Dir;
-    RecordingNotifier m_Notifier;
-    // A stored web port the Network page (the start page) lets go of.
-    SysCfgCopies m_Sections = [] {
-        SysCfgCopies s;
-        s.m_SysCfgIP[16] = 80;
-        return s;
-    }();
-    std::mutex m_SectionsLock;
-    CSettingINI m_Settings;
-    uint8_t m_byTurboStep = 5;
     DiskExchange m_Exchange;
     ScriptedPicker m_Picker;
-    std::atomic<int32_t> m_Open{0};
     BackupHooks m_Hooks; // set before Open
     std::unique_ptr<PageContext> m_Context;
     std::unique_ptr<MySystemDialog> m_Sheet;

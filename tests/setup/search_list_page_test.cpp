@@ -9,6 +9,8 @@
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 
+#include "sheet_state.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -22,15 +24,14 @@
 namespace vexlo::test {
 namespace {
 
-class EventPageTest : public SimFixture {
+class EventPageTest : public SimFixture, protected SheetState {
 protected:
     CEventPage &Open()
     {
         DeviceSession session;
         session.productId = "K9P2";
         session.firmware = "1050";
-        m_Context = std::make_unique<PageContext>(PageContext{session, m_Sections, m_SectionsLock, m_Settings,
-                                                              m_byTurboStep, m_Notifier, m_Exchange, 1.0f});
+        m_Context = std::make_unique<PageContext>(ContextFor(session, m_Exchange));
         m_Sheet = std::make_unique<MySystemDialog>(QStringLiteral("System setting"), nullptr, 0, *m_Context, m_Open);
         m_Sheet->TakeLocalSettings();
         m_Sheet->CreateModeless(nullptr);
@@ -60,18 +61,7 @@ protected:
                QLatin1Char('|') + item->text(3);
     }
 
-    RecordingNotifier m_Notifier;
-    // A stored web port the Network page (the start page) lets go of.
-    SysCfgCopies m_Sections = [] {
-        SysCfgCopies s;
-        s.m_SysCfgIP[16] = 80;
-        return s;
-    }();
-    std::mutex m_SectionsLock;
-    CSettingINI m_Settings;
-    uint8_t m_byTurboStep = 5;
     ChannelCommandExchange m_Exchange;
-    std::atomic<int32_t> m_Open{0};
     std::unique_ptr<PageContext> m_Context;
     std::unique_ptr<MySystemDialog> m_Sheet;
 };
