@@ -54,7 +54,7 @@ AlarmDBItem_Struct Item(const std::string &path, const char *ip, uint16_t day, u
 
 class AlarmDataPageTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_parts.settings.m_strProgramFolder = m_dir.Path() + "/"; }
+    void SetUp() override { m_parts.m_Settings.m_strProgramFolder = m_dir.Path() + "/"; }
 
     std::string DbPath() const { return m_dir / "AlarmData.dat"; }
     // A recording file in the folder (made unless `missing`).

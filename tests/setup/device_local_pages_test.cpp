@@ -30,7 +30,7 @@
 #include <QTimeEdit>
 
 #include "capturing_exchange.h"
-#include "sheet_state.h"
+#include "support/sheet_parts.h"
 #include "support/sheet_exchange_wait.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +81,7 @@ protected:
         session.multiChannel = multiChannel;
         session.hasPeripheralDvr = peripheralDvr;
         session.macAddress = "0012AB34CD56";
-        const PageContext context = ContextFor(session, m_Exchange);
+        const PageContext context = ContextFor(session, m_Notifier, m_Exchange);
         auto sheet = std::make_unique<MySystemDialog>(QStringLiteral("System setting"), nullptr, 0, context, m_Open);
         sheet->TakeLocalSettings();
         sheet->CreateModeless(nullptr);
@@ -106,6 +106,7 @@ protected:
         return r;
     }
 
+    RecordingNotifier m_Notifier;
     CapturingExchange m_Exchange;
 };
 

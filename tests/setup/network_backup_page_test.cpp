@@ -16,7 +16,7 @@
 #include "support/media_files.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
-#include "sheet_state.h"
+#include "support/sheet_parts.h"
 #include "support/scripted_modal_runner.h"
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
@@ -79,7 +79,7 @@ protected:
         DeviceSession session;
         session.productId = "K9P2";
         session.firmware = "1050";
-        m_Context = std::make_unique<PageContext>(ContextFor(session, m_Exchange));
+        m_Context = std::make_unique<PageContext>(ContextFor(session, m_Notifier, m_Exchange));
         m_Context->backup = m_Hooks;
         if (!m_Context->backup.endpoint)
             m_Context->backup.endpoint = [] { return BackupEndpoint{"127.0.0.1", 8080, "10.0.0.2"}; };
@@ -103,6 +103,7 @@ protected:
     }
 
     TempDir m_Dir;
+    RecordingNotifier m_Notifier;
     DiskExchange m_Exchange;
     ScriptedPicker m_Picker;
     BackupHooks m_Hooks; // set before Open

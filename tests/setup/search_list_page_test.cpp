@@ -9,7 +9,7 @@
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 
-#include "sheet_state.h"
+#include "support/sheet_parts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,7 +31,7 @@ protected:
         DeviceSession session;
         session.productId = "K9P2";
         session.firmware = "1050";
-        m_Context = std::make_unique<PageContext>(ContextFor(session, m_Exchange));
+        m_Context = std::make_unique<PageContext>(ContextFor(session, m_Notifier, m_Exchange));
         m_Sheet = std::make_unique<MySystemDialog>(QStringLiteral("System setting"), nullptr, 0, *m_Context, m_Open);
         m_Sheet->TakeLocalSettings();
         m_Sheet->CreateModeless(nullptr);
@@ -61,6 +61,7 @@ protected:
                QLatin1Char('|') + item->text(3);
     }
 
+    RecordingNotifier m_Notifier;
     ChannelCommandExchange m_Exchange;
     std::unique_ptr<PageContext> m_Context;
     std::unique_ptr<MySystemDialog> m_Sheet;

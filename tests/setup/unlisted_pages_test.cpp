@@ -420,9 +420,8 @@ TEST_F(UnlistedPagesTest, FtpSiteListAddEditDeleteAndTheirMessages)
 TEST_F(UnlistedPagesTest, SheetSettersAreRefusedOnceTheWindowExists)
 {
     m_Parts.session.productId = "K9P2";
-    const PageContext context{m_Parts.session, m_Parts.sections, m_Parts.sectionsLock, m_Parts.settings,
-                              m_Parts.turboStep, m_Notifier,     m_Exchange,          1.0f};
-    MySystemDialog sheet(3027, nullptr, 0, context, m_Parts.open);
+    const PageContext context = m_Parts.ContextFor(m_Parts.session, m_Notifier, m_Exchange);
+    MySystemDialog sheet(3027, nullptr, 0, context, m_Parts.m_Open);
     EXPECT_EQ(sheet.windowTitle(), QStringLiteral("System setting"));
     EXPECT_TRUE(sheet.IsTreeViewMode());
     EXPECT_TRUE(sheet.ShowsPageCaption());

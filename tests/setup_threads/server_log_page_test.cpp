@@ -260,7 +260,7 @@ TEST_F(ServerLogPage, ACancelOrACloseInTheMiddleOfAPageStopsAndJoins)
         EXPECT_TRUE(WaitFor([&] { return !sheet->ProgressBlock()->State().shown; }));
         QCoreApplication::processEvents();
         EXPECT_EQ(m_runner.Runs(), 0);
-        m_parts.open = 0;
+        m_parts.m_Open = 0;
     }
 }
 

@@ -1,7 +1,8 @@
-// What a setup sheet built in a test works over: the session, the section
-// copies (with a stored web port the Network page, the start page, lets go
-// of) and their lock, the settings and the turbo step; the test adds its own
-// notifier and command exchange and opens the sheet on one of `product`.
+// What a setup sheet built in a test works over: the section copies (with a
+// stored web port the Network page, the start page, lets go of) and their
+// lock, the settings, the turbo step and the sheet's open flag, and the page
+// context made of them with the test's own notifier and command exchange.
+// SheetParts adds the session and opens a sheet on one of `product`.
 #pragma once
 
 #include "setup/system_dialog.h"
@@ -9,35 +10,43 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
 namespace vexlo::test {
 
-struct SheetParts {
-    std::unique_ptr<MySystemDialog> Open(const std::string &product, Notifier &notifier, CommandExchange &exchange)
+struct SheetState {
+    PageContext ContextFor(const DeviceSession &session, Notifier &notifier, CommandExchange &exchange)
     {
-        session.productId = product;
-        session.firmware = "1060";
-        context = std::make_unique<PageContext>(
-            PageContext{session, sections, sectionsLock, settings, turboStep, notifier, exchange, 1.0f});
-        auto sheet = std::make_unique<MySystemDialog>(QStringLiteral("System setting"), nullptr, 0, *context, open);
-        sheet->CreateModeless(nullptr);
-        open = 1;
-        return sheet;
+        return PageContext{session, m_Sections, m_SectionsLock, m_Settings, m_byTurboStep, notifier, exchange, 1.0f};
     }
 
-    DeviceSession session;
-    SysCfgCopies sections = [] {
+    SysCfgCopies m_Sections = [] {
         SysCfgCopies s;
         s.m_SysCfgIP[16] = 80;
         return s;
     }();
-    std::mutex sectionsLock;
-    CSettingINI settings;
-    uint8_t turboStep = 5;
-    std::atomic<int32_t> open{0};
+    std::mutex m_SectionsLock;
+    CSettingINI m_Settings;
+    uint8_t m_byTurboStep = 5;
+    std::atomic<int32_t> m_Open{0};
+};
+
+struct SheetParts : SheetState {
+    std::unique_ptr<MySystemDialog> Open(const std::string &product, Notifier &notifier, CommandExchange &exchange)
+    {
+        session.productId = product;
+        session.firmware = "1060";
+        context = std::make_unique<PageContext>(ContextFor(session, notifier, exchange));
+        auto sheet = std::make_unique<MySystemDialog>(QStringLiteral("System setting"), nullptr, 0, *context, m_Open);
+        sheet->CreateModeless(nullptr);
+        m_Open = 1;
+        return sheet;
+    }
+
+    DeviceSession session;
     std::unique_ptr<PageContext> context;
 };
 
