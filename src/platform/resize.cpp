@@ -134,6 +134,18 @@ void DoubleRowsLinear(ConstRows src, int width, int height, Rows dst)
     std::memcpy(dst.rows + (2 * height - 1) * dst.step, dst.rows + (2 * height - 2) * dst.step, rowBytes);
 }
 
+void DoubledRow(ConstRows field, int height, int row, size_t offset, size_t bytes, uint8_t *dst)
+{
+    if (height <= 0 || row < 0 || row >= 2 * height)
+        return;
+    const int below = row / 2;
+    const uint8_t *const a = field.rows + below * field.step + offset;
+    if (row % 2 == 0 || below + 1 == height)
+        std::memcpy(dst, a, bytes);
+    else
+        AverageRow(a, a + field.step, dst, bytes);
+}
+
 void FillDoubledRows(Rows picture, int width, int height)
 {
     FillDoubledRows(picture, width, height, 0, height);
@@ -146,24 +158,11 @@ void FillDoubledRows(Rows picture, int width, int height, int first, int end)
     if (width <= 0 || first >= end)
         return;
     const size_t rowBytes = static_cast<size_t>(width) * BytesPerPixel(picture.form);
-    for (int i = first; i < end && i + 1 < height; ++i)
-        AverageRow(picture.rows + (2 * i) * picture.step, picture.rows + (2 * i + 2) * picture.step,
-                   picture.rows + (2 * i + 1) * picture.step, rowBytes);
-    if (end == height)
-        std::memcpy(picture.rows + (2 * height - 1) * picture.step, picture.rows + (2 * height - 2) * picture.step,
-                    rowBytes);
-}
-
-void DoubledRow(ConstRows field, int height, int row, size_t offset, size_t bytes, uint8_t *dst)
-{
-    if (height <= 0 || row < 0 || row >= 2 * height)
-        return;
-    const int below = row / 2;
-    const uint8_t *const a = field.rows + below * field.step + offset;
-    if (row % 2 == 0 || below + 1 == height)
-        std::memcpy(dst, a, bytes);
-    else
-        AverageRow(a, a + field.step, dst, bytes);
+    // The field is the even rows: each odd row made from them as a painter
+    // that doubles while it copies makes it.
+    const ConstRows field{picture.rows, 2 * picture.step, picture.form};
+    for (int i = first; i < end; ++i)
+        DoubledRow(field, height, 2 * i + 1, 0, rowBytes, picture.rows + (2 * i + 1) * picture.step);
 }
 
 void NearestScaler::BuildMaps(int srcWidth, int srcHeight, int dstWidth, int dstHeight, int srcPixelBytes)
