@@ -4,6 +4,7 @@
 #include "core/notifier.h"
 #include "core/text_table.h"
 #include "mainwnd/camera_control.h"
+#include "mainwnd/panel_commands.h"
 #include "mainwnd/panel_plan.h"
 #include "net/cgi_channel.h"
 #include "net/cgi_command.h"
@@ -22,7 +23,6 @@
 namespace vexlo {
 namespace {
 
-constexpr int kTextSendCommandTimeout = 4064;
 constexpr int kButtonCount = 8;
 
 // Button i of the table sits at (6, 10 + 34 i), 30 x 30.
@@ -34,7 +34,7 @@ QRect ButtonRect(int i)
 void SendOrComplain(const CgiRequest &request)
 {
     if (!SendSessionCommand(request))
-        ShowTextId(kTextSendCommandTimeout);
+        ShowTextId(kPanelMsgSendTimeout);
 }
 
 } // namespace

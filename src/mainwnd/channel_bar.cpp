@@ -5,6 +5,7 @@
 #include "core/notifier.h"
 #include "core/text_table.h"
 #include "mainwnd/main_layout.h"
+#include "mainwnd/panel_commands.h"
 #include "net/cgi_channel.h"
 #include "net/cgi_command.h"
 #include "net/login_exchange.h"
@@ -14,14 +15,8 @@
 namespace vexlo {
 namespace {
 
-constexpr int kMsgSendTimeout = 4064; // "Send command timeout"
 constexpr int kRecordTextId = 1005;   // "RECORD$RECORDING"
 constexpr uint32_t kRecordStateFlag = 0x20;
-
-constexpr int kChannelDvrId = 8410;
-constexpr int kLastChannelId = 8426;
-constexpr int kScrollLeftId = 8427;
-constexpr int kScrollRightId = 8428;
 
 uint8_t SizeIndex()
 {
@@ -150,7 +145,7 @@ int CChannelBar::SelectChannel(uint8_t ch, std::stop_token stop)
     // never makes a worker wait for the UI.
     if (!SendSessionCommand(request, {}, nullptr, stop)) {
         if (!stop.stop_requested())
-            ShowTextId(kMsgSendTimeout);
+            ShowTextId(kPanelMsgSendTimeout);
         return 0;
     }
     return 1;

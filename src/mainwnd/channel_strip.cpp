@@ -6,10 +6,6 @@
 namespace vexlo {
 namespace {
 
-constexpr uint16_t kChannelDvrId = 8410; // channel 0; channels 1-16 are 8411-8426
-constexpr uint16_t kScrollLeftId = 8427;
-constexpr uint16_t kScrollRightId = 8428;
-
 constexpr ChannelStripEntry Channel(int n)
 {
     const auto &f = skins::kStripChannelFaces[n];

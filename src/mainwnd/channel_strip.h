@@ -22,6 +22,12 @@ inline constexpr uint32_t kStripChannel = 1;
 inline constexpr uint32_t kStripScrollLeft = 2;
 inline constexpr uint32_t kStripScrollRight = 4;
 
+// Control ids: the DVR button is channel 0, channels 1-16 are 8411-8426.
+inline constexpr uint16_t kChannelDvrId = 8410;
+inline constexpr uint16_t kLastChannelId = 8426;
+inline constexpr uint16_t kScrollLeftId = 8427;
+inline constexpr uint16_t kScrollRightId = 8428;
+
 inline constexpr int kStripButtonMax = 19;
 inline constexpr int kStripTop = 32;       // channel buttons' top
 inline constexpr int kStripScrollTop = 37; // scroll buttons' top

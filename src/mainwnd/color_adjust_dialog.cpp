@@ -4,6 +4,7 @@
 #include "core/notifier.h"
 #include "core/text_table.h"
 #include "mainwnd/color_adjust.h"
+#include "mainwnd/panel_commands.h"
 #include "net/cgi_channel.h"
 #include "net/cgi_command.h"
 #include "ui/qt_text.h"
@@ -26,7 +27,6 @@
 namespace vexlo {
 namespace {
 
-constexpr int kTextSendCommandTimeout = 4064;
 constexpr int kTextConnectFirst = 4085;
 
 // Where each frame picture of the load order is stretched to.
@@ -206,7 +206,7 @@ void CColorAdjustDialog::OnOK()
     m_iDeviceContrast = device.contrast;
     m_iDeviceHue = device.hue;
     if (!SendSessionCommand(BuildSetColorRequest(g_szSessionID.Get(), device)))
-        ShowTextId(kTextSendCommandTimeout);
+        ShowTextId(kPanelMsgSendTimeout);
 }
 
 void CColorAdjustDialog::OnCancel()
@@ -364,7 +364,7 @@ void RunColorCommand(QWidget *parent, IModalRunner &runner)
     std::vector<uint8_t> reply(kCommandBufferBytes);
     size_t length = 0;
     if (!SendSessionCommand(BuildGetColorRequest(g_szSessionID.Get()), reply, &length)) {
-        ShowTextId(kTextSendCommandTimeout);
+        ShowTextId(kPanelMsgSendTimeout);
         return;
     }
     const ColorValues device =

@@ -7,9 +7,11 @@
 #include "liveview/image_threads.h"
 #include "liveview/receive_thread.h"
 #include "liveview/video_size_mode.h"
+#include "mainwnd/app_access.h"
 #include "mainwnd/channel_bar.h"
 #include "mainwnd/core/device_type_table.h"
 #include "mainwnd/main_messages.h"
+#include "mainwnd/panel_commands.h"
 #include "mainwnd/remote_keys.h"
 #include "mainwnd/slave_list.h"
 #include "net/cgi_channel.h"
@@ -41,16 +43,7 @@ constexpr size_t kSecureBitsAt = SysCfgSECURE::kLoginRecordAt;
 constexpr size_t kSecureNamesAt = SysCfgSECURE::kNamesAt;
 constexpr size_t kSecureNameBytes = SysCfgSECURE::kTextBytes;
 
-constexpr int kControlResolution = 1007;
-constexpr int kControlQuality = 1008;
-constexpr int kControlRecord = 1005;
-constexpr int kControlRetr = 8331;
 constexpr int kControlSlowForward = 8231;
-
-AppState &App()
-{
-    return *g_lpApp;
-}
 
 bool IsOneOf(std::string_view product, std::initializer_list<std::string_view> products)
 {

@@ -21,6 +21,7 @@ namespace vexlo {
 inline constexpr int kPanelMsgRecordFailed = 4018;     // "Create record file is failed..."
 inline constexpr int kPanelMsgQualityFailed = 4011;    // "change image quality is failed !!"
 inline constexpr int kPanelMsgNotConnected = 4034;     // "It couldn't connect to device"
+inline constexpr int kPanelMsgSendTimeout = 4064;     // "Send command timeout"
 inline constexpr int kPanelMsgSendFailed = 4065;       // "Send command to device is failed !!"
 inline constexpr int kPanelMsgResolutionFailed = 4066; // "Send the change resolution command is failed"
 inline constexpr int kPanelMsgConnectFirst = 4085;     // "You should connect the video server first"
@@ -31,6 +32,7 @@ inline constexpr int kPanelMsgBadPtzNumber = 4095;     // "PTZ number is not val
 inline constexpr int kControlRecord = 1005;
 inline constexpr int kControlResolution = 1007;
 inline constexpr int kControlQuality = 1008;
+inline constexpr int kControlRetr = 8331;
 inline constexpr int kControlTurbo = 8310;
 inline constexpr int kControlPtz = 8312;
 inline constexpr int kControlMenu = 8242;

@@ -11,7 +11,6 @@ namespace vexlo {
 namespace {
 
 // The R.E.T.R. button (the other toggles' ids are the panel commands').
-constexpr int kControlRetr = 8331;
 
 std::string Half(int id, bool second)
 {

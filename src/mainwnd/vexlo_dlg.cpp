@@ -5,6 +5,7 @@
 #include "core/notifier.h"
 #include "core/text_table.h"
 #include "core/trace_log.h"
+#include "mainwnd/app_access.h"
 #include "mainwnd/color_adjust_dialog.h"
 #include "mainwnd/core/device_type_table.h"
 #include "mainwnd/main_commands.h"
@@ -63,11 +64,6 @@ void DrawPicture(QPainter &painter, const QRect &target, const QPixmap &picture)
 QColor Rgb(uint32_t rgb)
 {
     return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
-
-AppState &App()
-{
-    return *g_lpApp;
 }
 
 } // namespace

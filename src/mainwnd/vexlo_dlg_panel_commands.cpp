@@ -3,6 +3,7 @@
 // selection pop-up, minimise, and folding and unfolding the camera-tool panel.
 // UI thread; a command that talks to the device blocks the window until its
 // exchange ends.
+#include "mainwnd/app_access.h"
 #include "mainwnd/vexlo_dlg.h"
 
 #include "core/app_state.h"
@@ -22,11 +23,6 @@
 namespace vexlo {
 
 namespace {
-
-AppState &App()
-{
-    return *g_lpApp;
-}
 
 // The corner ellipse of the window's shape after a fold or an unfold.
 constexpr int kFoldCornerEllipse = 20;

@@ -1,6 +1,7 @@
 // The main window's picture and recording commands (snapshot, manual record,
 // resolution, image quality) and the PTZ hot-point click. UI thread; the
 // device commands block the window until their exchange ends.
+#include "mainwnd/app_access.h"
 #include "mainwnd/vexlo_dlg.h"
 
 #include "core/app_state.h"
@@ -15,11 +16,6 @@
 namespace vexlo {
 
 namespace {
-
-AppState &App()
-{
-    return *g_lpApp;
-}
 
 HotPointRect FromLtrb(const LtrbRect &r)
 {

@@ -1,5 +1,4 @@
 #include "sim_device.h"
-#include "sim_picture.h"
 
 #include <charconv>
 #include <sstream>
@@ -18,7 +17,7 @@ bool ParseInt(std::string_view text, int low, int high, int &value)
     return true;
 }
 
-HttpReply BadRequest()
+HttpReply EmptyBadRequest()
 {
     return HttpReply{400, "", "text/plain"};
 }
@@ -64,7 +63,7 @@ HttpReply PictureState::Zoom(Device &device, const HttpRequest &request)
 {
     int mode = 0;
     if (!ParseInt(request.Param("MODE").value_or(""), 0, 5, mode))
-        return BadRequest();
+        return EmptyBadRequest();
     {
         std::lock_guard lock(m_mutex);
         m_byZoomMode = static_cast<uint8_t>(mode);
@@ -78,7 +77,7 @@ HttpReply PictureState::Rotate(Device &device, const HttpRequest &request)
     int horizontal = 0, vertical = 0;
     if (!ParseInt(request.Param("HR").value_or(""), 0, 1, horizontal) ||
         !ParseInt(request.Param("VR").value_or(""), 0, 1, vertical))
-        return BadRequest();
+        return EmptyBadRequest();
     {
         std::lock_guard lock(m_mutex);
         m_bHorizontal = horizontal != 0;
@@ -173,3 +172,5 @@ void RegisterPictureCommands(Device &device)
 }
 
 } // namespace devicesim
+
+#include "sim_picture.h"

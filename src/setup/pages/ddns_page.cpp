@@ -19,8 +19,6 @@
 namespace vexlo {
 namespace {
 
-constexpr int kTextChangeConfigFailed = 4012; // "Change System Config is failed"
-
 } // namespace
 
 CDNSPage::CDNSPage(const PageContext &context, const uint8_t &networkIpType)

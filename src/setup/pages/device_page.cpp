@@ -1,6 +1,7 @@
 #include "setup/pages/device_page.h"
 
 #include "net/sys_cfg.h"
+#include "setup/pages/page_parts.h"
 #include "setup/system_dialog.h"
 #include "setup_core/dvr_channel_rows.h"
 #include "setup_core/page_section_send.h"
@@ -13,11 +14,6 @@
 #include <QTreeWidget>
 
 namespace vexlo {
-namespace {
-
-constexpr int kTextNoItemEdited = 4046; // "No item could be edited"
-
-} // namespace
 
 // ---- CDeviceEditDlg ----
 

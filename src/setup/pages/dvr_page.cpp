@@ -19,7 +19,6 @@
 namespace vexlo {
 namespace {
 
-constexpr int kTextNoItemEdited = 4046; // "No item could be edited"
 constexpr int kTextTitleLimited = 4112; // "Title is limited to 6 characters."
 
 QString Number(unsigned value)

@@ -15,7 +15,7 @@
 namespace vexlo {
 namespace {
 
-constexpr int kServerChars = 31, kUserChars = 15, kPasswordChars = 15, kDirectoryChars = 31;
+constexpr int kFtpServerChars = 31, kUserChars = 15, kPasswordChars = 15, kDirectoryChars = 31;
 
 } // namespace
 
@@ -74,7 +74,7 @@ bool FTPPropertyPage::OnInitDialog()
 
 void FTPPropertyPage::DoDataExchange(Ddx &dx)
 {
-    dx.Text(m_pServer, m_strServer, kServerChars);
+    dx.Text(m_pServer, m_strServer, kFtpServerChars);
     dx.Text(m_pPassword, m_strPassword, kPasswordChars);
     int32_t port = static_cast<int32_t>(m_uPort);
     if (dx.Saving() && m_pPort->text().isEmpty())

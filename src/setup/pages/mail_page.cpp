@@ -19,7 +19,7 @@
 namespace vexlo {
 namespace {
 
-constexpr int kServerChars = 63, kLoginChars = 31, kAddressChars = 63;
+constexpr int kMailServerChars = 63, kLoginChars = 31, kAddressChars = 63;
 constexpr int kSenderFirstChars = 15, kSenderWithContinuationChars = 42;
 constexpr uint8_t kVerifyYes = 2, kVerifyNo = 0;
 constexpr int kMaxRecipients = SysCfgSMTP::kRecipients;
@@ -171,7 +171,7 @@ bool MailPropertyPage::OnInitDialog()
 void MailPropertyPage::DoDataExchange(Ddx &dx)
 {
     dx.Text(m_pSender, m_strSender, 32767);
-    dx.Text(m_pServer, m_strServer, kServerChars);
+    dx.Text(m_pServer, m_strServer, kMailServerChars);
     dx.Text(m_pPassword, m_strPassword, kLoginChars);
     dx.Text(m_pUser, m_strUser, kLoginChars);
 }

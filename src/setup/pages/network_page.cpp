@@ -25,7 +25,6 @@ namespace vexlo {
 namespace {
 
 constexpr int kTextTypePort = 4090;          // "You should type the port number"
-constexpr int kTextChangeConfigFailed = 4012; // "Change System Config is failed"
 constexpr int kWebPortMax = 9999;             // what a person may type
 
 } // namespace

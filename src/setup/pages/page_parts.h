@@ -25,6 +25,10 @@ namespace vexlo {
 
 class Ddx;
 
+// Texts that several pages show.
+inline constexpr int kTextChangeConfigFailed = 4012; // "Change System Config is failed"
+inline constexpr int kTextNoItemEdited = 4046;       // "No item could be edited"
+
 // A plain-text label on `parent` placed by dialog units.
 QLabel *AddLabel(QWidget *parent, const QString &text, int left, int top, int width, int height, float scale);
 

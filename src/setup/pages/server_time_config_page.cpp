@@ -25,7 +25,7 @@
 namespace vexlo {
 namespace {
 
-constexpr int kServerChars = 27;
+constexpr int kTimeServerChars = 27;
 constexpr const char *kBadServerText = "The time server name may hold only letters, digits, \".\" and \"-\"";
 constexpr const char *kNoZoneText = "Please select a time zone";
 
@@ -33,7 +33,7 @@ constexpr const char *kNoZoneText = "Please select a time zone";
 
 bool IsTimeServerText(std::string_view text)
 {
-    return text.size() <= static_cast<size_t>(kServerChars) && std::all_of(text.begin(), text.end(), [](char c) {
+    return text.size() <= static_cast<size_t>(kTimeServerChars) && std::all_of(text.begin(), text.end(), [](char c) {
                return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
            });
 }
@@ -112,7 +112,7 @@ bool CSNTPPage::OnInitDialog()
 
 void CSNTPPage::DoDataExchange(Ddx &dx)
 {
-    dx.Text(m_pServer, m_strServer, kServerChars);
+    dx.Text(m_pServer, m_strServer, kTimeServerChars);
     dx.ComboIndex(m_pZone, m_iZoneIndex);
 }
 
