@@ -1,0 +1,28 @@
+// Precompiled for each test program: the standard headers, Qt Core's string
+// and byte array, and GoogleTest, which nearly every test file includes. Each
+// file still includes what it uses (the build without precompiled headers
+// proves it).
+#pragma once
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <gtest/gtest.h>
