@@ -1,6 +1,8 @@
 #include "liveview/frame_grab.h"
 
 #include "core/app_state.h"
+#include "core/helpers.h"
+#include "liveview/frame_drawer.h"
 #include "platform/sync.h"
 
 #include <algorithm>
@@ -48,6 +50,13 @@ std::optional<GrabbedPicture> AppFrameGrab::NextPicture(std::stop_token stop)
         picture.bgr.assign(m_app.m_pGrabBuffer.get(), m_app.m_pGrabBuffer.get() + bytes);
         return picture;
     }
+}
+
+PictureSize AppFrameGrab::DrawnSize() const
+{
+    const int width = m_app.m_wImageWidth.load();
+    const int height = m_app.m_wImageHeight.load();
+    return {width, DrawsFieldDoubled(width, height, IsModelFamilyC()) ? 2 * height : height};
 }
 
 } // namespace vexlo

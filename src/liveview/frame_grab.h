@@ -17,6 +17,7 @@ public:
     explicit AppFrameGrab(AppState &app) : m_app(app) {}
     // One requester at a time (the motion-area editor's frame thread).
     std::optional<GrabbedPicture> NextPicture(std::stop_token stop) override;
+    PictureSize DrawnSize() const override;
 
 private:
     AppState &m_app;

@@ -18,6 +18,12 @@ struct GrabbedPicture {
     std::vector<uint8_t> bgr; // width * height * 3
 };
 
+struct PictureSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const PictureSize &) const = default;
+};
+
 // Copies of drawn live pictures, one per call.
 class FrameGrabSource {
 public:
@@ -25,6 +31,10 @@ public:
     // Asks the drawer for a copy of the next picture it draws and waits for it.
     // Nothing when `stop` was requested first. Runs on a worker thread.
     virtual std::optional<GrabbedPicture> NextPicture(std::stop_token stop) = 0;
+    // The size of the pictures the drawer draws now: the decoded size, twice
+    // as high where the drawer doubles fields; 0 x 0 before the first picture.
+    // Any thread.
+    virtual PictureSize DrawnSize() const { return {}; }
 };
 
 class LiveViewLink {

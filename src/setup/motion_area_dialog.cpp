@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include <algorithm>
 #include <utility>
 
 namespace vexlo {
@@ -174,27 +173,21 @@ void MotionAreaDialog::OnSetup()
 
 void MotionAreaDialog::PlaceEditingPart()
 {
-    // The picture under the controls at its own size; the two buttons to its
-    // right, spread over its height with the free space in thirds; the dialog
-    // grows to hold them.
-    const float s = m_fUIScale;
-    const QPoint viewAt = DialogUnitRect(27, 34, 0, 0, s).topLeft();
-    const QSize button = DialogUnitRect(0, 0, 37, 34, s).size();
-    const QSize gap = DialogUnitRect(0, 0, 25, 3, s).size(); // picture to buttons, button to button
-    const int margin = DialogUnitRect(0, 0, 6, 6, s).height();
-    const int viewHeight = m_Grid.ViewHeight();
-    const int buttonsLeft = viewAt.x() + kMotionViewWidth + gap.width();
-    const int free = std::max(0, (viewHeight - 2 * button.height() - gap.height()) / 3);
-    m_pView->move(viewAt);
-    m_pSelectAll->setGeometry(QRect(QPoint(buttonsLeft, viewAt.y() + free), button));
-    const int clearTop = m_pSelectAll->geometry().bottom() + 1 + gap.height() + free;
-    m_pClearAll->setGeometry(QRect(QPoint(buttonsLeft, clearTop), button));
-    const QRect clearAll = m_pClearAll->geometry();
-    setFixedSize(std::max(width(), clearAll.right() + 1 + margin),
-                 std::max(viewAt.y() + viewHeight, clearAll.bottom() + 1) + margin);
+    // The dialog keeps its width and grows by the picture's height and 20
+    // pixels; the picture and the two buttons stand where the placement puts
+    // them, for the picture the drawer draws at this moment.
+    const PictureSize drawn = m_pFrameSource ? m_pFrameSource->DrawnSize() : PictureSize{};
+    const MotionEditorPlacement placement =
+        PlaceMotionEditor(width(), ExpectedMotionFrame(drawn, m_Grid), m_fUIScale);
+    setFixedSize(width(), height() + m_Grid.ViewHeight() + 20);
+    m_pView->move(placement.view.x, placement.view.y);
+    const auto place = [](QPushButton *button, const MotionRect &r) {
+        button->setGeometry(r.left, r.top, r.width, r.height);
+        button->show();
+    };
+    place(m_pSelectAll, placement.selectAll);
+    place(m_pClearAll, placement.clearAll);
     m_pView->show();
-    m_pSelectAll->show();
-    m_pClearAll->show();
 }
 
 void MotionAreaDialog::OnPicture(GrabbedPicture picture)

@@ -350,8 +350,15 @@ void CTreePropSheet::OnPageTreeCurrentChanged(QTreeWidgetItem *current, QTreeWid
     m_bSelectionGuard = true;
     const int index = current->data(0, Qt::UserRole).toInt();
     const bool done = index < 0 ? HideActivePage() : SetActivePage(index);
-    if (!done && previous)
-        m_pTree->setCurrentItem(previous); // the old page stays: so does its item
+    if (!done) {
+        // The old page stays: so does its item. A mouse press on the tree
+        // moves the current item first and selects the pressed item only
+        // after this returns, so the selection is put back once more when
+        // the press has been handled.
+        if (previous)
+            m_pTree->setCurrentItem(previous);
+        PostQueued(this, [this] { SyncTreeSelection(); });
+    }
     m_pTree->setFocus();
     m_bSelectionGuard = false;
     UpdateFrameCaption();

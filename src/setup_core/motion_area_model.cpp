@@ -69,6 +69,27 @@ MotionAreaMask MotionCellsInRect(const MotionGridGeometry &grid, MotionPoint a, 
     return cells;
 }
 
+PictureSize ExpectedMotionFrame(PictureSize drawn, const MotionGridGeometry &grid)
+{
+    if (drawn.width <= 0 || drawn.height <= 0)
+        return {kMotionViewWidth, grid.ViewHeight()}; // nothing drawn yet: the empty view
+    if (drawn.width > kMotionViewWidth)
+        return {kMotionViewWidth, drawn.height / 2};
+    return drawn;
+}
+
+MotionEditorPlacement PlaceMotionEditor(int dialogWidth, PictureSize frame, float uiScale)
+{
+    const auto scaled = [uiScale](int pixels) { return static_cast<int>(static_cast<float>(pixels) * uiScale); };
+    MotionEditorPlacement placement;
+    placement.frame = frame;
+    placement.view = {(dialogWidth - frame.width) / 2, scaled(60)};
+    const int buttonsLeft = placement.view.x + frame.width * 65 / 64;
+    placement.selectAll = {buttonsLeft, placement.view.y + frame.height / 8, scaled(65), scaled(60)};
+    placement.clearAll = {buttonsLeft, placement.view.y + frame.height * 5 / 8, scaled(65), scaled(60)};
+    return placement;
+}
+
 bool MotionMouseModel::HasSelection() const
 {
     return std::any_of(m_selection.begin(), m_selection.end(), [](uint8_t b) { return b != 0; });

@@ -90,6 +90,30 @@ private:
     MotionAreaMask m_selection{};
 };
 
+// Where Setup places the picture and the two mask buttons, in dialog client
+// pixels. The picture's size is the one the editor expects until its first
+// copy arrives: the drawn size, halved to 320 wide when it is wider (before
+// any picture, the view's own size). The picture is centred on that width
+// across the dialog, 60 x scale from the top (the picture itself is not
+// scaled); SELECT ALL and CLEAR ALL stand a 64th of that width to its right,
+// an eighth and five eighths of its height down, 65 x 60 each times the scale.
+struct MotionRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const MotionRect &) const = default;
+};
+struct MotionEditorPlacement {
+    PictureSize frame; // the expected picture
+    MotionPoint view;  // the picture's top-left corner
+    MotionRect selectAll;
+    MotionRect clearAll;
+    bool operator==(const MotionEditorPlacement &) const = default;
+};
+PictureSize ExpectedMotionFrame(PictureSize drawn, const MotionGridGeometry &grid);
+MotionEditorPlacement PlaceMotionEditor(int dialogWidth, PictureSize frame, float uiScale);
+
 // The picture reduced for the editor: any picture wider than 320 pixels to
 // 320 wide, nearest neighbour, its height by the same factor; narrower ones
 // as they are. Same form as the grab (3-byte, bottom row first).

@@ -3,6 +3,7 @@
 
 #include "net/cgi_channel.h"
 #include "net/sim_fixture.h"
+#include "support/artifact_screenshot.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/scripted_modal_runner.h"
@@ -362,6 +363,11 @@ TEST_F(ColorPopup, SkinnedLayout)
         EXPECT_EQ(d.Slider(Dlg::IDC_CONTRAST_SLIDER)->geometry(), QRect(60, 87, 150, 20));
         EXPECT_EQ(d.Field(Dlg::IDC_HUE_EDIT)->geometry(), QRect(240, 127, 40, 20));
         EXPECT_EQ(d.Button(Dlg::IDC_CLOSE)->geometry(), QRect(280, 8, 13, 13));
+        // The keys' rectangles reach 2 rows into the bottom bar (183 to 196):
+        // they stand on the frame, whole.
+        EXPECT_EQ(d.Button(Dlg::IDC_DEFAULT)->geometry(), QRect(34, 160, 88, 25));
+        EXPECT_EQ(d.Button(Dlg::IDC_APPLY)->geometry(), QRect(125, 160, 88, 25));
+        EXPECT_EQ(d.Button(Dlg::IDC_OK)->geometry(), QRect(216, 160, 44, 25));
         EXPECT_EQ(d.Button(Dlg::IDC_HUE_ICON)->toolTip(), QStringLiteral("Hue"));
         for (int id : {Dlg::IDC_APPLY, Dlg::IDC_OK, Dlg::IDC_DEFAULT, Dlg::IDC_CLOSE, Dlg::IDC_CONTRAST_ICON})
             EXPECT_NE(d.Button(id)->Style(), 0) << id; // its pictures loaded
@@ -370,6 +376,7 @@ TEST_F(ColorPopup, SkinnedLayout)
         EXPECT_EQ(image.pixelColor(150, 150), QColor(0xDD, 0xDD, 0xDD));
         EXPECT_FALSE(d.mask().contains(QPoint(0, 0)));
         EXPECT_TRUE(d.mask().contains(QPoint(150, 100)));
+        EXPECT_TRUE(test::SaveArtifactScreenshot(d, "colour_popup.png"));
     });
 }
 

@@ -1,6 +1,6 @@
 // The setup sheet offscreen with a page context of the test's own: the page
-// set, tree and buttons of every family, the frame caption, the tree's veto and
-// keyboard walk, the local settings' round trip, REBOOT against a recording
+// set, tree and buttons of every family, the frame caption, the tree's veto
+// (also a refused click on a video server's tree) and keyboard walk, the local settings' round trip, REBOOT against a recording
 // exchange and a dead device, and a screenshot of families A and B.
 #include "setup/system_dialog.h"
 
@@ -13,6 +13,7 @@
 #include "setup/pages/general_page.h"
 
 #include "net/loopback.h"
+#include "support/artifact_screenshot.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
@@ -20,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -253,6 +255,48 @@ TEST_F(SystemDialogTest, APageThatRefusesToBeLeftKeepsTheTreeOnIt)
     EXPECT_FALSE(mail.Window()->isVisible());
     EXPECT_EQ(sheet.PageFrame()->GetCaptionText(), QStringLiteral("Group"));
     EXPECT_EQ(sheet.PageFrame()->GetMessageText(), QString()); // the empty-page text is empty
+}
+
+// As a user meets it on a video server: the Network page's web port emptied,
+// then a click on DDNS in the tree. The page refuses with 4090 and stays, and
+// the tree's current and selected item stay on it once the click has been
+// handled (the view selects the pressed item after the current one moved).
+TEST_F(SystemDialogTest, AClickAwayFromANetworkPageWithoutAPortLeavesTheTreeOnIt)
+{
+    auto sheet = Open("K3T1");
+    QTreeWidget &tree = *sheet->PageTree();
+    PropertyPage &network = *sheet->Page(SetupPage::Network);
+    ASSERT_EQ(sheet->ActivePage(), &network); // the start page
+    QLineEdit *port = network.Window()->findChild<QLineEdit *>(QStringLiteral("WebPort"));
+    ASSERT_TRUE(port);
+    port->selectAll();
+    QTest::keyClick(port, Qt::Key_Delete);
+    ASSERT_TRUE(port->text().isEmpty());
+
+    m_Notifier.Clear();
+    QTreeWidgetItem *ddns = ItemOf(tree, "DDNS");
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(ddns).center());
+    QCoreApplication::processEvents(); // the turn of the event loop after the click
+
+    EXPECT_EQ(m_Notifier.Shown(), std::vector<std::string>{"You should type the port number"});
+    EXPECT_EQ(sheet->ActivePage(), &network);
+    EXPECT_TRUE(network.Window()->isVisible());
+    ASSERT_TRUE(tree.currentItem());
+    EXPECT_EQ(tree.currentItem()->text(0), QStringLiteral("Network"));
+    const QList<QTreeWidgetItem *> selected = tree.selectedItems();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front()->text(0), QStringLiteral("Network"));
+    EXPECT_FALSE(ddns->isSelected());
+    EXPECT_EQ(sheet->PageFrame()->GetCaptionText(), QStringLiteral("Network"));
+    EXPECT_TRUE(SaveArtifactScreenshot(*sheet, "setup_sheet_refused_page_change.png"));
+
+    // With a port again the same click goes to DDNS.
+    QTest::keyClicks(port, QStringLiteral("80"));
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(ddns).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->ActivePage(), static_cast<PropertyPage *>(sheet->Page(SetupPage::Ddns)));
+    EXPECT_EQ(tree.currentItem(), ddns);
+    EXPECT_EQ(tree.selectedItems(), QList<QTreeWidgetItem *>{ddns});
 }
 
 TEST_F(SystemDialogTest, LocalSettingsComeBackOnApplyAndEndTheWindow)

@@ -1,8 +1,9 @@
 // The motion-area editor's and the Detection page's decisions as tables: the
 // mask's bit layout, cells from points with the 19/23-pixel rows, the closed
-// drag rectangle, the mouse model's states, the reduction to 320 pixels, the
-// marks, the number clamps; the rows per model, the row texts, what an edit
-// changes and how the live view follows the edited channel.
+// drag rectangle, where Setup places the picture and its buttons, the mouse
+// model's states, the reduction to 320 pixels, the marks, the number clamps;
+// the rows per model, the row texts, what an edit changes and how the live
+// view follows the edited channel.
 #include "setup_core/detection_model.h"
 #include "setup_core/dvr_channel_rows.h"
 #include "setup_core/motion_area_model.h"
@@ -125,6 +126,41 @@ TEST(MotionAreaGrid, DragRectangleIsClosedOnCellBoundaries)
         EXPECT_EQ(CountCells(cells), c.cells);
         EXPECT_TRUE(IsMotionCellSet(cells, c.first));
         EXPECT_TRUE(IsMotionCellSet(cells, c.last));
+    }
+}
+
+TEST(MotionAreaGrid, SetupCentresTheExpectedPictureAndPutsTheButtonsBesideIt)
+{
+    struct Case {
+        const char *what;
+        uint8_t mode;
+        PictureSize drawn;
+        int dialogWidth;
+        float scale;
+        MotionEditorPlacement placement;
+    };
+    const Case cases[] = {
+        {"doubled 640 x 228 fields", 0, {640, 456}, 527, 1.0f,
+         {{320, 228}, {103, 60}, {428, 88, 65, 60}, {428, 202, 65, 60}}},
+        {"nothing drawn yet: the view's size", 1, {0, 0}, 527, 1.0f,
+         {{320, 276}, {103, 60}, {428, 94, 65, 60}, {428, 232, 65, 60}}},
+        {"704 x 480 doubled fields", 1, {704, 480}, 527, 1.0f,
+         {{320, 240}, {103, 60}, {428, 90, 65, 60}, {428, 210, 65, 60}}},
+        {"352 wide: halved", 0, {352, 240}, 527, 1.0f,
+         {{320, 120}, {103, 60}, {428, 75, 65, 60}, {428, 135, 65, 60}}},
+        {"176 wide: as it comes", 0, {176, 144}, 527, 1.0f,
+         {{176, 144}, {175, 60}, {353, 78, 65, 60}, {353, 150, 65, 60}}},
+        {"scale 1.5", 0, {640, 456}, 790, 1.5f,
+         {{320, 228}, {235, 90}, {560, 118, 97, 90}, {560, 232, 97, 90}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const PictureSize frame = ExpectedMotionFrame(c.drawn, MotionGridFor(c.mode));
+        const MotionEditorPlacement p = PlaceMotionEditor(c.dialogWidth, frame, c.scale);
+        EXPECT_EQ(p.frame, c.placement.frame);
+        EXPECT_EQ(p.view, c.placement.view);
+        EXPECT_EQ(p.selectAll, c.placement.selectAll);
+        EXPECT_EQ(p.clearAll, c.placement.clearAll);
     }
 }
 
