@@ -33,6 +33,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace vexlo {
 
@@ -154,9 +155,15 @@ AppParts MakeClientParts(CLocalRecording &recording)
                 (*cameraModePoster)(mode);
         };
         // Alarm recordings: the recorder works on its own copy of the "Record
-        // Path" folder, so the receive thread never changes the setting itself.
+        // Path" folder, so the receive thread never changes the setting itself;
+        // the copy is taken under the lock of the setup sheet's APPLY, which
+        // may store a new folder meanwhile.
         hooks.startAlarmRecord = [&recording] {
-            std::string folder = g_lpApp->m_Setting.m_strRecordPath;
+            std::string folder;
+            {
+                std::lock_guard lock(LocalPathMutex());
+                folder = g_lpApp->m_Setting.m_strRecordPath;
+            }
             recording.m_AlarmRecord.StartRecord(folder);
         };
         hooks.stopAlarmRecord = [&recording] { recording.m_AlarmRecord.StopRecord(); };

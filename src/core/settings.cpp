@@ -35,6 +35,12 @@ std::mutex &DeviceAddressMutex()
     return m;
 }
 
+std::mutex &LocalPathMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
 void CSettingINI::Load(uint8_t &turboStep)
 {
     m_strProgramFolder = ProgramFolder();

@@ -7,9 +7,10 @@
 // after the session's threads have stopped.
 // A member that a worker (login, re-login, receive, compose, kernel-message,
 // recorder) reads or writes while another thread may write it has one guard,
-// named beside it: an atomic, or DeviceAddressMutex() (below) for the device
-// address group. The other members are written only by Load or only
-// on the UI thread before the threads that read them start.
+// named beside it: an atomic, DeviceAddressMutex() (below) for the device
+// address group, or LocalPathMutex() (below) for the local folders. The other
+// members are written only by Load or only on the UI thread before the threads
+// that read them start.
 #pragma once
 
 #include <atomic>
@@ -37,6 +38,16 @@ inline constexpr const char *kSettingSection = "Ostrevane";
 // members that can run while a worker runs takes it, and holds it only to copy
 // or assign them (the pending network change's own lock is the one taken inside it).
 std::mutex &DeviceAddressMutex();
+
+// Guards the local paths m_strRecordPath, m_strSnapshotPath and
+// m_strTriggerWavPath. The UI thread assigns them (the setup sheet's APPLY)
+// while a stream runs; the receive thread copies the record folder when an
+// alarm starts a recording and the snapshot folder when it saves a snapshot.
+// A writer that can run while the session's threads run, and every reader off
+// the UI thread, takes it, and holds it only to copy or assign them: never
+// across a call into the file system. The UI thread, their only writer while
+// the threads run, reads them without it.
+std::mutex &LocalPathMutex();
 
 class CSettingINI {
 public:
@@ -102,12 +113,12 @@ public:
     uint8_t m_byTriggerCloseMin = 0;
     uint8_t m_byTriggerCloseDate = 0;
     std::string m_strDesktopPath; // no trailing "/"
-    std::string m_strRecordPath; // created (one level) by Load
-    std::string m_strSnapshotPath; // created (one level) by Load
+    std::string m_strRecordPath; // created (one level) by Load; LocalPathMutex()
+    std::string m_strSnapshotPath; // created (one level) by Load; LocalPathMutex()
     std::string m_strUpgradeFWPath; // always ends with "/" after Load
     std::string m_strUpgradeDvrFWPath; // never ends with "/" after Load
     std::string m_strProgramFolder; // ends with "/"; paths append names directly
-    std::string m_strTriggerWavPath;
+    std::string m_strTriggerWavPath; // LocalPathMutex()
     std::string m_strNetworkFileDir;
     int32_t m_iDynamicDownload = 0;
     int32_t m_iWriteCD = 0;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace vexlo {
 namespace {
@@ -298,7 +299,14 @@ int CFrameDrawer::DrawPicture(int w, int h, const PictureFill &fill)
         bool saved = false;
         if (hasPicture && bgr) {
             CopyRows(drawn, w, drawnHeight, {bgr, static_cast<ptrdiff_t>(w) * 3, PixelForm::Bgr24});
-            saved = SaveSnapshot(app.m_Setting.m_strSnapshotPath, bgr, w, drawnHeight, 1);
+            // The folder is copied under its lock (the setup sheet's APPLY may
+            // store a new one meanwhile) and written to without it.
+            std::string folder;
+            {
+                std::lock_guard lock(LocalPathMutex());
+                folder = app.m_Setting.m_strSnapshotPath;
+            }
+            saved = SaveSnapshot(std::move(folder), bgr, w, drawnHeight, 1);
         }
         if (!saved)
             ShowTextId(kSnapshotFailedText);

@@ -1,13 +1,13 @@
 #include "liveview/snapshot.h"
 
 #include "core/helpers.h"
+#include "core/trace_log.h"
 #include "liveview/jpeg_codec.h"
 #include "platform/bytes.h"
+#include "platform/files.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <memory>
-#include <vector>
+#include <string_view>
 
 namespace vexlo {
 namespace {
@@ -15,19 +15,15 @@ namespace {
 constexpr int kSnapshotJpegQuality = 75;
 constexpr uint32_t kBmpHeaderBytes = 54;
 
-struct FileClose {
-    void operator()(std::FILE *f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileClose>;
-
-bool WriteAll(std::FILE *f, const void *data, size_t size)
+// The whole file goes through the atomic writer (a temporary name in the same
+// folder, renamed when complete), so a full disk or a failed write leaves the
+// folder as it was: no partial picture and no temporary file.
+int WriteWhole(const std::string &path, std::string_view bytes)
 {
-    return std::fwrite(data, 1, size, f) == size;
-}
-
-bool CloseChecked(File file)
-{
-    return std::fclose(file.release()) == 0;
+    const FileResult written = WriteFileAtomic(path, bytes);
+    if (!written.ok)
+        DebugTraceLine("SaveSnapshot: " + written.error);
+    return written.ok ? 1 : 0;
 }
 
 int WriteJpeg(const std::string &path, const uint8_t *image, int width, int height)
@@ -36,12 +32,7 @@ int WriteJpeg(const std::string &path, const uint8_t *image, int width, int heig
     std::string jpeg;
     if (!encoder.EncodeBottomUpBgr(image, width, height, kSnapshotJpegQuality, jpeg))
         return 0;
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        return 0;
-    if (!WriteAll(file.get(), jpeg.data(), jpeg.size()))
-        return 0;
-    return CloseChecked(std::move(file)) ? 1 : 0;
+    return WriteWhole(path, jpeg);
 }
 
 int WriteBmp(const std::string &path, const uint8_t *image, int width, int height)
@@ -52,34 +43,21 @@ int WriteBmp(const std::string &path, const uint8_t *image, int width, int heigh
     if (pixelBytes + kBmpHeaderBytes > 0xFFFFFFFFull)
         return 0;
 
-    uint8_t header[kBmpHeaderBytes] = {};
-    PutLe16(header + 0, 0x4D42); // "BM"
-    PutLe32(header + 2, static_cast<uint32_t>(pixelBytes + kBmpHeaderBytes));
-    PutLe32(header + 10, kBmpHeaderBytes);
-    PutLe32(header + 14, 40);
-    PutLe32(header + 18, static_cast<uint32_t>(width));
-    PutLe32(header + 22, static_cast<uint32_t>(height)); // positive: rows bottom-up
-    PutLe16(header + 26, 1);
-    PutLe16(header + 28, 24);
+    // The header, then the rows as they are (bottom-up), each padded with zeros.
+    std::string bmp(kBmpHeaderBytes + static_cast<size_t>(pixelBytes), '\0');
+    uint8_t *const file = reinterpret_cast<uint8_t *>(bmp.data());
+    PutLe16(file + 0, 0x4D42); // "BM"
+    PutLe32(file + 2, static_cast<uint32_t>(pixelBytes + kBmpHeaderBytes));
+    PutLe32(file + 10, kBmpHeaderBytes);
+    PutLe32(file + 14, 40);
+    PutLe32(file + 18, static_cast<uint32_t>(width));
+    PutLe32(file + 22, static_cast<uint32_t>(height)); // positive: rows bottom-up
+    PutLe16(file + 26, 1);
+    PutLe16(file + 28, 24);
     // compression, image size, resolutions and colour counts stay 0
-
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        return 0;
-    if (!WriteAll(file.get(), header, sizeof header))
-        return 0;
-    if (paddedRow == rowBytes) {
-        if (!WriteAll(file.get(), image, rowBytes * static_cast<size_t>(height)))
-            return 0;
-    } else {
-        std::vector<uint8_t> row(paddedRow, 0);
-        for (int y = 0; y < height; ++y) {
-            std::copy_n(image + y * rowBytes, rowBytes, row.begin());
-            if (!WriteAll(file.get(), row.data(), row.size()))
-                return 0;
-        }
-    }
-    return CloseChecked(std::move(file)) ? 1 : 0;
+    for (size_t y = 0; y < static_cast<size_t>(height); ++y)
+        std::copy_n(image + y * rowBytes, rowBytes, file + kBmpHeaderBytes + y * paddedRow);
+    return WriteWhole(path, bmp);
 }
 
 } // namespace

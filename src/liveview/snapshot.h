@@ -16,9 +16,11 @@ std::string SnapshotFileName(const std::tm &t, bool asJpeg);
 // bottom-up and exactly width x 3 bytes each) to `folder`/<name> (a "/" is put
 // between them only when the folder does not end with one); an existing file of
 // that name is replaced. JPEG: quality 75, 4:2:0 sampling. BMP: 24 bits, rows
-// bottom-up, each padded to a multiple of 4 bytes. Returns 1 when the file was
-// written, 0 otherwise: an empty folder (nothing is written to the root), a
-// folder that does not exist or cannot be written, an encoder failure.
+// bottom-up, each padded to a multiple of 4 bytes. The file is written whole or
+// not at all (a temporary name in the folder, then a rename): a failure leaves
+// the folder as it was. Returns 1 when the file was written, 0 otherwise: an
+// empty folder (nothing is written to the root), a folder that does not exist
+// or cannot be written, a write that fails (a full disk), an encoder failure.
 int SaveSnapshot(std::string folder, const uint8_t *image, int width, int height, int asJpeg);
 // The same at the local time of `now` (tests).
 int SaveSnapshotAt(const std::string &folder, const uint8_t *image, int width, int height, int asJpeg,

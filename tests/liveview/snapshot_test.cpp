@@ -7,9 +7,12 @@
 
 #include <QImage>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sys/resource.h>
 
 using namespace vexlo;
 using namespace vexlo::test;
@@ -46,6 +49,50 @@ uint32_t U32At(const std::string &s, size_t offset)
 uint16_t U16At(const std::string &s, size_t offset)
 {
     return static_cast<uint16_t>(static_cast<uint8_t>(s[offset]) | static_cast<uint8_t>(s[offset + 1]) << 8);
+}
+
+// While it lives, every write past `bytes` into a file fails (EFBIG; the
+// signal that would end the process is ignored), as on a disk that fills up
+// midway through a file.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldAction = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_old.rlim_max};
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldAction);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool Set() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldAction)(int) = nullptr;
+    bool m_set = false;
+};
+
+// The folder's files as name -> bytes, and as name -> size (readable when they differ).
+std::map<std::string, std::string> FolderFiles(const std::string &folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto &e : std::filesystem::directory_iterator(folder))
+        files[e.path().filename().string()] = ReadAll(e.path().string());
+    return files;
+}
+
+std::map<std::string, size_t> Sizes(const std::map<std::string, std::string> &files)
+{
+    std::map<std::string, size_t> sizes;
+    for (const auto &[name, bytes] : files)
+        sizes[name] = bytes.size();
+    return sizes;
 }
 
 } // namespace
@@ -129,6 +176,7 @@ TEST(Snapshot, JpegDecodesBackWithTheTopRowOnTop)
     ASSERT_EQ(SaveSnapshotAt(dir.Path() + "/", picture.data(), 640, 480, 1, LocalTime(2007, 5, 28, 13, 45, 1)), 1);
     const std::string jpeg = ReadAll(dir / "070528T134501.jpg");
     ASSERT_GT(jpeg.size(), 100u);
+    EXPECT_EQ(jpeg, EncodeJpeg(picture, 640, 480, 75)); // the encoder's bytes, as they are
     CJpegDecoder decoder;
     std::vector<uint8_t> back(640 * 480 * 4); // the decoder's drawn form: 4-byte pixels, top-down
     uint16_t w = 0, h = 0;
@@ -168,4 +216,45 @@ TEST(Snapshot, EmptyOrMissingFolderFails)
         EXPECT_EQ(SaveSnapshot(dir / "missing/deeper", picture.data(), 8, 8, asJpeg), 0);
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+TEST(Snapshot, AWriteThatFailsMidwayLeavesTheFolderAsItWas)
+{
+    // Both forms of a 640 x 480 picture are far larger than the limit: the
+    // write stops inside the pixels. The folder is empty, or holds an earlier
+    // snapshot of the same name; either way it is left as it was, with no
+    // partial picture and no temporary file.
+    const std::time_t when = LocalTime(2007, 5, 28, 13, 45, 1);
+    const auto noise = [](uint32_t seed) {
+        std::vector<uint8_t> p(640 * 480 * 3);
+        for (uint8_t &b : p) {
+            seed = seed * 1664525u + 1013904223u;
+            b = static_cast<uint8_t>(seed >> 24);
+        }
+        return p;
+    };
+    const std::vector<uint8_t> earlier = noise(1), later = noise(2);
+    constexpr rlim_t kLimit = 4096;
+    for (int asJpeg : {0, 1}) {
+        for (bool withEarlier : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "asJpeg " << asJpeg << ", earlier file " << withEarlier);
+            TempDir dir;
+            if (withEarlier) {
+                ASSERT_EQ(SaveSnapshotAt(dir.Path(), earlier.data(), 640, 480, asJpeg, when), 1);
+            }
+            const auto before = FolderFiles(dir.Path());
+            for (const auto &[name, bytes] : before)
+                ASSERT_GT(bytes.size(), kLimit) << name;
+            int saved = -1;
+            {
+                FileSizeLimit limit(kLimit);
+                ASSERT_TRUE(limit.Set());
+                saved = SaveSnapshotAt(dir.Path(), later.data(), 640, 480, asJpeg, when);
+            }
+            EXPECT_EQ(saved, 0);
+            const auto after = FolderFiles(dir.Path());
+            EXPECT_EQ(Sizes(after), Sizes(before));
+            EXPECT_TRUE(after == before) << "a file's bytes changed";
+        }
+    }
 }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace vexlo {
@@ -52,13 +53,18 @@ void RecordPage::TakeLocalSettings()
 
 void RecordPage::ReturnLocalSettings()
 {
-    // Each folder is made as its path is stored.
+    // The receive thread copies the record and snapshot folders while a stream
+    // runs: the paths are stored under their lock, and the folders made after,
+    // without it.
     CSettingINI &s = Context().settings;
-    s.m_strRecordPath = m_strRecordPath;
-    CreateFolder(s.m_strRecordPath, Context().notifier);
-    s.m_strSnapshotPath = m_strSnapshotPath;
-    CreateFolder(s.m_strSnapshotPath, Context().notifier);
-    s.m_strTriggerWavPath = m_strAlarmAudioPath;
+    {
+        std::lock_guard lock(LocalPathMutex());
+        s.m_strRecordPath = m_strRecordPath;
+        s.m_strSnapshotPath = m_strSnapshotPath;
+        s.m_strTriggerWavPath = m_strAlarmAudioPath;
+    }
+    CreateFolder(m_strRecordPath, Context().notifier);
+    CreateFolder(m_strSnapshotPath, Context().notifier);
 }
 
 bool RecordPage::OnInitDialog()

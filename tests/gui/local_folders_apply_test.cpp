@@ -1,0 +1,127 @@
+// The File Path page's APPLY while the client runs against the simulator: the
+// record and snapshot folders are stored on the UI thread while the receive
+// thread starts alarm recordings in the record folder and saves snapshots in
+// the snapshot folder. Under ThreadSanitizer a folder read beside the store is
+// a reported race; in every build the recordings and snapshots land in the
+// folders the page stored.
+#include "setup/pages/file_path_page.h"
+
+#include "support/client_run.h"
+#include "support/devicesim_process.h"
+#include "support/qt_app.h"
+#include "support/recording_notifier.h"
+#include "support/temp_dir.h"
+#include "support/time_scale.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+using namespace vexlo;
+using namespace vexlo::test;
+
+namespace {
+
+class NoExchange final : public CommandExchange {
+public:
+    std::string SessionId() const override { return {}; }
+    int Send(const CgiRequest &, std::span<const uint8_t>, std::span<uint8_t>, size_t *, std::stop_token) override
+    {
+        return 0;
+    }
+};
+
+size_t FilesIn(const std::string &folder, const std::string &prefix = "")
+{
+    std::error_code ec;
+    size_t n = 0;
+    for (const auto &e : std::filesystem::directory_iterator(folder, ec))
+        n += e.path().filename().string().starts_with(prefix) ? 1 : 0;
+    return n;
+}
+
+TEST(LocalFoldersDuringAStream, FilePathApplyWhileAlarmsRecordAndSnapshotsAreSaved)
+{
+    ScopedTimeScale scale(0.1);
+    RecordingNotifier notes;
+    DevicesimProcess sim;
+    std::string error;
+    ASSERT_TRUE(sim.Start({"--model", "K3T1", "--account", "admin:secret:30"}, &error)) << error;
+    ASSERT_EQ(sim.Control("stream fps=30"), "OK");
+    ClientProgramFolder folder(sim.Port(), "admin");
+
+    // The folders the page switches between, with names too long for a
+    // string's inline buffer. The second record folder cannot be made, so an
+    // alarm calls for a recording again at every frame while it is stored.
+    TempDir dir;
+    const std::string records[2] = {dir / "records-of-the-alarm-recorder", dir / "no-parent/records-never-made"};
+    const std::string snapshots[2] = {dir / "snapshots-in-the-first-folder", dir / "snapshots-in-the-second-folder"};
+
+    // The page as the setup sheet makes it over the running client's settings.
+    SysCfgCopies sections;
+    std::mutex sectionsLock;
+    uint8_t turboStep = 5;
+    NoExchange exchange;
+    std::unique_ptr<PageContext> context;
+    std::unique_ptr<RecordPage> page;
+
+    constexpr int kApplies = 300;
+    constexpr int kAlarmPeriod = 20; // applies between changes of the alarm word
+    enum class Phase { Live, Churn, Closing } phase = Phase::Live;
+    int applies = 0;
+    bool alarm = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    const int exitCode = RunClient(
+        folder, "secret",
+        [&](CVexloDlg *window) {
+            if (!window || phase == Phase::Closing)
+                return;
+            auto close = [&] {
+                phase = Phase::Closing;
+                page.reset();
+                window->OnCommand(8202);
+            };
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the run did not end; " << applies << " applies";
+                close();
+                return;
+            }
+            if (phase == Phase::Live) {
+                if (g_lpApp->m_dwShownFrames.load() < 30)
+                    return;
+                context = std::make_unique<PageContext>(PageContext{DeviceSession{}, sections, sectionsLock,
+                                                                    g_lpApp->m_Setting, turboStep, notes, exchange, 1.0f});
+                page = std::make_unique<RecordPage>(*context);
+                page->TakeLocalSettings();
+                phase = Phase::Churn;
+            }
+            if (applies % kAlarmPeriod == 0) {
+                alarm = !alarm;
+                ASSERT_EQ(sim.Control(alarm ? "stream e128=0x1" : "stream e128=-"), "OK");
+            }
+            page->m_strRecordPath = records[applies % 2];
+            page->m_strSnapshotPath = snapshots[(applies / 3) % 2];
+            page->ReturnLocalSettings();
+            window->OnSnapshoot();
+            if (++applies == kApplies)
+                close();
+        },
+        5);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(applies, kApplies);
+
+    // Snapshots in both folders, alarm recordings in the one that could be made.
+    EXPECT_GT(FilesIn(snapshots[0]), 0u);
+    EXPECT_GT(FilesIn(snapshots[1]), 0u);
+    EXPECT_GT(FilesIn(records[0], "ALARM_MJPEG_"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(records[1]));
+    // The only message: the record folder that cannot be made, at its applies.
+    for (const std::string &shown : notes.Shown())
+        EXPECT_NE(shown.find(records[1]), std::string::npos) << shown;
+}
+
+} // namespace
