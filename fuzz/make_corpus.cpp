@@ -6,6 +6,7 @@
 // runs in this process on 127.0.0.1. Each input starts with the bytes its
 // target reads as options (see the target's file).
 #include "backup/core/cd_burner.h"
+#include "backup/core/disc_write_rules.h"
 #include "backup/core/player_link_message.h"
 #include "core/address_book_file.h"
 #include "core/settings.h"
@@ -717,7 +718,7 @@ bool SetupAndDiscSeeds()
             return false;
         burner.SetPlayerProgram(player, "VideoPlayer");
         burner.SetChoice(0, false, folder / name, appendPlayer);
-        return burner.Burn() == 1 && burner.LastResult() == 0;
+        return burner.Burn() == 1 && burner.LastResult() == static_cast<int>(BurnResult::Ok);
     };
     if (!burn("CH01_0001.DVR", false))
         return false;

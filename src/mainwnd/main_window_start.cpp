@@ -27,21 +27,13 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <new>
 
 namespace vexlo {
 namespace {
 
-constexpr size_t kInfModelAt = SysCfgINF::kModelTextAt;       // 8 bytes of model text
-constexpr size_t kSystemNameAt = SysCfgSYSTEM::kTitleAt;      // 16 bytes of device name
-constexpr size_t kSystemNameMax = SysCfgSYSTEM::kTitleBytes;
 constexpr uint8_t kAlarmFixValue = 12; // ALARM's source bits: 0 is rewritten as 12
-constexpr size_t kSecureCountAt = SysCfgSECURE::kMaxAccountsAt;
-constexpr size_t kSecureBitsAt = SysCfgSECURE::kLoginRecordAt;
-constexpr size_t kSecureNamesAt = SysCfgSECURE::kNamesAt;
-constexpr size_t kSecureNameBytes = SysCfgSECURE::kTextBytes;
 
 constexpr int kControlSlowForward = 8231;
 
@@ -131,36 +123,30 @@ uint8_t UserClassOfLevel(uint16_t level)
     }
 }
 
-std::string SystemDeviceName(std::span<const uint8_t> system)
+std::string SystemDeviceName(std::span<const uint8_t, kSysCfgSYSTEMBytes> system)
 {
-    if (system.size() <= kSystemNameAt)
-        return {};
-    const auto field = system.subspan(kSystemNameAt, std::min(kSystemNameMax, system.size() - kSystemNameAt));
-    const auto end = std::find(field.begin(), field.end(), uint8_t{0});
-    return std::string(field.begin(), end);
+    return SysCfgSYSTEM::Unpack(system).title;
 }
 
-bool FixLmt816Model(std::span<uint8_t> inf)
+bool FixLmt816Model(std::array<uint8_t, kSysCfgINFBytes> &inf)
 {
-    static constexpr char kModel[] = "LMT-816";
-    if (inf.size() < kInfModelAt + 8 || std::memcmp(inf.data() + kInfModelAt, kModel, 7) != 0)
+    static constexpr std::string_view kModel = "LMT-816";
+    SysCfgINF model = SysCfgINF::Unpack(inf);
+    if (!model.modelText.starts_with(kModel))
         return false;
-    std::fill_n(inf.begin() + kInfModelAt, 8, uint8_t{0});
-    std::memcpy(inf.data() + kInfModelAt, kModel, 7);
+    // Sent back even when it held just these characters.
+    model.modelText = kModel;
+    inf = model.Pack();
     return true;
 }
 
-bool SecureUserStartsRecording(std::span<const uint8_t> secure, std::string_view user)
+bool SecureUserStartsRecording(std::span<const uint8_t, kSysCfgSECUREBytes> secure, std::string_view user)
 {
-    if (secure.size() < kSecureNamesAt)
-        return false;
-    const size_t held = (secure.size() - kSecureNamesAt) / kSecureNameBytes;
-    const size_t count = std::min<size_t>(secure[kSecureCountAt], held);
+    const SysCfgSECURE model = SysCfgSECURE::Unpack(secure);
+    const size_t count = std::min<size_t>(model.maxAccounts, model.listedNames.size());
     for (size_t i = 0; i < count; ++i) {
-        const auto field = secure.subspan(kSecureNamesAt + i * kSecureNameBytes, kSecureNameBytes);
-        const std::string name(field.begin(), std::find(field.begin(), field.end(), uint8_t{0}));
-        if (name == user)
-            return i < 8 && (secure[kSecureBitsAt] >> i & 1) != 0;
+        if (model.listedNames[i] == user)
+            return i < 8 && (model.loginRecordFlags >> i & 1) != 0;
     }
     return false;
 }

@@ -13,6 +13,7 @@
 
 #include "core/attached_device_list.h"
 #include "core/helpers.h"
+#include "core/sys_cfg_copies.h"
 #include "mainwnd/strip_buttons.h"
 #include "mainwnd/vexlo_dlg.h"
 #include "net/login_exchange.h"
@@ -63,19 +64,18 @@ std::optional<uint8_t> StartCurrentEntry(ModelFamily family, bool multiChannel, 
 // 0 GUEST (2), any other NORMAL USER (3).
 uint8_t UserClassOfLevel(uint16_t level);
 
-// The device name at byte 20 of the SYSTEM section: at most 16 bytes, up to
-// the first zero byte.
-std::string SystemDeviceName(std::span<const uint8_t> system);
+// The device name: the SYSTEM section's title (16 bytes, up to the first zero).
+std::string SystemDeviceName(std::span<const uint8_t, kSysCfgSYSTEMBytes> system);
 
-// The INF section's model text at byte 24 begins "LMT-816": its 8 bytes become
-// "LMT-816" and a zero byte. False (and nothing changed) for any other text.
-bool FixLmt816Model(std::span<uint8_t> inf);
+// The INF section's model text begins "LMT-816": its 8 bytes become "LMT-816"
+// and a zero byte. False (and nothing changed) for any other text.
+bool FixLmt816Model(std::array<uint8_t, kSysCfgINFBytes> &inf);
 
 // Whether the SECURE section has `user` start a manual recording when it logs
-// in: the first listed user of that name (the count at byte 2, clamped to the
-// 11 names the section holds, 16-byte names from byte 8) with its bit set in
-// byte 3 (users 0-7 only).
-bool SecureUserStartsRecording(std::span<const uint8_t> secure, std::string_view user);
+// in: the first user of that name in the section's user list (the maximum of
+// accounts counts it, clamped to the 11 names the section holds) with its bit
+// set in the login-record flags (users 0-7 only).
+bool SecureUserStartsRecording(std::span<const uint8_t, kSysCfgSECUREBytes> secure, std::string_view user);
 
 // ---- The start ----
 

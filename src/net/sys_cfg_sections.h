@@ -172,17 +172,22 @@ struct SysCfgIP : SysCfgSectionModel<SysCfgIP, kSysCfgIPBytes> {
     }
 };
 
-// Section 2: SECURE, five account slots.
+// Section 2: SECURE, five account slots. The main window's start reads the
+// same bytes as a user list (listedNames): 16-byte names from +8 on, as many as
+// the section holds, counted by the maximum at +2; past the five slots' names
+// that list runs over the passwords, levels and life times.
 struct SysCfgSECURE : SysCfgSectionModel<SysCfgSECURE, kSysCfgSECUREBytes> {
     static constexpr int kSlots = 5;
     static constexpr size_t kMaxAccountsAt = 2, kLoginRecordAt = 3, kNamesAt = 8, kPasswordsAt = 88, kTextBytes = 16,
                             kLevelsAt = 168, kLifeTimesAt = 176;
+    static constexpr size_t kListedNames = (kSysCfgSECUREBytes - kNamesAt) / kTextBytes; // 11
     uint8_t maxAccounts = 0;
     uint8_t loginRecordFlags = 0; // bit i: slot i
     std::array<std::string, kSlots> names;     // empty: a free slot
     std::array<std::string, kSlots> passwords;
     std::array<uint8_t, kSlots> levels{};      // 30, 20, 10, 0
     std::array<int32_t, kSlots> lifeTimes{};   // minutes; -1 no limit
+    std::array<std::string, kListedNames> listedNames; // read only by the start
     template <class V> void Fields(V &v)
     {
         v.U8(maxAccounts, kMaxAccountsAt);
@@ -193,6 +198,8 @@ struct SysCfgSECURE : SysCfgSectionModel<SysCfgSECURE, kSysCfgSECUREBytes> {
             v.U8(levels[i], kLevelsAt + i);
             v.I32(lifeTimes[i], kLifeTimesAt + 4 * i);
         }
+        for (size_t i = 0; i < kListedNames; ++i)
+            v.Text(listedNames[i], kNamesAt + kTextBytes * i, kTextBytes);
     }
 };
 

@@ -77,6 +77,7 @@ TEST(DiscWriteRules, NamesSpaceClashesAndTexts)
 
     EXPECT_EQ(BurnResultText(6), "Write CD Error : user aborted");
     EXPECT_EQ(BurnResultText(42), "Write CD Error : unknown error");
+    EXPECT_EQ(BurnResultText(static_cast<int>(BurnResult::NotBurned)), ""); // its failure says why
     EXPECT_EQ(ImportFailureText(3), "There was a read error while importing the track!");
     EXPECT_EQ(ImportFailureText(9), "There was an unknown error while importing the track!");
     EXPECT_EQ(SplitFilePath("/data/backup/CH01_0001.dvr").folder, "/data/backup/");
@@ -121,7 +122,7 @@ TEST_F(CdBurnerTest, BurnsTheFileAndThePlayerAndAppendsASecondSession)
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(burner.Burn(), 1);
         const std::string trace = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(burner.LastResult(), 0);
+        EXPECT_EQ(burner.LastResult(), static_cast<int>(BurnResult::Ok));
         // The session was activated only after libburn's write thread said it
         // had ended (it frees the drive's buffer after reporting the drive idle).
         EXPECT_NE(trace.find("Write thread on drive"), std::string::npos) << trace;
@@ -149,7 +150,7 @@ TEST_F(CdBurnerTest, BurnsTheFileAndThePlayerAndAppendsASecondSession)
         m_notifier.Clear();
         ASSERT_TRUE(Prepare(burner, "CH01_0002.dvr", true, false));
         EXPECT_EQ(burner.Burn(), 1);
-        EXPECT_EQ(burner.LastResult(), 0);
+        EXPECT_EQ(burner.LastResult(), static_cast<int>(BurnResult::Ok));
     }
     const ImageListing second = ReadImage(m_image);
     ASSERT_TRUE(second.ok);
@@ -237,7 +238,67 @@ TEST_F(CdBurnerTest, CancelAsksTheDriveAndWaitsForItToBeIdle)
     test::WriteFileBytes(m_download, "small");
     ASSERT_TRUE(Prepare(burner, "small.dvr", false, false));
     EXPECT_EQ(burner.Burn(), 1);
-    EXPECT_EQ(burner.LastResult(), 0);
+    EXPECT_EQ(burner.LastResult(), static_cast<int>(BurnResult::Ok));
+}
+
+// A burn whose write never began is not burned: the drive does not open, the
+// chosen drive is not in the list, the disc's last session does not import,
+// the download is gone before the merge. Each shows its own text, as before,
+// and leaves the image as it was.
+TEST_F(CdBurnerTest, ABurnThatNeverBeganIsNotBurned)
+{
+    // A first session, so that a broken copy of it can stand for a disc
+    // whose session does not read.
+    {
+        CCdBurner burner;
+        ASSERT_TRUE(Prepare(burner, "first.dvr", false, false));
+        ASSERT_EQ(burner.Burn(), 1);
+        ASSERT_EQ(burner.LastResult(), static_cast<int>(BurnResult::Ok));
+    }
+    const std::string session = test::ReadFileBytes(m_image);
+    const std::string cut = m_dir / "cut.iso";
+    // The superblocks stay; the directory records behind them are gone.
+    test::WriteFileBytes(cut, session.substr(0, 18 * 2048));
+    const std::string missing = m_dir / "missing/disc.iso";
+    const std::string gone = m_dir / "gone.dvr";
+
+    struct Case {
+        const char *what;
+        std::string image; // the drive's image file
+        int driveIndex;
+        std::string source; // the download
+        int returned;
+        std::vector<std::string> shown;
+    } const cases[] = {
+        {"the drive does not open", missing, 0, m_download, 1, {"Device could not be opened: stdio:" + missing}},
+        {"no such drive in the list", m_image, 3, m_download, 1, {"Device could not be opened: "}},
+        {"the last session does not import", cut, 0, m_download, 1,
+            {"There was a read error while importing the track!"}},
+        {"the download is gone before the merge", m_image, 0, gone, 1,
+            {"Could not open file: " + gone + ".", "There was an error while merging tracks!"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_notifier.Clear();
+        const std::string before = std::filesystem::exists(c.image) ? test::ReadFileBytes(c.image) : "";
+        CCdBurner burner;
+        ASSERT_EQ(burner.Init(c.source, &m_progress, {c.image}, false), 1);
+        burner.SetChoice(c.driveIndex, false, m_dir / "second.dvr", false);
+        EXPECT_EQ(burner.Burn(), c.returned);
+        EXPECT_EQ(burner.LastResult(), static_cast<int>(BurnResult::NotBurned));
+        EXPECT_EQ(m_notifier.Shown(), c.shown);
+        if (!before.empty()) {
+            EXPECT_EQ(test::ReadFileBytes(c.image), before);
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(missing));
+
+    // A burner that was never made ready burns nothing.
+    m_notifier.Clear();
+    CCdBurner unready;
+    EXPECT_EQ(unready.Burn(), 0);
+    EXPECT_EQ(unready.LastResult(), static_cast<int>(BurnResult::NotBurned));
+    EXPECT_TRUE(m_notifier.Shown().empty());
 }
 
 size_t ThreadCount()

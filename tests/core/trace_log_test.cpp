@@ -162,9 +162,24 @@ TEST(DebugTrace, EveryOpenEmptiesTheFileAndDiagnosticsGoToStandardError)
     EXPECT_FALSE(again.Open(dir / "missing/")); // a missing folder: no file
 }
 
+// TraceOut takes the routines' messages and writes them nowhere: not to the
+// standard streams, not to DebugTrace.log, not to trace.log, with both open.
 TEST(DebugTrace, TraceOutAcceptsAnyArgumentsAndWritesNothing)
 {
+    TempDir dir;
+    CDebugTrace trace;
+    ASSERT_TRUE(trace.Open(dir / ""));
+    InitTraceLog(300, dir / "");
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     TraceOut("CVexloApp::InitInstance: %d %s", 5, "text");
     TraceOut("CVexloApp::ExitInstance");
-    SUCCEED();
+    TraceOut("%s %p %f", std::string("not a C string"), nullptr, 1.5);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    CloseTraceLog();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(ReadFileBytes(dir / "DebugTrace.log"), "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "trace.log"));
 }

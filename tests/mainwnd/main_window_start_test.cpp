@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -158,6 +160,76 @@ TEST(MainWindowStartRules, SecureUserList)
     EXPECT_TRUE(SecureUserStartsRecording(secure, "abcdefghijklmnop"));
 }
 
+// The start's section reads and its INF fix written out byte by byte at the
+// layout's offsets: the reference the typed models must match, byte for byte.
+namespace by_offset {
+
+std::string DeviceName(const std::array<uint8_t, kSysCfgSYSTEMBytes> &system)
+{
+    const auto field = std::span(system).subspan(20, 16);
+    return std::string(field.begin(), std::find(field.begin(), field.end(), uint8_t{0}));
+}
+
+bool FixModel(std::array<uint8_t, kSysCfgINFBytes> &inf)
+{
+    if (std::memcmp(inf.data() + 24, "LMT-816", 7) != 0)
+        return false;
+    std::fill_n(inf.begin() + 24, 8, uint8_t{0});
+    std::memcpy(inf.data() + 24, "LMT-816", 7);
+    return true;
+}
+
+bool StartsRecording(const std::array<uint8_t, kSysCfgSECUREBytes> &secure, std::string_view user)
+{
+    const size_t count = std::min<size_t>(secure[2], (secure.size() - 8) / 16);
+    for (size_t i = 0; i < count; ++i) {
+        const auto field = std::span(secure).subspan(8 + 16 * i, 16);
+        if (std::string(field.begin(), std::find(field.begin(), field.end(), uint8_t{0})) == user)
+            return i < 8 && (secure[3] >> i & 1) != 0;
+    }
+    return false;
+}
+
+} // namespace by_offset
+
+// Random sections whose text fields hold a few short names (so that the user
+// list finds them at any place), names that fill their field, and the prefix
+// of the model text: the models read and write what the offsets did.
+TEST(MainWindowStartRules, SectionReadsAndTheModelFixMatchTheLayoutByteForByte)
+{
+    std::mt19937 random(20240611);
+    const auto byte = [&] { return static_cast<uint8_t>(random() & 0xFF); };
+    static constexpr std::string_view kTexts[] = {"admin", "guest", "LMT-816", "LMT-816S", "LMT-81",
+                                                  "abcdefghijklmnop", "", "user"};
+    const auto text = [&] { return kTexts[random() % std::size(kTexts)]; };
+    const auto put = [&](auto &image, size_t at, size_t width, std::string_view t) {
+        for (size_t k = 0; k < width; ++k)
+            image[at + k] = k < t.size() ? static_cast<uint8_t>(t[k]) : k == t.size() ? uint8_t{0} : byte();
+    };
+    for (int round = 0; round < 2000; ++round) {
+        SCOPED_TRACE(round);
+        std::array<uint8_t, kSysCfgSYSTEMBytes> system;
+        std::array<uint8_t, kSysCfgINFBytes> inf;
+        std::array<uint8_t, kSysCfgSECUREBytes> secure;
+        for (const std::span<uint8_t> image : {std::span<uint8_t>(system), std::span<uint8_t>(inf),
+                                               std::span<uint8_t>(secure)})
+            std::generate(image.begin(), image.end(), byte);
+        put(system, 20, 16, text());
+        put(inf, 24, 8, text());
+        for (size_t at = 8; at + 16 <= secure.size(); at += 16)
+            put(secure, at, 16, text());
+        if (round % 2 == 0)
+            secure[2] = static_cast<uint8_t>(random() % 12);
+
+        EXPECT_EQ(SystemDeviceName(system), by_offset::DeviceName(system));
+        for (const std::string_view user : kTexts)
+            EXPECT_EQ(SecureUserStartsRecording(secure, user), by_offset::StartsRecording(secure, user)) << user;
+        std::array<uint8_t, kSysCfgINFBytes> fixed = inf, reference = inf;
+        EXPECT_EQ(FixLmt816Model(fixed), by_offset::FixModel(reference));
+        EXPECT_EQ(fixed, reference);
+    }
+}
+
 // ---- Against the simulated device ----
 
 class MainWindowStartTest : public test::SimFixture {
@@ -233,6 +305,41 @@ TEST_F(MainWindowStartTest, FamilyARecorderQueriesFixesAndKeys)
     EXPECT_EQ(m_app->m_byUserClass.load(), 0);
     EXPECT_EQ(m_sim.GetDevice().Sections().Get("INF")->substr(24, 8), std::string("LMT-816\0", 8));
     EXPECT_EQ(g_FrameHeaderParser.m_bNewHeader.load(), 1u);
+}
+
+// What the start reads and sends through the section models is what the
+// layout's offsets read and wrote: the device name from the SYSTEM the device
+// served, and the body of the INF it sends back, byte for byte (a model text
+// of another device is not sent back).
+TEST_F(MainWindowStartTest, SectionsReadAndSentAsTheLayoutsOffsetsHaveThem)
+{
+    Start("K9P2");
+    const std::string served = *m_sim.GetDevice().Sections().Get("INF");
+    const std::string system = *m_sim.GetDevice().Sections().Get("SYSTEM");
+    std::array<uint8_t, kSysCfgSYSTEMBytes> systemBytes;
+    std::copy(system.begin(), system.end(), systemBytes.begin());
+    const std::string kModels[] = {served.substr(24, 8), std::string("LMT-816\0", 8), "LMT-814X"};
+    for (const std::string &model : kModels) {
+        SCOPED_TRACE(model);
+        std::string inf = served;
+        inf.replace(24, 8, model);
+        ASSERT_TRUE(m_sim.GetDevice().Sections().Set("INF", inf));
+        m_sim.Log().Clear();
+        ASSERT_EQ(CMainWindowStart().StartQuery(), 1);
+
+        std::array<uint8_t, kSysCfgINFBytes> expected;
+        std::copy(inf.begin(), inf.end(), expected.begin());
+        std::vector<std::string> sent;
+        if (by_offset::FixModel(expected))
+            sent.emplace_back(expected.begin(), expected.end());
+        std::vector<std::string> bodies;
+        for (const auto &e : m_sim.Log().Entries())
+            if (e.target.starts_with("/SetSysCfg.cgi?Option=INF&"))
+                bodies.push_back(e.raw.substr(e.raw.size() - std::min(e.raw.size(), kSysCfgINFBytes)));
+        EXPECT_EQ(bodies, sent);
+        EXPECT_EQ(*m_sim.GetDevice().Sections().Get("INF"), sent.empty() ? inf : sent.front());
+        EXPECT_EQ(m_app->m_strDeviceName, by_offset::DeviceName(systemBytes));
+    }
 }
 
 TEST_F(MainWindowStartTest, MultiChannelRecorderRefreshesItsSlaves)

@@ -97,6 +97,9 @@ std::vector<FieldCase> Cases()
         NUM(SysCfgSECURE, levels[4], 172, 1),
         NUM(SysCfgSECURE, lifeTimes[0], 176, 4),
         NUM(SysCfgSECURE, lifeTimes[4], 192, 4),
+        TEXT(SysCfgSECURE, listedNames[0], 8, 16),
+        TEXT(SysCfgSECURE, listedNames[5], 88, 16),
+        TEXT(SysCfgSECURE, listedNames[10], 168, 16),
 
         NUM(SysCfgDNS, autoDns, 3, 1),
         IP(SysCfgDNS, server, 4),

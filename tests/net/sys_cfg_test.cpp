@@ -4,6 +4,7 @@
 #include "net/cgi_channel.h"
 
 #include "net/sim_fixture.h"
+#include "sim_profiles.h"
 #include "sim_sections.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,28 @@ TEST(UnpackSysCfgAll, PppoeCopyByFirmware)
 }
 
 // --- Against the simulated device -------------------------------------------
+
+// The demo device's SYSTEM of each model: the mail continuation (+4..+35) is
+// its text and zeros up to the field's end; families A and B keep their title
+// at +20 inside it, C and D hold nothing behind the text. The four bytes
+// before it are the device's own.
+TEST(DemoDeviceSections, SystemContinuationIsZeroFilledBehindItsText)
+{
+    using devicesim::Family;
+    for (const char *model : {"K9P2", "K9P4", "K9P6", "K3T1", "K5L1", "K7Z3", "K7Z5", "K7Z7"}) {
+        SCOPED_TRACE(model);
+        const auto profile = devicesim::FindProfile(model);
+        ASSERT_TRUE(profile);
+        const int index = devicesim::SectionIndex("SYSTEM");
+        const std::string system = devicesim::SectionStore::DefaultSections(*profile)[static_cast<size_t>(index)];
+        ASSERT_EQ(system.size(), kSysCfgSYSTEMBytes);
+        std::string continuation(32, '\0');
+        if (profile->family == Family::A || profile->family == Family::B)
+            continuation.replace(16, 4 + std::strlen(model), std::string("SIM ") + model);
+        EXPECT_EQ(system.substr(4), continuation);
+        EXPECT_EQ(system.substr(0, 4), devicesim::SectionStore::Pattern(index, kSysCfgSYSTEMBytes).substr(0, 4));
+    }
+}
 
 class SysCfgExchange : public SimFixture, public testing::WithParamInterface<const char *> {
 protected:

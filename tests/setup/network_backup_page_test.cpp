@@ -3,6 +3,7 @@
 // request handed to the download, the jump from the event list, the folder
 // pick, the size edit, and a screenshot.
 #include "backup/backup_progress_dialog.h"
+#include "backup/core/disc_write_rules.h"
 #include "backup/core/player_link.h"
 #include "backup/disc_write_setting_dialog.h"
 #include "platform/paths.h"
@@ -382,7 +383,7 @@ TEST_F(NetworkBackupRunTest, CopyToCdWritesTheDownloadToAnImageFile)
     EXPECT_FALSE(positions.empty());
     EXPECT_FALSE(m_Sheet->ProgressBlock()->State().shown); // the burn's end cleared it
     ASSERT_NE(page.Burner(), nullptr);
-    EXPECT_EQ(page.Burner()->LastResult(), 0);
+    EXPECT_EQ(page.Burner()->LastResult(), static_cast<int>(BurnResult::Ok));
     const test::ImageListing listing = test::ReadImage(image);
     ASSERT_TRUE(listing.ok);
     EXPECT_EQ(listing.volume, "QZBackup");

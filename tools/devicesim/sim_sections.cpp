@@ -117,8 +117,14 @@ std::vector<std::string> SectionStore::DefaultSections(const ModelProfile &profi
         s.password = "";
     });
     FillSection<SysCfgSYSTEM>(sections, "SYSTEM", [&](SysCfgSYSTEM &s) {
-        s.mailContinuation = ""; // the sender fits its first field
-        s.title = "SIM " + profile.productId; // at most 8 characters on the General page
+        // The sender fits its first field: the continuation is empty, its
+        // field zero-filled behind the text as a device leaves it.
+        s.mailContinuation = "";
+        s.Rewrite(s.mailContinuation);
+        // Families A and B keep a title inside it (at most 8 characters on the
+        // General page); C and D have none.
+        if (family == Family::A || family == Family::B)
+            s.title = "SIM " + profile.productId;
     });
     FillSection<SysCfgSNTP>(sections, "SNTP", [&](SysCfgSNTP &s) {
         int zone = 0;

@@ -188,7 +188,7 @@ int CCdBurner::CheckDisc(std::vector<std::string> &texts, std::stop_token stop)
 
 int CCdBurner::Burn()
 {
-    m_iLastResult = 0;
+    m_iLastResult = static_cast<int>(BurnResult::NotBurned);
     if (!m_bReady)
         return 0;
     if (m_strBurnFileName.empty()) {

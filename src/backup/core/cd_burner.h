@@ -77,7 +77,8 @@ public:
     int CheckDisc();
     int CheckDisc(std::vector<std::string> &texts, std::stop_token stop = {});
     // Writes the session; 0 when nothing was attempted, 1 otherwise. The last
-    // result (BurnResult) is kept for the caller.
+    // result (BurnResult) is kept for the caller: Ok only for a written
+    // session, NotBurned when the write never began.
     int Burn() override;
     int LastResult() const { return m_iLastResult; }
     // Cancel: the running burn asks its drive to cancel.
@@ -107,7 +108,7 @@ private:
     bool m_bAppendPlayer = false;
     int m_iDriveIndex = 0;
     uint64_t m_qwExpectedSize = 0;
-    int m_iLastResult = 0;
+    int m_iLastResult = static_cast<int>(BurnResult::NotBurned);
 };
 
 } // namespace vexlo

@@ -361,7 +361,7 @@ BurnOutcome BurnOnDrive(const DiscJobRequest &request, IDiscJobReport &report, c
     int failure = 0;
     ImageOwner image = ReadLastSession(d.drive, failure);
     bool wrote = false;
-    int result = 0;
+    int result = static_cast<int>(BurnResult::NotBurned); // until the write has begun
     std::string text;
     if (!image) {
         text = ImportFailureText(failure);
@@ -464,13 +464,15 @@ BurnOutcome BurnOnDrive(const DiscJobRequest &request, IDiscJobReport &report, c
                     std::this_thread::sleep_for(std::chrono::milliseconds(Ms(Timing::DiscStatusPoll)));
                 }
                 WaitForWriteThreadEnd(report);
-                if (cancelled)
+                if (cancelled) {
                     result = static_cast<int>(BurnResult::UserAborted);
-                else if (isoburn_drive_wrote_well(Iso(d.drive)) != 1
-                    || isoburn_activate_session(Iso(d.drive)) != 1)
+                } else if (isoburn_drive_wrote_well(Iso(d.drive)) != 1
+                    || isoburn_activate_session(Iso(d.drive)) != 1) {
                     result = static_cast<int>(BurnResult::Failed);
-                else
+                } else {
+                    result = static_cast<int>(BurnResult::Ok);
                     progress(1, 100);
+                }
             }
             if (result == static_cast<int>(BurnResult::UserAborted))
                 EndCancelledWrite(d.drive, report);
@@ -485,7 +487,7 @@ BurnOutcome BurnOnDrive(const DiscJobRequest &request, IDiscJobReport &report, c
     outcome.result = result;
     if (!text.empty())
         report.Text(text);
-    else if (wrote && result != 0)
+    else if (wrote && result != static_cast<int>(BurnResult::Ok))
         report.Text(BurnResultText(result));
     return outcome;
 }

@@ -12,6 +12,8 @@
 // vexlo_disc, or a fuzz target); libburn runs threads of its own beneath.
 #pragma once
 
+#include "backup/core/disc_write_rules.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -57,10 +59,11 @@ bool ScanSystemDrives(IDiscJobReport &report);
 int CheckDiscOnDrive(const DiscJobRequest &request, IDiscJobReport &report);
 
 // The burn: 0 when nothing was attempted, 1 otherwise; `result` is the
-// BurnResult. `aborted` is asked once per status poll (Cancel).
+// BurnResult, NotBurned until a write has begun. `aborted` is asked once per
+// status poll (Cancel).
 struct BurnOutcome {
     int returned = 0;
-    int result = 0;
+    int result = static_cast<int>(BurnResult::NotBurned);
 };
 BurnOutcome BurnOnDrive(const DiscJobRequest &request, IDiscJobReport &report, const std::function<bool()> &aborted);
 

@@ -72,6 +72,8 @@ std::string BurnResultText(int result)
         "Write CD Error : user aborted", "Write CD Error : bad message file"};
     if (result >= 0 && result < static_cast<int>(std::size(kTexts)))
         return kTexts[result];
+    if (result == static_cast<int>(BurnResult::NotBurned))
+        return {}; // its failure showed its own text
     return "Write CD Error : unknown error";
 }
 

@@ -54,7 +54,11 @@ struct SplitPath {
 };
 SplitPath SplitFilePath(std::string_view path);
 
-// The burn's results and their texts ("" for success).
+// The burn's results and their texts ("" for success). The numbers cross from
+// the disc work's process to the client ("R" line, disc_job_run.h) and keep
+// their values. NotBurned: the write never began (the drive did not open, there
+// was no disc, the last session did not import, the merge failed); the user saw
+// that failure's own text, so it has none here.
 enum class BurnResult {
     Ok = 0,
     UnknownFormat = 1,
@@ -63,7 +67,8 @@ enum class BurnResult {
     NotAllowed = 4,
     DriveNotAllowed = 5,
     UserAborted = 6,
-    BadMessageFile = 7
+    BadMessageFile = 7,
+    NotBurned = 8
 };
 std::string BurnResultText(int result);
 // The import failures: 0 unknown, 1 generic, 2 drive, 3 read, 4 file system,
