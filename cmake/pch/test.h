@@ -1,7 +1,8 @@
-// Precompiled for each test program: the standard headers, Qt Core's string
-// and byte array, and GoogleTest, which nearly every test file includes. Each
-// file still includes what it uses (the build without precompiled headers
-// proves it).
+// Precompiled for each test program: the standard headers and GoogleTest,
+// which nearly every test file includes. No Qt header: they define `slots`,
+// `signals` and `emit`, which files without Qt may use as names. Each file
+// still includes what it uses (the build without precompiled headers proves
+// it).
 #pragma once
 #include <algorithm>
 #include <array>
@@ -20,9 +21,5 @@
 #include <string_view>
 #include <thread>
 #include <vector>
-
-#include <QByteArray>
-#include <QObject>
-#include <QString>
 
 #include <gtest/gtest.h>
