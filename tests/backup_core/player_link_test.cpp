@@ -305,6 +305,44 @@ TEST_F(PlayerLinkTest, APlayerThatExitsIsReplacedAtTheNextStart)
     EXPECT_TRUE(link.StartedOnce());
 }
 
+// The state letter of process `pid` ('Z' for a zombie), or 0 once no such
+// process is left.
+char ProcessState(int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const size_t close = stat.rfind(')'); // the name in parentheses may hold blanks
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
+}
+
+// A player that ends, on its own or at the download's end, is reaped while the
+// link still stands: no zombie stays under the client until the next start.
+TEST_F(PlayerLinkTest, APlayerThatEndsLeavesNoZombie)
+{
+    struct Case {
+        const char *mode;
+        int blocks; // a download of this many blocks first (its DONE ends the player)
+    } const cases[] = {{"exit", 0}, {"normal", 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::filesystem::remove(Log());
+        ScopedEnv mode("VEXLO_STANDIN_MODE", c.mode);
+        CPlayerLink link(StandIn());
+        ASSERT_EQ(test::StartWithRealWaits(link, Target()), PlayerLinkStart::Linked);
+        const int pid = link.PlayerPid();
+        ASSERT_GT(pid, 0);
+        if (c.blocks > 0) {
+            link.BeginDownload();
+            ASSERT_TRUE(WaitFor([&] { return link.PlayerFollows(); }));
+            Download(link, c.blocks);
+        }
+        ASSERT_TRUE(WaitFor([&] { return HasLine(Log(), "exit"); }));
+        EXPECT_TRUE(WaitFor([&] { return ProcessState(pid) == 0; }, 5000ms)) << "state " << ProcessState(pid);
+        ASSERT_TRUE(WaitFor([&] { return !link.Linked(); }));
+    }
+}
+
 // The real player follows a growing backup file under the lock.
 TEST_F(PlayerLinkTest, RealPlayerAcknowledgesAndFollowsTheDownload)
 {
