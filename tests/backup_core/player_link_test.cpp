@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "platform/thread.h"
 #include "support/media_files.h"
+#include "support/process_state.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
 #include "support/player_start.h"
@@ -305,17 +306,6 @@ TEST_F(PlayerLinkTest, APlayerThatExitsIsReplacedAtTheNextStart)
     EXPECT_TRUE(link.StartedOnce());
 }
 
-// The state letter of process `pid` ('Z' for a zombie), or 0 once no such
-// process is left.
-char ProcessState(int pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    std::getline(in, stat);
-    const size_t close = stat.rfind(')'); // the name in parentheses may hold blanks
-    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 0;
-}
-
 // A player that ends, on its own or at the download's end, is reaped while the
 // link still stands: no zombie stays under the client until the next start.
 TEST_F(PlayerLinkTest, APlayerThatEndsLeavesNoZombie)
@@ -338,7 +328,8 @@ TEST_F(PlayerLinkTest, APlayerThatEndsLeavesNoZombie)
             Download(link, c.blocks);
         }
         ASSERT_TRUE(WaitFor([&] { return HasLine(Log(), "exit"); }));
-        EXPECT_TRUE(WaitFor([&] { return ProcessState(pid) == 0; }, 5000ms)) << "state " << ProcessState(pid);
+        EXPECT_TRUE(WaitFor([&] { return test::ProcessState(pid) == 0; }, 5000ms))
+            << "state " << test::ProcessState(pid);
         ASSERT_TRUE(WaitFor([&] { return !link.Linked(); }));
     }
 }
