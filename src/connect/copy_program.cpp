@@ -22,9 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The program's own files, copied first, in this order.
-constexpr const char *kProgramFiles[] = {"AlarmData.dat", "alarm.wav", "CtrlFile.ini", "vexlo", "VideoPlayer",
-                                         "Setting.ini"};
+// The program's own files, copied first, in this order. vexlo_disc is the disc
+// writer's own process, started from beside the client: a copy without it
+// cannot burn.
+constexpr const char *kProgramFiles[]
+    = {"AlarmData.dat", "alarm.wav", "CtrlFile.ini", "vexlo_disc", "vexlo", "VideoPlayer", "Setting.ini"};
 
 std::string Lower(std::string s)
 {
@@ -100,6 +102,8 @@ CopyProgramReport CopyProgramFiles(const std::string &source, const std::string 
             report.failures.push_back("(stopped)");
             return report;
         }
+        // The bytes and the permission bits: the programs keep their run bit,
+        // also over an older copy.
         fs::copy_file(src + table[i], dst + table[i], fs::copy_options::overwrite_existing, ec);
         if (ec)
             report.failures.push_back(table[i]);

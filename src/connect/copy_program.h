@@ -33,7 +33,8 @@ struct CopyProgramReport {
 };
 
 // Copies `table` from `source` to `destination` (each taken with one trailing
-// "/"), creating the folders the table needs, then writes "Record Path",
+// "/"), each file with its bytes and permission bits (the programs keep their
+// run bit), creating the folders the table needs, then writes "Record Path",
 // "Snapshot Path" (the destination) and "Trigger Wav Path" (destination +
 // "alarm.wav") into the destination's Setting.ini, keeping its other lines.
 // `progress` receives (i + 1) * 100 / N after file i. A stop request ends the

@@ -186,7 +186,8 @@ public:
     int DestroyWindow();
     // Command 32773: full screen on, or back. The title bar's 8201 only enters.
     void OnFitScreen();
-    // Back from full screen to the layout's window, centred on the work area.
+    // Back from full screen to the layout's window, centred on the work area,
+    // with the control panel the device-change road gives for the same state.
     void LeaveFullScreen();
 
     // ---- Any thread ----
@@ -290,8 +291,17 @@ private:
     void PlaceWindowOn(const QRect &r);
     // The first full-screen frame's change of the window (UI thread).
     void ShowFullScreenWindow();
+    // The panel's plan for the current device, rights and layout, numbered in
+    // the order plans are made (any thread). The one decision of the panel's
+    // keys and fold buttons: the device-change road and the way back from full
+    // screen both take it; only the device-change road publishes the plan's
+    // hot-point mode.
+    enum class HotPointWrite { Publish, Leave };
+    PanelPlan PlanForCurrentDevice(uint64_t &sequence, HotPointWrite hotPoint);
     // Applies a plan unless a later one was applied already.
     void ApplyPanelPlan(const PanelPlan &plan, uint64_t sequence);
+    // The panel's keys and the fold buttons of `plan` (UI thread).
+    void ApplyPanelKeys(const PanelPlan &plan);
 
     MainWindowLinks m_Links;
 
@@ -313,6 +323,10 @@ private:
     std::atomic<bool> m_bFullScreen{false};
     std::atomic<bool> m_bFullScreenPending{false};
     std::atomic<bool> m_bPanelUnfolded{false};
+    // The PTZ key's visibility when full screen hid the panel (UI thread): the
+    // panel's plan only moves that key, so the way back puts its visibility
+    // back first. Empty while no full-screen switch has hidden it.
+    std::optional<bool> m_bPtzShownBeforeFullScreen;
 
     // The status, header and alarm texts: written by any thread, painted by the
     // UI thread; one lock for all three, and no writer goes on without it.

@@ -22,6 +22,8 @@
 #include <QMoveEvent>
 #include <QScreen>
 
+#include <algorithm>
+
 namespace vexlo {
 namespace {
 
@@ -97,6 +99,8 @@ void CVexloDlg::ShowFullScreenWindow()
     m_PowerButton.hide();
     m_UnfoldButton.hide();
     m_FoldButton.hide();
+    if (!m_bPtzShownBeforeFullScreen)
+        m_bPtzShownBeforeFullScreen = !m_PanelButtons[kKeyPtzControl].isHidden();
     for (CVtxButton &button : m_PanelButtons)
         button.hide();
 }
@@ -118,47 +122,29 @@ void CVexloDlg::LeaveFullScreen()
     ChannelBar().Show(0);
     ShowFunctionPanel(1);
 
-    const uint16_t mode = app.m_wLayoutMode;
-    const LayoutRow &row = LayoutRowOf(mode);
-    const uint8_t userClass = app.m_byUserClass;
-    const bool cameraTools = HasCameraTools(app.C_ControlD.GetCurrentType());
+    const LayoutRow &row = LayoutRowOf(app.m_wLayoutMode);
     if (m_bPanelUnfolded) {
-        const UserClassRow &rights = UserClassRowOf(userClass);
+        const UserClassRow &rights = UserClassRowOf(app.m_byUserClass);
         for (uint32_t k = 0; k < rights.dwCount && k < kUserClassControls; ++k) {
             if (CVtxButton *button = FindControl(static_cast<int>(rights.dwControlId[k])))
                 button->setEnabled(rights.dwEnable[k] == 1);
         }
-        if (cameraTools) {
-            m_bPanelUnfolded = false;
-            PlaceWindowOn(ToQRect(row.rcWindow));
-            m_FoldButton.hide();
-            m_UnfoldButton.hide();
-        } else {
-            PlaceWindowOn(ToQRect(row.rcWindowUnfolded));
-            m_UnfoldButton.hide();
-            m_FoldButton.setVisible(UserClassFlag(userClass, kControlFold) == 1);
-        }
-        if (m_bPanelUnfolded) {
-            LayoutInputs in;
-            in.mode = mode;
-            in.unfolded = true;
-            in.descriptors = CurrentDescriptors();
-            in.userLevel = app.w_UserLevel;
-            in.userClass = userClass;
-            const LayoutPlan plan = PlanLayout(in);
-            for (int i = 0; i < kPanelButtonCount; ++i) {
-                const PanelButtonPlan &p = plan.panel[i];
-                ApplyStep(m_PanelButtons[i], p.place ? PanelButtonStep{PanelButtonStep::Kind::Place, p.rect,
-                                                                        p.visible, p.enabled}
-                                                     : PanelButtonStep{PanelButtonStep::Kind::Hide, {}, false, false});
-            }
-        }
     }
-    if (!m_bPanelUnfolded) {
-        PlaceWindowOn(ToQRect(row.rcWindow));
-        m_UnfoldButton.setVisible(UserClassFlag(userClass, kControlUnfold) == 1 && !cameraTools);
-        m_FoldButton.hide();
+    // The panel comes back as the device-change road leaves it, from the same
+    // plan: a camera-tool panel folds, every other keeps its fold state; the
+    // keys, their places and the fold buttons are the plan's. The PTZ key,
+    // which the plan only moves, first gets back the visibility it had.
+    if (m_bPtzShownBeforeFullScreen) {
+        m_PanelButtons[kKeyPtzControl].setVisible(*m_bPtzShownBeforeFullScreen);
+        m_bPtzShownBeforeFullScreen.reset();
     }
+    uint64_t sequence = 0;
+    const PanelPlan plan = PlanForCurrentDevice(sequence, HotPointWrite::Leave);
+    m_dwPanelPlanApplied = std::max(m_dwPanelPlanApplied, sequence);
+    if (plan.fold)
+        m_bPanelUnfolded = false;
+    PlaceWindowOn(ToQRect(m_bPanelUnfolded ? row.rcWindowUnfolded : row.rcWindow));
+    ApplyPanelKeys(plan);
     // The picture goes back to the layout's video area with the next frame;
     // until then the area stands where the layout has it.
     if (m_pVideoArea)
@@ -242,10 +228,18 @@ void CVexloDlg::moveEvent(QMoveEvent *event)
 
 int CVexloDlg::ChangeItemPositionForDeviceModified()
 {
+    uint64_t sequence = 0;
+    PanelPlan plan = PlanForCurrentDevice(sequence, HotPointWrite::Publish);
+    CallOnThreadOf(this, [this, plan = std::move(plan), sequence] { ApplyPanelPlan(plan, sequence); });
+    return 1;
+}
+
+PanelPlan CVexloDlg::PlanForCurrentDevice(uint64_t &sequence, HotPointWrite hotPoint)
+{
     AppState &app = *g_lpApp;
     // The state read, the plan, its number and the hot-point mode in one step,
     // so that the last call made is the one that stands.
-    std::unique_lock lock(m_csPanelPlan);
+    std::lock_guard lock(m_csPanelPlan);
     const AttachedDeviceSnapshot devices = app.C_ControlD.Snapshot();
     PanelPlanInputs in;
     in.videoMode = app.m_byVideoMode;
@@ -267,12 +261,11 @@ int CVexloDlg::ChangeItemPositionForDeviceModified()
     in.firmware = CurrentFirmware();
     in.featureBit2 = HasDeviceFeature(2) != 0;
     PanelPlan plan = ComputePanelPlan(in);
-    const uint64_t sequence = ++m_dwPanelPlanSequence;
-    // Callers read the hot-point mode right after this call.
-    app.m_byHotPointMode = plan.hotPointMode;
-    lock.unlock();
-    CallOnThreadOf(this, [this, plan = std::move(plan), sequence] { ApplyPanelPlan(plan, sequence); });
-    return 1;
+    sequence = ++m_dwPanelPlanSequence;
+    // Callers of the device-change road read the hot-point mode right after it.
+    if (hotPoint == HotPointWrite::Publish)
+        app.m_byHotPointMode = plan.hotPointMode;
+    return plan;
 }
 
 void CVexloDlg::ApplyPanelPlan(const PanelPlan &plan, uint64_t sequence)
@@ -290,6 +283,12 @@ void CVexloDlg::ApplyPanelPlan(const PanelPlan &plan, uint64_t sequence)
         m_bPanelUnfolded = false;
     if (plan.window)
         PlaceWindowOn(*plan.window);
+    ApplyPanelKeys(plan);
+    update(plan.invalidate);
+}
+
+void CVexloDlg::ApplyPanelKeys(const PanelPlan &plan)
+{
     for (int i = 0; i < kPanelButtonCount; ++i)
         ApplyStep(m_PanelButtons[i], plan.panel[i]);
     m_UnfoldButton.setVisible(plan.showUnfoldButton);
@@ -298,7 +297,6 @@ void CVexloDlg::ApplyPanelPlan(const PanelPlan &plan, uint64_t sequence)
         if (CVtxButton *ptz = FindControl(kControlPtz))
             ptz->hide();
     }
-    update(plan.invalidate);
 }
 
 } // namespace vexlo

@@ -167,6 +167,12 @@ void EndPipedProcess(PipedProcess &child, bool kill)
     child.result.ok = false;
 }
 
+void ReapEndedChildren()
+{
+    std::lock_guard lock(g_childrenMutex);
+    ReapLocked();
+}
+
 bool ProcessEnded(int processFd)
 {
     if (processFd < 0)

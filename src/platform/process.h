@@ -17,7 +17,8 @@ struct SpawnResult {
 // Starts `program` with the argument vector {program, args...}: no shell, so a
 // blank or a quote inside an argument stays inside it. The child gets no
 // descriptor of ours beyond 0, 1 and 2, runs in a process group of its own and
-// is not waited for; children that have ended are reaped by later calls.
+// is not waited for; children that have ended are reaped by later calls and
+// by ReapEndedChildren.
 SpawnResult SpawnProgram(const std::string &program, const std::vector<std::string> &args);
 
 // A started program together with a process descriptor (pidfd) that tells
@@ -34,6 +35,13 @@ WatchedProcess SpawnProgramWatched(const std::string &program, const std::vector
 
 // True once the process of `processFd` has ended (or the descriptor is empty).
 bool ProcessEnded(int processFd);
+
+// Reaps the children started by SpawnProgram and SpawnProgramWatched that have
+// ended, without waiting for any that still runs. For the owner of a started
+// program that has seen it end (its process descriptor turned readable), so
+// that it does not stay behind as a zombie until the next start. Any thread;
+// it may wait briefly while another thread starts a program.
+void ReapEndedChildren();
 
 // A started helper program whose standard input and output are pipes of ours.
 // Its owner reaps it (EndPipedProcess); it is not reaped by later spawns, so

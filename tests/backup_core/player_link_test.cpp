@@ -6,6 +6,7 @@
 #include "platform/paths.h"
 #include "platform/thread.h"
 #include "support/media_files.h"
+#include "support/process_state.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
 #include "support/player_start.h"
@@ -303,6 +304,34 @@ TEST_F(PlayerLinkTest, APlayerThatExitsIsReplacedAtTheNextStart)
     EXPECT_EQ(test::StartWithRealWaits(link, Target()), PlayerLinkStart::Linked);
     EXPECT_NE(link.PlayerPid(), first);
     EXPECT_TRUE(link.StartedOnce());
+}
+
+// A player that ends, on its own or at the download's end, is reaped while the
+// link still stands: no zombie stays under the client until the next start.
+TEST_F(PlayerLinkTest, APlayerThatEndsLeavesNoZombie)
+{
+    struct Case {
+        const char *mode;
+        int blocks; // a download of this many blocks first (its DONE ends the player)
+    } const cases[] = {{"exit", 0}, {"normal", 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        std::filesystem::remove(Log());
+        ScopedEnv mode("VEXLO_STANDIN_MODE", c.mode);
+        CPlayerLink link(StandIn());
+        ASSERT_EQ(test::StartWithRealWaits(link, Target()), PlayerLinkStart::Linked);
+        const int pid = link.PlayerPid();
+        ASSERT_GT(pid, 0);
+        if (c.blocks > 0) {
+            link.BeginDownload();
+            ASSERT_TRUE(WaitFor([&] { return link.PlayerFollows(); }));
+            Download(link, c.blocks);
+        }
+        ASSERT_TRUE(WaitFor([&] { return HasLine(Log(), "exit"); }));
+        EXPECT_TRUE(WaitFor([&] { return test::ProcessState(pid) == 0; }, 5000ms))
+            << "state " << test::ProcessState(pid);
+        ASSERT_TRUE(WaitFor([&] { return !link.Linked(); }));
+    }
 }
 
 // The real player follows a growing backup file under the lock.

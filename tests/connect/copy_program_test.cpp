@@ -1,6 +1,7 @@
 #include "connect/copy_program.h"
 
 #include "platform/ini.h"
+#include "platform/paths.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <unistd.h>
 
 using namespace vexlo;
 namespace fs = std::filesystem;
@@ -46,15 +48,15 @@ protected:
 TEST(CopyProgramTable, ProgramFilesFirstThenEverySkinOnceByFolder)
 {
     const std::vector<std::string> table = CopyProgramFileTable();
-    const std::vector<std::string> head(table.begin(), table.begin() + 6);
-    EXPECT_EQ(head, (std::vector<std::string>{"AlarmData.dat", "alarm.wav", "CtrlFile.ini", "vexlo", "VideoPlayer",
-                                              "Setting.ini"}));
+    const std::vector<std::string> head(table.begin(), table.begin() + 7);
+    EXPECT_EQ(head, (std::vector<std::string>{"AlarmData.dat", "alarm.wav", "CtrlFile.ini", "vexlo_disc", "vexlo",
+                                              "VideoPlayer", "Setting.ini"}));
     std::set<std::string> skins;
     for (const skins::Entry &e : skins::kSkinTable)
         skins.insert(e.name);
-    const std::set<std::string> copied(table.begin() + 6, table.end());
+    const std::set<std::string> copied(table.begin() + 7, table.end());
     EXPECT_EQ(copied, skins);
-    EXPECT_EQ(table.size(), 6 + skins.size());
+    EXPECT_EQ(table.size(), 7 + skins.size());
     // Both spellings of the address button are shipped; names sort ignoring case.
     EXPECT_TRUE(copied.count("BMP/LOGIN/address.bmp") && copied.count("BMP/LOGIN/address.BMP"));
     const auto pos = [&](const char *n) { return std::find(table.begin(), table.end(), n) - table.begin(); };
@@ -140,6 +142,35 @@ TEST_F(CopyProgramTest, TheWholeProgramWithItsSkins)
     }
     EXPECT_EQ(Key(m_dst / "Setting.ini", "Server Name"), "10.1.1.1");
     EXPECT_EQ(Key(m_dst / "Setting.ini", "Record Path"), Dst());
+}
+
+// The disc work's program goes with the client (a copy without it cannot
+// burn), and every program of the copy can be run: also over an older copy
+// that lost its run bit. Data files stay plain files.
+TEST_F(CopyProgramTest, TheProgramsAreCopiedRunnable)
+{
+    const std::string programs[] = {"vexlo_disc", "vexlo", "VideoPlayer"};
+    // The disc work as built, where the build put it beside this test.
+    const std::string builtDisc = ExecutableFolder() + "vexlo_disc";
+    for (const std::string &name : programs) {
+        Put(name, name == "vexlo_disc" && fs::exists(builtDisc) ? test::ReadFileBytes(builtDisc) : "#!/bin/sh\n");
+        fs::permissions(m_src / name, fs::perms(0755));
+    }
+    Put("CtrlFile.ini", "[DEVICE NUMBER]\r\n0\r\n");
+    fs::permissions(m_src / "CtrlFile.ini", fs::perms(0644));
+    test::WriteFileBytes(m_dst / "vexlo_disc", "an older copy");
+    fs::permissions(m_dst / "vexlo_disc", fs::perms(0644));
+
+    CopyProgramFiles(Src(), Dst(), CopyProgramFileTable(), {});
+    for (const std::string &name : programs) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(fs::is_regular_file(m_dst / name));
+        EXPECT_EQ(::access((m_dst / name).c_str(), X_OK), 0);
+        EXPECT_EQ(fs::status(m_dst / name).permissions(), fs::perms(0755));
+        // Compared whole, not printed: the disc work is a program of megabytes.
+        EXPECT_TRUE(test::ReadFileBytes(m_dst / name) == test::ReadFileBytes(m_src / name)) << "bytes differ";
+    }
+    EXPECT_EQ(fs::status(m_dst / "CtrlFile.ini").permissions(), fs::perms(0644));
 }
 
 TEST_F(CopyProgramTest, WindowShowsPercentAndEnablesOkOnlyAtTheEnd)

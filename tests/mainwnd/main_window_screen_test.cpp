@@ -11,6 +11,7 @@
 #include "mainwnd/main_messages.h"
 #include "mainwnd/panel_plan.h"
 #include "platform/paths.h"
+#include "support/artifact_screenshot.h"
 #include "support/qt_app.h"
 #include "support/recording_audio_sink.h"
 #include "support/temp_dir.h"
@@ -33,6 +34,7 @@ namespace {
 
 constexpr uint16_t kClassLevel[kUserClassCount] = {30, 20, 0, 10};
 constexpr uint8_t kFourChannelDvr = 2;
+constexpr uint8_t kEightChannelDmr = 20;
 
 // Counts the window's hot-point click messages and keeps them from running.
 class HotPointClicks : public QObject {
@@ -307,6 +309,108 @@ TEST_F(MainWindowScreen, EscapeInFullScreenFoldsTheCameraToolPanelOrKeepsAnUnfol
             ASSERT_TRUE(first.flags & BDF_SHOWN);
             EXPECT_FALSE(dlg.PanelButton(0).isHidden());
         }
+        m_dlg.reset();
+    }
+}
+
+namespace {
+
+// What the control panel shows: each key's visibility, place and enabled
+// state, the fold buttons and the window's size and shape.
+struct PanelView {
+    std::array<bool, kPanelButtonCount> shown{};
+    std::array<QRect, kPanelButtonCount> rect{};
+    std::array<bool, kPanelButtonCount> enabled{};
+    bool unfoldShown = false;
+    bool foldShown = false;
+    QSize window;
+    QRect shape;
+};
+
+PanelView ViewOf(CVexloDlg &dlg)
+{
+    PanelView v;
+    for (int i = 0; i < kPanelButtonCount; ++i) {
+        v.shown[i] = !dlg.PanelButton(i).isHidden();
+        v.rect[i] = dlg.PanelButton(i).geometry();
+        v.enabled[i] = dlg.PanelButton(i).isEnabled();
+    }
+    v.unfoldShown = !dlg.UnfoldButton().isHidden();
+    v.foldShown = !dlg.FoldButton().isHidden();
+    v.window = dlg.size();
+    v.shape = dlg.mask().boundingRect();
+    return v;
+}
+
+void ExpectSamePanel(const PanelView &before, const PanelView &after)
+{
+    for (int i = 0; i < kPanelButtonCount; ++i) {
+        SCOPED_TRACE("panel key " + std::to_string(i));
+        EXPECT_EQ(after.shown[i], before.shown[i]);
+        if (before.shown[i]) {
+            EXPECT_EQ(after.rect[i], before.rect[i]);
+            EXPECT_EQ(after.enabled[i], before.enabled[i]);
+        }
+    }
+    EXPECT_EQ(after.unfoldShown, before.unfoldShown);
+    EXPECT_EQ(after.foldShown, before.foldShown);
+    EXPECT_EQ(after.window, before.window);
+    EXPECT_EQ(after.shape, before.shape);
+}
+
+} // namespace
+
+// Full screen and Escape give back the panel the device-change road left, for
+// every device type, folded and unfolded, on a single- and a multi-channel
+// unit (where the PTZ key stays hidden, as on the recorders' DVR view).
+TEST_F(MainWindowScreen, FullScreenAndBackKeepsThePanelOfEveryDeviceType)
+{
+    struct Case {
+        uint8_t type;
+        bool unfolded;
+        bool multiChannel;
+        uint8_t userClass;
+        bool hidePtz = false;
+    };
+    std::vector<Case> cases;
+    for (int type = 0; type < kDeviceTypeCount; ++type)
+        for (const bool unfolded : {true, false})
+            for (const bool multi : {false, true})
+                cases.push_back({static_cast<uint8_t>(type), unfolded, multi, 0});
+    // A guest, and a PTZ slave whose PTZ key an earlier command hid.
+    cases.push_back({kFourChannelDvr, true, false, 2});
+    cases.push_back({kTypePtzSlave, true, false, 0, true});
+    for (const Case &c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + (c.unfolded ? " unfolded" : " folded") +
+                     (c.multiChannel ? " multi-channel" : "") + " class " + std::to_string(c.userClass));
+        SetType(c.type);
+        m_app.m_bMultiChannel = c.multiChannel ? 1 : 0;
+        CVexloDlg &dlg = Build(c.userClass, c.unfolded);
+        // The panel as the device-change road leaves it (a camera-tool panel
+        // folds on the first call, and the next shows its folded panel).
+        dlg.ChangeItemPositionForDeviceModified();
+        dlg.ChangeItemPositionForDeviceModified();
+        if (c.hidePtz)
+            dlg.PanelButton(kKeyPtzControl).hide();
+        const PanelView before = ViewOf(dlg);
+        // The eight-channel recorder's view, where the hidden PTZ key once came back.
+        const bool save = c.type == kEightChannelDmr && c.unfolded && c.multiChannel;
+        if (save)
+            SaveArtifactScreenshot(dlg, "panel_before_full_screen.png");
+
+        dlg.OnFitScreen();
+        dlg.EnterFullScreen();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }));
+        for (int i = 0; i < kPanelButtonCount; ++i)
+            EXPECT_TRUE(dlg.PanelButton(i).isHidden());
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        ASSERT_FALSE(dlg.IsFullScreen());
+        if (save)
+            SaveArtifactScreenshot(dlg, "panel_after_full_screen.png");
+        ExpectSamePanel(before, ViewOf(dlg));
+        // ... and the device-change road after it changes nothing either.
+        dlg.ChangeItemPositionForDeviceModified();
+        ExpectSamePanel(before, ViewOf(dlg));
         m_dlg.reset();
     }
 }

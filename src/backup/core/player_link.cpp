@@ -176,7 +176,11 @@ bool CPlayerLink::PeerGone() const
 
 void CPlayerLink::Drop()
 {
-    // Order: wake the reader (shutdown), join it, then close the connection.
+    // Order: wake the reader (its wake descriptor, and shutdown for a wait on
+    // the connection), join it, then close the connection and the descriptors
+    // it polled.
+    if (m_readerWakeFd)
+        ::eventfd_write(m_readerWakeFd.Get(), 1);
     {
         std::lock_guard lock(m_sendMutex);
         if (m_connFd)
@@ -189,9 +193,13 @@ void CPlayerLink::Drop()
         std::lock_guard lock(m_sendMutex);
         m_connFd.Reset();
     }
+    m_readerWakeFd.Reset();
     m_bLinked = false;
     m_processFd.Reset();
     m_pid = 0;
+    // A player that has ended meanwhile leaves no zombie; one that still runs
+    // is reaped by a later start.
+    ReapEndedChildren();
     if (!m_strLockPath.empty())
         ::unlink(m_strLockPath.c_str());
     m_strLockPath.clear();
@@ -239,6 +247,7 @@ PlayerLinkStart CPlayerLink::Start(bool dynamicDownload, const std::string &targ
     m_strSocketPath.clear();
     if (r != PlayerLinkStart::Linked) {
         m_processFd.Reset();
+        ReapEndedChildren(); // a player that ended before its hello
         if (r == PlayerLinkStart::WrongPeer)
             ShowTextId(kPlayerWindowFailedText);
         else if (r == PlayerLinkStart::NoHello)
@@ -246,6 +255,7 @@ PlayerLinkStart CPlayerLink::Start(bool dynamicDownload, const std::string &targ
         return r;
     }
     m_pid = started.result.pid;
+    m_readerWakeFd.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     m_bLinked = true;
     m_reader = NamedThread("PlayerLink", [this](std::stop_token s) { ReaderBody(s); });
     if (!Send(BuildLinkPath(LinkType::Lock, m_strLockPath)))
@@ -345,6 +355,9 @@ bool CPlayerLink::Send(std::string_view record)
     return true;
 }
 
+// Reads the player's records, and watches the player's end to reap it at
+// once: the player ends on its own (its window closed) long after the download,
+// and nothing else of ours waits for it.
 void CPlayerLink::ReaderBody(std::stop_token stop)
 {
     int fd = -1;
@@ -352,38 +365,66 @@ void CPlayerLink::ReaderBody(std::stop_token stop)
         std::lock_guard lock(m_sendMutex);
         fd = m_connFd.Get();
     }
+    // Both stay open until Drop has joined this thread.
+    const int processFd = m_processFd.Get();
+    const int wakeFd = m_readerWakeFd.Get();
+    bool reading = true; // the connection still carries records
+    // Past the connection's end the player is watched only with a wake for Drop.
+    const bool watchEnd = processFd >= 0 && wakeFd >= 0;
     LinkRecordStream stream;
-    while (!stop.stop_requested()) {
-        // Drop wakes this wait with shutdown() before it joins.
-        pollfd p {fd, POLLIN, 0};
-        if (::poll(&p, 1, -1) < 0) {
+    while (!stop.stop_requested() && (reading || watchEnd)) {
+        // Drop wakes this wait (the wake descriptor, and shutdown() for the
+        // connection) before it joins.
+        pollfd p[3] = {{reading ? fd : -1, POLLIN, 0}, {processFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (::poll(p, 3, -1) < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        char buffer[512];
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (got <= 0)
+        if (p[2].revents)
             break;
-        stream.Append(buffer, static_cast<size_t>(got));
-        LinkRecord record;
-        LinkParse parsed;
-        while ((parsed = stream.Next(record)) == LinkParse::Ok) {
-            if (record.type == LinkType::Ack) {
-                m_qwReportStep = record.value ? record.value * 1024 : kDefaultReportStep;
-                m_bReports = true;
-            } else if (record.type == LinkType::Error) {
-                m_bStopped = true;
+        // Records the player sent before it ended are read first.
+        if (p[0].revents) {
+            if (!ReadRecords(fd, stream)) {
+                reading = false;
+                m_bLinked = false;
             }
+            continue;
         }
-        if (parsed == LinkParse::Bad) {
-            DebugTraceLine("Player link: a malformed record from the player; link dropped");
+        if (p[1].revents) {
+            ReapEndedChildren();
             break;
         }
     }
     m_bLinked = false;
+}
+
+// One read from the connection; false when the link is down (closed, failed,
+// or a malformed record).
+bool CPlayerLink::ReadRecords(int fd, LinkRecordStream &stream)
+{
+    char buffer[512];
+    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN))
+        return true;
+    if (got <= 0)
+        return false;
+    stream.Append(buffer, static_cast<size_t>(got));
+    LinkRecord record;
+    LinkParse parsed;
+    while ((parsed = stream.Next(record)) == LinkParse::Ok) {
+        if (record.type == LinkType::Ack) {
+            m_qwReportStep = record.value ? record.value * 1024 : kDefaultReportStep;
+            m_bReports = true;
+        } else if (record.type == LinkType::Error) {
+            m_bStopped = true;
+        }
+    }
+    if (parsed == LinkParse::Bad) {
+        DebugTraceLine("Player link: a malformed record from the player; link dropped");
+        return false;
+    }
+    return true;
 }
 
 } // namespace vexlo

@@ -9,7 +9,8 @@
 //
 // Threads: Start, BeginDownload and the destructor run on the UI thread; the
 // download thread calls LockForAppend and the Notify... functions; the link's
-// reader thread ("PlayerLink") takes the player's ACK and ERROR records. The
+// reader thread ("PlayerLink") takes the player's ACK and ERROR records and
+// reaps the player when it ends, so that it stays no zombie under us. The
 // flags those threads share are atomics. Every wait on the player is bounded by
 // the timings table; the waits for the hello and the lock also end on a stop.
 // A send is bounded only (a cancelled download still tells the player that it
@@ -30,6 +31,8 @@
 #include <string_view>
 
 namespace vexlo {
+
+class LinkRecordStream;
 
 enum class PlayerLinkStart {
     Off, // "Dynamic Download" off: any earlier link dropped
@@ -108,6 +111,7 @@ private:
     bool Send(std::string_view record);
     bool Reporting() const { return m_bReports.load() && !m_bStopped.load(); }
     void ReaderBody(std::stop_token stop);
+    bool ReadRecords(int fd, LinkRecordStream &stream);
 
     const std::string m_strProgram;
     std::string m_strFolder; // private folder, made on first use
@@ -120,6 +124,7 @@ private:
 
     std::mutex m_sendMutex; // one record at a time on the connection
     UniqueFd m_connFd; // written under m_sendMutex; closed only after the reader joined
+    UniqueFd m_readerWakeFd; // eventfd that ends the reader's wait; closed only after it joined
     NamedThread m_reader;
 
     std::atomic<bool> m_bLinked {false}; // connection up (the reader or a failed send clears it)
