@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -226,6 +227,53 @@ TEST_F(BackupDownloadTest, CancelRequestEndsTheEndlessStream)
     worker.join(); // the device stops and closes: a receive failure
     EXPECT_EQ(result.load(), kBackupReceiveFailed);
     EXPECT_EQ(m_sim.GetDevice().Backup().Cancels(), 1);
+}
+
+// The simulator's record of the stream ("backup sent": data bytes, FNV-1a 64,
+// cancels), which tests and the soak check a file against: it answers while a
+// stream is held in a pause, and it is the last stream's alone while an
+// earlier, endless one still sends to a client that reads on.
+TEST_F(BackupDownloadTest, SentRecordAnswersMidStreamAndIsTheLastStreams)
+{
+    const auto sentOf = [](const std::string &bytes) {
+        uint64_t h = 1469598103934665603ull;
+        for (unsigned char c : bytes) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "%zu %016llx 0", bytes.size(), static_cast<unsigned long long>(h));
+        return std::string(text);
+    };
+    const auto waitForBytes = [](const std::filesystem::path &file, uint64_t n) {
+        std::error_code ec;
+        for (int i = 0; i < 4000 && std::filesystem::file_size(file, ec) < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return std::filesystem::file_size(file, ec);
+    };
+
+    // Held in a pause (which a stop on either side would end).
+    Backup("script=d4000,pause60000,d10,end");
+    {
+        std::jthread worker([&](std::stop_token stop) { Run(Request(), stop); });
+        ASSERT_EQ(waitForBytes(m_target, 4000), 4000u);
+        EXPECT_EQ(m_sim.Control("backup sent"), sentOf(File()));
+    }
+
+    // An endless stream still read while a second one runs whole.
+    const std::filesystem::path endlessFile = std::filesystem::path(m_dir.Path()) / "CH01_0002.dvr";
+    test::WriteFileBytes(endlessFile.string(), "");
+    Backup("script=endless");
+    BackupDownloadRequest endless = Request();
+    endless.target = endlessFile;
+    std::jthread reader([&](std::stop_token stop) { Run(endless, stop); });
+    ASSERT_GT(waitForBytes(endlessFile, 1), 0u); // its stream has begun with its script
+    Backup("bytes=70000 block=1000");
+    test::WriteFileBytes(m_target.string(), "");
+    EXPECT_EQ(Run(Request()), kBackupComplete);
+    const uint64_t endlessBefore = waitForBytes(endlessFile, 0);
+    EXPECT_EQ(m_sim.Control("backup sent"), sentOf(File()));
+    EXPECT_GT(waitForBytes(endlessFile, endlessBefore + 1), endlessBefore) << "the endless stream went on";
 }
 
 // A player that holds each notice against the file: the bytes a notice

@@ -404,10 +404,10 @@ TEST_F(FirmwareUploadTest, DroppedConnectionsAndRefusals)
         {"first part's last chunk refused", UpgradeRoad::PartsChunked, "statuschunk 6 500", UpgradeOutcome::UploadFailed,
          0},
         {"first part's last chunk dropped: delivered", UpgradeRoad::PartsChunked, "dropchunk 6",
-         UpgradeOutcome::Completed, 1},
+         UpgradeOutcome::Completed, 2},
         {"image middle chunk dropped", UpgradeRoad::ImageChunked, "dropchunk 3", UpgradeOutcome::UploadFailed, 0},
         {"image last chunk dropped: delivered", UpgradeRoad::ImageChunked, "dropchunk 6", UpgradeOutcome::Completed,
-         1},
+         2},
         {"part stream cut", UpgradeRoad::PartsStream, "dropbyte 1000", UpgradeOutcome::UploadFailed, 0},
         {"image stream cut", UpgradeRoad::ImageStream, "dropbyte 1000", UpgradeOutcome::ImageStreamFailed, 0},
         // Cut within the last write of the part: the device read less than the
@@ -434,8 +434,9 @@ TEST_F(FirmwareUploadTest, DroppedConnectionsAndRefusals)
         size_t complete = 0;
         for (const auto &p : m_sim.GetDevice().Firmware().Parts())
             complete += p.data.size() == static_cast<size_t>(p.fileSize) && p.fileSize > 0 ? 1 : 0;
-        // A last chunk that the device dropped is not stored, yet the part counts
-        // as delivered: the next part follows, with the reboot request.
+        // A part whose last chunk's exchange broke off counts as delivered (the
+        // device took the chunk and dropped the line): the next part follows,
+        // with the reboot request.
         EXPECT_EQ(complete, c.partsAfter);
         if (c.outcome == UpgradeOutcome::Completed) {
             EXPECT_TRUE(m_sim.GetDevice().Firmware().Parts().back().reboot);

@@ -32,7 +32,13 @@
 // --scale scales the client's timings table (default 0.1); --findings keeps a
 // copy of every file that failed a check there.
 //
-// Prints the figures at the end; exit status 0 when nothing failed.
+// A failure is the client's, or the harness's own: the simulator not started,
+// a control line it did not answer as asked (its answer to a query missing).
+// Those tell nothing about the client; the report and the verdict say which
+// kind failed.
+//
+// Prints the figures at the end; exit status 0 when nothing failed, 1 when the
+// client failed a check, 4 when only the harness failed.
 #include "recording/alarm_data_reader.h"
 #include "recording/qzr_reader.h"
 #include "support/client_run.h"
@@ -152,7 +158,8 @@ struct Figures {
     // The device jobs by kind: started, complete, stopped.
     std::map<std::string, std::array<int, 3>> jobs;
     std::map<std::string, int> messages; // message boxes by text
-    std::vector<std::string> failures;
+    std::vector<std::string> failures;        // the client's
+    std::vector<std::string> harnessFailures; // the simulator's or the soak's own
 };
 
 // The last actions, for a failure's report; all of them with --verbose.
@@ -274,7 +281,7 @@ public:
         const std::string model = kModels[Pick(std::size(kModels))];
         std::string error;
         if (!m_sim.Start({"--model", model, "--account", "admin:secret:30", "--log", m_simLog}, &error)) {
-            Fail("the simulator did not start: " + error);
+            HarnessFail("the simulator did not start: " + error);
             return;
         }
         ClientProgramFolder::Settings settings;
@@ -310,10 +317,17 @@ private:
     int Between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
     bool Chance(double p) { return std::bernoulli_distribution(p)(m_rng); }
 
+    // A check the client failed.
     void Fail(const std::string &what)
     {
         m_log.Add("FAILURE: " + what);
         m_fig.failures.push_back("cycle " + std::to_string(m_fig.cycles + 1) + ": " + what);
+    }
+    // A failure of the simulator or the soak itself.
+    void HarnessFail(const std::string &what)
+    {
+        m_log.Add("HARNESS FAILURE: " + what);
+        m_fig.harnessFailures.push_back("cycle " + std::to_string(m_fig.cycles + 1) + ": " + what);
     }
 
     // One control line; its answer must be OK.
@@ -321,9 +335,9 @@ private:
     {
         m_log.Add("sim: " + line);
         ++m_fig.faults;
-        const std::string answer = m_sim.Control(line);
+        const std::string answer = m_sim.Control(line, kSoakControlWaitMs);
         if (answer != "OK")
-            Fail("the simulator answered \"" + answer + "\" to \"" + line + "\"");
+            HarnessFail("the simulator answered \"" + answer + "\" to \"" + line + "\"");
     }
     // `line` now, `undo` after `ticks`.
     void ControlFor(const std::string &line, const std::string &undo, int ticks)
@@ -438,6 +452,8 @@ private:
             m_bLogSettled = false;
         for (const std::string &f : out.failures)
             Fail(f);
+        for (const std::string &f : out.harnessFailures)
+            HarnessFail(f);
         m_job.reset();
     }
 
@@ -550,7 +566,8 @@ private:
         }
     }
 
-    // The simulator's sections by name, as hex (those its model keeps).
+    // The simulator's sections by name, as hex (those its model keeps); a
+    // section whose answer did not come is left out, as a harness failure.
     std::map<std::string, std::string> Sections()
     {
         static const char *const kNames[] = {"INF",    "IP",    "SECURE", "DNS",   "SMTP",    "FTP",
@@ -558,9 +575,11 @@ private:
                                              "DVRLIVE", "DVROSD", "DVRREC", "PERI"};
         std::map<std::string, std::string> out;
         for (const char *name : kNames) {
-            const std::string hex = m_sim.Control(std::string("get ") + name);
+            const std::string hex = m_sim.Control(std::string("get ") + name, kSoakControlWaitMs);
             if (!hex.starts_with("ERR"))
                 out[name] = hex;
+            else if (!hex.starts_with("ERR unknown section"))
+                HarnessFail(std::string("no answer to \"get ") + name + "\" (\"" + hex + "\")");
         }
         return out;
     }
@@ -960,9 +979,11 @@ int main(int argc, char **argv)
                                    " threads (" + ThreadNames() + ") and " + std::to_string(fds) +
                                    " descriptors (" + DescriptorTargets() + "), before the first " +
                                    std::to_string(threadsBefore) + " and " + std::to_string(fdsBefore));
-        std::printf("soak: cycle %d done at %.0f s: %d sessions, %llu frames, %d+%d recordings, %d failures\n",
+        std::printf("soak: cycle %d done at %.0f s: %d sessions, %llu frames, %d+%d recordings, %d failures of the "
+                    "client, %d of the harness\n",
                     fig.cycles, SecondsSince(start), fig.logins, static_cast<unsigned long long>(fig.frames),
-                    fig.alarmFiles, fig.userFiles, static_cast<int>(fig.failures.size()));
+                    fig.alarmFiles, fig.userFiles, static_cast<int>(fig.failures.size()),
+                    static_cast<int>(fig.harnessFailures.size()));
         std::fflush(stdout);
     }
 
@@ -984,9 +1005,22 @@ int main(int argc, char **argv)
     for (const auto &[text, n] : fig.messages)
         std::printf("soak: message %dx: %s\n", n, text.c_str());
     for (const std::string &f : fig.failures)
-        std::printf("soak: FAILURE: %s\n", f.c_str());
-    std::printf("soak: %s\n", fig.failures.empty() ? "no failure" : "FAILED");
-    if (!fig.failures.empty())
+        std::printf("soak: FAILURE (client): %s\n", f.c_str());
+    for (const std::string &f : fig.harnessFailures)
+        std::printf("soak: FAILURE (harness): %s\n", f.c_str());
+    const bool client = !fig.failures.empty();
+    const bool harness = !fig.harnessFailures.empty();
+    if (!client && !harness)
+        std::printf("soak: no failure\n");
+    else if (client)
+        std::printf("soak: FAILED: the client failed %d checks%s\n", static_cast<int>(fig.failures.size()),
+                    harness ? " (and the harness failed too)" : "");
+    else
+        std::printf("soak: FAILED: the harness failed (the simulator or the soak itself), %d times; nothing "
+                    "against the client\n",
+                    static_cast<int>(fig.harnessFailures.size()));
+    std::fflush(stdout);
+    if (client || harness)
         log.Dump();
-    return fig.failures.empty() ? 0 : 1;
+    return client ? 1 : harness ? 4 : 0;
 }

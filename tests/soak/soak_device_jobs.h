@@ -15,7 +15,9 @@
 // backup is byte for byte what the simulator sent; a completed upgrade left
 // every part whole on the device; the server log's list holds the device's
 // records as far as they came, and its progress bar is cleared at every end)
-// and hands its findings to the UI thread when joined.
+// and hands its findings to the UI thread when joined: the client's faults
+// apart from the harness's own (a control line the simulator did not answer
+// as asked), which tell nothing about the client.
 #pragma once
 
 #include "backup/core/backup_download.h"
@@ -32,13 +34,21 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace vexlo::test {
+
+// How long the soak waits for each control answer: a slow answer on a loaded
+// machine is no finding, so the wait is long (the watchdog's minute is longer).
+constexpr uint32_t kSoakControlWaitMs = 30000;
+// The most a backup download takes before the soak stops it.
+constexpr uintmax_t kBackupMostBytes = 32u << 20;
 
 enum class DeviceJobKind { SearchList, Backup, Firmware, ServerLog, Count };
 
@@ -61,7 +71,8 @@ struct DeviceJobOutcome {
     std::string result; // how it ended
     bool stopped = false;  // ended by the stop
     bool complete = false; // ended with the whole of its work done
-    std::vector<std::string> failures;
+    std::vector<std::string> failures;        // the client's
+    std::vector<std::string> harnessFailures; // the simulator's or the soak's
 };
 
 inline uint64_t Fnv1a64(std::string_view bytes)
@@ -126,13 +137,17 @@ private:
     template <size_t N> const char *PickOf(const char *const (&items)[N]) { return items[Between(0, N - 1)]; }
 
     void Fail(const std::string &what) { m_out.failures.push_back(std::string(DeviceJobName(m_out.kind)) + ": " + what); }
+    void HarnessFail(const std::string &what)
+    {
+        m_out.harnessFailures.push_back(std::string(DeviceJobName(m_out.kind)) + ": " + what);
+    }
 
     // A control line whose answer must be OK.
     void Control(const std::string &line)
     {
-        const std::string answer = m_sim.Control(line);
+        const std::string answer = m_sim.Control(line, kSoakControlWaitMs);
         if (answer != "OK")
-            Fail("the simulator answered \"" + answer + "\" to \"" + line + "\"");
+            HarnessFail("the simulator answered \"" + answer + "\" to \"" + line + "\"");
     }
 
     // A fault on `path` for the job's run (sometimes none), cleared after it.
@@ -217,38 +232,56 @@ private:
         request.target = file.path;
         std::atomic<bool> finished{false};
         BackupReports reports;
-        reports.progress = [](int, int) {};
+        // A stream that does not end is stopped once the file holds
+        // kBackupMostBytes, as a person cancels it: a file of the cycle's
+        // whole length (gigabytes) would fill the shared disk and take the
+        // checks below longer than the watchdog's minute.
+        std::stop_source stopper;
+        const std::stop_callback forward(stop, [&stopper] { stopper.request_stop(); });
+        int blocks = 0;
+        reports.progress = [&](int code, int) {
+            std::error_code ec;
+            if (code == kBackupProgress && ++blocks % 64 == 0 &&
+                std::filesystem::file_size(file.path, ec) >= kBackupMostBytes && !ec)
+                stopper.request_stop();
+        };
         reports.sheet = [](int32_t, int32_t) {};
         reports.finished = &finished;
-        const int code = RunBackupDownload(request, stop, reports);
+        const int code = RunBackupDownload(request, stopper.get_token(), reports);
         if (!fault.empty())
             Control("clear /NetworkBk.cgi");
         m_out.result = "code " + std::to_string(code);
         m_out.stopped = code == kBackupStopped;
         m_out.complete = code == kBackupComplete;
-        if (code == kBackupStopped && !stop.stop_requested())
+        if (code == kBackupStopped && !stopper.stop_requested())
             Fail("the download ended as stopped, and nobody stopped it");
 
         // The simulator's record of the stream: "<data bytes> <fnv1a-64> <cancels>".
-        std::istringstream sent(m_sim.Control("backup sent"));
+        const std::string sentAnswer = m_sim.Control("backup sent", kSoakControlWaitMs);
+        std::istringstream sent(sentAnswer);
         size_t sentBytes = 0;
         std::string sentHash;
         if (!(sent >> sentBytes >> sentHash)) {
-            Fail("no answer to \"backup sent\"");
+            HarnessFail("no answer to \"backup sent\" (\"" + sentAnswer + "\")");
             return;
         }
-        const std::string bytes = ReadFileBytes(file.path.string());
         if (code == kBackupComplete) {
-            // Complete: exactly what the simulator sent.
+            // Complete: exactly what the simulator sent (a script that ends sends little).
+            const std::string bytes = ReadFileBytes(file.path.string());
             if (bytes.size() != sentBytes || Hex64(Fnv1a64(bytes)) != sentHash)
                 Fail("a complete backup of " + std::to_string(bytes.size()) + " bytes (" + Hex64(Fnv1a64(bytes)) +
                      ") differs from the " + std::to_string(sentBytes) + " bytes sent (" + sentHash + ") with " +
                      m_out.what);
-        } else if (bytes.size() > sentBytes) {
-            // Reported incomplete: at most what came.
-            Fail("an incomplete backup (" + m_out.result + ") holds " + std::to_string(bytes.size()) +
-                 " bytes, more than the " + std::to_string(sentBytes) + " sent with " + m_out.what);
+            return;
         }
+        // Reported incomplete: at most what came.
+        std::error_code ec;
+        const uintmax_t size = std::filesystem::file_size(file.path, ec);
+        if (ec)
+            Fail("the backup file is gone: " + ec.message());
+        else if (size > sentBytes)
+            Fail("an incomplete backup (" + m_out.result + ") holds " + std::to_string(size) +
+                 " bytes, more than the " + std::to_string(sentBytes) + " sent with " + m_out.what);
     }
 
     class QuietReport final : public UpgradeReport {
@@ -313,9 +346,13 @@ private:
         if (outcome != UpgradeOutcome::Completed)
             return;
         // Completed: every piece arrived whole, in order ("<n> <type>:<got>/<size>:<fnv64>[:reboot][:cut] ...").
-        std::istringstream parts(m_sim.Control("firmware parts"));
+        const std::string partsAnswer = m_sim.Control("firmware parts", kSoakControlWaitMs);
+        std::istringstream parts(partsAnswer);
         size_t n = 0;
-        parts >> n;
+        if (!(parts >> n)) {
+            HarnessFail("no answer to \"firmware parts\" (\"" + partsAnswer + "\")");
+            return;
+        }
         std::vector<std::string> hashes;
         for (std::string item; parts >> item;) {
             if (item.find(":cut") != std::string::npos)

@@ -100,8 +100,9 @@ public:
     uint16_t Port() const { return m_wPort; }
     uint16_t ControlPort() const { return m_wControlPort; }
 
-    // One line to the control port; its answer without the line end.
-    std::string Control(const std::string &line) const
+    // One line to the control port; its answer without the line end ("ERR ..."
+    // when none came within `waitMs` for each write and read).
+    std::string Control(const std::string &line, uint32_t waitMs = 5000) const
     {
         CBlockingSocket s;
         std::string answer;
@@ -109,11 +110,14 @@ public:
             s.Create();
             s.Connect(SocketAddress("127.0.0.1", m_wControlPort));
             const std::string text = line + "\n";
-            s.Write(text.data(), static_cast<int>(text.size()), 5000);
+            s.Write(text.data(), static_cast<int>(text.size()), waitMs);
             char buf[4096];
             int n;
-            while ((n = s.Receive(buf, sizeof buf, 5000)) > 0)
+            bool timedOut = false;
+            while ((n = s.Receive(buf, sizeof buf, waitMs, &timedOut)) > 0)
                 answer.append(buf, static_cast<size_t>(n));
+            if (timedOut)
+                answer = "ERR no answer within " + std::to_string(waitMs) + " ms";
         } catch (const CBlockingSocketException &e) {
             answer = std::string("ERR ") + e.what();
         }

@@ -50,6 +50,18 @@ void FillGeneratedData(uint64_t offset, char *d, uint64_t n)
     }
 }
 
+constexpr uint64_t kFnvBasis = 1469598103934665603ull;
+
+// FNV-1a 64 of `bytes` continued from `hash`.
+uint64_t Fnv1aMore(uint64_t hash, std::string_view bytes)
+{
+    for (const char c : bytes) {
+        hash ^= static_cast<uint8_t>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 bool TypeMatches(uint8_t code, int type)
 {
     switch (type) {
@@ -181,15 +193,19 @@ void BackupState::NetworkBk(const HttpRequest &, StreamIo &io)
         bytes = source.size();
         script = "bytes";
     }
+    uint64_t stream = 0;
     {
         std::lock_guard lock(m_mutex);
         blockSize = m_uBlock == 0 ? 2048 : m_uBlock;
         trickle = m_iTrickleMs;
         m_strSentSource = source;
         m_uSentBytes = 0;
+        m_uSentHash = kFnvBasis;
+        stream = ++m_uStreams;
     }
     m_bCancel = false;
     uint64_t offset = 0;
+    uint64_t hash = kFnvBasis;
     auto send = [&](const std::string &out) {
         if (trickle < 0)
             return io.send(out);
@@ -198,9 +214,11 @@ void BackupState::NetworkBk(const HttpRequest &, StreamIo &io)
                 return false;
         return true;
     };
-    // Appends the next n data bytes to `out`, made in place; only the count is
-    // recorded (SentData makes the bytes again). Unpaced, the client and not
-    // the simulator's copies set the speed.
+    // Appends the next n data bytes to `out`, made in place; only the count
+    // and the hash so far are recorded (SentData makes the bytes again), and
+    // only while this is the last stream (one that the client left may still
+    // be sending). Unpaced, the client and not the simulator's copies set the
+    // speed.
     auto fill = [&](std::string &out, uint64_t n) {
         const size_t at = out.size();
         out.resize(at + n);
@@ -211,8 +229,12 @@ void BackupState::NetworkBk(const HttpRequest &, StreamIo &io)
             for (uint64_t i = 0; i < n; ++i)
                 d[i] = StreamByte(source, offset + i);
         offset += n;
+        hash = Fnv1aMore(hash, std::string_view(d, n));
         std::lock_guard lock(m_mutex);
-        m_uSentBytes += n;
+        if (stream == m_uStreams) {
+            m_uSentBytes += n;
+            m_uSentHash = hash;
+        }
     };
     auto block = [&](std::string &out, uint32_t length, uint64_t n) {
         out += Header(length, 3); // a data block: its header, n bytes
@@ -352,14 +374,11 @@ std::string BackupState::Control(std::string_view words)
         if (!(in >> word))
             return "ERR backup needs words";
         if (word == "sent") {
-            uint64_t hash = 1469598103934665603ull;
-            for (uint64_t i = 0; i < m_uSentBytes; ++i) {
-                hash ^= static_cast<uint8_t>(StreamByte(m_strSentSource, i));
-                hash *= 1099511628211ull;
-            }
+            // Kept as the stream went: an endless stream's gigabytes are never
+            // hashed again here, under the lock the stream needs.
             char text[64];
             std::snprintf(text, sizeof text, "%llu %016llx %d", static_cast<unsigned long long>(m_uSentBytes),
-                          static_cast<unsigned long long>(hash), m_iCancels.load());
+                          static_cast<unsigned long long>(m_uSentHash), m_iCancels.load());
             return text;
         }
         m_iTrickleMs = -1;

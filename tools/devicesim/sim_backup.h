@@ -108,6 +108,8 @@ private:
     // stream sends (its source, "" = generated), made again when asked for.
     std::string m_strSentSource;
     uint64_t m_uSentBytes = 0;
+    uint64_t m_uSentHash = 1469598103934665603ull; // FNV-1a 64 of those bytes
+    uint64_t m_uStreams = 0; // /NetworkBk.cgi streams begun; the last one records what it sends
     std::string m_strData; // SetData's bytes ("" = generated)
     std::atomic<int> m_iCancels{0};
     std::atomic<bool> m_bCancel{false};

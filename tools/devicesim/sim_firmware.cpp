@@ -43,12 +43,21 @@ void FirmwareState::Chunk(const HttpRequest &request, StreamIo &io)
             m_bChunkPartOpen = false;
         } else {
             const int number = ++m_iChunks;
-            if (number == m_iDropChunk)
-                return; // read, never answered: the connection closes
+            const bool opens = upgrade == "Start" || !m_bChunkPartOpen;
+            // A dropped chunk is read and never answered; the one that brings
+            // its part to the announced size is taken first, as a device that
+            // flashes a part as soon as it is whole and drops the line does.
+            const bool drop = number == m_iDropChunk;
+            if (drop) {
+                const long size = opens ? NumberParam(request, "FileSize") : m_parts.back().fileSize;
+                const size_t have = opens ? 0 : m_parts.back().data.size();
+                if (size <= 0 || have + request.body.size() < static_cast<size_t>(size))
+                    return;
+            }
             if (number == m_iStatusChunk)
                 status = m_iStatusChunkStatus;
             if (status == 200) {
-                if (upgrade == "Start" || !m_bChunkPartOpen) {
+                if (opens) {
                     ReceivedPart part;
                     part.fileSize = NumberParam(request, "FileSize");
                     m_parts.push_back(std::move(part));
@@ -65,6 +74,8 @@ void FirmwareState::Chunk(const HttpRequest &request, StreamIo &io)
                     m_bChunkPartOpen = false;
                 }
             }
+            if (drop)
+                return;
         }
     }
     io.send("HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) +

@@ -17,7 +17,9 @@
 //   keepalive           "<open> <total>" keep-alive connections
 //   version <text>      the /GetVersion.cgi body
 //   dropchunk <n>       the n-th chunk command (from 1, since the reset) is read
-//                       and its connection closed without a reply
+//                       and its connection closed without a reply; a chunk that
+//                       brings its part to its FileSize is taken first (a
+//                       device flashes a whole part and may drop the line)
 //   statuschunk <n> <s> the n-th chunk command is answered with status s
 //   dropbyte <n>        the stream connection closes once n data bytes of all
 //                       streamed parts (since the reset) have arrived
