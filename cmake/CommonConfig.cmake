@@ -19,18 +19,6 @@ target_compile_definitions(vexlo_common INTERFACE
     QT_NO_URL_CAST_FROM_STRING
     QT_USE_QSTRINGBUILDER)
 
-# Precompiled headers (cmake/pch/): the standard, Qt and GoogleTest headers
-# that nearly every test file includes are parsed once per test program, not
-# once per file. Off in the build that proves that every file includes what
-# it uses.
-option(VEXLO_PCH "Precompile the common headers of the test programs" ON)
-# vexlo_precompile(target HEADER) precompiles cmake/pch/HEADER for target.
-function(vexlo_precompile target header)
-    if(VEXLO_PCH)
-        target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${header})
-    endif()
-endfunction()
-
 set(VEXLO_SANITIZE "" CACHE STRING "Sanitizers: address-undefined, thread or empty")
 if(VEXLO_SANITIZE STREQUAL "address-undefined")
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
