@@ -4,10 +4,11 @@
 // the snapshot folder. Under ThreadSanitizer a folder read beside the store is
 // a reported race; in every build the recordings and snapshots land in the
 // folders the page stored.
-#include "setup/pages/file_path_page.h"
 
+#include "setup/pages/file_path_page.h"
 #include "support/client_run.h"
 #include "support/devicesim_process.h"
+#include "support/no_exchange.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
@@ -25,15 +26,6 @@ using namespace vexlo;
 using namespace vexlo::test;
 
 namespace {
-
-class NoExchange final : public CommandExchange {
-public:
-    std::string SessionId() const override { return {}; }
-    int Send(const CgiRequest &, std::span<const uint8_t>, std::span<uint8_t>, size_t *, std::stop_token) override
-    {
-        return 0;
-    }
-};
 
 size_t FilesIn(const std::string &folder, const std::string &prefix = "")
 {

@@ -3,11 +3,12 @@
 // recordings, deleting (the selection that follows, the file pruned through
 // the rewrite), Clear All beside a recorder append, and Play / double-click
 // starting a stand-in player that writes down its arguments; a screenshot.
-#include "setup/pages/alarm_list_page.h"
-#include "setup/system_dialog.h"
 
 #include "platform/bytes.h"
 #include "recording/alarm_list.h"
+#include "setup/pages/alarm_list_page.h"
+#include "setup/system_dialog.h"
+#include "support/no_exchange.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/sheet_parts.h"
@@ -32,15 +33,6 @@ using namespace vexlo;
 using namespace vexlo::test;
 
 namespace {
-
-class NoExchange final : public CommandExchange {
-public:
-    std::string SessionId() const override { return {}; }
-    int Send(const CgiRequest &, std::span<const uint8_t>, std::span<uint8_t>, size_t *, std::stop_token) override
-    {
-        return 0;
-    }
-};
 
 AlarmDBItem_Struct Item(const std::string &path, const char *ip, uint16_t day, uint32_t frames)
 {
