@@ -90,13 +90,21 @@ std::string SplitPathHead(std::string &path)
         head = path.substr(0, separator);
         path.erase(0, separator + 2);
     }
-    const auto replaceAll = [](std::string &text, std::string_view from, std::string_view to) {
-        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-            text.replace(at, from.size(), to);
+    // Left to right, each escape once; written into a new string, which g++ 12
+    // at -O3 also reads without a false overlap warning on replace().
+    const auto replaceAll = [](const std::string &text, std::string_view from, std::string_view to) {
+        std::string out;
+        out.reserve(text.size());
+        size_t start = 0;
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+            out.append(text, start, at - start);
+            out.append(to);
+            start = at + from.size();
+        }
+        out.append(text, start, std::string::npos);
+        return out;
     };
-    replaceAll(head, "\\::", "::");
-    replaceAll(head, "\\\\", "\\");
-    return head;
+    return replaceAll(replaceAll(head, "\\::", "::"), "\\\\", "\\");
 }
 
 std::string CaptionPanelText(std::string_view productId)
