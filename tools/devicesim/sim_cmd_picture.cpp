@@ -172,5 +172,3 @@ void RegisterPictureCommands(Device &device)
 }
 
 } // namespace devicesim
-
-#include "sim_picture.h"
