@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,36 @@ int CreateTemp(const std::string &path, std::string &temp)
             return fd;
     }
     return -1;
+}
+
+// Follows `path` through its chain of symbolic links to the name that holds
+// the bytes, so that a replacement writes through a link and keeps it. A
+// relative link target is taken from the link's folder. The chain ends at the
+// first name that is not a link, also one that does not exist yet (a dangling
+// link's target is created there). More than kMaxLinkHops links fail with
+// ELOOP, as the kernel bounds them; returns 0 or an errno value.
+constexpr int kMaxLinkHops = 40;
+
+int FollowLinks(const std::string &path, std::string &resolved)
+{
+    resolved = path;
+    for (int hop = 0;; ++hop) {
+        struct stat st { };
+        if (::lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return 0; // not a link (or not there): the create or rename reports it
+        if (hop == kMaxLinkHops)
+            return ELOOP;
+        std::error_code ec;
+        std::string target = std::filesystem::read_symlink(resolved, ec).string();
+        if (ec)
+            return ec.value();
+        if (target.empty())
+            return ENOENT;
+        const size_t slash = resolved.rfind('/');
+        if (target.front() != '/' && slash != std::string::npos)
+            target.insert(0, resolved, 0, slash + 1);
+        resolved = std::move(target);
+    }
 }
 
 } // namespace
@@ -57,8 +88,13 @@ FileResult ReadWholeFile(const std::string &path, std::string &bytes)
 
 FileResult WriteFileAtomic(const std::string &path, std::string_view bytes)
 {
+    // A link is written through: the temporary goes beside the link's target
+    // and is renamed over it, so the link stays and points at the new bytes.
+    std::string target;
+    if (const int err = FollowLinks(path, target); err != 0)
+        return Failure("follow", path, err);
     std::string temp;
-    UniqueFd fd(CreateTemp(path, temp));
+    UniqueFd fd(CreateTemp(target, temp));
     if (!fd)
         return Failure("create", temp, errno);
 
@@ -69,7 +105,7 @@ FileResult WriteFileAtomic(const std::string &path, std::string_view bytes)
         return Failure(what, temp, err);
     };
 
-    if (struct stat old {}; ::stat(path.c_str(), &old) == 0 && ::fchmod(fd.Get(), old.st_mode & 07777) != 0)
+    if (struct stat old {}; ::stat(target.c_str(), &old) == 0 && ::fchmod(fd.Get(), old.st_mode & 07777) != 0)
         return fail("chmod");
     for (size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
@@ -84,7 +120,7 @@ FileResult WriteFileAtomic(const std::string &path, std::string_view bytes)
         return fail("fsync");
     if (!CloseNow(fd))
         return fail("close");
-    if (::rename(temp.c_str(), path.c_str()) != 0)
+    if (::rename(temp.c_str(), target.c_str()) != 0)
         return fail("rename");
     return {};
 }

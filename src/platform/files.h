@@ -20,7 +20,9 @@ FileResult ReadWholeFile(const std::string &path, std::string &bytes);
 // Replaces `path` with `bytes`: a temporary file in the same folder is written,
 // flushed to disk and renamed over `path`. On failure the old file is untouched
 // and the temporary file removed. A new file gets mode 0644 (less the umask), a
-// replaced one keeps its mode.
+// replaced one keeps its mode. Where `path` is a symbolic link (or a chain of
+// them) the link's target is replaced and the link stays; a dangling link gets
+// its target created. A chain longer than 40 links fails and writes nothing.
 FileResult WriteFileAtomic(const std::string &path, std::string_view bytes);
 
 } // namespace vexlo

@@ -233,6 +233,28 @@ TEST_F(AlarmDB, InterruptedWritesLeaveTheOldFile)
     EXPECT_EQ(RecordFileAt(bytes, 1023), "new");
 }
 
+// A user who keeps AlarmData.dat elsewhere leaves a link in the program folder:
+// every event and every save reaches the kept file and the link stays.
+TEST_F(AlarmDB, ALinkedFileIsWrittenThroughItsLink)
+{
+    TempDir store;
+    const std::string kept = store / "AlarmData.dat";
+    std::filesystem::create_symlink(kept, Path());
+    Append("first", 1); // a dangling link: the kept file is created
+    Append("second", 2);
+    m_config.m_lpAlarmDBItem_Struct.assign({Item("first"), Item("second")});
+    m_config.m_lpAlarmDBItem_Struct[0].byFlags = kAlarmDBDeleted;
+    m_config.m_bAlarmDBModified = true;
+    ASSERT_EQ(m_config.AlarmDB_Save(), 1);
+
+    EXPECT_TRUE(std::filesystem::is_symlink(Path()));
+    EXPECT_EQ(std::filesystem::read_symlink(Path()), kept);
+    const std::string bytes = ReadFileBytes(kept);
+    EXPECT_EQ(ReadU16(bytes, 2), 1);
+    EXPECT_EQ(RecordFileAt(bytes, 0), "second");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(store.Path()), {}), 1); // no temporary left
+}
+
 TEST_F(AlarmDB, PackAndUnpackAreInverse)
 {
     AlarmDBItem_Struct item = Item(std::string(300, 'p'), 77);
