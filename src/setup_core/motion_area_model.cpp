@@ -83,8 +83,12 @@ MotionEditorPlacement PlaceMotionEditor(int dialogWidth, PictureSize frame, floa
     const auto scaled = [uiScale](int pixels) { return static_cast<int>(static_cast<float>(pixels) * uiScale); };
     MotionEditorPlacement placement;
     placement.frame = frame;
-    placement.view = {(dialogWidth - frame.width) / 2, scaled(60)};
-    const int buttonsLeft = placement.view.x + frame.width * 65 / 64;
+    // The view is drawn 320 wide whatever the picture's width (a narrower
+    // picture is stretched onto it), so the view's width, not the picture's,
+    // centres it and puts the buttons beside it. For pictures of 320 and more
+    // (reduced to 320) the two widths are the same.
+    placement.view = {(dialogWidth - kMotionViewWidth) / 2, scaled(60)};
+    const int buttonsLeft = placement.view.x + kMotionViewWidth * 65 / 64;
     placement.selectAll = {buttonsLeft, placement.view.y + frame.height / 8, scaled(65), scaled(60)};
     placement.clearAll = {buttonsLeft, placement.view.y + frame.height * 5 / 8, scaled(65), scaled(60)};
     return placement;

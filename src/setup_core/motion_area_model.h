@@ -93,10 +93,11 @@ private:
 // Where Setup places the picture and the two mask buttons, in dialog client
 // pixels. The picture's size is the one the editor expects until its first
 // copy arrives: the drawn size, halved to 320 wide when it is wider (before
-// any picture, the view's own size). The picture is centred on that width
-// across the dialog, 60 x scale from the top (the picture itself is not
-// scaled); SELECT ALL and CLEAR ALL stand a 64th of that width to its right,
-// an eighth and five eighths of its height down, 65 x 60 each times the scale.
+// any picture, the view's own size). The view, 320 wide for any picture, is
+// centred across the dialog, 60 x scale from the top (the view itself is not
+// scaled); SELECT ALL and CLEAR ALL stand a 64th of the view's width to its
+// right, an eighth and five eighths of the expected picture's height down,
+// 65 x 60 each times the scale.
 struct MotionRect {
     int left = 0;
     int top = 0;

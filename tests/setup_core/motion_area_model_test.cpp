@@ -148,8 +148,8 @@ TEST(MotionAreaGrid, SetupCentresTheExpectedPictureAndPutsTheButtonsBesideIt)
          {{320, 240}, {103, 60}, {428, 90, 65, 60}, {428, 210, 65, 60}}},
         {"352 wide: halved", 0, {352, 240}, 527, 1.0f,
          {{320, 120}, {103, 60}, {428, 75, 65, 60}, {428, 135, 65, 60}}},
-        {"176 wide: as it comes", 0, {176, 144}, 527, 1.0f,
-         {{176, 144}, {175, 60}, {353, 78, 65, 60}, {353, 150, 65, 60}}},
+        {"176 wide: as it comes, the view still 320 wide", 0, {176, 144}, 527, 1.0f,
+         {{176, 144}, {103, 60}, {428, 78, 65, 60}, {428, 150, 65, 60}}},
         {"scale 1.5", 0, {640, 456}, 790, 1.5f,
          {{320, 228}, {235, 90}, {560, 118, 97, 90}, {560, 232, 97, 90}}},
     };
@@ -162,6 +162,33 @@ TEST(MotionAreaGrid, SetupCentresTheExpectedPictureAndPutsTheButtonsBesideIt)
         EXPECT_EQ(p.selectAll, c.placement.selectAll);
         EXPECT_EQ(p.clearAll, c.placement.clearAll);
     }
+}
+
+TEST(MotionAreaGrid, TheButtonsNeverCoverTheViewAndStayInTheDialog)
+{
+    // The view is drawn 320 wide whatever the picture's width, so every cell
+    // column must stay free of the buttons.
+    struct Scale {
+        float scale;
+        int dialogWidth;
+    };
+    for (const Scale s : {Scale{1.0f, 527}, Scale{1.5f, 790}, Scale{2.0f, 1054}})
+        for (const uint8_t mode : {uint8_t{0}, uint8_t{1}})
+            for (const PictureSize drawn : {PictureSize{176, 144}, PictureSize{176, 120}, PictureSize{320, 240},
+                                            PictureSize{352, 240}, PictureSize{352, 288}, PictureSize{704, 480},
+                                            PictureSize{704, 576}}) {
+                SCOPED_TRACE(testing::Message() << drawn.width << " x " << drawn.height << ", mode "
+                                                << int{mode} << ", scale " << s.scale);
+                const MotionGridGeometry grid = MotionGridFor(mode);
+                const MotionEditorPlacement p =
+                    PlaceMotionEditor(s.dialogWidth, ExpectedMotionFrame(drawn, grid), s.scale);
+                const MotionRect view{p.view.x, p.view.y, kMotionViewWidth, grid.ViewHeight()};
+                EXPECT_GE(view.left, 0);
+                for (const MotionRect &key : {p.selectAll, p.clearAll}) {
+                    EXPECT_GE(key.left, view.left + view.width) << "key at x " << key.left;
+                    EXPECT_LE(key.left + key.width, s.dialogWidth) << "key at x " << key.left;
+                }
+            }
 }
 
 TEST(MotionAreaMouse, ClickTogglesOneCellDragTogglesTheRectangleOutsideDoesNothing)
