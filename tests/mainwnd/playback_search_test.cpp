@@ -175,9 +175,12 @@ TEST_F(PlaybackSearch, OpensWithTheDevicesDisksAndTheModelsChannels)
         EXPECT_EQ(Items(d.Combo(Dlg::IDC_EVENT_TYPE)), (std::vector<std::string>{"ALARM", "MOTION"}));
         EXPECT_EQ(Selected(d), "EVENT SEARCH|ALL|1|ALARM");
         EXPECT_EQ(d.m_byDiskMap[0], 0x23);
-        // The pickers start now.
+        // The pickers start now: at a second between the opening and this check,
+        // however long the opening took.
         const QDateTime shown(d.DatePicker()->date(), d.TimePicker()->time());
-        EXPECT_LE(std::abs(shown.secsTo(before)), 5);
+        const QDateTime after = QDateTime::currentDateTime();
+        EXPECT_GE(shown, before.addMSecs(-before.time().msec())) << shown.toString(Qt::ISODateWithMs).toStdString();
+        EXPECT_LE(shown, after) << shown.toString(Qt::ISODateWithMs).toStdString();
         EXPECT_EQ(d.size(), QSize(448, 276));
         EXPECT_EQ(d.OkButton()->geometry(), QRect(296, 30, 100, 28));
     });
