@@ -7,10 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 using namespace vexlo;
 
@@ -113,6 +114,56 @@ TEST(DeviceTypeTable, NoTwoVisibleControlsOverlapInAnyLayout)
                         EXPECT_FALSE(overlap(shown[a].second, shown[b].second))
                             << "mode " << mode << (unfolded ? " unfolded" : " folded") << ", type " << type << ": "
                             << shown[a].first << " and " << shown[b].first;
+            }
+        }
+    }
+}
+
+// A button draws its face 1:1 from its top-left corner, clipped to its
+// rectangle: every face a shown key can get in a family (the start's faces, its
+// own, the third-name faces and the turbo faces) fits the key's rectangle
+// there, or the key shows only part of its picture.
+TEST(DeviceTypeTable, EveryShownKeysFacesFitItsPlace)
+{
+    std::map<std::string, QSize> sizes;
+    for (const skins::Entry &skin : skins::kSkinTable)
+        sizes[skin.name] = QSize(skin.width, skin.height);
+    const auto names = [](const FaceLoad &load) -> std::vector<const char *> {
+        if (load.form == FaceLoad::Form::Three)
+            return {load.flat, load.focus, load.selected};
+        if (load.form == FaceLoad::Form::States)
+            return {load.states[0][0], load.states[0][1], load.states[1][0], load.states[1][1]};
+        return {};
+    };
+    for (uint8_t t = 0; t < kDeviceTypeCount; ++t) {
+        for (const ButtonDescriptor &shown : *DeviceTypeButtonsOf(t)) {
+            if (!(shown.flags & BDF_SHOWN))
+                continue;
+            for (uint8_t family = 0; family < 4; ++family) {
+                const DescriptorRect &r = shown.rects[family];
+                const QSize place(r.right - r.left, r.bottom - r.top);
+                std::set<std::string> faces;
+                for (const char *name : names(StartPanelFaces(
+                         shown, family == kFamilyNtscVga || family == kFamilyPalVga ? 0 : 1, false)))
+                    if (*name)
+                        faces.insert(name);
+                ButtonDescriptor d = shown;
+                for (const uint16_t extra : {BDF_ENABLED, uint16_t(BDF_ENABLED | BDF_FACE_THIRD)}) {
+                    d.flags = shown.flags | extra;
+                    for (const bool turbo : {false, true})
+                        for (const char *name : names(FacesFor(d.keyNumber, d, family, turbo, false)))
+                            if (*name)
+                                faces.insert(name);
+                }
+                for (const std::string &name : faces) {
+                    const auto face = sizes.find(name);
+                    ASSERT_NE(face, sizes.end()) << name;
+                    EXPECT_TRUE(
+                        face->second.width() <= place.width() && face->second.height() <= place.height())
+                        << "type " << int(t) << " key " << d.keyNumber << " family " << int(family) << ": "
+                        << name << " is " << face->second.width() << " x " << face->second.height()
+                        << ", its place " << place.width() << " x " << place.height();
+                }
             }
         }
     }

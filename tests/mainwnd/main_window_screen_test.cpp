@@ -16,6 +16,7 @@
 #include "support/recording_audio_sink.h"
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
+#include "ui/skin_manifest.h"
 
 #include <QDir>
 #include <QMouseEvent>
@@ -77,8 +78,8 @@ protected:
         m_app.C_ControlD.AddDevice(0, 0, type, ADF_CHANNEL_DEVICE);
     }
 
-    // The window as its start leaves it, for the current type.
-    CVexloDlg &Build(uint8_t userClass, bool unfolded)
+    // The window as its start leaves it, for the current type, in layout `mode`.
+    CVexloDlg &Build(uint8_t userClass, bool unfolded, uint16_t mode = 0)
     {
         m_app.m_byUserClass = userClass;
         m_app.w_UserLevel = kClassLevel[userClass];
@@ -86,6 +87,7 @@ protected:
         links.typeButtons = DeviceTypeButtonsOf;
         links.alarmSinks = RecordingSinkFactory(m_record);
         m_dlg = std::make_unique<CVexloDlg>(std::move(links));
+        m_app.m_wLayoutMode = mode; // the start's first mode, set after construction
         m_dlg->OnInitDialog();
         m_dlg->SetPanelUnfolded(unfolded);
         m_dlg->SetupLayout();
@@ -411,6 +413,48 @@ TEST_F(MainWindowScreen, FullScreenAndBackKeepsThePanelOfEveryDeviceType)
         // ... and the device-change road after it changes nothing either.
         dlg.ChangeItemPositionForDeviceModified();
         ExpectSamePanel(before, ViewOf(dlg));
+        m_dlg.reset();
+    }
+}
+
+// The eight-channel recorder with a PELCO camera on channel 1, as the demo
+// unit has it: the camera's ACTION/PRESET key shows its whole face, in the
+// large and the small frame.
+TEST_F(MainWindowScreen, TheActionPresetKeyShowsItsWholeFace)
+{
+    m_app.m_strProductID = "K9P4";
+    m_app.m_bMultiChannel = 1;
+    m_app.C_ControlD.Reset();
+    m_app.C_ControlD.AddDevice(0, 0, 22, ADF_CHANNEL_DEVICE); // the recorder
+    m_app.C_ControlD.AddDevice(2400, 2, kTypePtzPelco, ADF_CHANNEL_DEVICE);
+    ASSERT_EQ(m_app.C_ControlD.MakeCurrent(ADF_CHANNEL_DEVICE, 1), 0);
+    const QImage face(QString::fromStdString(ProgramFolder() + skins::kPanelActionPreset[0]));
+    ASSERT_FALSE(face.isNull());
+    for (const uint16_t mode : {0, 1}) {
+        SCOPED_TRACE("layout mode " + std::to_string(mode));
+        CVexloDlg &dlg = Build(0, true, mode);
+        dlg.ChangeItemPositionForDeviceModified();
+        QCoreApplication::processEvents();
+        const CVtxButton &key = dlg.PanelButton(kKeyActionPreset);
+        ASSERT_FALSE(key.isHidden());
+        EXPECT_EQ(key.State(), 0);
+        EXPECT_EQ(key.width(), face.width());
+        EXPECT_EQ(key.height(), face.height());
+        // The window's picture where the key sits is the face, every pixel of it
+        // that the skin does not leave out.
+        const QImage shown = dlg.grab(key.geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), key.size());
+        int differing = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x) {
+                const QRgb want = face.pixel(x, y) & 0xFFFFFF;
+                if (want != skins::kTransparentKey && x < shown.width() && y < shown.height()
+                    && (shown.pixel(x, y) & 0xFFFFFF) != want)
+                    ++differing;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_TRUE(SaveArtifactScreenshot(
+            dlg, mode == 0 ? "control_panel_act_pre_key.png" : "control_panel_act_pre_key_small.png"));
         m_dlg.reset();
     }
 }

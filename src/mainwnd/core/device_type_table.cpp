@@ -185,6 +185,12 @@ bool IsPtzType(int type)
     return type == 8 || type == kTypePtzSlave || type == 17 || type == kTypePtzPelco || type == kTypePtzPelcoD;
 }
 
+// The PELCO types, whose ACTION/PRESET key is a two-state key.
+bool IsPelcoType(int type)
+{
+    return type == kTypePtzPelco || type == kTypePtzPelcoD;
+}
+
 bool IsEightChannelType(int type)
 {
     return type == 20 || type == 22;
@@ -200,8 +206,10 @@ DescriptorRect Rect(int left, int top, int width, int height)
 // (262, 379); R.E.T.R. at (657, 659) and (313, 441). The rest is placed around
 // them: three rows of 18 x 18 keys under the channel keys, the recorder keys
 // and the zoom and focus keys beside them, the direction pad with the
-// two-state keys at its right; no key under the fold button.
-DescriptorRect NtscRect(int k, bool vga)
+// two-state keys at its right; no key under the fold button. Every key's place
+// is the size of its faces: ACTION/PRESET, last in the fourth row, is a 35 x 14
+// two-state key on the PELCO types, centred on the row.
+DescriptorRect NtscRect(int type, int k, bool vga)
 {
     const int x0 = vga ? 8 : 9;
     const int y0 = vga ? 568 : 328;
@@ -210,8 +218,8 @@ DescriptorRect NtscRect(int k, bool vga)
         return rowKey(0, k);
     if (k < 30)
         return rowKey(1, k - 16);
-    if (k < 34) // zoom and focus (right of the fold button's column in VGA)
-        return vga ? Rect(390 + 28 * (k - 30), 624, 26, 26) : Rect(130 + 28 * (k - 30), 390, 26, 26);
+    if (k < 34) // zoom and focus (right of the fold button's column in VGA, of ACTION/PRESET in QVGA)
+        return vga ? Rect(390 + 28 * (k - 30), 624, 26, 26) : Rect(142 + 28 * (k - 30), 390, 26, 26);
     if (k < 42)
         return rowKey(2, k - 34);
     if (k < 54) { // recorder keys
@@ -229,6 +237,8 @@ DescriptorRect NtscRect(int k, bool vga)
     }
     if (k < 62) // TURBO, PTZ control, R.E.T.R.
         return vga ? Rect(657, 627 + 16 * (k - 59), 35, 14) : Rect(313, 409 + 16 * (k - 59), 35, 14);
+    if (k == kKeyActionPreset && IsPelcoType(type))
+        return Rect(x0 + 19 * 5, y0 + 22 * 3 + 2, 35, 14);
     return rowKey(3, k - 62);
 }
 
@@ -272,7 +282,7 @@ ButtonDescriptor MakeDescriptor(int type, int k)
 
     for (int f = 0; f < 4; ++f) {
         const bool vga = f == 0 || f == 2;
-        DescriptorRect r = NtscRect(k, vga);
+        DescriptorRect r = NtscRect(type, k, vga);
         if (type != 0 && f >= 2)
             r = MovedDown(r, vga ? 96 : 48);
         d.rects[f] = r;
@@ -296,7 +306,7 @@ ButtonDescriptor MakeDescriptor(int type, int k)
     } else if (k == kKeyRetr) {
         d.style = VTXBS_STATES_HOVER;
         SetStateNames(d, skins::kPanelRetr);
-    } else if (k == kKeyActionPreset && (type == kTypePtzPelco || type == kTypePtzPelcoD)) {
+    } else if (k == kKeyActionPreset && IsPelcoType(type)) {
         d.style = VTXBS_STATES_HOVER;
         SetStateNames(d, skins::kPanelActionPreset);
     } else if (k == kKeySixteenCut && IsEightChannelType(type)) {
