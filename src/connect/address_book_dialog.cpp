@@ -116,8 +116,11 @@ CAddressBookDialog::CAddressBookDialog(QWidget *parent, const std::string &progr
     ShowEntryRow(false);
 
     AddressBookLoad load = LoadAddressBookFile(m_strPath);
-    if (!load.Ok())
-        return; // exec() ends at once with -1; the file stays as it is
+    if (!load.Ok()) {
+        // exec() ends at once with -1; the file stays as it is.
+        m_strReadFailure = "Cannot read the address book " + m_strPath + ": " + load.reason + ".";
+        return;
+    }
     m_bLoaded = true;
     m_book = AddressBook(std::move(load.entries));
     RefreshLists();

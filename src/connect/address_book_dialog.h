@@ -5,8 +5,8 @@
 //
 // Results: 100 after SELECT (then User(), IPAddress(), MajorPort() hold the
 // entry), 1 from the button labelled "CANCEL", 2 from Escape or closing, -1 when
-// IPRecord.dat cannot be read (the dialog is then not shown and the file is not
-// rewritten) or SELECT finds an empty book.
+// IPRecord.dat cannot be read (the dialog is then not shown, the file is not
+// rewritten and ReadFailure() says why) or SELECT finds an empty book.
 #pragma once
 
 #include "core/address_book_file.h"
@@ -49,6 +49,8 @@ public:
     int MajorPort() const { return m_iMajorPort; }
 
     bool Loaded() const { return m_bLoaded; }
+    // Why the book could not be read, naming the file; empty when it was read.
+    const std::string &ReadFailure() const { return m_strReadFailure; }
     const AddressBook &Book() const { return m_book; }
 
     // The controls, in the order user, IP, comment, port; for tests.
@@ -91,6 +93,7 @@ private:
     FileResult SaveBookOnce();
 
     std::string m_strPath;
+    std::string m_strReadFailure;
     AddressBook m_book;
     bool m_bLoaded = false;
     bool m_bSaved = false;

@@ -92,13 +92,13 @@ LoginResult LoginDialogServices::Login(const std::string &user, const std::strin
     return SendLoginRequest(user, password, Ms(Timing::CommandTimeout), stop);
 }
 
-std::optional<LoginDialogServices::AddressChoice> LoginDialogServices::RunAddressBook(QWidget *)
+LoginDialogServices::AddressBookEnd LoginDialogServices::RunAddressBook(QWidget *)
 {
     // The address book opens with no parent.
     CAddressBookDialog dialog(nullptr);
     if (dialog.exec() != CAddressBookDialog::kResultSelected)
-        return std::nullopt;
-    return AddressChoice{dialog.User(), dialog.IPAddress(), dialog.MajorPort()};
+        return {std::nullopt, dialog.ReadFailure()};
+    return {AddressChoice{dialog.User(), dialog.IPAddress(), dialog.MajorPort()}, {}};
 }
 
 std::optional<LoginDialogServices::FoundDevice> LoginDialogServices::RunDeviceSearch(QWidget *parent)
@@ -536,13 +536,16 @@ void LoginDialog::OnPortChange()
 
 void LoginDialog::OnAddressButton()
 {
-    const std::optional<LoginDialogServices::AddressChoice> choice = m_services->RunAddressBook(this);
-    if (!choice)
+    const LoginDialogServices::AddressBookEnd end = m_services->RunAddressBook(this);
+    // A book that cannot be read ends at once: say why, or the button seems dead.
+    if (!end.failure.empty())
+        GetNotifier().ShowMessage(end.failure);
+    if (!end.choice)
         return;
     UpdateData(true); // what is typed in the other edits stays
-    m_strUserName = choice->user;
-    m_strServerIP = choice->address;
-    m_strPort = std::to_string(choice->port);
+    m_strUserName = end.choice->user;
+    m_strServerIP = end.choice->address;
+    m_strPort = std::to_string(end.choice->port);
     UpdateData(false);
 }
 

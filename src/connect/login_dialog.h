@@ -56,8 +56,12 @@ public:
         std::string address;
         int port = 0;
     };
-    // The address book; the entry chosen with SELECT.
-    virtual std::optional<AddressChoice> RunAddressBook(QWidget *parent);
+    struct AddressBookEnd {
+        std::optional<AddressChoice> choice; // the entry chosen with SELECT
+        std::string failure;                 // why the book could not be read; empty when it was
+    };
+    // The address book.
+    virtual AddressBookEnd RunAddressBook(QWidget *parent);
 
     struct FoundDevice {
         std::string address;

@@ -3,8 +3,10 @@
 #include "platform/bytes.h"
 #include "platform/handle.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vexlo {
@@ -48,6 +50,15 @@ std::string GetText(std::string_view record, size_t at)
     std::string_view field = record.substr(at, kTextField);
     field = field.substr(0, field.find('\0'));
     return std::string(CutText(field, kIPRecordTextMax));
+}
+
+// The system's text for `err`, starting in lower case to follow a colon.
+std::string SystemReason(int err)
+{
+    std::string text = std::strerror(err);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
 }
 
 } // namespace
@@ -107,17 +118,37 @@ std::string AddressBookPath(const std::string &programFolder)
 AddressBookLoad LoadAddressBookFile(const std::string &path)
 {
     AddressBookLoad load;
-    if (!UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))) {
-        load.file.ok = false;
-        load.file.error = "open " + path + ": " + std::strerror(errno);
+    const auto fail = [&load](std::string reason) {
+        load.reason = std::move(reason);
         return load;
+    };
+    // Open for reading and writing, as the book is written back on close. Only
+    // a missing file is created: O_EXCL never follows a link, so a link to a
+    // missing file fails on the second plain open instead of making its target.
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    if (!fd && errno == ENOENT) {
+        fd = UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!fd && errno == EEXIST)
+            fd = UniqueFd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
     }
+    struct stat st {};
+    if (!fd || ::fstat(fd.Get(), &st) != 0)
+        return fail(SystemReason(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail("not a regular file");
+    // A huge file is refused unread; the read's own bound holds for a file
+    // that grows meanwhile.
+    if (st.st_size > static_cast<off_t>(kAddressBookMaxBytes))
+        return fail(SystemReason(EFBIG));
     std::string bytes;
-    load.file = ReadWholeFile(path, bytes);
-    if (!load.file.ok)
-        return load;
+    bytes.reserve(static_cast<size_t>(st.st_size));
+    if (const FileResult read = ReadOpenFile(fd.Get(), path, bytes, kAddressBookMaxBytes); !read.ok)
+        return fail(SystemReason(read.errorCode));
     IPRecordDecode decoded = DecodeIPRecords(bytes);
-    load.badRecord = !decoded.ok;
+    if (!decoded.ok) {
+        load.badRecord = true;
+        return fail("not an address book file");
+    }
     load.entries = std::move(decoded.entries);
     return load;
 }

@@ -51,14 +51,23 @@ IPRecordDecode DecodeIPRecords(std::string_view bytes);
 // Program folder + "IPRecord.dat".
 std::string AddressBookPath(const std::string &programFolder);
 
+// The largest book read: some 42,000 entries, far beyond a list kept by hand,
+// and read in milliseconds from the local disc that holds the program folder.
+inline constexpr size_t kAddressBookMaxBytes = 16u << 20;
+
 struct AddressBookLoad {
-    FileResult file;        // the file could not be created or read
     bool badRecord = false; // a marker was wrong (the file is left as it is)
+    // Why the book cannot be read, for the user: the system's reason, "not a
+    // regular file", "file too large" or "not an address book file"; empty when
+    // it was read.
+    std::string reason;
     std::vector<IPRecord> entries;
-    bool Ok() const { return file.ok && !badRecord; }
+    bool Ok() const { return reason.empty(); }
 };
 // Reads the book, creating an empty file (mode 0600: it names devices and users)
-// when there is none.
+// when there is none. A link to a missing file is not followed into a new file.
+// Only a regular file of at most kAddressBookMaxBytes is read, so a device or
+// a pipe in its place cannot hold up the caller.
 AddressBookLoad LoadAddressBookFile(const std::string &path);
 // Replaces the whole file atomically: a failed write leaves the old book.
 FileResult SaveAddressBookFile(const std::string &path, const std::vector<IPRecord> &entries);

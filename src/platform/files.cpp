@@ -15,7 +15,7 @@ namespace {
 
 FileResult Failure(const char *what, const std::string &path, int err)
 {
-    return {false, false, std::string(what) + " " + path + ": " + std::strerror(err)};
+    return {false, false, std::string(what) + " " + path + ": " + std::strerror(err), err};
 }
 
 // Creates a new temporary file beside `path` (0644 less the umask); fills `temp`.
@@ -72,9 +72,17 @@ FileResult ReadWholeFile(const std::string &path, std::string &bytes)
         r.missing = errno == ENOENT;
         return r;
     }
+    return ReadOpenFile(fd.Get(), path, bytes);
+}
+
+FileResult ReadOpenFile(int fd, const std::string &path, std::string &bytes, size_t maxBytes)
+{
+    bytes.clear();
     char buf[16384];
     for (;;) {
-        const ssize_t n = ::read(fd.Get(), buf, sizeof buf);
+        // Never asks for more than one byte past the limit.
+        const size_t room = maxBytes - bytes.size();
+        const ssize_t n = ::read(fd, buf, room < sizeof buf ? room + 1 : sizeof buf);
         if (n == 0)
             return {};
         if (n < 0) {
@@ -83,6 +91,8 @@ FileResult ReadWholeFile(const std::string &path, std::string &bytes)
             return Failure("read", path, errno);
         }
         bytes.append(buf, static_cast<size_t>(n));
+        if (bytes.size() > maxBytes)
+            return Failure("read", path, EFBIG);
     }
 }
 

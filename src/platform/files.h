@@ -3,6 +3,8 @@
 // one, never half of one.
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -12,10 +14,16 @@ struct FileResult {
     bool ok = true;
     bool missing = false; // a read found no file (ok is false then)
     std::string error; // what failed, with the path and the system's reason
+    int errorCode = 0; // the system's error number of the failure
 };
 
 // Reads the whole file into `bytes` (cleared first).
 FileResult ReadWholeFile(const std::string &path, std::string &bytes);
+// Reads the open file `fd` from its position to its end into `bytes` (cleared
+// first); `path` names it in the error. More than `maxBytes` fails with EFBIG,
+// having read no more than one byte past the limit.
+FileResult ReadOpenFile(int fd, const std::string &path, std::string &bytes,
+                        size_t maxBytes = std::numeric_limits<size_t>::max());
 
 // Replaces `path` with `bytes`: a temporary file in the same folder is written,
 // flushed to disk and renamed over `path`. On failure the old file is untouched

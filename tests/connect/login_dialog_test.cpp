@@ -12,16 +12,22 @@
 #include "ui/skin_manifest.h"
 #include "ui/vtx_button.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <random>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 
 using namespace vexlo;
 namespace fs = std::filesystem;
@@ -49,7 +55,7 @@ public:
         }
         return m_result;
     }
-    std::optional<AddressChoice> RunAddressBook(QWidget *) override { return m_address; }
+    AddressBookEnd RunAddressBook(QWidget *) override { return {m_address, {}}; }
     std::optional<FoundDevice> RunDeviceSearch(QWidget *) override { return m_found; }
     std::optional<std::string> PickFolder(QWidget *, const std::string &start) override
     {
@@ -580,6 +586,76 @@ TEST_F(LoginDialogTest, AddressBookAndSearchFillTheFieldsAndKeepThePassword)
     EXPECT_EQ(dlg->Edit(LoginDialog::IDC_PORT)->text(), QStringLiteral("8081"));
     EXPECT_EQ(m_app.m_Setting.m_strDeviceAddress, "127.0.0.9");
     EXPECT_EQ(m_app.m_Setting.m_wWebPort, 8081);
+}
+
+// What a look at the path shows: type, inode, size, blocks, change times,
+// the link's target and a regular file's bytes.
+auto FileState(const std::string &path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    std::string link(256, '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    link.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    const std::string bytes = S_ISREG(st.st_mode) && st.st_size < (1 << 20) ? test::ReadFileBytes(path) : "";
+    return std::make_tuple(st.st_mode, st.st_ino, st.st_size, st.st_blocks, st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+                           st.st_ctim.tv_sec, st.st_ctim.tv_nsec, link, bytes);
+}
+
+TEST_F(LoginDialogTest, AnUnreadableAddressBookSaysWhyAndStaysAsItWas)
+{
+    const test::TempDir folder;
+    const std::string book = folder / "IPRecord.dat";
+    m_app.m_Setting.m_strProgramFolder = folder.Path() + "/";
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        const char *reason;
+    } cases[] = {
+        {"random bytes",
+         [&] {
+             std::mt19937 random(7);
+             std::string bytes(1000, '\0');
+             for (char &c : bytes)
+                 c = static_cast<char>(random());
+             test::WriteFileBytes(book, bytes);
+         },
+         "not an address book file"},
+        {"a directory", [&] { ASSERT_EQ(::mkdir(book.c_str(), 0700), 0); }, "is a directory"},
+        // The link's folder exists: the book must not be made where it points.
+        {"a link to a missing file", [&] { ASSERT_EQ(::symlink("gone.dat", book.c_str()), 0); },
+         "no such file or directory"},
+        {"a huge sparse file",
+         [&] {
+             test::WriteFileBytes(book, "");
+             ASSERT_EQ(::truncate(book.c_str(), off_t{256} << 20), 0);
+         },
+         "file too large"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(book);
+        std::filesystem::remove(folder / "gone.dat");
+        c.make();
+        const auto before = FileState(book);
+        m_notes.Clear();
+        {
+            // Closes the book, should it open after all.
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, [] {
+                if (QWidget *modal = QApplication::activeModalWidget())
+                    modal->close();
+            });
+            closer.start(50);
+            LoginDialog dlg(nullptr, nullptr);
+            dlg.show();
+            Click(dlg, LoginDialog::IDC_ADDRESS);
+        }
+        EXPECT_EQ(m_notes.Shown(),
+                  std::vector<std::string>{"Cannot read the address book " + book + ": " + c.reason + "."});
+        EXPECT_EQ(FileState(book), before);
+        EXPECT_FALSE(std::filesystem::exists(folder / "gone.dat"));
+    }
 }
 
 } // namespace

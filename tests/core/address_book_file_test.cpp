@@ -85,7 +85,7 @@ protected:
 TEST_F(AddressBookFileTest, MissingFileIsCreatedEmptyAndPrivate)
 {
     const AddressBookLoad load = LoadAddressBookFile(m_path);
-    ASSERT_TRUE(load.Ok()) << load.file.error;
+    ASSERT_TRUE(load.Ok()) << load.reason;
     EXPECT_TRUE(load.entries.empty());
     struct stat st {};
     ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
@@ -110,6 +110,27 @@ TEST_F(AddressBookFileTest, RoundTripDropsTheShortTailAndKeepsABadFileAsItIs)
     EXPECT_FALSE(load.Ok());
     EXPECT_TRUE(load.badRecord);
     EXPECT_EQ(test::ReadFileBytes(m_path), bad);
+}
+
+TEST_F(AddressBookFileTest, OnlyARegularFileUpToTheLimitIsRead)
+{
+    // Zeros at the limit are read (and refused for their markers); one byte more is not read.
+    const struct {
+        off_t size;
+        const char *reason;
+    } sizes[] = {{off_t{kAddressBookMaxBytes}, "not an address book file"},
+                 {off_t{kAddressBookMaxBytes} + 1, "file too large"}};
+    for (const auto &c : sizes) {
+        SCOPED_TRACE(c.size);
+        test::WriteFileBytes(m_path, "");
+        ASSERT_EQ(::truncate(m_path.c_str(), c.size), 0);
+        EXPECT_EQ(LoadAddressBookFile(m_path).reason, c.reason);
+    }
+
+    // A pipe would never end a read.
+    ASSERT_EQ(::unlink(m_path.c_str()), 0);
+    ASSERT_EQ(::mkfifo(m_path.c_str(), 0600), 0);
+    EXPECT_EQ(LoadAddressBookFile(m_path).reason, "not a regular file");
 }
 
 TEST_F(AddressBookFileTest, FailingWriteKeepsTheOldBook)
