@@ -18,8 +18,6 @@
 namespace vexlo {
 namespace {
 
-constexpr int kSnapshotFailedText = 4116;
-
 // A QImage's rows as the resizers count them: from the bottom scan line up.
 Rows BottomUpRowsOf(QImage &image)
 {

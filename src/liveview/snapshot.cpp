@@ -7,7 +7,6 @@
 #include "platform/files.h"
 
 #include <algorithm>
-#include <string_view>
 
 namespace vexlo {
 namespace {
@@ -15,36 +14,22 @@ namespace {
 constexpr int kSnapshotJpegQuality = 75;
 constexpr uint32_t kBmpHeaderBytes = 54;
 
-// The whole file goes through the atomic writer (a temporary name in the same
-// folder, renamed when complete), so a full disk or a failed write leaves the
-// folder as it was: no partial picture and no temporary file.
-int WriteWhole(const std::string &path, std::string_view bytes)
-{
-    const FileResult written = WriteFileAtomic(path, bytes);
-    if (!written.ok)
-        DebugTraceLine("SaveSnapshot: " + written.error);
-    return written.ok ? 1 : 0;
-}
-
-int WriteJpeg(const std::string &path, const uint8_t *image, int width, int height)
+bool JpegBytes(const uint8_t *image, int width, int height, std::string &jpeg)
 {
     CJpegEncoder encoder;
-    std::string jpeg;
-    if (!encoder.EncodeBottomUpBgr(image, width, height, kSnapshotJpegQuality, jpeg))
-        return 0;
-    return WriteWhole(path, jpeg);
+    return encoder.EncodeBottomUpBgr(image, width, height, kSnapshotJpegQuality, jpeg);
 }
 
-int WriteBmp(const std::string &path, const uint8_t *image, int width, int height)
+bool BmpBytes(const uint8_t *image, int width, int height, std::string &bmp)
 {
     const size_t rowBytes = static_cast<size_t>(width) * 3;
     const size_t paddedRow = (rowBytes + 3) & ~size_t{3};
     const uint64_t pixelBytes = static_cast<uint64_t>(paddedRow) * static_cast<uint64_t>(height);
     if (pixelBytes + kBmpHeaderBytes > 0xFFFFFFFFull)
-        return 0;
+        return false;
 
     // The header, then the rows as they are (bottom-up), each padded with zeros.
-    std::string bmp(kBmpHeaderBytes + static_cast<size_t>(pixelBytes), '\0');
+    bmp.assign(kBmpHeaderBytes + static_cast<size_t>(pixelBytes), '\0');
     uint8_t *const file = reinterpret_cast<uint8_t *>(bmp.data());
     PutLe16(file + 0, 0x4D42); // "BM"
     PutLe32(file + 2, static_cast<uint32_t>(pixelBytes + kBmpHeaderBytes));
@@ -57,7 +42,7 @@ int WriteBmp(const std::string &path, const uint8_t *image, int width, int heigh
     // compression, image size, resolutions and colour counts stay 0
     for (size_t y = 0; y < static_cast<size_t>(height); ++y)
         std::copy_n(image + y * rowBytes, rowBytes, file + kBmpHeaderBytes + y * paddedRow);
-    return WriteWhole(path, bmp);
+    return true;
 }
 
 } // namespace
@@ -69,19 +54,42 @@ std::string SnapshotFileName(const std::tm &t, bool asJpeg)
            (asJpeg ? ".jpg" : ".bmp");
 }
 
+std::optional<SnapshotFile> MakeSnapshotFile(const std::string &folder, const uint8_t *image, int width, int height,
+                                             int asJpeg, std::time_t now)
+{
+    if (folder.empty() || !image || width <= 0 || height <= 0)
+        return std::nullopt;
+    std::tm local{};
+    if (!localtime_r(&now, &local))
+        return std::nullopt;
+    SnapshotFile file;
+    file.path = folder;
+    if (file.path.back() != '/')
+        file.path += '/';
+    file.path += SnapshotFileName(local, asJpeg != 0);
+    const bool made =
+        asJpeg ? JpegBytes(image, width, height, file.bytes) : BmpBytes(image, width, height, file.bytes);
+    if (!made)
+        return std::nullopt;
+    return file;
+}
+
+// The whole file goes through the atomic writer (a temporary name in the same
+// folder, renamed when complete), so a full disk or a failed write leaves the
+// folder as it was: no partial picture and no temporary file.
+int WriteSnapshotFile(const SnapshotFile &file)
+{
+    const FileResult written = WriteFileAtomic(file.path, file.bytes);
+    if (!written.ok)
+        DebugTraceLine("SaveSnapshot: " + written.error);
+    return written.ok ? 1 : 0;
+}
+
 int SaveSnapshotAt(const std::string &folder, const uint8_t *image, int width, int height, int asJpeg,
                    std::time_t now)
 {
-    if (folder.empty() || !image || width <= 0 || height <= 0)
-        return 0;
-    std::tm local{};
-    if (!localtime_r(&now, &local))
-        return 0;
-    std::string path = folder;
-    if (path.back() != '/')
-        path += '/';
-    path += SnapshotFileName(local, asJpeg != 0);
-    return asJpeg ? WriteJpeg(path, image, width, height) : WriteBmp(path, image, width, height);
+    const std::optional<SnapshotFile> file = MakeSnapshotFile(folder, image, width, height, asJpeg, now);
+    return file ? WriteSnapshotFile(*file) : 0;
 }
 
 int SaveSnapshot(std::string folder, const uint8_t *image, int width, int height, int asJpeg)
