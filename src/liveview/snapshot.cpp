@@ -1,12 +1,16 @@
 #include "liveview/snapshot.h"
 
 #include "core/helpers.h"
+#include "core/notifier.h"
 #include "core/trace_log.h"
+#include "core/vexlo_app.h"
 #include "liveview/jpeg_codec.h"
 #include "platform/bytes.h"
 #include "platform/files.h"
+#include "platform/timings.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace vexlo {
 namespace {
@@ -95,6 +99,94 @@ int SaveSnapshotAt(const std::string &folder, const uint8_t *image, int width, i
 int SaveSnapshot(std::string folder, const uint8_t *image, int width, int height, int asJpeg)
 {
     return SaveSnapshotAt(folder, image, width, height, asJpeg, std::time(nullptr));
+}
+
+CSnapshotWriter::CSnapshotWriter() : m_write(WriteSnapshotFile)
+{
+    m_thread = NamedThread("SnapshotWriter", [this](std::stop_token stop) { Run(std::move(stop)); });
+}
+
+CSnapshotWriter::~CSnapshotWriter()
+{
+    Stop();
+}
+
+bool CSnapshotWriter::Queue(SnapshotFile file)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_bStopped || m_queue.size() >= kQueueDepth) {
+            ++m_dwDropped;
+            return false;
+        }
+        m_queue.push_back(std::move(file));
+    }
+    m_changed.notify_all();
+    return true;
+}
+
+void CSnapshotWriter::SetWrite(Write write)
+{
+    std::lock_guard lock(m_mutex);
+    m_write = std::move(write);
+}
+
+bool CSnapshotWriter::WaitIdle(uint32_t timeoutMs)
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [this] { return m_queue.empty() && !m_bWriting; });
+}
+
+uint32_t CSnapshotWriter::Dropped() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_dwDropped;
+}
+
+void CSnapshotWriter::RequestStop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_bStopped = true;
+    }
+    // Wakes the thread's wait for a file; a write in progress ends first.
+    m_thread.RequestStop();
+}
+
+void CSnapshotWriter::Stop()
+{
+    RequestStop();
+    StopThread(m_thread, Ms(Timing::SnapshotWriterStopWait));
+}
+
+void CSnapshotWriter::Run(std::stop_token stop)
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, stop, [this] { return !m_queue.empty(); });
+        if (stop.stop_requested())
+            break;
+        SnapshotFile file = std::move(m_queue.front());
+        m_queue.pop_front();
+        const Write write = m_write;
+        m_bWriting = true;
+        lock.unlock();
+        // The file system may take its time here; the drawing thread goes on.
+        const int written = write(file);
+        if (!written)
+            ShowTextId(kSnapshotFailedText);
+        lock.lock();
+        m_bWriting = false;
+        m_changed.notify_all();
+    }
+    // Stopped: the files not begun are abandoned whole.
+    if (!m_queue.empty()) {
+        DebugTraceLine("SnapshotWriter: " + std::to_string(m_queue.size()) + " snapshots abandoned at stop");
+        m_dwDropped += static_cast<uint32_t>(m_queue.size());
+        m_queue.clear();
+    }
+    m_changed.notify_all();
 }
 
 } // namespace vexlo

@@ -1,9 +1,21 @@
 // Snapshots of the live picture: the picture as drawn, written to the snapshot
 // folder as a JPEG or a 24-bit BMP file named after the local date and time.
+//
+// The frame drawer makes the file's bytes on its own thread, from the picture
+// it has just drawn (MakeSnapshotFile), and hands the file to its
+// CSnapshotWriter, whose thread writes it whole (temporary name, fsync,
+// rename). A slow folder (a USB stick, a network share) then holds only that
+// thread, never the live picture.
 #pragma once
 
+#include "platform/thread.h"
+
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -45,5 +57,68 @@ int SaveSnapshot(std::string folder, const uint8_t *image, int width, int height
 // The same at the local time of `now` (tests).
 int SaveSnapshotAt(const std::string &folder, const uint8_t *image, int width, int height, int asJpeg,
                    std::time_t now);
+
+// The thread that writes the frame drawer's snapshots.
+//
+// Threads: Queue runs on the drawing thread (in the client the receive
+// thread; the kernel-message thread for kernel command 2). The writer's own
+// thread, "SnapshotWriter", writes the files in the order they came and shows
+// kSnapshotFailedText for one that could not be written, through the notifier,
+// which posts the box to the UI thread and never waits for it. Stop (and the
+// destructor) runs on the owner's thread after the drawing threads have
+// stopped: in the client the UI thread, when the main window's drawer goes.
+// SetWrite, WaitIdle and Dropped may be called from any thread.
+//
+// Lock order: m_mutex is a leaf. Nothing else is taken while it is held, and
+// it is never held across the write or the failure message. The drawer copies
+// the snapshot folder under LocalPathMutex() and lets that go before it makes
+// the file and queues it.
+//
+// Stop: the write in progress is finished (it cannot be cut short, and the
+// atomic writer leaves the whole file or none); files still queued are
+// abandoned and counted as dropped, without a message. A write that takes
+// longer than the stop's wait goes to the debug trace, and the join goes on.
+class CSnapshotWriter {
+public:
+    using Write = std::function<int(const SnapshotFile &)>;
+    // Files queued and not yet written; one more is dropped.
+    static constexpr size_t kQueueDepth = 4;
+
+    CSnapshotWriter();
+    ~CSnapshotWriter(); // Stop()
+    CSnapshotWriter(const CSnapshotWriter &) = delete;
+    CSnapshotWriter &operator=(const CSnapshotWriter &) = delete;
+
+    // Drawing thread: hands `file` to the writer thread. False when it is not
+    // taken (the queue is full, or the writer has stopped): the file is
+    // dropped and counted, and the caller shows the failure.
+    bool Queue(SnapshotFile file);
+    // The write used for the next files; WriteSnapshotFile unless a test holds
+    // or fails it.
+    void SetWrite(Write write);
+    // Waits up to `timeoutMs` until no file is queued or being written (its
+    // failure message shown); false when the time ran out.
+    bool WaitIdle(uint32_t timeoutMs);
+    // Files that were not written because the queue was full or the writer stopped.
+    uint32_t Dropped() const;
+    // Owner's thread: asks the thread to stop without waiting for it: the write in progress
+    // ends, the files still queued are abandoned. The writer takes no file
+    // afterwards.
+    void RequestStop();
+    // Owner's thread: RequestStop, then the join (see "Stop" above).
+    void Stop();
+
+private:
+    void Run(std::stop_token stop);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable_any m_changed; // a file queued, a write ended, the queue cleared
+    std::deque<SnapshotFile> m_queue;      // m_mutex
+    Write m_write;                         // m_mutex
+    bool m_bWriting = false;               // m_mutex
+    bool m_bStopped = false;               // m_mutex
+    uint32_t m_dwDropped = 0;              // m_mutex
+    NamedThread m_thread;                  // last: started when the rest is there
+};
 
 } // namespace vexlo
