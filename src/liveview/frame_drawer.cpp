@@ -13,12 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 namespace vexlo {
 namespace {
-
-constexpr int kSnapshotFailedText = 4116;
 
 // A QImage's rows as the resizers count them: from the bottom scan line up.
 Rows BottomUpRowsOf(QImage &image)
@@ -294,21 +293,23 @@ int CFrameDrawer::DrawPicture(int w, int h, const PictureFill &fill)
 
     if (snapshot) {
         // The snapshot's 3-byte bottom-up rows in the field-double buffer, which
-        // the drawn form no longer uses.
+        // the drawn form no longer uses; its file is made here from them and
+        // written on the snapshot writer's thread, which shows the failure of
+        // a write when it ends.
         uint8_t *const bgr = app.m_pFieldDoubleBuffer.get();
-        bool saved = false;
+        std::optional<SnapshotFile> file;
         if (hasPicture && bgr) {
             CopyRows(drawn, w, drawnHeight, {bgr, static_cast<ptrdiff_t>(w) * 3, PixelForm::Bgr24});
             // The folder is copied under its lock (the setup sheet's APPLY may
-            // store a new one meanwhile) and written to without it.
+            // store a new one meanwhile); the file is made and written without it.
             std::string folder;
             {
                 std::lock_guard lock(LocalPathMutex());
                 folder = app.m_Setting.m_strSnapshotPath;
             }
-            saved = SaveSnapshot(std::move(folder), bgr, w, drawnHeight, 1);
+            file = MakeSnapshotFile(folder, bgr, w, drawnHeight, 1, std::time(nullptr));
         }
-        if (!saved)
+        if (!file || !m_SnapshotWriter.Queue(std::move(*file)))
             ShowTextId(kSnapshotFailedText);
         app.m_bSnapshotRequest.store(0);
     }

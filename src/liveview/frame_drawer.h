@@ -8,14 +8,17 @@
 // a sink that doubles it as it paints), scales to the work area in
 // full-screen mode, marks the PTZ hot point,
 // serves the frame grab and the snapshot request (the only places that make
-// the 3-byte bottom-up form), writes the frame-rate and data-rate status every
-// 2 seconds, and publishes the finished picture to the video surface as a value
-// (an implicitly shared QImage). For kernel command 2 it then sets the finish
-// event, so the show thread gives the image slot back. The UI thread only
+// the 3-byte bottom-up form; a snapshot's file is made here and written on the
+// drawer's snapshot writer thread, liveview/snapshot.h), writes the frame-rate
+// and data-rate status every 2 seconds, and publishes the finished picture to
+// the video surface as a value (an implicitly shared QImage). For kernel
+// command 2 it then sets the finish event, so the show thread gives the image
+// slot back. The UI thread only
 // paints the latest published picture; it is never a stage the pipeline waits
 // for.
 #pragma once
 
+#include "liveview/snapshot.h"
 #include "platform/resize.h"
 
 #include <QImage>
@@ -154,6 +157,10 @@ public:
     // shows that period's rates, a frame rate of 0.
     void StatusClock();
 
+    // The thread that writes the snapshots; stopped when the drawer goes
+    // (after the threads that draw have stopped).
+    CSnapshotWriter &SnapshotWriter() { return m_SnapshotWriter; }
+
 private:
     // A back buffer of the given size that the surface no longer holds.
     QImage &BackBuffer(int width, int height);
@@ -169,6 +176,7 @@ private:
     size_t m_iNextBackBuffer = 0;
     std::string m_strFrameRateText; // kept from one status update to the next
     std::string m_strDataRateText;
+    CSnapshotWriter m_SnapshotWriter; // needs none of the above; stopped first
 };
 
 } // namespace vexlo

@@ -14,6 +14,8 @@ namespace vexlo {
 #define VEXLO_TIMINGS(X)                                                                           \
     /* live view: the frame drawer's frame-rate and data-rate status period */                     \
     X(StatusInterval, 2000)                                                                        \
+    /* live view: how long stopping the snapshot writer waits for its write before noting it */    \
+    X(SnapshotWriterStopWait, 100)                                                                 \
     /* command channel (per direction; whole seconds on the device side) */                        \
     X(CommandTimeout, 15000)                                                                       \
     X(ConfigReadTimeout, 45000)                                                                    \

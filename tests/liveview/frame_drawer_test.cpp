@@ -3,6 +3,7 @@
 #include "liveview/frame_header_parser.h"
 #include "liveview/live_state_fixture.h"
 #include "liveview/picture_fixtures.h"
+#include "liveview/snapshot.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
@@ -11,9 +12,13 @@
 
 #include <QImage>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <set>
 #include <utility>
@@ -97,11 +102,99 @@ public:
 
 class FakeSink : public IVideoSink {
 public:
-    void Present(VideoFrame frame) override { frames.push_back(std::move(frame)); }
+    void Present(VideoFrame frame) override
+    {
+        frames.push_back(std::move(frame));
+        ++presented;
+    }
     bool DoublesFields() const override { return doublesFields; }
-    std::vector<VideoFrame> frames;
+    std::vector<VideoFrame> frames;   // the drawing thread's
+    std::atomic<int> presented{0};    // for other threads
     bool doublesFields = false;
 };
+
+constexpr uint32_t kWaitMs = 5000; // a wait that only a fault lets run out
+
+// A snapshot write held as a slow folder (a USB stick, a network share) holds
+// it: it waits until the test releases it, then writes the file whole. It
+// notes the frames the sink got meanwhile. Installed on `writer` while it
+// lives; it lets the write go and stops the writer when it goes.
+class HeldWrite {
+public:
+    HeldWrite(const FakeSink &sink, CSnapshotWriter &writer) : m_sink(sink), m_writer(writer)
+    {
+        writer.SetWrite([this](const SnapshotFile &file) {
+            {
+                std::unique_lock lock(m_mutex);
+                ++m_iEntered;
+                m_presentedAtEntry = m_sink.presented.load();
+                m_changed.notify_all();
+                m_bReleasedInTime =
+                    m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return m_bReleased; });
+                m_iFramesWhileHeld = m_sink.presented.load() - m_presentedAtEntry;
+                m_strBytes = file.bytes;
+            }
+            return WriteSnapshotFile(file);
+        });
+    }
+    ~HeldWrite()
+    {
+        Release();
+        m_writer.Stop();
+    }
+    HeldWrite(const HeldWrite &) = delete;
+    HeldWrite &operator=(const HeldWrite &) = delete;
+
+    bool WaitEntered()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return m_iEntered > 0; });
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_bReleased = true;
+        m_changed.notify_all();
+    }
+    int Entered()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_iEntered;
+    }
+    // Whether the test's release ended the hold (not the fault wait).
+    bool ReleasedInTime()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_bReleasedInTime;
+    }
+    int FramesWhileHeld()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_iFramesWhileHeld;
+    }
+    std::string Bytes()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_strBytes;
+    }
+
+private:
+    const FakeSink &m_sink;
+    CSnapshotWriter &m_writer;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_iEntered = 0;
+    int m_presentedAtEntry = 0;
+    bool m_bReleased = false;
+    bool m_bReleasedInTime = false;
+    int m_iFramesWhileHeld = 0;
+    std::string m_strBytes;
+};
+
+std::vector<std::filesystem::path> FilesIn(const std::string &folder)
+{
+    return {std::filesystem::directory_iterator(folder), {}};
+}
 
 class FrameDrawerTest : public ::testing::Test {
 protected:
@@ -212,6 +305,7 @@ TEST_F(FrameDrawerTest, ASinkThatDoublesFieldsGetsThemUndoubled)
         }
     }
     EXPECT_EQ(App().m_wGrabHeight, 480);
+    EXPECT_TRUE(m_drawer.SnapshotWriter().WaitIdle(kWaitMs)); // before the folder goes
 
     // An undoubled size and full screen: never a field.
     m_state.ShowPicture(RandomPicture(320, 240), 320, 240);
@@ -499,7 +593,8 @@ TEST_F(FrameDrawerTest, SnapshotOfThePictureAsDrawnOrOneFailureMessage)
     App().m_bSnapshotRequest = 1;
     Draw();
     EXPECT_EQ(App().m_bSnapshotRequest.load(), 0);
-    std::vector<std::filesystem::path> files(std::filesystem::directory_iterator(dir.Path()), {});
+    ASSERT_TRUE(m_drawer.SnapshotWriter().WaitIdle(kWaitMs));
+    const std::vector<std::filesystem::path> files = FilesIn(dir.Path());
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].extension(), ".jpg");
     const QImage saved(QString::fromStdString(files[0].string()));
@@ -512,7 +607,78 @@ TEST_F(FrameDrawerTest, SnapshotOfThePictureAsDrawnOrOneFailureMessage)
     Draw();
     Draw();
     EXPECT_EQ(App().m_bSnapshotRequest.load(), 0);
+    ASSERT_TRUE(m_drawer.SnapshotWriter().WaitIdle(kWaitMs));
     EXPECT_EQ(notifier.Shown(), std::vector<std::string>{"Snapshot is failed,please check snapshot path is valid."});
+}
+
+// A folder that holds the write (a USB stick, a network share) holds only the
+// snapshot writer's thread: the live picture goes on, and the snapshot arrives
+// whole once the folder lets the write go.
+TEST_F(FrameDrawerTest, ASnapshotWriteHeldByTheFolderDoesNotHoldTheLivePicture)
+{
+    RecordingNotifier notifier;
+    TempDir dir;
+    App().m_Setting.m_strSnapshotPath = dir.Path();
+    HeldWrite held(m_sink, m_drawer.SnapshotWriter());
+    m_state.ShowPicture(BrightTopPicture(640, 240), 640, 240);
+    App().m_bSnapshotRequest = 1;
+    Draw();
+    EXPECT_EQ(App().m_bSnapshotRequest.load(), 0);
+    ASSERT_TRUE(held.WaitEntered());
+    constexpr int kFramesWhileHeld = 3;
+    for (int i = 0; i < kFramesWhileHeld; ++i)
+        Draw();
+    EXPECT_TRUE(FilesIn(dir.Path()).empty()); // still held: no file, no temporary one
+    held.Release();
+    ASSERT_TRUE(m_drawer.SnapshotWriter().WaitIdle(kWaitMs));
+
+    EXPECT_TRUE(held.ReleasedInTime()) << "the write was held until the fault wait ran out";
+    EXPECT_EQ(held.FramesWhileHeld(), kFramesWhileHeld);
+    const std::vector<std::filesystem::path> files = FilesIn(dir.Path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".jpg");
+    EXPECT_EQ(ReadFileBytes(files[0].string()), held.Bytes());
+    const QImage saved(QString::fromStdString(files[0].string()));
+    EXPECT_EQ(saved.size(), QSize(640, 480)); // the picture as drawn: doubled
+    EXPECT_GT(qGray(saved.pixel(0, 0)), 200);
+    EXPECT_TRUE(notifier.Shown().empty());
+    EXPECT_EQ(m_drawer.SnapshotWriter().Dropped(), 0u);
+}
+
+// While one write is held, the writer queues a bounded number of snapshots and
+// drops the next with the failure message. A stop finishes the held write
+// whole and abandons the queued ones quietly: the folder holds the one file.
+TEST_F(FrameDrawerTest, SnapshotsBeyondTheQueueAreDroppedAndAStopAbandonsTheQueued)
+{
+    RecordingNotifier notifier;
+    TempDir dir;
+    App().m_Setting.m_strSnapshotPath = dir.Path();
+    CSnapshotWriter &writer = m_drawer.SnapshotWriter();
+    HeldWrite held(m_sink, writer);
+    m_state.ShowPicture(RandomPicture(320, 240), 320, 240);
+    const auto snapshot = [&] {
+        App().m_bSnapshotRequest = 1;
+        Draw();
+    };
+    snapshot();
+    ASSERT_TRUE(held.WaitEntered());
+    for (size_t i = 0; i < CSnapshotWriter::kQueueDepth; ++i)
+        snapshot();
+    EXPECT_TRUE(notifier.Shown().empty());
+    snapshot();
+    EXPECT_EQ(notifier.Shown(), std::vector<std::string>{"Snapshot is failed,please check snapshot path is valid."});
+    EXPECT_EQ(writer.Dropped(), 1u);
+
+    writer.RequestStop();
+    held.Release();
+    writer.Stop();
+    EXPECT_TRUE(held.ReleasedInTime());
+    EXPECT_EQ(held.Entered(), 1);
+    EXPECT_EQ(writer.Dropped(), 1u + CSnapshotWriter::kQueueDepth);
+    const std::vector<std::filesystem::path> files = FilesIn(dir.Path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(ReadFileBytes(files[0].string()), held.Bytes());
+    EXPECT_EQ(notifier.Shown().size(), 1u); // the stop shows nothing
 }
 
 TEST_F(FrameDrawerTest, NothingIsDrawnOrFinishedWhileTheStreamIsNotRunning)
