@@ -293,13 +293,15 @@ private:
     void ShowFullScreenWindow();
     // The panel's plan for the current device, rights and layout, numbered in
     // the order plans are made (any thread). The one decision of the panel's
-    // keys and fold buttons: the device-change road and the way back from full
-    // screen both take it; only the device-change road publishes the plan's
-    // hot-point mode.
+    // skins, tool tips, keys and fold buttons: the device-change road and the
+    // way back from full screen both take it and apply all of it; only the
+    // device-change road publishes the plan's hot-point mode.
     enum class HotPointWrite { Publish, Leave };
     PanelPlan PlanForCurrentDevice(uint64_t &sequence, HotPointWrite hotPoint);
     // Applies a plan unless a later one was applied already.
     void ApplyPanelPlan(const PanelPlan &plan, uint64_t sequence);
+    // The panel skins and the tool tips of `plan` (UI thread).
+    void ApplyPanelFaces(const PanelPlan &plan);
     // The panel's keys and the fold buttons of `plan` (UI thread).
     void ApplyPanelKeys(const PanelPlan &plan);
 

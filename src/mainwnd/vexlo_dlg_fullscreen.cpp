@@ -132,15 +132,20 @@ void CVexloDlg::LeaveFullScreen()
     }
     // The panel comes back as the device-change road leaves it, from the same
     // plan: a camera-tool panel folds, every other keeps its fold state; the
-    // keys, their places and the fold buttons are the plan's. The PTZ key,
-    // which the plan only moves, first gets back the visibility it had.
+    // skins, the tool tips, the keys, their places and the fold buttons are the
+    // plan's. The PTZ key, which the plan only moves, first gets back the
+    // visibility it had.
     if (m_bPtzShownBeforeFullScreen) {
         m_PanelButtons[kKeyPtzControl].setVisible(*m_bPtzShownBeforeFullScreen);
         m_bPtzShownBeforeFullScreen.reset();
     }
+    // This plan is numbered after every plan a worker has queued so far, which
+    // are dropped when they arrive: it carries all that they would have done
+    // for the device that is current now.
     uint64_t sequence = 0;
     const PanelPlan plan = PlanForCurrentDevice(sequence, HotPointWrite::Leave);
     m_dwPanelPlanApplied = std::max(m_dwPanelPlanApplied, sequence);
+    ApplyPanelFaces(plan);
     if (plan.fold)
         m_bPanelUnfolded = false;
     PlaceWindowOn(ToQRect(m_bPanelUnfolded ? row.rcWindowUnfolded : row.rcWindow));
@@ -273,18 +278,23 @@ void CVexloDlg::ApplyPanelPlan(const PanelPlan &plan, uint64_t sequence)
     if (sequence < m_dwPanelPlanApplied)
         return; // a later call has been applied
     m_dwPanelPlanApplied = sequence;
-    if (plan.skinFamily)
-        LoadTurboBitmaps(*plan.skinFamily);
-    for (const auto &[id, text] : plan.toolTips) {
-        if (CVtxButton *button = FindControl(id))
-            button->setToolTip(ToQString(text));
-    }
+    ApplyPanelFaces(plan);
     if (plan.fold)
         m_bPanelUnfolded = false;
     if (plan.window)
         PlaceWindowOn(*plan.window);
     ApplyPanelKeys(plan);
     update(plan.invalidate);
+}
+
+void CVexloDlg::ApplyPanelFaces(const PanelPlan &plan)
+{
+    if (plan.skinFamily)
+        LoadTurboBitmaps(*plan.skinFamily);
+    for (const auto &[id, text] : plan.toolTips) {
+        if (CVtxButton *button = FindControl(id))
+            button->setToolTip(ToQString(text));
+    }
 }
 
 void CVexloDlg::ApplyPanelKeys(const PanelPlan &plan)
