@@ -1,5 +1,5 @@
 // CVexloDlg: full screen and back, the keyboard and mouse filter, dragging,
-// the pointer positions, the camera bar that follows the window, and the
+// the pointer positions, the camera bar docked at the window, and the
 // control panel for the current attached device.
 #include "mainwnd/vexlo_dlg.h"
 
@@ -7,6 +7,7 @@
 #include "core/helpers.h"
 #include "mainwnd/camera_control_bar.h"
 #include "mainwnd/channel_bar.h"
+#include "mainwnd/core/camera_bar_dock.h"
 #include "mainwnd/core/device_type_table.h"
 #include "mainwnd/main_messages.h"
 #include "mainwnd/panel_commands.h"
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -111,6 +113,7 @@ void CVexloDlg::PlaceWindowOn(const QRect &r)
     setMask(RoundRectRegion(QRect(QPoint(0, 0), r.size()), kWindowCornerEllipse, kWindowCornerEllipse));
     move(CentredOnWorkArea(r, WorkArea()).topLeft());
     raise();
+    DockCameraBar(); // back above the window
 }
 
 void CVexloDlg::LeaveFullScreen()
@@ -218,15 +221,36 @@ void CVexloDlg::mouseReleaseEvent(QMouseEvent *event)
     QDialog::mouseReleaseEvent(event);
 }
 
+void CVexloDlg::DockCameraBar()
+{
+    if (!IsModelFamilyC())
+        return;
+    if (auto *bar = findChild<CCameraControlBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+        bar->move(CameraBarTopLeft(frameGeometry(), bar->frameGeometry().size(), WorkArea()));
+        bar->raise();
+    }
+}
+
 void CVexloDlg::moveEvent(QMoveEvent *event)
 {
-    if (IsModelFamilyC()) {
-        if (auto *bar = findChild<CCameraControlBar *>(QString(), Qt::FindDirectChildrenOnly)) {
-            bar->move(CameraBarTopLeft(QRect(event->pos(), size()), bar->size(), WorkArea()));
-            bar->raise();
-        }
-    }
+    DockCameraBar();
     QDialog::moveEvent(event);
+}
+
+void CVexloDlg::resizeEvent(QResizeEvent *event)
+{
+    // Folding, unfolding and a new layout change the size in place: a bar on
+    // the right goes with the right edge.
+    DockCameraBar();
+    QDialog::resizeEvent(event);
+}
+
+void CVexloDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The bar was shown before this window: once the window is up, the bar
+    // goes back above it.
+    QTimer::singleShot(0, this, [this] { DockCameraBar(); });
 }
 
 // ---- Control panel of the current device ----

@@ -17,9 +17,7 @@
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
 
-#include <QDir>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -561,7 +559,7 @@ TEST_F(MainWindowScreen, TheCameraBarFollowsTheWindow)
 {
     m_app.m_strProductID = "K5L1";
     CVexloDlg &dlg = Build(0, false);
-    CCameraControlBar *bar = OpenCameraControlBar(&dlg, dlg.WorkArea(), dlg.size());
+    CCameraControlBar *bar = OpenCameraControlBar(&dlg, dlg.WorkArea());
     ASSERT_NE(bar, nullptr);
     dlg.move(300, 200);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->pos() == QPoint(257, 200); }));
@@ -576,20 +574,12 @@ TEST_F(MainWindowScreen, TheCameraBarFollowsTheWindow)
     EXPECT_TRUE(work.contains(bar->geometry()));
 
     // The screen as it looks: the main window and its bar (with its rounded mask).
-    QImage screen(work.size(), QImage::Format_RGB32);
-    screen.fill(Qt::darkGray);
-    {
-        QPainter painter(&screen);
-        painter.drawPixmap(dlg.pos() - work.topLeft(), dlg.grab());
-        painter.setClipRegion(bar->mask().translated(bar->pos() - work.topLeft()));
-        painter.drawPixmap(bar->pos() - work.topLeft(), bar->grab());
-    }
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(screen.save(folder + QStringLiteral("/family_c_bar_at_left_edge.png")));
+    EXPECT_TRUE(SaveArtifactScreen(work, {&dlg, bar}, "family_c_bar_at_left_edge.png"));
 
-    // Opened with the window as wide as the work area: still wholly on it.
-    CCameraControlBar *wide = OpenCameraControlBar(&dlg, work, QSize(work.width() - 10, 600));
+    // Opened at a window as wide as the work area: still wholly on it.
+    QWidget wideWindow;
+    wideWindow.setGeometry(work.left(), work.top(), work.width() - 10, 600);
+    CCameraControlBar *wide = OpenCameraControlBar(&wideWindow, work);
     ASSERT_NE(wide, nullptr);
     EXPECT_TRUE(work.contains(wide->geometry()));
 }
