@@ -117,14 +117,13 @@ AppParts MakeClientParts(CLocalRecording &recording)
         links.deviceTime = [] { return g_ParserEffects.m_DeviceTime.Get(); };
         // The record command's manual recorder.
         links.userRecord = &recording.m_UserRecord;
-        // Family C: the start creates the camera bar beside the window (its
+        // Family C: the start creates the camera bar docked at the window (its
         // child), then starts the stream; the stream's camera-mode reports go
         // to the bar from then on.
         auto cameraModePoster = std::make_shared<std::function<void(uint8_t)>>();
         MainWindowStartLinks startLinks;
         startLinks.createCameraBar = [cameraModePoster](CVexloDlg &w) {
-            const QScreen *screen = QGuiApplication::primaryScreen();
-            CCameraControlBar *bar = OpenCameraControlBar(&w, screen ? screen->availableGeometry() : QRect(), w.size());
+            CCameraControlBar *bar = OpenCameraControlBar(&w, w.WorkArea());
             *cameraModePoster = CameraModePoster(bar);
         };
         CMainWindowStart start(std::move(startLinks));

@@ -4,8 +4,8 @@
 #include "core/notifier.h"
 #include "core/text_table.h"
 #include "mainwnd/camera_control.h"
+#include "mainwnd/core/camera_bar_dock.h"
 #include "mainwnd/panel_commands.h"
-#include "mainwnd/panel_plan.h"
 #include "net/cgi_channel.h"
 #include "net/cgi_command.h"
 #include "ui/qt_text.h"
@@ -162,18 +162,15 @@ void CCameraControlBar::keyPressEvent(QKeyEvent *event)
     }
 }
 
-CCameraControlBar *OpenCameraControlBar(QWidget *mainWindow, const QRect &workArea, const QSize &windowSize)
+CCameraControlBar *OpenCameraControlBar(QWidget *mainWindow, const QRect &workArea)
 {
     if (!IsModelFamilyC())
         return nullptr;
     auto *bar = new CCameraControlBar;
     bar->Create(mainWindow);
-    // Beside the main window centred on the work area (43 = the bar's width
-    // less its 2-pixel overlap), moved where that is not wholly on the screen.
-    const QRect main(QPoint(workArea.x() + (workArea.width() - windowSize.width()) / 2,
-                            workArea.y() + (workArea.height() - windowSize.height()) / 2),
-                     windowSize);
-    bar->move(CameraBarTopLeft(main, QSize(CCameraControlBar::kWidth, CCameraControlBar::kHeight), workArea));
+    // Docked at the main window where it stands now (the start has placed it);
+    // the main window keeps it there when it moves or changes its size.
+    bar->move(CameraBarTopLeft(mainWindow->frameGeometry(), bar->size(), workArea));
     bar->setMask(RoundRectRegion(QRect(0, 0, CCameraControlBar::kWidth, CCameraControlBar::kHeight), 10, 10));
     bar->show();
     bar->raise();

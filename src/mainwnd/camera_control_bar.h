@@ -1,5 +1,5 @@
 // CCameraControlBar: the camera bar of family-C devices. A narrow skinned tool
-// window (45 x 300) beside the main window with eight picture buttons: the
+// window (45 x 300) docked at the main window with eight picture buttons: the
 // full frame and the five quarter-frame zooms (/OV9653Zoom.cgi) and the
 // horizontal and vertical mirror (/OV9653Rotate.cgi). The device reports its
 // current mode in every frame header; the frame-header parser hands the mode
@@ -78,12 +78,11 @@ private:
 };
 
 // The main window's start for a family-C device: the bar as a tool window of
-// `mainWindow`, set up, shown on top at x = (work width - window width) / 2 -
-// 43, y = (work height - window height) / 2 of `workArea` (elsewhere where
-// that is not wholly on the work area: CameraBarTopLeft), 45 x 300 with
-// corners rounded by a 10 x 10 ellipse. Null, and no window, for every other
-// family. `mainWindow` owns the bar.
-CCameraControlBar *OpenCameraControlBar(QWidget *mainWindow, const QRect &workArea, const QSize &windowSize);
+// `mainWindow`, set up, shown on top, 45 x 300 with corners rounded by a 10 x 10
+// ellipse, docked at the main window's frame as it stands (CameraBarTopLeft
+// with `workArea`). Null, and no window, for every other family. `mainWindow`
+// owns the bar.
+CCameraControlBar *OpenCameraControlBar(QWidget *mainWindow, const QRect &workArea);
 
 // The frame-header parser's camera-mode hook (CAppParserEffects::Hooks::
 // postCameraMode) for `bar`: callable from any thread, it queues OnCameraMode

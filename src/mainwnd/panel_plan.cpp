@@ -127,17 +127,4 @@ QRect CentredOnWorkArea(const QRect &r, const QRect &workArea)
     return QRect((workArea.width() - r.width()) / 2, (workArea.height() - r.height()) / 2, r.width(), r.height());
 }
 
-QPoint CameraBarTopLeft(const QRect &mainWindow, const QSize &bar, const QRect &screen)
-{
-    const QRect left(QPoint(mainWindow.left() - bar.width() + 2, mainWindow.top()), bar);
-    if (screen.isEmpty() || screen.contains(left))
-        return left.topLeft();
-    const QRect right(QPoint(mainWindow.right() - 1, mainWindow.top()), bar);
-    if (screen.contains(right))
-        return right.topLeft();
-    const int x = std::max(screen.left(), std::min(left.left(), screen.right() - bar.width() + 1));
-    const int y = std::max(screen.top(), std::min(left.top(), screen.bottom() - bar.height() + 1));
-    return QPoint(x, y);
-}
-
 } // namespace vexlo

@@ -14,7 +14,6 @@
 #include "core/helpers.h"
 #include "mainwnd/core/button_descriptor.h"
 
-#include <QPoint>
 #include <QRect>
 
 #include <array>
@@ -97,14 +96,5 @@ PanelPlan ComputePanelPlan(const PanelPlanInputs &in);
 // x = (work width - r width) / 2, y = (work height - r height) / 2 in screen
 // coordinates (integer halves of the work area's size; its origin is not added).
 QRect CentredOnWorkArea(const QRect &r, const QRect &workArea);
-
-// Family C's camera bar beside the main window `mainWindow` (screen
-// coordinates): the same top, its right edge 2 pixels right of the main
-// window's left edge. Where that place is not wholly on `screen` (the main
-// window at the screen's left edge), the bar goes to the main window's right,
-// its left edge 2 pixels left of the main window's right edge; where neither
-// side fits, the left-hand place is moved onto the screen. An empty `screen`
-// (none known) keeps the first place.
-QPoint CameraBarTopLeft(const QRect &mainWindow, const QSize &bar, const QRect &screen);
 
 } // namespace vexlo

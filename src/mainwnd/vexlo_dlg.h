@@ -255,8 +255,11 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    // Family C: the camera bar follows the window.
+    // Family C: the camera bar stays docked at the window's frame, above it,
+    // when the window moves, changes its size or is shown.
     void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     friend class MainWindowLayoutTarget;
@@ -291,15 +294,20 @@ private:
     void PlaceWindowOn(const QRect &r);
     // The first full-screen frame's change of the window (UI thread).
     void ShowFullScreenWindow();
+    // Family C: the camera bar docked at this window's frame as it stands and
+    // raised above the window; nothing for a window without the bar (UI thread).
+    void DockCameraBar();
     // The panel's plan for the current device, rights and layout, numbered in
     // the order plans are made (any thread). The one decision of the panel's
-    // keys and fold buttons: the device-change road and the way back from full
-    // screen both take it; only the device-change road publishes the plan's
-    // hot-point mode.
+    // skins, tool tips, keys and fold buttons: the device-change road and the
+    // way back from full screen both take it and apply all of it; only the
+    // device-change road publishes the plan's hot-point mode.
     enum class HotPointWrite { Publish, Leave };
     PanelPlan PlanForCurrentDevice(uint64_t &sequence, HotPointWrite hotPoint);
     // Applies a plan unless a later one was applied already.
     void ApplyPanelPlan(const PanelPlan &plan, uint64_t sequence);
+    // The panel skins and the tool tips of `plan` (UI thread).
+    void ApplyPanelFaces(const PanelPlan &plan);
     // The panel's keys and the fold buttons of `plan` (UI thread).
     void ApplyPanelKeys(const PanelPlan &plan);
 

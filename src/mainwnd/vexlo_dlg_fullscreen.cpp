@@ -1,5 +1,5 @@
 // CVexloDlg: full screen and back, the keyboard and mouse filter, dragging,
-// the pointer positions, the camera bar that follows the window, and the
+// the pointer positions, the camera bar docked at the window, and the
 // control panel for the current attached device.
 #include "mainwnd/vexlo_dlg.h"
 
@@ -7,6 +7,7 @@
 #include "core/helpers.h"
 #include "mainwnd/camera_control_bar.h"
 #include "mainwnd/channel_bar.h"
+#include "mainwnd/core/camera_bar_dock.h"
 #include "mainwnd/core/device_type_table.h"
 #include "mainwnd/main_messages.h"
 #include "mainwnd/panel_commands.h"
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -111,6 +113,7 @@ void CVexloDlg::PlaceWindowOn(const QRect &r)
     setMask(RoundRectRegion(QRect(QPoint(0, 0), r.size()), kWindowCornerEllipse, kWindowCornerEllipse));
     move(CentredOnWorkArea(r, WorkArea()).topLeft());
     raise();
+    DockCameraBar(); // back above the window
 }
 
 void CVexloDlg::LeaveFullScreen()
@@ -132,15 +135,20 @@ void CVexloDlg::LeaveFullScreen()
     }
     // The panel comes back as the device-change road leaves it, from the same
     // plan: a camera-tool panel folds, every other keeps its fold state; the
-    // keys, their places and the fold buttons are the plan's. The PTZ key,
-    // which the plan only moves, first gets back the visibility it had.
+    // skins, the tool tips, the keys, their places and the fold buttons are the
+    // plan's. The PTZ key, which the plan only moves, first gets back the
+    // visibility it had.
     if (m_bPtzShownBeforeFullScreen) {
         m_PanelButtons[kKeyPtzControl].setVisible(*m_bPtzShownBeforeFullScreen);
         m_bPtzShownBeforeFullScreen.reset();
     }
+    // This plan is numbered after every plan a worker has queued so far, which
+    // are dropped when they arrive: it carries all that they would have done
+    // for the device that is current now.
     uint64_t sequence = 0;
     const PanelPlan plan = PlanForCurrentDevice(sequence, HotPointWrite::Leave);
     m_dwPanelPlanApplied = std::max(m_dwPanelPlanApplied, sequence);
+    ApplyPanelFaces(plan);
     if (plan.fold)
         m_bPanelUnfolded = false;
     PlaceWindowOn(ToQRect(m_bPanelUnfolded ? row.rcWindowUnfolded : row.rcWindow));
@@ -213,15 +221,36 @@ void CVexloDlg::mouseReleaseEvent(QMouseEvent *event)
     QDialog::mouseReleaseEvent(event);
 }
 
+void CVexloDlg::DockCameraBar()
+{
+    if (!IsModelFamilyC())
+        return;
+    if (auto *bar = findChild<CCameraControlBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+        bar->move(CameraBarTopLeft(frameGeometry(), bar->frameGeometry().size(), WorkArea()));
+        bar->raise();
+    }
+}
+
 void CVexloDlg::moveEvent(QMoveEvent *event)
 {
-    if (IsModelFamilyC()) {
-        if (auto *bar = findChild<CCameraControlBar *>(QString(), Qt::FindDirectChildrenOnly)) {
-            bar->move(CameraBarTopLeft(QRect(event->pos(), size()), bar->size(), WorkArea()));
-            bar->raise();
-        }
-    }
+    DockCameraBar();
     QDialog::moveEvent(event);
+}
+
+void CVexloDlg::resizeEvent(QResizeEvent *event)
+{
+    // Folding, unfolding and a new layout change the size in place: a bar on
+    // the right goes with the right edge.
+    DockCameraBar();
+    QDialog::resizeEvent(event);
+}
+
+void CVexloDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // The bar was shown before this window: once the window is up, the bar
+    // goes back above it.
+    QTimer::singleShot(0, this, [this] { DockCameraBar(); });
 }
 
 // ---- Control panel of the current device ----
@@ -273,18 +302,23 @@ void CVexloDlg::ApplyPanelPlan(const PanelPlan &plan, uint64_t sequence)
     if (sequence < m_dwPanelPlanApplied)
         return; // a later call has been applied
     m_dwPanelPlanApplied = sequence;
-    if (plan.skinFamily)
-        LoadTurboBitmaps(*plan.skinFamily);
-    for (const auto &[id, text] : plan.toolTips) {
-        if (CVtxButton *button = FindControl(id))
-            button->setToolTip(ToQString(text));
-    }
+    ApplyPanelFaces(plan);
     if (plan.fold)
         m_bPanelUnfolded = false;
     if (plan.window)
         PlaceWindowOn(*plan.window);
     ApplyPanelKeys(plan);
     update(plan.invalidate);
+}
+
+void CVexloDlg::ApplyPanelFaces(const PanelPlan &plan)
+{
+    if (plan.skinFamily)
+        LoadTurboBitmaps(*plan.skinFamily);
+    for (const auto &[id, text] : plan.toolTips) {
+        if (CVtxButton *button = FindControl(id))
+            button->setToolTip(ToQString(text));
+    }
 }
 
 void CVexloDlg::ApplyPanelKeys(const PanelPlan &plan)

@@ -108,7 +108,8 @@ TEST_F(CameraBar, ExistsOnlyForFamilyC)
         SCOPED_TRACE(product);
         app.m_strProductID = product;
         QWidget main;
-        Bar *bar = OpenCameraControlBar(&main, work, QSize(722, 608));
+        main.setGeometry(300, 200, 722, 608);
+        Bar *bar = OpenCameraControlBar(&main, work);
         const bool familyC = std::string(product) == "K5L1";
         EXPECT_EQ(bar != nullptr, familyC);
         EXPECT_EQ(main.findChildren<Bar *>().size(), familyC ? 1u : 0u);
@@ -116,7 +117,7 @@ TEST_F(CameraBar, ExistsOnlyForFamilyC)
             continue;
         EXPECT_TRUE(bar->isVisible());
         EXPECT_TRUE(bar->isWindow());
-        EXPECT_EQ(bar->geometry(), QRect((1280 - 722) / 2 - 43, (1024 - 608) / 2, 45, 300));
+        EXPECT_EQ(bar->geometry(), QRect(300 - 43, 200, 45, 300)); // docked at the window's left
         EXPECT_FALSE(bar->mask().contains(QPoint(0, 0)));
         for (int i = 0; i < 8; ++i) {
             const CVtxButton *button = bar->Button(Bar::IDC_FULL_FRAME + i);
@@ -140,7 +141,7 @@ TEST_F(CameraBar, FollowsTheStreamsModeByteAndSendsItsCommands)
     h.app.m_strProductID = "K5L1";
     g_FrameHeaderParser.m_bNewHeader = 1;
     QWidget main;
-    Bar *bar = OpenCameraControlBar(&main, QRect(0, 0, 1280, 1024), QSize(722, 608));
+    Bar *bar = OpenCameraControlBar(&main, QRect(0, 0, 1280, 1024));
     ASSERT_NE(bar, nullptr);
     CAppParserEffects::Hooks hooks;
     hooks.postCameraMode = CameraModePoster(bar);
@@ -192,7 +193,7 @@ TEST_F(CameraBar, ModeMessagesSetFacesOnlyWhenSomethingChanged)
     g_lpApp = &app;
     app.m_strProductID = "K5L1";
     QWidget main;
-    Bar *bar = OpenCameraControlBar(&main, QRect(0, 0, 1280, 1024), QSize(370, 366));
+    Bar *bar = OpenCameraControlBar(&main, QRect(0, 0, 1280, 1024));
     ASSERT_NE(bar, nullptr);
 
     EXPECT_EQ(bar->OnCameraMode(0xC5), 0);
@@ -233,7 +234,7 @@ TEST_F(CameraBar, MirrorsFollowOnlyTheReportAndFailuresSayTimeout)
     app.m_Setting.m_wWebPort = m_sim.Port();
     g_szSessionID.Clear();
     QWidget main;
-    Bar *bar = OpenCameraControlBar(&main, QRect(0, 0, 1280, 1024), QSize(722, 608));
+    Bar *bar = OpenCameraControlBar(&main, QRect(0, 0, 1280, 1024));
     ASSERT_NE(bar, nullptr);
 
     // Pressed twice before any report: the same request twice.

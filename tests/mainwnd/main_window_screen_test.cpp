@@ -18,9 +18,7 @@
 #include "support/time_scale.h"
 #include "ui/skin_manifest.h"
 
-#include <QDir>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -459,6 +457,91 @@ TEST_F(MainWindowScreen, TheActionPresetKeyShowsItsWholeFace)
     }
 }
 
+namespace {
+
+// What a panel key shows beyond its place: its tool tip and its faces.
+struct KeyFaces {
+    QString toolTip;
+    bool loaded = false;
+    uint16_t style = 0;
+    QImage drawn; // a shown key as it paints
+};
+
+std::vector<KeyFaces> FacesOf(CVexloDlg &dlg)
+{
+    // The keyboard's focus mark is not the panel's: a key that took the focus
+    // when full screen hid the focused one would draw it.
+    if (QWidget *focused = dlg.focusWidget())
+        focused->clearFocus();
+    std::vector<KeyFaces> faces;
+    for (int i = 0; i < kPanelButtonCount; ++i) {
+        CVtxButton &b = dlg.PanelButton(i);
+        faces.push_back({b.toolTip(), b.IsLoaded(), b.Style(), b.isHidden() ? QImage() : b.grab().toImage()});
+    }
+    return faces;
+}
+
+} // namespace
+
+// A device change that a worker queues just as full screen ends: the panel
+// after both is the new device's, as the device-change road alone leaves it,
+// its keys' faces and tool tips included.
+TEST_F(MainWindowScreen, ADeviceChangeQueuedAsFullScreenEndsStands)
+{
+    struct Case {
+        uint8_t device;
+        bool unfolded;
+    };
+    const Case cases[] = {{kFourChannelDvr, true}, {kFourChannelDvr, false}, {0, false}, {0, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("device type " + std::to_string(c.device) + (c.unfolded ? " unfolded" : " folded"));
+        // The device, and a PTZ camera on its bus that becomes current.
+        auto setDevices = [&] {
+            m_app.C_ControlD.Reset();
+            m_app.C_ControlD.AddDevice(0, 0, c.device, ADF_CHANNEL_DEVICE);
+            m_app.C_ControlD.AddDevice(2400, 1, kTypePtzSlave, ADF_RS485_DEVICE);
+        };
+        auto changeDevice = [&] { ASSERT_EQ(m_app.C_ControlD.MakeCurrent(ADF_RS485_DEVICE, 0), 0); };
+
+        // The device-change road alone, on the UI thread.
+        setDevices();
+        CVexloDlg &reference = Build(0, c.unfolded);
+        changeDevice();
+        reference.ChangeItemPositionForDeviceModified();
+        const PanelView view = ViewOf(reference);
+        const std::vector<KeyFaces> faces = FacesOf(reference);
+        const uint8_t hotPoint = m_app.m_byHotPointMode.load();
+        m_dlg.reset();
+
+        setDevices();
+        m_app.m_byHotPointMode = 1;
+        CVexloDlg &dlg = Build(0, c.unfolded);
+        dlg.OnFitScreen();
+        dlg.EnterFullScreen();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }));
+        // The worker's plan is queued; the way back runs before it arrives.
+        std::thread([&] {
+            changeDevice();
+            dlg.ChangeItemPositionForDeviceModified();
+        }).join();
+        dlg.OnFitScreen();
+        ASSERT_FALSE(dlg.IsFullScreen());
+        QCoreApplication::processEvents();
+
+        ExpectSamePanel(view, ViewOf(dlg));
+        const std::vector<KeyFaces> after = FacesOf(dlg);
+        for (int i = 0; i < kPanelButtonCount; ++i) {
+            SCOPED_TRACE("panel key " + std::to_string(i));
+            EXPECT_EQ(after[i].toolTip.toStdString(), faces[i].toolTip.toStdString());
+            EXPECT_EQ(after[i].loaded, faces[i].loaded);
+            EXPECT_EQ(after[i].style, faces[i].style);
+            EXPECT_TRUE(after[i].drawn == faces[i].drawn);
+        }
+        EXPECT_EQ(m_app.m_byHotPointMode.load(), hotPoint);
+        m_dlg.reset();
+    }
+}
+
 TEST_F(MainWindowScreen, PointerPositionsHotPointClickAndDrag)
 {
     CVexloDlg &dlg = Build(0, false);
@@ -520,7 +603,7 @@ TEST_F(MainWindowScreen, TheCameraBarFollowsTheWindow)
 {
     m_app.m_strProductID = "K5L1";
     CVexloDlg &dlg = Build(0, false);
-    CCameraControlBar *bar = OpenCameraControlBar(&dlg, dlg.WorkArea(), dlg.size());
+    CCameraControlBar *bar = OpenCameraControlBar(&dlg, dlg.WorkArea());
     ASSERT_NE(bar, nullptr);
     dlg.move(300, 200);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->pos() == QPoint(257, 200); }));
@@ -535,20 +618,12 @@ TEST_F(MainWindowScreen, TheCameraBarFollowsTheWindow)
     EXPECT_TRUE(work.contains(bar->geometry()));
 
     // The screen as it looks: the main window and its bar (with its rounded mask).
-    QImage screen(work.size(), QImage::Format_RGB32);
-    screen.fill(Qt::darkGray);
-    {
-        QPainter painter(&screen);
-        painter.drawPixmap(dlg.pos() - work.topLeft(), dlg.grab());
-        painter.setClipRegion(bar->mask().translated(bar->pos() - work.topLeft()));
-        painter.drawPixmap(bar->pos() - work.topLeft(), bar->grab());
-    }
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(screen.save(folder + QStringLiteral("/family_c_bar_at_left_edge.png")));
+    EXPECT_TRUE(SaveArtifactScreen(work, {&dlg, bar}, "family_c_bar_at_left_edge.png"));
 
-    // Opened with the window as wide as the work area: still wholly on it.
-    CCameraControlBar *wide = OpenCameraControlBar(&dlg, work, QSize(work.width() - 10, 600));
+    // Opened at a window as wide as the work area: still wholly on it.
+    QWidget wideWindow;
+    wideWindow.setGeometry(work.left(), work.top(), work.width() - 10, 600);
+    CCameraControlBar *wide = OpenCameraControlBar(&wideWindow, work);
     ASSERT_NE(wide, nullptr);
     EXPECT_TRUE(work.contains(wide->geometry()));
 }

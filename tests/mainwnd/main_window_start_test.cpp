@@ -7,16 +7,19 @@
 #include "liveview/image_threads.h"
 #include "liveview/receive_thread.h"
 #include "liveview/video_size_mode.h"
+#include "mainwnd/camera_control_bar.h"
 #include "mainwnd/channel_bar.h"
 #include "mainwnd/core/ctrl_file.h"
 #include "mainwnd/core/device_type_table.h"
 #include "net/cgi_channel.h"
 #include "net/login_exchange.h"
 #include "net/sim_fixture.h"
+#include "support/artifact_screenshot.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 using namespace vexlo;
@@ -449,6 +453,83 @@ TEST_F(MainWindowStartTest, WindowStartBuildsTheStripAndAsksForChannelZero)
         start.Detach();
     }
     EXPECT_TRUE(m_notifier.Shown().empty());
+}
+
+// A family-C camera as a new user meets it: the window at the screen's origin
+// and its camera bar docked outside the window's frame, on its left where the
+// screen has room, else on its right, at the start and after every change of
+// the window's size (fold, unfold, the first picture's layout), kept above it.
+TEST_F(MainWindowStartTest, CameraBarDocksAtTheWindowsFrame)
+{
+    Start("K5L1");
+    m_app->m_Setting.m_iImageResolution = 1;
+    MainWindowStartLinks links;
+    links.createCameraBar = [](CVexloDlg &w) { OpenCameraControlBar(&w, w.WorkArea()); };
+    CMainWindowStart start(std::move(links));
+    {
+        CVexloDlg window(StartWindowLinks());
+        ASSERT_EQ(start.Run(window), 1);
+        auto *bar = window.findChild<CCameraControlBar *>();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(bar->isVisible());
+        // A tool window that the window system keeps above the main window.
+        EXPECT_TRUE(bar->windowFlags().testFlag(Qt::Tool));
+
+        // Docked: the same top, 2 pixels over the window's edge (under its
+        // rounded corner), no more of the window covered.
+        auto expectDocked = [&](const char *when, bool rightSide) {
+            SCOPED_TRACE(when);
+            QCoreApplication::processEvents();
+            const QRect main = window.frameGeometry();
+            const QRect docked = bar->frameGeometry();
+            EXPECT_EQ(docked.size(), QSize(CCameraControlBar::kWidth, CCameraControlBar::kHeight));
+            EXPECT_EQ(docked.top(), main.top());
+            if (rightSide) {
+                EXPECT_EQ(docked.left(), main.right() - 1);
+            } else {
+                EXPECT_EQ(docked.right(), main.left() + 1);
+            }
+            EXPECT_LE((docked & main).width(), 2);
+            EXPECT_TRUE(window.WorkArea().contains(docked));
+        };
+        // "Image Resolution" QVGA: the small layout at the screen's origin.
+        EXPECT_EQ(window.pos(), QPoint(0, 0));
+        EXPECT_EQ(window.width(), 370);
+        expectDocked("start", true);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(bar->windowHandle()->transientParent(), window.windowHandle());
+        expectDocked("shown", true);
+
+        const int folded = window.height();
+        window.OnCommand(8192);
+        ASSERT_NE(window.height(), folded);
+        expectDocked("unfolded", true);
+        window.OnCommand(8193);
+        ASSERT_EQ(window.height(), folded);
+        expectDocked("folded", true);
+
+        // Pictures of another size, reported on the compose thread, change the layout.
+        struct Picture {
+            uint16_t width, height;
+            int windowWidth;
+            const char *name;
+        };
+        for (const Picture &p : {Picture{640, 480, 722, "large picture"}, Picture{320, 240, 370, "small picture"}}) {
+            std::thread([p] { g_VideoSizeMode.Update(p.width, p.height); }).join();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window.width() == p.windowWidth; }, 5000));
+            EXPECT_EQ(window.pos(), QPoint(0, 0));
+            expectDocked(p.name, true);
+            if (p.windowWidth == 722) {
+                EXPECT_TRUE(test::SaveArtifactScreen(window.WorkArea(), {&window, bar}, "family_c_bar_large_picture.png"));
+            }
+        }
+
+        // Moved away from the screen's edge: the bar goes to the left.
+        window.move(100, 40);
+        expectDocked("moved", false);
+        start.Detach();
+    }
 }
 
 TEST_F(MainWindowStartTest, FailedConfigurationReadSaysSoAndTheSessionRuns)

@@ -232,7 +232,7 @@ TEST(ComputePanelPlan, SkinsPtzButtonAndRepaintArea)
     EXPECT_EQ(ComputePanelPlan(Inputs(1, 1, 0, false)).invalidate, QRect(0, 318, 370, 143));
 }
 
-TEST(WindowPlacement, CentredOnTheWorkAreaAndTheCameraBarBeside)
+TEST(WindowPlacement, CentredOnTheWorkArea)
 {
     struct Case {
         QRect r, work, expected;
@@ -245,28 +245,4 @@ TEST(WindowPlacement, CentredOnTheWorkAreaAndTheCameraBarBeside)
     };
     for (const Case &c : cases)
         EXPECT_EQ(CentredOnWorkArea(c.r, c.work), c.expected);
-}
-
-// The camera bar keeps its place left of the main window wherever the whole bar
-// is on the screen; else it goes to the main window's right; else onto the screen.
-TEST(PanelPlan, CameraBarStaysWhollyOnTheScreen)
-{
-    struct Case {
-        const char *name;
-        QRect main, screen;
-        QPoint expected;
-    } const cases[] = {
-        {"fits on the left", {300, 200, 722, 608}, {0, 0, 1280, 1024}, {257, 200}},
-        {"just fits", {43, 0, 722, 608}, {0, 0, 1280, 1024}, {0, 0}},
-        {"main window at the left edge", {0, 208, 722, 608}, {0, 0, 1280, 1024}, {720, 208}},
-        {"work area with an origin", {10, 40, 370, 366}, {10, 30, 800, 600}, {378, 40}},
-        {"no room on either side", {0, 0, 1270, 1024}, {0, 0, 1280, 1024}, {0, 0}},
-        {"main window above and left of the screen", {-61, -38, 722, 776}, {0, 0, 600, 700}, {0, 0}},
-        {"main window below the screen", {300, 900, 722, 608}, {0, 0, 1280, 1024}, {257, 724}},
-        {"no screen known", {0, 0, 722, 608}, {}, {-43, 0}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(CameraBarTopLeft(c.main, QSize(45, 300), c.screen), c.expected);
-    }
 }
