@@ -21,8 +21,10 @@ bool WaitEnded(int processFd)
 
 TEST(ReapEndedChildren, ReapsTheEndedAndLeavesTheRunning)
 {
-    WatchedProcess ended = SpawnProgramWatched("/bin/sh", {"-c", "exit 3"}, {});
+    // The running one first: a start reaps what has ended before it, so the
+    // ended one must be the last start.
     WatchedProcess running = SpawnProgramWatched("/bin/sleep", {"30"}, {});
+    WatchedProcess ended = SpawnProgramWatched("/bin/sh", {"-c", "exit 3"}, {});
     ASSERT_TRUE(ended.result.ok) << ended.result.error;
     ASSERT_TRUE(running.result.ok) << running.result.error;
     ASSERT_TRUE(WaitEnded(ended.processFd.Get()));
