@@ -107,6 +107,7 @@ TEST_F(PlayerWindowTest, PlaysARecordingOfTheClientToItsEnd)
     std::string error;
     ASSERT_TRUE(window.Open(error)) << error;
     window.show();
+    EXPECT_EQ(window.windowTitle().toStdString(), "recording.qzr - VideoPlayer");
     EXPECT_EQ(window.FrameCount(), 15);
     window.Play();
     EXPECT_TRUE(window.IsPlaying());
@@ -159,6 +160,7 @@ TEST_F(PlayerWindowTest, PlaysABackupFilePausesAndSeeks)
     std::string error;
     ASSERT_TRUE(window.Open(error)) << error;
     window.show();
+    EXPECT_EQ(window.windowTitle().toStdString(), "CH01_0001.dvr - VideoPlayer");
     window.Play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.CurrentFrame() >= 3; }, 10000));
     window.Pause();
