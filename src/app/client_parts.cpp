@@ -18,7 +18,6 @@
 #include "net/blocking_socket.h"
 #include "net/cgi_channel.h"
 #include "net/relogin.h"
-#include "platform/process.h"
 #include "platform/timings.h"
 #include "recording/recorders.h"
 #include "recording/recording_parts.h"
@@ -133,12 +132,6 @@ AppParts MakeClientParts(CLocalRecording &recording)
         // stall as a rate of 0 once a status period passed without a picture.
         QTimer statusClock;
         QObject::connect(&statusClock, &QTimer::timeout, [&drawer] { drawer.StatusClock(); });
-        // Its tick also reaps the programs we started that have ended: a player
-        // started by Play or from the alarm list, or one whose link was dropped
-        // while it ran (the link reaps the player it still watches at once).
-        // None stays a zombie until the next start; the reap never waits for a
-        // running one.
-        QObject::connect(&statusClock, &QTimer::timeout, [] { ReapEndedChildren(); });
         statusClock.start(std::max(1, static_cast<int>(Ms(Timing::StatusInterval) / 4)));
         drawer.SetVideoSink(dynamic_cast<VideoSurface *>(window.VideoArea()));
         liveDrawer->store(&drawer);

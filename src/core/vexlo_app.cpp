@@ -3,6 +3,7 @@
 #include "core/app_state.h"
 #include "core/trace_log.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/timings.h"
 
 #include <csignal>
@@ -88,6 +89,14 @@ bool CVexloApp::InitInstance()
     m_strFailedStep.clear();
     // Sockets: a send to a peer that has gone must fail, not end the program.
     std::signal(SIGPIPE, SIG_IGN);
+    // A player started from the login window, before any main window exists,
+    // is reaped as it ends like one started later.
+    try {
+        if (!m_childReaper)
+            m_childReaper = std::make_unique<ChildReaper>();
+    } catch (const std::system_error &e) {
+        std::fprintf(stderr, "vexlo: ended programs are reaped only at the next start: %s\n", e.what());
+    }
     InitLocalAddress();
     if (!CreateAppState())
         return Fail("the key-definition file could not be read");
@@ -122,6 +131,7 @@ int CVexloApp::ExitInstance()
         delete g_lpApp;
         g_lpApp = nullptr;
     }
+    m_childReaper.reset();
     return m_strFailedStep.empty() ? 0 : 1;
 }
 

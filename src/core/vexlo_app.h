@@ -12,12 +12,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <string>
 
 namespace vexlo {
 
+class ChildReaper;
 class Event;
 class NamedThread;
 struct RequestTickets;
@@ -92,6 +94,9 @@ private:
     std::mutex m_reLoginStartMutex; // one re-login start at a time
     std::mutex m_reLoginMutex;      // guards AppState::h_ReLoginThread
     std::string m_strFailedStep;
+    // Reaps the programs started from any window as they end; from the start
+    // of InitInstance to the end of ExitInstance.
+    std::unique_ptr<ChildReaper> m_childReaper;
 };
 
 // The application object, for the windows that run the release steps and

@@ -1,16 +1,21 @@
 #include "platform/process.h"
 
+#include "platform/sync.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <string_view>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <unistd.h>
 
 extern char **environ;
@@ -18,17 +23,33 @@ extern char **environ;
 namespace vexlo {
 namespace {
 
-// Children we started and have not reaped yet.
+// A child we started and have not reaped yet, with a process descriptor of
+// its own for the reapers' waits (empty when none could be opened: such a child
+// is reaped by the next start or ReapEndedChildren). A reaper's wait holds a
+// share of the descriptor, so a reap elsewhere never closes one it polls.
+struct TrackedChild {
+    pid_t pid = -1;
+    std::shared_ptr<const UniqueFd> processFd;
+};
+
+// Guards the list and the reapers' wake descriptors.
 std::mutex g_childrenMutex;
-std::vector<pid_t> g_children;
+std::vector<TrackedChild> g_children;
+std::vector<int> g_reaperWakes;
 
 void ReapLocked()
 {
-    std::erase_if(g_children, [](pid_t pid) {
+    std::erase_if(g_children, [](const TrackedChild &child) {
         int status = 0;
-        const pid_t r = ::waitpid(pid, &status, WNOHANG);
-        return r == pid || r < 0; // ended, or no longer ours to wait for
+        const pid_t r = ::waitpid(child.pid, &status, WNOHANG);
+        return r == child.pid || r < 0; // ended, or no longer ours to wait for
     });
+}
+
+void Wake(int eventFd)
+{
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(eventFd, &one, sizeof one);
 }
 
 } // namespace
@@ -106,8 +127,13 @@ WatchedProcess Spawn(const std::string &program, const std::vector<std::string> 
     }
     // Under the lock: the child cannot have been reaped yet.
     watched.processFd.Reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    if (track)
-        g_children.push_back(pid);
+    if (track) {
+        auto own = std::make_shared<UniqueFd>(
+            watched.processFd ? ::fcntl(watched.processFd.Get(), F_DUPFD_CLOEXEC, 0) : -1);
+        g_children.push_back({pid, std::move(own)});
+        for (const int wake : g_reaperWakes)
+            Wake(wake); // to watch this child too
+    }
     out.ok = true;
     out.pid = pid;
     return watched;
@@ -171,6 +197,60 @@ void ReapEndedChildren()
 {
     std::lock_guard lock(g_childrenMutex);
     ReapLocked();
+}
+
+ChildReaper::ChildReaper()
+    : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{
+    if (!m_wake)
+        throw std::system_error(errno, std::generic_category(), "eventfd");
+    {
+        std::lock_guard lock(g_childrenMutex);
+        g_reaperWakes.push_back(m_wake.Get());
+    }
+    try {
+        m_thread = NamedThread("ChildReaper", [this](std::stop_token stop) { Run(std::move(stop)); });
+    } catch (...) {
+        std::lock_guard lock(g_childrenMutex);
+        std::erase(g_reaperWakes, m_wake.Get());
+        throw;
+    }
+}
+
+ChildReaper::~ChildReaper()
+{
+    // The stop wakes the thread's wait at once; spawns stop waking it before
+    // its descriptor closes.
+    m_thread.Stop(kInfinite);
+    std::lock_guard lock(g_childrenMutex);
+    std::erase(g_reaperWakes, m_wake.Get());
+}
+
+void ChildReaper::Run(std::stop_token stop)
+{
+    const std::stop_callback wakeOnStop(stop, [this] { Wake(m_wake.Get()); });
+    std::vector<std::shared_ptr<const UniqueFd>> watched;
+    std::vector<pollfd> waits;
+    while (!stop.stop_requested()) {
+        // Reap what has ended, then wait for the rest to end or for a new child.
+        watched.clear();
+        {
+            std::lock_guard lock(g_childrenMutex);
+            ReapLocked();
+            for (const TrackedChild &child : g_children)
+                if (*child.processFd)
+                    watched.push_back(child.processFd);
+        }
+        waits.assign(1, pollfd {m_wake.Get(), POLLIN, 0});
+        for (const auto &fd : watched)
+            waits.push_back({fd->Get(), POLLIN, 0});
+        if (::poll(waits.data(), waits.size(), -1) < 0 && errno != EINTR)
+            return; // no wait possible: later starts and ReapEndedChildren reap
+        if (waits[0].revents) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(m_wake.Get(), &count, sizeof count);
+        }
+    }
 }
 
 bool ProcessEnded(int processFd)

@@ -1,7 +1,9 @@
-// Starting another program of ours (the player) without a shell.
+// Starting another program of ours (the player) without a shell, and reaping
+// the programs started once they have ended.
 #pragma once
 
 #include "platform/handle.h"
+#include "platform/thread.h"
 
 #include <string>
 #include <vector>
@@ -17,8 +19,8 @@ struct SpawnResult {
 // Starts `program` with the argument vector {program, args...}: no shell, so a
 // blank or a quote inside an argument stays inside it. The child gets no
 // descriptor of ours beyond 0, 1 and 2, runs in a process group of its own and
-// is not waited for; children that have ended are reaped by later calls and
-// by ReapEndedChildren.
+// is not waited for; children that have ended are reaped by a running
+// ChildReaper, by later calls and by ReapEndedChildren.
 SpawnResult SpawnProgram(const std::string &program, const std::vector<std::string> &args);
 
 // A started program together with a process descriptor (pidfd) that tells
@@ -42,6 +44,30 @@ bool ProcessEnded(int processFd);
 // that it does not stay behind as a zombie until the next start. Any thread;
 // it may wait briefly while another thread starts a program.
 void ReapEndedChildren();
+
+// Reaps the children started by SpawnProgram and SpawnProgramWatched as they
+// end, on a thread of its own ("ChildReaper") that waits on their process
+// descriptors; so no started program stays a zombie, whatever window is open
+// and whether or not an event loop runs. Only those children: it never waits
+// for a process that another part started (piped helpers, QProcess).
+//
+// The application owns one for its whole run. Spawns wake its thread to watch
+// each new child; its owner's destruction stops and joins it.
+class ChildReaper {
+public:
+    // Throws std::system_error when its descriptor or its thread cannot be made
+    // (ended children are then reaped by later starts and ReapEndedChildren).
+    ChildReaper();
+    ~ChildReaper();
+    ChildReaper(const ChildReaper &) = delete;
+    ChildReaper &operator=(const ChildReaper &) = delete;
+
+private:
+    void Run(std::stop_token stop);
+
+    UniqueFd m_wake; // an eventfd: a new child, or the stop
+    NamedThread m_thread; // declared last: it goes before the descriptor it waits on
+};
 
 // A started helper program whose standard input and output are pipes of ours.
 // Its owner reaps it (EndPipedProcess); it is not reaped by later spawns, so

@@ -2,6 +2,8 @@
 // at any step.
 #include "core/app_stand_ins.h"
 #include "core/trace_log.h"
+#include "platform/process.h"
+#include "support/process_state.h"
 
 #include <gtest/gtest.h>
 
@@ -123,13 +125,15 @@ TEST_F(AppLifecycle, StartsInOrderRunsTheMainWindowAndReleasesInReverse)
         EXPECT_EQ(app.h_GrabFrameSem->Count(), 0);
         EXPECT_EQ(app.m_byRecordType, 0);
         EXPECT_EQ(standIns.recordTypeSeen, 0);
-        // Three process threads, life time, receive, compose, show, two recorders.
-        EXPECT_EQ(ThreadCountSettlesAt(m_baselineThreads + 9), m_baselineThreads + 9);
+        // The reaper of ended programs, three process threads, life time,
+        // receive, compose, show, two recorders.
+        EXPECT_EQ(ThreadCountSettlesAt(m_baselineThreads + 10), m_baselineThreads + 10);
         // The main window's close path releases the session and process
-        // resources before the exit runs the release steps again.
+        // resources before the exit runs the release steps again; the reaper
+        // stays until the exit.
         self->ExitLoginResource();
         self->ExitProcessResource();
-        EXPECT_EQ(ThreadCountSettlesAt(m_baselineThreads), m_baselineThreads);
+        EXPECT_EQ(ThreadCountSettlesAt(m_baselineThreads + 1), m_baselineThreads + 1);
     });
     parts.screenDpi = [] { return ScreenDpi{120, 96}; };
     RecordingApp app(std::move(parts), log);
@@ -194,10 +198,32 @@ TEST_F(AppLifecycle, EndsAtEachStepAndReleasesWhatWasMadeTwice)
         EXPECT_EQ(app.FailedStep().empty(), c.exitCode == 0);
         ASSERT_NE(g_lpApp, nullptr);
         app.RunAllReleaseSteps();
-        EXPECT_EQ(ThreadCountSettlesAt(m_baselineThreads), m_baselineThreads);
+        EXPECT_EQ(ThreadCountSettlesAt(m_baselineThreads + 1), m_baselineThreads + 1); // the reaper
         EXPECT_EQ(app.ExitInstance(), c.exitCode);
+        EXPECT_EQ(ThreadCountSettlesAt(m_baselineThreads), m_baselineThreads);
         EXPECT_EQ(g_lpApp, nullptr);
         EXPECT_EQ(log, Concat(Concat(c.startSteps, kReleaseSteps), kReleaseSteps));
         EXPECT_EQ(standIns.receive.live + standIns.compose.live + standIns.show.live + standIns.recorders.live, 0);
     }
+}
+
+// A program started while the login window is open (its player button, before
+// any main window exists) leaves no zombie once it ends: it is reaped without
+// a main window, a further start or an event loop.
+TEST_F(AppLifecycle, AProgramStartedFromTheLoginWindowIsReapedWhenItEnds)
+{
+    AppParts parts = Parts({kCancel});
+    int pid = -1;
+    bool reaped = false;
+    parts.runLoginWindow = [&](const LoginWindowFields &) {
+        const SpawnResult started = SpawnProgram("/bin/sh", {"-c", "exit 0"});
+        EXPECT_TRUE(started.ok) << started.error;
+        pid = started.pid;
+        reaped = started.ok && WaitUntil([&] { return ProcessState(pid) == 0; }, std::chrono::seconds(10));
+        return false; // the login window closed
+    };
+    RecordingApp app(std::move(parts), log);
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(reaped) << "process " << pid << " in state " << ProcessState(pid);
+    EXPECT_EQ(app.ExitInstance(), 0);
 }

@@ -1,13 +1,15 @@
 // Started programs are reaped once they have ended, never waited for while
-// they run.
+// they run; a reaper of its own reaps them as they end, and only them.
 #include "platform/process.h"
 #include "support/process_state.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <poll.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace vexlo {
@@ -19,10 +21,30 @@ bool WaitEnded(int processFd)
     return ::poll(&p, 1, 10000) == 1;
 }
 
+// True once process `pid` is gone (reaped), within an upper bound for slow
+// sanitizer runs.
+bool WaitReaped(int pid)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (test::ProcessState(pid) != 0) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void Kill(const WatchedProcess &p)
+{
+    ::syscall(SYS_pidfd_send_signal, p.processFd.Get(), SIGKILL, nullptr, 0);
+}
+
 TEST(ReapEndedChildren, ReapsTheEndedAndLeavesTheRunning)
 {
-    WatchedProcess ended = SpawnProgramWatched("/bin/sh", {"-c", "exit 3"}, {});
+    // The running one first: a start reaps what has ended before it, so the
+    // ended one must be the last start.
     WatchedProcess running = SpawnProgramWatched("/bin/sleep", {"30"}, {});
+    WatchedProcess ended = SpawnProgramWatched("/bin/sh", {"-c", "exit 3"}, {});
     ASSERT_TRUE(ended.result.ok) << ended.result.error;
     ASSERT_TRUE(running.result.ok) << running.result.error;
     ASSERT_TRUE(WaitEnded(ended.processFd.Get()));
@@ -34,10 +56,36 @@ TEST(ReapEndedChildren, ReapsTheEndedAndLeavesTheRunning)
     EXPECT_NE(test::ProcessState(running.result.pid), 0);
     EXPECT_NE(test::ProcessState(running.result.pid), 'Z');
 
-    ::syscall(SYS_pidfd_send_signal, running.processFd.Get(), SIGKILL, nullptr, 0);
+    Kill(running);
     ASSERT_TRUE(WaitEnded(running.processFd.Get()));
     ReapEndedChildren();
     EXPECT_EQ(test::ProcessState(running.result.pid), 0);
+}
+
+// With a reaper, each started program is reaped as it ends, with no further
+// start and no call; one still running is left alone, and so is a piped helper,
+// which its owner reaps.
+TEST(ChildReaper, ReapsEachStartedProgramAsItEndsAndOnlyThose)
+{
+    ChildReaper reaper;
+    PipedProcess piped = SpawnProgramPiped("/bin/sh", {"-c", "exit 0"}, {});
+    ASSERT_TRUE(piped.result.ok) << piped.result.error;
+    ASSERT_TRUE(WaitEnded(piped.processFd.Get()));
+    WatchedProcess running = SpawnProgramWatched("/bin/sleep", {"30"}, {});
+    ASSERT_TRUE(running.result.ok) << running.result.error;
+    const SpawnResult ended = SpawnProgram("/bin/sh", {"-c", "exit 3"});
+    ASSERT_TRUE(ended.ok) << ended.error;
+
+    EXPECT_TRUE(WaitReaped(ended.pid)) << "state " << test::ProcessState(ended.pid);
+    EXPECT_NE(test::ProcessState(running.result.pid), 0);
+    EXPECT_NE(test::ProcessState(running.result.pid), 'Z');
+    EXPECT_EQ(test::ProcessState(piped.result.pid), 'Z'); // not the reaper's
+
+    Kill(running);
+    EXPECT_TRUE(WaitReaped(running.result.pid)) << "state " << test::ProcessState(running.result.pid);
+    const int pipedPid = piped.result.pid;
+    EndPipedProcess(piped, false);
+    EXPECT_EQ(test::ProcessState(pipedPid), 0);
 }
 
 } // namespace

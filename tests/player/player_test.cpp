@@ -107,6 +107,7 @@ TEST_F(PlayerWindowTest, PlaysARecordingOfTheClientToItsEnd)
     std::string error;
     ASSERT_TRUE(window.Open(error)) << error;
     window.show();
+    EXPECT_EQ(window.windowTitle().toStdString(), "recording.qzr - VideoPlayer");
     EXPECT_EQ(window.FrameCount(), 15);
     window.Play();
     EXPECT_TRUE(window.IsPlaying());
@@ -159,6 +160,7 @@ TEST_F(PlayerWindowTest, PlaysABackupFilePausesAndSeeks)
     std::string error;
     ASSERT_TRUE(window.Open(error)) << error;
     window.show();
+    EXPECT_EQ(window.windowTitle().toStdString(), "CH01_0001.dvr - VideoPlayer");
     window.Play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.CurrentFrame() >= 3; }, 10000));
     window.Pause();
@@ -295,7 +297,8 @@ TEST_F(PlayerWindowTest, ADefaultDevicesBackupDownloadsAndEveryPictureDecodes)
     }
 }
 
-// The program itself: what it cannot read it says, and it ends with status 1.
+// The program itself: what it cannot read, or a command line it does not
+// understand, it says, and it ends with status 1.
 TEST(PlayerProgram, RefusesFilesItCannotRead)
 {
     test::TempDir dir;
@@ -306,7 +309,8 @@ TEST(PlayerProgram, RefusesFilesItCannotRead)
     } const cases[] = {
         {{dir / "holiday.avi", "CONVERT=0"}, "not a recording or backup file"},
         {{dir / "missing.qzr"}, "No such file"},
-        {{}, "No file to play"},
+        {{""}, "No file to play. Usage: VideoPlayer <file> [CONVERT=0 | DYNAMICLOAD=1]"},
+        {{dir / "holiday.avi", "SPEED=2"}, "No file to play. Usage:"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.said);

@@ -1,11 +1,15 @@
 // VideoPlayer: plays a recording of the client (.qzr) or a downloaded backup
 // file (.dvr). Started as
 //   VideoPlayer <file> [CONVERT=0 | DYNAMICLOAD=1]
-// the file is always the first argument, whatever it holds. With DYNAMICLOAD=1
-// the file is still being downloaded and the client's link socket is named by
-// VEXLO_PLAYER_LINK. What it cannot play it says so and ends with status 1.
+// the file is always the first argument, whatever it holds; started without
+// one it lets the user choose the file (a cancel ends it quietly). With
+// DYNAMICLOAD=1 the file is still being downloaded and the client's link socket
+// is named by VEXLO_PLAYER_LINK. What it cannot play it says so and ends with
+// status 1.
+#include "player_start.h"
 #include "player_window.h"
 
+#include "platform/paths.h"
 #include "ui/qt_text.h"
 
 #include <QApplication>
@@ -13,7 +17,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -31,19 +34,20 @@ int Refuse(const std::string &text)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc < 2 || argv[1][0] == '\0')
-        return Refuse("No file to play. Usage: VideoPlayer <file> [CONVERT=0 | DYNAMICLOAD=1]");
-    vexlo::player::PlayerOptions options;
-    options.file = argv[1];
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "DYNAMICLOAD=1") == 0)
-            options.dynamicLoad = true;
-    }
+    using namespace vexlo::player;
+    DialogFileChooser chooser;
+    PlayerStart start = DecidePlayerStart(std::vector<std::string>(argv + 1, argv + argc), chooser,
+        vexlo::ProgramFolder());
+    if (start.action == StartAction::End)
+        return 0;
+    if (start.action == StartAction::Refuse)
+        return Refuse(start.error);
+    PlayerOptions &options = start.options;
     if (options.dynamicLoad) {
         if (const char *link = std::getenv("VEXLO_PLAYER_LINK"))
             options.linkSocket = link;
     }
-    vexlo::player::CPlayerWindow window(options);
+    CPlayerWindow window(options);
     std::string error;
     if (!window.Open(error))
         return Refuse(error);

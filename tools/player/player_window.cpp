@@ -6,6 +6,7 @@
 #include "platform/timings.h"
 #include "ui/qt_text.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -181,6 +182,8 @@ bool CPlayerWindow::OpenFile(const std::string &path, std::string &error)
     if (!m_scanner->Frames().empty())
         ShowFrame(0);
     UpdateControls();
+    // The file's name, as players show it.
+    setWindowTitle(QFileInfo(ToQString(path)).fileName() + QStringLiteral(" - VideoPlayer"));
     return true;
 }
 

@@ -198,7 +198,7 @@ void CPlayerLink::Drop()
     m_processFd.Reset();
     m_pid = 0;
     // A player that has ended meanwhile leaves no zombie; one that still runs
-    // is reaped by a later start.
+    // is reaped when it ends (the application's reaper) or by a later start.
     ReapEndedChildren();
     if (!m_strLockPath.empty())
         ::unlink(m_strLockPath.c_str());
