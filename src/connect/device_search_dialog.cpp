@@ -484,8 +484,14 @@ void CDeviceSearchDialog::SendDeviceRequest(RequestKind kind)
         GetNotifier().ShowMessage(error);
         return;
     }
-    if (setAddress)
+    if (setAddress) {
+        // The address and mask become the device's own: none that leaves it out of reach.
+        if (const int refusal = DeviceAddressRefusal(texts.strIP, texts.strMask); refusal != 0) {
+            ShowTextId(refusal);
+            return;
+        }
         StoreDetails(texts, settings.wPort);
+    }
 
     const SearchEntry *entry = SelectedEntryData();
     if (!entry) {

@@ -105,6 +105,9 @@ public:
     int SelectedEntry() const { return m_nSelected; }
 
     void OnSearchAgain();
+    // APPLY: the edited settings to the selected device. Refused before
+    // anything is sent while a field is not valid, or while the address or
+    // net mask would leave the device out of reach (DeviceAddressRefusal).
     void OnApply();
     void OnResetDefault();
     // OK: validates the port of a chosen entry, then ends the dialog.

@@ -149,6 +149,36 @@ int IsDottedAddress(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c) || c == '.'; }) ? 2 : 1;
 }
 
+bool IsUsableDeviceAddress(std::string_view text)
+{
+    int parts = 0;
+    bool nonZero = false;
+    for (;;) {
+        const size_t dot = text.find('.');
+        const std::string_view part = text.substr(0, dot);
+        if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), IsDigit))
+            return false;
+        int value = 0;
+        for (char c : part)
+            value = value * 10 + (c - '0');
+        if (value > 255 || ++parts > 4)
+            return false;
+        nonZero = nonZero || value != 0;
+        if (dot == std::string_view::npos)
+            return parts == 4 && nonZero;
+        text.remove_prefix(dot + 1);
+    }
+}
+
+int DeviceAddressRefusal(std::string_view address, std::string_view netMask)
+{
+    if (!IsUsableDeviceAddress(address))
+        return kTextInvalidIpAddress;
+    if (!IsUsableDeviceAddress(netMask))
+        return kTextInvalidNetMask;
+    return 0;
+}
+
 int SplitToIntegers(std::string_view text, std::span<uint8_t> bytes, std::string_view delims)
 {
     std::fill(bytes.begin(), bytes.end(), uint8_t {0});

@@ -53,6 +53,18 @@ int StrEqual(std::string_view a, std::string_view b);
 // address; 1 otherwise: a host name.
 int IsDottedAddress(std::string_view text);
 
+// Whether `text` may be given to a device as its own address or net mask:
+// four numbers 0-255 of one to three digits separated by dots, not 0.0.0.0.
+// A blank or incomplete text does not name an address, and a device told that
+// its address or mask is 0.0.0.0 is out of reach until someone stands at it.
+bool IsUsableDeviceAddress(std::string_view text);
+// The texts that refuse them (text table ids).
+inline constexpr int kTextInvalidIpAddress = 4120; // "You should type a valid IP address"
+inline constexpr int kTextInvalidNetMask = 4121;   // "You should type a valid net mask"
+// 0 when `address` and `netMask` may both be given to a device as its own,
+// else the text id that refuses the first that may not (address, then mask).
+int DeviceAddressRefusal(std::string_view address, std::string_view netMask);
+
 // Clears `bytes`, splits the upper-cased text at any of `delims` (runs count as
 // one; leading and trailing ones are ignored) and stores each token's leading
 // number (blanks skipped, optional sign, 0 when none) cut to its low 8 bits, for

@@ -96,6 +96,8 @@ constexpr TextEntry kTexts[] = {
     {4116, "Snapshot is failed,please check snapshot path is valid."},
     {4117, "Clear server log ?"},
     {4119, "Launch burning tool is failed"},
+    {4120, "You should type a valid IP address"},
+    {4121, "You should type a valid net mask"},
     {8220, "ZOOM"},
     {8222, "SELECT"},
     {8223, "LOCK"},

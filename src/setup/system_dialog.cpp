@@ -210,7 +210,7 @@ int MySystemDialog::LoadFromSystemConfig()
     return 1;
 }
 
-bool MySystemDialog::ApplyRefused()
+int MySystemDialog::ApplyRefused()
 {
     // The values the pages hold (before any exchange), else the stored ones.
     const auto &network = static_cast<const NetworkConfigPage &>(*Page(SetupPage::Network));
@@ -226,7 +226,9 @@ bool MySystemDialog::ApplyRefused()
         ipType = network.m_byIpType;
     if (ddns.WindowExists())
         ddnsEnable = ddns.m_iDdnsEnabled;
-    return ApplyRefusedForPppoe(m_Context.session.Family(), ipType, ddnsEnable);
+    if (ApplyRefusedForPppoe(m_Context.session.Family(), ipType, ddnsEnable))
+        return kTextPppoeNeedsDdns;
+    return network.AddressRefusal();
 }
 
 namespace {
@@ -361,8 +363,8 @@ void MySystemDialog::OnClickApply()
 {
     if (m_Exchange.Busy())
         return;
-    if (ApplyRefused()) {
-        ShowSheetText(kTextPppoeNeedsDdns);
+    if (const int refusal = ApplyRefused(); refusal != 0) {
+        ShowSheetText(refusal);
         return;
     }
     // The senders on the worker; what follows on the UI thread, after them.

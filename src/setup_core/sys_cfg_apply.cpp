@@ -631,4 +631,11 @@ bool ApplyRefusedForPppoe(ModelFamily family, uint8_t ipType, int32_t ddnsEnable
     return family != ModelFamily::D && ipType == 1 && ddnsEnable == 0;
 }
 
+int NetworkAddressRefusal(ModelFamily family, uint8_t ipType, std::string_view serverIp, std::string_view netMask)
+{
+    if (family == ModelFamily::D || ipType != 0)
+        return 0;
+    return DeviceAddressRefusal(serverIp, netMask);
+}
+
 } // namespace vexlo

@@ -282,4 +282,12 @@ MailPageValues MailValuesOf(const SheetBaseline &baseline);
 // not run (family D) it refuses nothing.
 bool ApplyRefusedForPppoe(ModelFamily family, uint8_t ipType, int32_t ddnsEnable);
 
+// The Network page's addresses as typed, checked when the page is left and
+// before APPLY sends anything: with Static IP (0) the server IP and net mask
+// become the device's own, so a blank, incomplete or 0.0.0.0 one is refused
+// (DeviceAddressRefusal: 0, or the text id of the message). The gateway may be
+// 0.0.0.0 (no gateway). PPPOE and DHCP, whose address group is disabled, and
+// family D, which has no Network sender, refuse nothing.
+int NetworkAddressRefusal(ModelFamily family, uint8_t ipType, std::string_view serverIp, std::string_view netMask);
+
 } // namespace vexlo

@@ -363,6 +363,13 @@ TEST_F(DeviceSearchDialogTest, ApplyAndResetRefuseBeforeSending)
          "Web Port \"10000\" is not valid: give a number from 1 to 9999."},
         {"bad gateway", 1, false, CDeviceSearchDialog::IDC_GATEWAY, "10.254.0", true, "admin", "pw", 0,
          "Gateway \"10.254.0\" is not a valid address: give four numbers from 0 to 255 separated by dots."},
+        // An address or mask of 0.0.0.0 would put the device out of reach.
+        {"address 0.0.0.0", 1, false, CDeviceSearchDialog::IDC_IP, "0.0.0.0", true, "admin", "pw", 0,
+         "You should type a valid IP address"},
+        {"mask 0.0.0.0", 1, false, CDeviceSearchDialog::IDC_MASK, "0.0.0.0", true, "admin", "pw", 0,
+         "You should type a valid net mask"},
+        {"blank mask", 1, false, CDeviceSearchDialog::IDC_MASK, "", true, "admin", "pw", 0,
+         "Net Mask \"\" is not a valid address: give four numbers from 0 to 255 separated by dots."},
         {"bad mac", 1, false, CDeviceSearchDialog::IDC_MAC, "00:0e:a1", true, "admin", "pw", 0,
          "Mac Address \"00:0e:a1\" is not valid: give six pairs of hexadecimal digits separated by colons."},
         {"cancelled", 1, false, CDeviceSearchDialog::IDC_IP, "10.254.0.99", false, "", "", 1, ""},
@@ -433,6 +440,7 @@ TEST_F(DeviceSearchDialogTest, ApplyAndResetResults)
         if (!c.reset) {
             dlg->Edit(CDeviceSearchDialog::IDC_IP)->setText(QStringLiteral("10.254.0.77"));
             dlg->Edit(CDeviceSearchDialog::IDC_PORT)->setText(QStringLiteral("8080"));
+            dlg->Edit(CDeviceSearchDialog::IDC_GATEWAY)->setText(QStringLiteral("0.0.0.0")); // no gateway
         }
         m_transport->SetOpenFails(c.openFails);
         dlg->Button(c.reset ? CDeviceSearchDialog::IDC_RESET_DEFAULT : CDeviceSearchDialog::IDC_APPLY)->click();
@@ -457,7 +465,7 @@ TEST_F(DeviceSearchDialogTest, ApplyAndResetResults)
         EXPECT_EQ(r.strPassword, "secret");
         EXPECT_EQ(FormatDottedText(r.byIP), c.reset ? "10.254.0.11" : "10.254.0.77");
         EXPECT_EQ(FormatDottedText(r.byMask), "255.255.255.0");
-        EXPECT_EQ(FormatDottedText(r.byGateway), "10.254.0.1");
+        EXPECT_EQ(FormatDottedText(r.byGateway), c.reset ? "10.254.0.1" : "0.0.0.0");
         EXPECT_EQ(FormatDottedText(r.byDns), "10.254.0.2");
         EXPECT_EQ(r.wPort, c.reset ? 8001 : 8080);
     }

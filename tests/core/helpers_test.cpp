@@ -128,6 +128,23 @@ TEST(Helpers, StrEqualAndIsDottedAddress)
     }
 }
 
+// What a device may be told is its own address or mask: the typed forms of an
+// address edit, and none that is blank, cut short, out of range or 0.0.0.0.
+TEST(Helpers, IsUsableDeviceAddress)
+{
+    struct Case {
+        const char *text;
+        bool usable;
+    } cases[] = {{"192.168.1.10", true}, {"255.255.255.0", true}, {"10.0.0.0", true}, {"0.0.0.1", true},
+        {"010.001.0.7", true}, {"", false}, {"...", false}, {"192.168.1", false}, {"192.168.1.", false},
+        {"192..1.10", false}, {"0.0.0.0", false}, {"000.0.00.0", false}, {"10.0.0.256", false},
+        {"10.0.0.1000", false}, {"1.2.3.4.5", false}, {"1.2.3.4.", false}, {" 1.2.3.4", false}, {"1.2.3.a", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(IsUsableDeviceAddress(c.text), c.usable);
+    }
+}
+
 TEST(Helpers, SplitToIntegers)
 {
     struct Case {

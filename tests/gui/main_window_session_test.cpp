@@ -94,6 +94,26 @@ uint16_t FreeLowPort()
     return 0;
 }
 
+// The setup sheet of `window` opened on its Network page, with the page's edit
+// `name` cleared as a person clears it; null when a step failed.
+QLineEdit *ClearedNetworkEdit(CVexloDlg &window, const char *name)
+{
+    window.OnCommand(1006);
+    if (!WaitForSetupRead(window) || !window.SystemDialog())
+        return nullptr;
+    MySystemDialog &sheet = *window.SystemDialog();
+    SetupSheetPage *page = sheet.Page(SetupPage::Network);
+    if (!sheet.SetActivePage(page))
+        return nullptr;
+    auto *edit = page->Window()->findChild<QLineEdit *>(QString::fromLatin1(name));
+    if (!edit)
+        return nullptr;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    return edit;
+}
+
 } // namespace
 
 TEST_F(MainWindowSession, DisconnectStopsThePictureAndConnectBringsItBack)
@@ -587,17 +607,9 @@ TEST_F(MainWindowSession, ChangedWebPortMovesTheSessionAndThePictureComesBack)
     const uint16_t oldPort = m_sim.Port();
     ASSERT_NE(port, oldPort);
 
-    m_window->OnCommand(1006);
-    ASSERT_TRUE(WaitForSetupRead(*m_window));
-    QPointer<MySystemDialog> sheet = m_window->SystemDialog();
-    ASSERT_TRUE(sheet);
-    auto &page = static_cast<NetworkConfigPage &>(*sheet->Page(SetupPage::Network));
-    ASSERT_TRUE(sheet->SetActivePage(&page));
-    QLineEdit *edit = page.Window()->findChild<QLineEdit *>(QStringLiteral("WebPort"));
+    QLineEdit *edit = ClearedNetworkEdit(*m_window, "WebPort");
     ASSERT_NE(edit, nullptr);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
+    QPointer<MySystemDialog> sheet = m_window->SystemDialog();
     QTest::keyClicks(edit, QString::number(port));
     const size_t before = Targets().size();
     QTest::mouseClick(sheet->Button(8001), Qt::LeftButton);
@@ -629,4 +641,38 @@ TEST_F(MainWindowSession, ChangedWebPortMovesTheSessionAndThePictureComesBack)
     const std::vector<std::string> after(targets.begin() + static_cast<long>(before), targets.end());
     ASSERT_FALSE(after.empty());
     EXPECT_EQ(after.front().rfind("/SetSysCfg.cgi?Option=IP&", 0), 0u) << after.front();
+}
+
+// As a new user meets it: Static IP, the "Server IP :" cleared, APPLY. The
+// device would take 0.0.0.0 as its own address and the client would follow it
+// there. The sheet says why it refuses and stays on the page, the device is
+// sent nothing, and Setting.ini, saved as the close saves it, still names the
+// device where it is.
+TEST_F(MainWindowSession, ClearedServerIpIsRefusedAndTheDeviceKeepsItsAddress)
+{
+    ASSERT_TRUE(Connect());
+    AppState &app = *g_lpApp;
+    // Setting.ini as the close writes it (the address under its lock: the
+    // client's threads run).
+    const auto saved = [&app] {
+        std::lock_guard lock(DeviceAddressMutex());
+        EXPECT_TRUE(app.m_Setting.Save(app.m_byTurboStep));
+        return ReadFileBytes(app.m_Setting.SettingsPath());
+    };
+    const std::string settingsBefore = saved();
+    ASSERT_NE(settingsBefore.find("Server Name=127.0.0.1"), std::string::npos);
+
+    ASSERT_NE(ClearedNetworkEdit(*m_window, "ServerIp"), nullptr);
+    QPointer<MySystemDialog> sheet = m_window->SystemDialog();
+    QTest::mouseClick(sheet->Button(8001), Qt::LeftButton);
+    ASSERT_TRUE(WaitForSheetExchange(*sheet));
+
+    EXPECT_EQ(m_notifier.Shown(), std::vector<std::string>{"You should type a valid IP address"});
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->ActivePage(), sheet->Page(SetupPage::Network));
+    EXPECT_EQ(CountPrefix(Targets(), "/SetSysCfg.cgi"), 0u);
+    EXPECT_EQ(saved(), settingsBefore);
+
+    m_window->OnCommand(1006); // closes the sheet
+    ASSERT_TRUE(WaitForSetupRead(*m_window));
 }

@@ -21,6 +21,7 @@
 
 #include "capturing_exchange.h"
 #include "support/sheet_exchange_wait.h"
+#include "support/sheet_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ class DetectionPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_Sections.m_SysCfgIP[16] = 80; // a web port the Network page lets go of
+        StoreLeavableNetwork(m_Sections);
         for (size_t i = 0; i < m_Sections.m_SysCfgDVRLIVE.size(); ++i)
             m_Sections.m_SysCfgDVRLIVE[i] = static_cast<uint8_t>(i * 7); // bytes the page must keep
         SysCfgDVRLIVE live = SysCfgDVRLIVE::Unpack(m_Sections.m_SysCfgDVRLIVE);

@@ -20,6 +20,7 @@
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/sheet_exchange_wait.h"
+#include "support/sheet_parts.h"
 #include "support/sim_request_log.h"
 
 #include <QComboBox>
@@ -135,7 +136,7 @@ protected:
     RecordingNotifier m_Notifier;
     SysCfgCopies m_Sections = [] {
         SysCfgCopies s;
-        s.m_SysCfgIP[16] = 80; // a web port the Network page (the start page) lets go of
+        StoreLeavableNetwork(s);
         return s;
     }();
     std::mutex m_SectionsLock;

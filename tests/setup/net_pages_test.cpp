@@ -19,6 +19,7 @@
 #include "support/recording_notifier.h"
 #include "support/scripted_modal_runner.h"
 #include "support/sheet_exchange_wait.h"
+#include "support/sheet_parts.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -54,8 +55,7 @@ void PutText(std::span<uint8_t> image, size_t at, std::string_view text)
 
 class NetPagesTest : public SimSheetTest {
 protected:
-    // A stored web port the Network page (the start page) lets go of.
-    NetPagesTest() { m_Sections.m_SysCfgIP[16] = 80; }
+    NetPagesTest() { StoreLeavableNetwork(m_Sections); }
 
     std::unique_ptr<MySystemDialog> Open(const std::string &product, const std::string &firmware = "1000")
     {
@@ -239,7 +239,7 @@ protected:
     void Store()
     {
         m_Sections = {};
-        m_Sections.m_SysCfgIP[16] = 80; // a web port the Network page lets go of
+        StoreLeavableNetwork(m_Sections);
         auto &smtp = m_Sections.m_SysCfgSMTP;
         smtp[S::kAuthAt] = 2;
         PutText(smtp, S::kMailServerAt, "smtp.example.org");
@@ -512,7 +512,7 @@ protected:
     void Store()
     {
         m_Sections = {};
-        m_Sections.m_SysCfgIP[16] = 80; // a web port the Network page lets go of
+        StoreLeavableNetwork(m_Sections);
         auto &k = m_Sections.m_SysCfgSECURE;
         k[0] = 0x42;
         k[K::kMaxAccountsAt] = 5;
@@ -692,7 +692,7 @@ protected:
     void Store(uint8_t mode, uint8_t zone, const char *server)
     {
         m_Sections = {};
-        m_Sections.m_SysCfgIP[16] = 80; // a web port the Network page lets go of
+        StoreLeavableNetwork(m_Sections);
         auto &n = m_Sections.m_SysCfgSNTP;
         n[0] = 0x33;
         WriteSntpZone(n, zone);
@@ -855,7 +855,7 @@ TEST_F(NetPagesTest, PeripheralPageSendsPeriAndMarksTheDeviceList)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         m_Sections = {};
-        m_Sections.m_SysCfgIP[16] = 80; // a web port the Network page lets go of
+        StoreLeavableNetwork(m_Sections);
         auto &peri = m_Sections.m_SysCfgPERI;
         peri[0] = 0x77;
         peri[P::kModel1At] = 8;

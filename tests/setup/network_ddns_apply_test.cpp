@@ -188,6 +188,20 @@ TEST_F(NetworkDdnsApplyTest, NetworkChangesSendTheirSectionsInOrderWithTheExactB
              s.m_SysCfgIP[22] = 2;
          },
          std::nullopt, "cam.example.org"},
+        {"gateway 0.0.0.0 (no gateway) on B", "K3T1", "1060",
+         [](NetworkConfigPage &p) { Type(Control<IpAddressEdit>(p, "Gateway"), QStringLiteral("0.0.0.0")); }, {ip},
+         [](SysCfgCopies &s) { std::fill_n(s.m_SysCfgIP.begin() + 12, 4, 0); }, std::nullopt, std::nullopt},
+        {"server IP cleared, then DHCP: the address group is not the device's own", "K3T1", "1060",
+         [](NetworkConfigPage &p) {
+             Type(Control<IpAddressEdit>(p, "ServerIp"), QString());
+             QTest::mouseClick(Control<QRadioButton>(p, "Dhcp"), Qt::LeftButton);
+         },
+         {ip},
+         [](SysCfgCopies &s) {
+             std::fill_n(s.m_SysCfgIP.begin() + 4, 4, 0);
+             s.m_SysCfgIP[22] = 2;
+         },
+         std::nullopt, "cam.example.org"},
         {"bit rate on A 3000", "K9P2", "3000",
          [](NetworkConfigPage &p) { Control<QComboBox>(p, "BitRate")->setCurrentIndex(2); }, {ip},
          [](SysCfgCopies &s) { s.m_SysCfgIP[23] = 2; }, std::nullopt, std::nullopt},
@@ -382,6 +396,60 @@ TEST_F(NetworkDdnsApplyTest, PppoeWithoutDdnsIsRefusedExceptWhereTheNetworkSende
     EXPECT_FALSE(ApplyRefusedForPppoe(ModelFamily::C, 1, 1));
     EXPECT_FALSE(ApplyRefusedForPppoe(ModelFamily::A, 5, 0)); // only PPPOE itself
     EXPECT_FALSE(ApplyRefusedForPppoe(ModelFamily::D, 1, 0));
+}
+
+// With Static IP the server IP and net mask become the device's own: one that
+// is blank, cut short or 0.0.0.0 would put the device out of reach. It is
+// refused as an empty web port is: leaving the page and APPLY show the message,
+// the page and the sheet stay, nothing goes to the device and the session stays
+// where it is.
+TEST_F(NetworkDdnsApplyTest, AStaticAddressOrMaskTheDeviceCannotBeGivenIsRefused)
+{
+    struct Case {
+        const char *control;
+        const char *typed;
+        const char *message;
+    } cases[] = {
+        {"ServerIp", "", "You should type a valid IP address"},
+        {"ServerIp", "192.168.1", "You should type a valid IP address"},
+        {"ServerIp", "0.0.0.0", "You should type a valid IP address"},
+        {"NetMask", "0.0.0.0", "You should type a valid net mask"},
+        {"NetMask", "", "You should type a valid net mask"},
+    };
+    const SysCfgCopies stored = m_Sections;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " \"" + c.typed + "\"");
+        m_Notifier.Clear();
+        m_Exchange.m_Sent.clear();
+        m_Exchange.m_MovedAddress.reset();
+        g_PendingNetworkChange.Clear();
+        auto sheet = Open("K3T1");
+        NetworkConfigPage &page = Network(*sheet);
+        ASSERT_EQ(sheet->ActivePage(), &page);
+        Type(Control<IpAddressEdit>(page, c.control), QString::fromLatin1(c.typed));
+
+        EXPECT_FALSE(sheet->SetActivePage(sheet->Page(SetupPage::Ddns)));
+        Apply(*sheet);
+        EXPECT_EQ(m_Notifier.Shown(), (std::vector<std::string>{c.message, c.message}));
+        EXPECT_EQ(sheet->ActivePage(), &page);
+        EXPECT_EQ(m_Open, 1);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_TRUE(m_Exchange.m_Sent.empty());
+        EXPECT_EQ(Bytes(m_Sections.m_SysCfgIP), Bytes(stored.m_SysCfgIP));
+        EXPECT_FALSE(m_Exchange.m_MovedAddress);
+        EXPECT_FALSE(g_PendingNetworkChange.Address());
+    }
+    // The same page put right goes out.
+    auto sheet = Open("K3T1");
+    Type(Control<IpAddressEdit>(Network(*sheet), "NetMask"), QStringLiteral("0.0.0.0"));
+    Apply(*sheet);
+    ASSERT_EQ(m_Open, 1);
+    m_Notifier.Clear();
+    Type(Control<IpAddressEdit>(Network(*sheet), "NetMask"), QStringLiteral("255.255.0.0"));
+    Apply(*sheet);
+    EXPECT_EQ(m_Exchange.Targets(), std::vector<std::string>{"/SetSysCfg.cgi?Option=IP&Cookie=S1D"});
+    EXPECT_TRUE(m_Notifier.Shown().empty());
+    EXPECT_EQ(m_Open, 0);
 }
 
 TEST_F(NetworkDdnsApplyTest, ScreenshotsOfTheNetworkAndDdnsPages)

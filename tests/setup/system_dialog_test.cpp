@@ -18,6 +18,7 @@
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
 #include "support/sheet_exchange_wait.h"
+#include "support/sheet_parts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,8 +78,7 @@ QTreeWidgetItem *ItemOf(const QTreeWidget &tree, const char *text)
 
 class SystemDialogTest : public ::testing::Test {
 protected:
-    // A device on web port 80 (the Network page is not left without a port in range).
-    SystemDialogTest() { m_Sections.m_SysCfgIP[16] = 80; }
+    SystemDialogTest() { StoreLeavableNetwork(m_Sections); }
     std::unique_ptr<MySystemDialog> Open(const std::string &product, bool peripheralDvr = false, float scale = 1.0f)
     {
         DeviceSession session;

@@ -480,6 +480,41 @@ TEST(NetworkSender, AddressPortTypeAndBitRate)
     }
 }
 
+// Static IP gives the device the typed server IP and mask as its own: one it
+// cannot be reached at is refused. The gateway is not checked (0.0.0.0: no
+// gateway); PPPOE, DHCP and family D are not refused for the address group.
+TEST(NetworkSender, AddressRefusal)
+{
+    const int ip = kTextInvalidIpAddress;
+    const int mask = kTextInvalidNetMask;
+    struct Case {
+        const char *name;
+        ModelFamily family;
+        uint8_t ipType;
+        const char *serverIp;
+        const char *netMask;
+        int refusal;
+    } cases[] = {
+        {"valid", ModelFamily::B, 0, "192.168.1.20", "255.255.255.0", 0},
+        {"blank server IP", ModelFamily::B, 0, "", "255.255.255.0", ip},
+        {"incomplete server IP", ModelFamily::A, 0, "192.168.1", "255.255.255.0", ip},
+        {"server IP 0.0.0.0", ModelFamily::C, 0, "0.0.0.0", "255.255.255.0", ip},
+        {"net mask 0.0.0.0", ModelFamily::B, 0, "192.168.1.20", "0.0.0.0", mask},
+        {"blank net mask", ModelFamily::B, 0, "192.168.1.20", "", mask},
+        {"both: the server IP first", ModelFamily::B, 0, "0.0.0.0", "0.0.0.0", ip},
+        {"PPPOE", ModelFamily::B, 1, "", "0.0.0.0", 0},
+        {"DHCP", ModelFamily::A, 2, "0.0.0.0", "", 0},
+        {"a stored type shown as PPPOE", ModelFamily::C, 5, "", "", 0},
+        {"family D", ModelFamily::D, 0, "", "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NetworkAddressRefusal(c.family, c.ipType, c.serverIp, c.netMask), c.refusal);
+    }
+    EXPECT_EQ(LoadText(ip), "You should type a valid IP address");
+    EXPECT_EQ(LoadText(mask), "You should type a valid net mask");
+}
+
 TEST(PageSenders, AlarmFtpSntpWriteOnlyWhatChanged)
 {
     SysCfgCopies images;

@@ -1,5 +1,5 @@
 // What a setup sheet built in a test works over: the section copies (with a
-// stored web port the Network page, the start page, lets go of) and their
+// stored network the Network page, the start page, lets go of) and their
 // lock, the settings, the turbo step and the sheet's open flag, and the page
 // context made of them with the test's own notifier and command exchange.
 // SheetParts adds the session and opens a sheet on one of `product`.
@@ -17,6 +17,17 @@
 
 namespace vexlo::test {
 
+// A stored network the Network page, the start page, lets go of: web port 80
+// and a static address and net mask a device can be given.
+inline void StoreLeavableNetwork(SysCfgCopies &s)
+{
+    SysCfgIP ip = SysCfgIP::Unpack(s.m_SysCfgIP);
+    ip.address = {192, 168, 1, 10};
+    ip.mask = {255, 255, 255, 0};
+    ip.webPort = 80;
+    s.m_SysCfgIP = ip.Pack();
+}
+
 struct SheetState {
     PageContext ContextFor(const DeviceSession &session, Notifier &notifier, CommandExchange &exchange)
     {
@@ -25,7 +36,7 @@ struct SheetState {
 
     SysCfgCopies m_Sections = [] {
         SysCfgCopies s;
-        s.m_SysCfgIP[16] = 80;
+        StoreLeavableNetwork(s);
         return s;
     }();
     std::mutex m_SectionsLock;

@@ -207,10 +207,22 @@ void NetworkConfigPage::OnChangePppoeText(QLineEdit *edit)
     edit->setCursorPosition(limit);
 }
 
+int NetworkConfigPage::AddressRefusal() const
+{
+    if (!WindowExists() || !m_pServerIp)
+        return 0;
+    return NetworkAddressRefusal(Context().session.Family(), m_byIpType, m_pServerIp->text().toStdString(),
+                                 m_pNetMask->text().toStdString());
+}
+
 bool NetworkConfigPage::OnKillActive()
 {
     if (m_pWebPort && m_pWebPort->text().isEmpty()) {
         ShowText(kTextTypePort);
+        return false;
+    }
+    if (const int refusal = AddressRefusal(); refusal != 0) {
+        ShowText(refusal);
         return false;
     }
     return PropertyPage::OnKillActive();

@@ -38,6 +38,11 @@ public:
     uint32_t Gateway() const;
     uint32_t NetMask() const;
 
+    // 0 when the server IP and net mask shown may go to the device, else the
+    // text id of the message that refuses them (NetworkAddressRefusal); 0
+    // without a window.
+    int AddressRefusal() const;
+
     void OnClickStaticIp();
     void OnClickPppoe();
     void OnClickDhcp();
