@@ -24,7 +24,6 @@
 #include "recording/system_config.h"
 #include "setup/pages/account_page.h"
 #include "setup/pages/device_page.h"
-#include "setup/pages/network_page.h"
 #include "setup/pages/peripheral_page.h"
 #include "setup/pages/file_path_page.h"
 #include "setup/pages/general_page.h"
