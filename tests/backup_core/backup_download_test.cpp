@@ -387,7 +387,7 @@ TEST_F(BackupDownloadTest, PlayerNoticesFollowTheStream)
         Backup(c.words);
         std::optional<CPlayerLink> player;
         CPlayerLink &link = player.emplace(ProgramFolder() + "player_standin");
-        ASSERT_EQ(test::StartWithRealWaits(link, m_target.string()), PlayerLinkStart::Linked);
+        ASSERT_EQ(test::StartWithUntestedHelloWait(link, m_target.string()), PlayerLinkStart::Linked);
         link.BeginDownload();
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (!link.PlayerFollows() && std::chrono::steady_clock::now() < until)
