@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -62,8 +63,12 @@ protected:
             m_values.push_back(value);
         };
         reports.sheet = [this](int32_t command, int32_t) {
-            std::lock_guard lock(m_mutex);
-            m_sheet.push_back(command);
+            {
+                std::lock_guard lock(m_mutex);
+                m_sheet.push_back(command);
+            }
+            if (m_onSheet)
+                m_onSheet(command);
         };
         reports.finished = &m_finished;
         return RunBackupDownload(request, stop, reports);
@@ -83,6 +88,7 @@ protected:
     std::filesystem::path m_target;
     std::mutex m_mutex;
     std::vector<int> m_codes, m_values, m_sheet;
+    std::function<void(int32_t)> m_onSheet; // on the download thread, after each report to the sheet
     std::atomic<bool> m_finished{false};
 };
 
@@ -129,13 +135,15 @@ TEST_F(BackupDownloadTest, ProgressPerBlockAndTheSheet)
 
 TEST_F(BackupDownloadTest, ScriptedFaults)
 {
-    // Only the silence runs with a short receive wait: on a busy machine
-    // (sanitizers, parallel tests) a short wait would also end the others.
+    // The receive wait is long, past any busy machine's pace (sanitizers,
+    // parallel tests), except in the silence, where it turns short once the
+    // first data is in (the sheet's bar moved, before the next receive): only
+    // the device's silence can end that receive.
     struct Case {
         const char *script;
         int result;
         size_t fileBytes;
-        double timeScale = 1.0;
+        bool shortWaitAfterData = false;
     } cases[] = {
         {"abort", kBackupDeviceAbort, 0},
         {"d100,abort,d100,end", kBackupDeviceAbort, 100},
@@ -143,12 +151,16 @@ TEST_F(BackupDownloadTest, ScriptedFaults)
         {"cut3000", kBackupReceiveFailed, 1500},
         {"t7:9999,t0:0,d10,end", kBackupComplete, 10},
         {"d6000,d3,end", kBackupComplete, 6003},                  // longer than the receive buffer
-        {"d300,pause20000,end", kBackupReceiveFailed, 300, 0.01}, // silence past the 100 ms receive wait
+        {"d300,pause20000,end", kBackupReceiveFailed, 300, true}, // silence past a 100 ms receive wait
         {"t9:4,t1000:1,end", kBackupNoData, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);
-        test::ScopedTimeScale scale(c.timeScale);
+        test::ScopedTiming receiveWait(Timing::BackupReceiveTimeout);
+        m_onSheet = [&c](int32_t command) {
+            if (c.shortWaitAfterData && command == 3)
+                SetTimingOverride(Timing::BackupReceiveTimeout, 100);
+        };
         Backup(std::string("script=") + c.script);
         EXPECT_EQ(Run(Request()), c.result);
         EXPECT_EQ(File().size(), c.fileBytes);
