@@ -287,6 +287,9 @@ protected:
     }};
 
     ScopedChildEnd m_Children; // ends the players that a test started
+    // No test here tests the download's receive wait: a busy machine must not
+    // reach it while the simulator makes its pictures or the stream begins.
+    ScopedTiming m_ReceiveWait{Timing::BackupReceiveTimeout};
     devicesim::DeviceSim m_Sim;
     int m_iLowered = 0;
     std::vector<std::string> m_Played;
@@ -347,7 +350,7 @@ TEST_F(NetworkBackupRunTest, PlayAfterTheDownload)
     EXPECT_EQ(m_iLowered, 1);
     QElapsedTimer t;
     t.start();
-    while (m_Played.empty() && t.elapsed() < 10000)
+    while (m_Played.empty() && t.elapsed() < kUntestedWaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(m_Played, std::vector<std::string>{m_Dir.Path() + "/CH01_0001.dvr"});
 }
