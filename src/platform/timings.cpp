@@ -36,6 +36,12 @@ std::atomic<double> &Scale()
     return scale;
 }
 
+std::atomic<uint32_t> &Override(Timing t)
+{
+    static std::atomic<uint32_t> overrides[static_cast<size_t>(Timing::Count)] {};
+    return overrides[static_cast<size_t>(t)];
+}
+
 } // namespace
 
 uint32_t DefaultMs(Timing t)
@@ -62,7 +68,18 @@ uint32_t ScaleMs(uint64_t ms)
 
 uint32_t Ms(Timing t)
 {
-    return ScaleMs(DefaultMs(t));
+    const uint32_t fixed = Override(t).load(std::memory_order_relaxed);
+    return fixed != 0 ? fixed : ScaleMs(DefaultMs(t));
+}
+
+void SetTimingOverride(Timing t, uint32_t ms)
+{
+    Override(t).store(ms, std::memory_order_relaxed);
+}
+
+uint32_t TimingOverride(Timing t)
+{
+    return Override(t).load(std::memory_order_relaxed);
 }
 
 void SetTimeScale(double scale)

@@ -151,6 +151,12 @@ std::string_view TimingName(Timing t);
 void SetTimeScale(double scale);
 double TimeScale();
 
+// For tests: entry `t` reads `ms` whatever the scale; 0 gives it back to the
+// scale. A test gives a time-out that it does not test a generous value, so
+// that a busy machine never ends the work it waits for. Thread-safe.
+void SetTimingOverride(Timing t, uint32_t ms);
+uint32_t TimingOverride(Timing t);
+
 // Scales an arbitrary duration by the current scale (for values derived at run
 // time, such as the session life time in minutes).
 uint32_t ScaleMs(uint64_t ms);

@@ -104,6 +104,9 @@ protected:
     }
 
     test::ScopedTimeScale m_scale {0.1};
+    // The disc work's silence limit is tested on its own below; elsewhere a
+    // busy machine's slow start of the disc work must not reach it.
+    test::ScopedTiming m_answerWait {Timing::DiscAnswerWait};
     TempDir m_dir;
     test::RecordingNotifier m_notifier;
     Progress m_progress;
@@ -319,6 +322,7 @@ TEST_F(CdBurnerTest, ADiscThatNeverAnswersEndsWithTheTextWithinTheBound)
     ASSERT_EQ(::chmod(standin.c_str(), 0755), 0);
     const std::string download = test::ReadFileBytes(m_download);
     const size_t threads = ThreadCount();
+    test::ScopedTiming scaled(Timing::DiscAnswerWait, 0);
     const auto bound = std::chrono::milliseconds(Ms(Timing::DiscAnswerWait));
 
     CCdBurner burner;

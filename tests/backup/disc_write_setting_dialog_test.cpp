@@ -124,11 +124,14 @@ TEST(DiscWriteSettingDialog, PreparationAsksAgainUntilTheNameFitsOrWritingIsCanc
 
 // The disc check's fuzz finding: an image whose recorded size runs past its
 // end once held libisoburn for minutes, on the UI thread. The check runs on
-// the dialog's worker and in the disc work's process: it ends within the
-// bound with its text, and the UI thread serves its timers meanwhile.
+// the dialog's worker and in the disc work's process: it ends with the disc
+// work's own answer, before the silence limit (which a busy machine's slow
+// start of the disc work must not reach, so it is fixed long), and the UI
+// thread serves its timers meanwhile.
 TEST(DiscWriteSettingDialog, AMalformedImageHoldsNeitherTheCheckNorTheWindow)
 {
     test::ScopedTimeScale scale {0.1};
+    test::ScopedTiming answerWait {Timing::DiscAnswerWait};
     test::TempDir dir;
     test::RecordingNotifier notifier;
     const std::string finding = test::ReadFileBytes(VEXLO_FUZZ_CORPUS "/disc_session/overrun-size-timeout");

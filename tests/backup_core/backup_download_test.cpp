@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -62,14 +63,26 @@ protected:
             m_values.push_back(value);
         };
         reports.sheet = [this](int32_t command, int32_t) {
-            std::lock_guard lock(m_mutex);
-            m_sheet.push_back(command);
+            {
+                std::lock_guard lock(m_mutex);
+                m_sheet.push_back(command);
+            }
+            if (m_onSheet)
+                m_onSheet(command);
         };
         reports.finished = &m_finished;
         return RunBackupDownload(request, stop, reports);
     }
 
     std::string File() const { return test::ReadFileBytes(m_target.string()); }
+    // Until the first bytes are in the file; the bound only keeps a broken case from hanging.
+    bool WaitForData() const
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kUntestedWaitMs);
+        while (FileSize() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return FileSize() > 0;
+    }
     // Its size only: an endless stream fills the file faster than it could be read.
     uint64_t FileSize() const
     {
@@ -83,7 +96,11 @@ protected:
     std::filesystem::path m_target;
     std::mutex m_mutex;
     std::vector<int> m_codes, m_values, m_sheet;
+    std::function<void(int32_t)> m_onSheet; // on the download thread, after each report to the sheet
     std::atomic<bool> m_finished{false};
+    // Only the silence below tests the receive wait; elsewhere a busy machine
+    // (sanitizers, parallel tests) must not reach it.
+    test::ScopedTiming m_receiveWait{Timing::BackupReceiveTimeout};
 };
 
 TEST_F(BackupDownloadTest, FileEqualsTheDataSentByteForByte)
@@ -129,13 +146,14 @@ TEST_F(BackupDownloadTest, ProgressPerBlockAndTheSheet)
 
 TEST_F(BackupDownloadTest, ScriptedFaults)
 {
-    // Only the silence runs with a short receive wait: on a busy machine
-    // (sanitizers, parallel tests) a short wait would also end the others.
+    // The receive wait is long (the fixture's), except in the silence, where
+    // it turns short once the first data is in (the sheet's bar moved, before
+    // the next receive): only the device's silence can end that receive.
     struct Case {
         const char *script;
         int result;
         size_t fileBytes;
-        double timeScale = 1.0;
+        bool shortWaitAfterData = false;
     } cases[] = {
         {"abort", kBackupDeviceAbort, 0},
         {"d100,abort,d100,end", kBackupDeviceAbort, 100},
@@ -143,12 +161,16 @@ TEST_F(BackupDownloadTest, ScriptedFaults)
         {"cut3000", kBackupReceiveFailed, 1500},
         {"t7:9999,t0:0,d10,end", kBackupComplete, 10},
         {"d6000,d3,end", kBackupComplete, 6003},                  // longer than the receive buffer
-        {"d300,pause20000,end", kBackupReceiveFailed, 300, 0.01}, // silence past the 100 ms receive wait
+        {"d300,pause20000,end", kBackupReceiveFailed, 300, true}, // silence past a 100 ms receive wait
         {"t9:4,t1000:1,end", kBackupNoData, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);
-        test::ScopedTimeScale scale(c.timeScale);
+        test::ScopedTiming receiveWait(Timing::BackupReceiveTimeout); // back to long after the case
+        m_onSheet = [&c](int32_t command) {
+            if (c.shortWaitAfterData && command == 3)
+                SetTimingOverride(Timing::BackupReceiveTimeout, 100);
+        };
         Backup(std::string("script=") + c.script);
         EXPECT_EQ(Run(Request()), c.result);
         EXPECT_EQ(File().size(), c.fileBytes);
@@ -204,11 +226,9 @@ TEST_F(BackupDownloadTest, StopEndsABlockedReceiveAtOnce)
         std::atomic<int> result{-1};
         std::jthread worker([&](std::stop_token stop) { result = Run(Request(), stop); });
         // Wait until data arrived, so the worker is past its connect.
-        for (int i = 0; i < 2000 && FileSize() == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_GT(FileSize(), 0u);
+        ASSERT_TRUE(WaitForData());
         worker.request_stop();
-        worker.join(); // the receive waits 10 s; the test would time out long before a 60 s pause
+        worker.join(); // without the stop the receive would wait out the 60 s pause and end complete
         EXPECT_EQ(result.load(), kBackupStopped);
         EXPECT_FALSE(m_finished.load());
         std::lock_guard lock(m_mutex);
@@ -221,8 +241,7 @@ TEST_F(BackupDownloadTest, CancelRequestEndsTheEndlessStream)
     Backup("script=endless");
     std::atomic<int> result{-1};
     std::jthread worker([&] { result = Run(Request()); });
-    for (int i = 0; i < 2000 && FileSize() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(WaitForData());
     m_sim.GetDevice().Backup().CancelNB();
     worker.join(); // the device stops and closes: a receive failure
     EXPECT_EQ(result.load(), kBackupReceiveFailed);
@@ -387,9 +406,9 @@ TEST_F(BackupDownloadTest, PlayerNoticesFollowTheStream)
         Backup(c.words);
         std::optional<CPlayerLink> player;
         CPlayerLink &link = player.emplace(ProgramFolder() + "player_standin");
-        ASSERT_EQ(test::StartWithRealWaits(link, m_target.string()), PlayerLinkStart::Linked);
+        ASSERT_EQ(test::StartWithUntestedHelloWait(link, m_target.string()), PlayerLinkStart::Linked);
         link.BeginDownload();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kUntestedWaitMs);
         while (!link.PlayerFollows() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(link.PlayerFollows());
@@ -401,7 +420,7 @@ TEST_F(BackupDownloadTest, PlayerNoticesFollowTheStream)
         EXPECT_EQ(File(), m_sim.GetDevice().Backup().SentData());
         player.reset(); // the link dropped: the stand-in ends
         std::vector<std::string> notices;
-        const auto done = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        const auto done = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kUntestedWaitMs);
         for (;;) {
             notices.clear();
             std::istringstream lines(test::ReadFileBytes(log));

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -28,7 +27,8 @@ using test::ScopedEnv;
 using test::TempDir;
 
 // Waits (bounded) for `done`; the bound only keeps a broken case from hanging.
-template <typename F> bool WaitFor(F done, std::chrono::milliseconds bound = 15000ms)
+template <typename F>
+bool WaitFor(F done, std::chrono::milliseconds bound = std::chrono::milliseconds(test::kUntestedWaitMs))
 {
     const auto end = std::chrono::steady_clock::now() + bound;
     while (!done()) {
@@ -123,6 +123,7 @@ protected:
         thread.Join();
     }
 
+    test::ScopedChildEnd m_children; // first: it goes last
     test::ScopedTimeScale m_scale {0.3}; // hello and lock waits of 3 s
     TempDir m_dir;
     test::RecordingNotifier m_notifier;
@@ -134,7 +135,7 @@ TEST_F(PlayerLinkTest, DefaultStepSendsFirstDataAfterBlock51AndDoneAtTheEnd)
     ScopedEnv mode("VEXLO_STANDIN_MODE", "normal");
     CPlayerLink link(StandIn());
     const std::string target = Target() + " with blanks";
-    ASSERT_EQ(test::StartWithRealWaits(link, target), PlayerLinkStart::Linked);
+    ASSERT_EQ(test::StartWithUntestedHelloWait(link, target), PlayerLinkStart::Linked);
     EXPECT_TRUE(link.Linked());
     link.BeginDownload();
     ASSERT_TRUE(WaitFor([&] { return link.PlayerFollows(); }));
@@ -157,7 +158,7 @@ TEST_F(PlayerLinkTest, SecondDownloadReusesThePlayerWithThePathAndTheSameLock)
 {
     ScopedEnv mode("VEXLO_STANDIN_MODE", "noack");
     CPlayerLink link(StandIn());
-    ASSERT_EQ(test::StartWithRealWaits(link, Target()), PlayerLinkStart::Linked);
+    ASSERT_EQ(test::StartWithUntestedHelloWait(link, Target()), PlayerLinkStart::Linked);
     const std::string lock = link.LockPath();
     const int pid = link.PlayerPid();
     const std::string second = m_dir / "CH01_0002.dvr";
@@ -179,25 +180,29 @@ TEST_F(PlayerLinkTest, SecondDownloadReusesThePlayerWithThePathAndTheSameLock)
         EXPECT_NE(line.rfind("DATA", 0), 0u) << line;
 }
 
-// The start's failures: each ends within the hello wait with its text, and the
-// download afterwards runs without notices.
+// The start's failures: each ends with its text, and the download afterwards
+// runs without notices. A player that never reports ends the (scaled) hello
+// wait; the refused connection must come first, so there the wait is not
+// what is tested.
 TEST_F(PlayerLinkTest, PlayersThatNeverReportEndTheWaitWithTheirText)
 {
     struct Case {
         const char *mode;
         PlayerLinkStart result;
         const char *text;
+        bool untestedWait;
     } const cases[] = {
-        {"nohello", PlayerLinkStart::NoHello, "Execuate player is failed"},
-        {"die", PlayerLinkStart::NoHello, "Execuate player is failed"},
-        {"wrongpeer", PlayerLinkStart::WrongPeer, "Execuating player is failed!"},
+        {"nohello", PlayerLinkStart::NoHello, "Execuate player is failed", false},
+        {"die", PlayerLinkStart::NoHello, "Execuate player is failed", false},
+        {"wrongpeer", PlayerLinkStart::WrongPeer, "Execuating player is failed!", true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
         ScopedEnv mode("VEXLO_STANDIN_MODE", c.mode);
         m_notifier.Clear();
         CPlayerLink link(StandIn());
-        EXPECT_EQ(link.Start(true, Target(), {}), c.result);
+        EXPECT_EQ(c.untestedWait ? test::StartWithUntestedHelloWait(link, Target()) : link.Start(true, Target(), {}),
+            c.result);
         EXPECT_FALSE(link.Linked());
         EXPECT_EQ(m_notifier.Shown(), std::vector<std::string> {c.text});
         link.BeginDownload();
@@ -232,7 +237,7 @@ TEST_F(PlayerLinkTest, PlayerErrorStopsTheNoticesWithoutDone)
     uint64_t atStop = 0;
     {
         CPlayerLink link(StandIn());
-        ASSERT_EQ(test::StartWithRealWaits(link, Target()), PlayerLinkStart::Linked);
+        ASSERT_EQ(test::StartWithUntestedHelloWait(link, Target()), PlayerLinkStart::Linked);
         link.BeginDownload();
         ASSERT_TRUE(WaitFor([&] { return link.PlayerFollows(); }));
         EXPECT_EQ(link.ReportStep(), 4096u);
@@ -269,7 +274,7 @@ TEST_F(PlayerLinkTest, NetworkErrorGoesToALinkedPlayerAcknowledgedOrNot)
 {
     ScopedEnv mode("VEXLO_STANDIN_MODE", "noack");
     CPlayerLink link(StandIn());
-    ASSERT_EQ(test::StartWithRealWaits(link, Target()), PlayerLinkStart::Linked);
+    ASSERT_EQ(test::StartWithUntestedHelloWait(link, Target()), PlayerLinkStart::Linked);
     link.BeginDownload();
     link.NotifyError(kLinkNetworkError);
     ASSERT_TRUE(WaitFor([&] { return HasLine(Log(), "exit"); }));
@@ -281,7 +286,7 @@ TEST_F(PlayerLinkTest, APlayerHoldingTheLockDoesNotStallTheDownload)
     ScopedEnv mode("VEXLO_STANDIN_MODE", "normal");
     ScopedEnv hold("VEXLO_STANDIN_HOLD_LOCK", "20000"); // past the lock wait: until the link drops
     CPlayerLink link(StandIn());
-    ASSERT_EQ(test::StartWithRealWaits(link, Target()), PlayerLinkStart::Linked);
+    ASSERT_EQ(test::StartWithUntestedHelloWait(link, Target()), PlayerLinkStart::Linked);
     link.BeginDownload();
     ASSERT_TRUE(WaitFor([&] { return HasLine(Log(), "holding the lock"); }));
     Download(link, 40);
@@ -293,7 +298,7 @@ TEST_F(PlayerLinkTest, APlayerThatExitsIsReplacedAtTheNextStart)
 {
     ScopedEnv mode("VEXLO_STANDIN_MODE", "exit");
     CPlayerLink link(StandIn());
-    ASSERT_EQ(test::StartWithRealWaits(link, Target()), PlayerLinkStart::Linked);
+    ASSERT_EQ(test::StartWithUntestedHelloWait(link, Target()), PlayerLinkStart::Linked);
     const int first = link.PlayerPid();
     ASSERT_TRUE(WaitFor([&] { return HasLine(Log(), "exit"); }));
     // Its notices go nowhere and never block.
@@ -301,7 +306,7 @@ TEST_F(PlayerLinkTest, APlayerThatExitsIsReplacedAtTheNextStart)
     Download(link, 10);
     ASSERT_TRUE(WaitFor([&] { return !link.Linked(); }));
     ScopedEnv normal("VEXLO_STANDIN_MODE", "noack");
-    EXPECT_EQ(test::StartWithRealWaits(link, Target()), PlayerLinkStart::Linked);
+    EXPECT_EQ(test::StartWithUntestedHelloWait(link, Target()), PlayerLinkStart::Linked);
     EXPECT_NE(link.PlayerPid(), first);
     EXPECT_TRUE(link.StartedOnce());
 }
@@ -319,7 +324,7 @@ TEST_F(PlayerLinkTest, APlayerThatEndsLeavesNoZombie)
         std::filesystem::remove(Log());
         ScopedEnv mode("VEXLO_STANDIN_MODE", c.mode);
         CPlayerLink link(StandIn());
-        ASSERT_EQ(test::StartWithRealWaits(link, Target()), PlayerLinkStart::Linked);
+        ASSERT_EQ(test::StartWithUntestedHelloWait(link, Target()), PlayerLinkStart::Linked);
         const int pid = link.PlayerPid();
         ASSERT_GT(pid, 0);
         if (c.blocks > 0) {
@@ -328,8 +333,9 @@ TEST_F(PlayerLinkTest, APlayerThatEndsLeavesNoZombie)
             Download(link, c.blocks);
         }
         ASSERT_TRUE(WaitFor([&] { return HasLine(Log(), "exit"); }));
-        EXPECT_TRUE(WaitFor([&] { return test::ProcessState(pid) == 0; }, 5000ms))
-            << "state " << test::ProcessState(pid);
+        // Its own end may take long on a busy machine (the sanitizers' exit
+        // checks); a player that is not reaped stays a zombie for good.
+        EXPECT_TRUE(WaitFor([&] { return test::ProcessState(pid) == 0; })) << "state " << test::ProcessState(pid);
         ASSERT_TRUE(WaitFor([&] { return !link.Linked(); }));
     }
 }
@@ -341,10 +347,10 @@ TEST_F(PlayerLinkTest, RealPlayerAcknowledgesAndFollowsTheDownload)
     if (!std::filesystem::exists(player))
         GTEST_SKIP() << "the player is built only with the window libraries";
     ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
-    test::ScopedTimeScale realWaits(1.0); // a window program may take its time to start on a busy machine
+    test::UntestedPlayerWaits waits; // a window program may take its time on a busy machine
     CPlayerLink link(player);
     test::WriteFileBytes(Target(), "");
-    ASSERT_EQ(test::StartWithRealWaits(link, Target()), PlayerLinkStart::Linked);
+    ASSERT_EQ(test::StartWithUntestedHelloWait(link, Target()), PlayerLinkStart::Linked);
     link.BeginDownload();
     ASSERT_TRUE(WaitFor([&] { return link.PlayerFollows(); }));
     EXPECT_EQ(link.ReportStep(), 102400u);
@@ -366,11 +372,7 @@ TEST_F(PlayerLinkTest, RealPlayerAcknowledgesAndFollowsTheDownload)
     EXPECT_TRUE(link.Linked());
     EXPECT_TRUE(link.PlayerFollows());
     EXPECT_TRUE(m_notifier.Shown().empty());
-    // A player stays open after its download; this test closes the one it started
-    // (never pid 0, which would end this test's whole process group).
-    const int pid = link.PlayerPid();
-    ASSERT_GT(pid, 0);
-    ::kill(pid, SIGTERM);
+    // A player stays open after its download: the fixture ends it.
 }
 
 } // namespace

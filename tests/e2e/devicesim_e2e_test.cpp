@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 using namespace vexlo;
 using namespace vexlo::test;
@@ -93,6 +96,25 @@ TEST_F(DevicesimProgram, FaultsAndSectionsThroughTheControlPort)
     EXPECT_EQ(TruneSendCommand(kCgiGetDvrDate, "/GetDvrDate.cgi", nullptr, 0, nullptr, {}, nullptr, t, t), 1);
     EXPECT_EQ(TruneSendCommand(kCgiGetDvrDate, "/NoSuch.cgi", nullptr, 0, &status, {}, nullptr, t, t), 0);
     EXPECT_EQ(status, 404);
+
+    // A held reply goes on when the control port lets it go, and only then;
+    // "release" says how many replies it let go.
+    EXPECT_EQ(m_sim.Control("release"), "OK 0");
+    ASSERT_EQ(m_sim.Control("fault /GetDvrDate.cgi hold=60000"), "OK");
+    std::atomic<int> answered {-1};
+    std::thread asker([&] {
+        answered = TruneSendCommand(kCgiGetDvrDate, "/GetDvrDate.cgi", nullptr, 0, nullptr, {}, nullptr,
+                                    test::kUntestedWaitMs, test::kUntestedWaitMs);
+    });
+    std::string released = "OK 0";
+    while (released == "OK 0" && answered == -1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        released = m_sim.Control("release");
+    }
+    asker.join();
+    EXPECT_EQ(released, "OK 1");
+    EXPECT_EQ(answered, 1);
+    ASSERT_EQ(m_sim.Control("clear"), "OK");
 
     // The whole configuration of a family A device with firmware 1051: DVR
     // layout, PPPOE in the old copy.

@@ -66,6 +66,11 @@ protected:
 
 TEST_F(LoginProgram, ReLoginAfterTheDeviceDroppedTheSession)
 {
+    // The pauses run scaled; the commands' waits for the simulator's answers
+    // are not what is tested, and a busy machine must not reach them.
+    ScopedTiming reloginCommand(Timing::ReloginCommandTimeout);
+    ScopedTiming command(Timing::CommandTimeout);
+    ScopedTiming configRead(Timing::ConfigReadTimeout);
     m_app->m_Setting.m_bySelectedChannel = 9; // more than a K9P4 has
     ReLogin();
     const std::string first = g_szSessionID.Get();

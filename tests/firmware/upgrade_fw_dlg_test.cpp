@@ -27,8 +27,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -414,15 +412,19 @@ TEST_F(UpgradeDialogTest, DuringAnUploadOnlyCancelCloses)
 }
 
 // The device holds its answers: while it holds family A's version read and
-// then the cancel request, the UI thread's event loop keeps answering and the
-// window takes no other command; each ends as before (the version shown; the
-// cancel sent once, then the window closed). A close while a silent device
-// holds the cancel stops it at its wait and closes the window at once.
+// then the cancel request, the UI thread's event loop keeps turning and the
+// window takes no other command; the device answers only after those turns,
+// and each exchange ends as before (the version shown; the cancel sent once,
+// then the window closed). A close while a silent device holds the cancel
+// stops it at its wait and closes the window at once.
 TEST_F(UpgradeDialogTest, TheWindowAnswersWhileTheDeviceHoldsItsExchanges)
 {
-    const ScopedTimeScale fullTimes(1.0); // the command waits (15 s) stay above the hold
-    constexpr int kHoldMs = 2000;
-    const std::string hold = "pieces=2 delay=" + std::to_string(kHoldMs);
+    const ScopedTimeScale fullTimes(1.0);
+    // The command waits are not what is tested: the device's hold (at most a
+    // minute) ends first, and a close that waited for them would be late.
+    const ScopedTiming commandTimeout(Timing::UpgradeCommandTimeout);
+    const std::string hold = "hold=60000";
+    const auto letGo = [&] { return m_sim.Control("release") != "OK 0"; };
     const Device &d = kDevices[4]; // the parts' stream road: /CancelUPFW.cgi
     m_sim.GetDevice().Firmware().SetVersion("V1.0.7.0");
     Fault("/GetVersion.cgi", hold);
@@ -433,9 +435,10 @@ TEST_F(UpgradeDialogTest, TheWindowAnswersWhileTheDeviceHoldsItsExchanges)
             for (int id : {CUpgradeFWDlg::IDC_FIND, CUpgradeFWDlg::IDC_UPGRADE})
                 commandsTaken |= Button(*dlg, id)->isEnabled();
     };
-    const EventLoopTurns read = SampleEventLoopTurns(dlg.get(), [&] { return dlg->Exchanging(); }, look);
-    EXPECT_GE(read.heldMs, kHoldMs - 500) << "the device's hold was not waited for";
-    ExpectEventLoopAnswered(read.worstMs, read.lateTurns);
+    const EventLoopTurns read = TurnWhileHeld(dlg.get(), [&] { return dlg->Exchanging(); }, look, {}, letGo);
+    EXPECT_TRUE(read.letGo) << "the UI thread stood, or the read did not wait for the device";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->Exchanging(); }, kUntestedWaitMs));
+    m_sim.Faults().Clear("/GetVersion.cgi");
     EXPECT_FALSE(commandsTaken);
     EXPECT_EQ(Text(*dlg, CUpgradeFWDlg::IDC_VERSION), QStringLiteral("V1.0.7.0"));
     EXPECT_EQ(Text(*dlg, CUpgradeFWDlg::IDC_FILE_PATH).toStdString(), m_dvrPath);
@@ -445,12 +448,15 @@ TEST_F(UpgradeDialogTest, TheWindowAnswersWhileTheDeviceHoldsItsExchanges)
     QTest::mouseClick(Button(*dlg, CUpgradeFWDlg::IDC_CANCEL), Qt::LeftButton);
     ASSERT_TRUE(dlg->Exchanging());
     QTest::keyClick(dlg.get(), Qt::Key_Escape); // Cancel again: not taken
-    const EventLoopTurns cancel = SampleEventLoopTurns(dlg.get(), [&] { return dlg->isVisible(); }, [&] {
-        look();
-        commandsTaken |= dlg->Exchanging() && Button(*dlg, CUpgradeFWDlg::IDC_CANCEL)->isEnabled();
-    });
-    EXPECT_GE(cancel.heldMs, kHoldMs - 500) << "the device's hold was not waited for";
-    ExpectEventLoopAnswered(cancel.worstMs, cancel.lateTurns);
+    const EventLoopTurns cancel = TurnWhileHeld(
+        dlg.get(), [&] { return dlg->isVisible(); },
+        [&] {
+            look();
+            commandsTaken |= dlg->Exchanging() && Button(*dlg, CUpgradeFWDlg::IDC_CANCEL)->isEnabled();
+        },
+        {}, letGo);
+    EXPECT_TRUE(cancel.letGo) << "the UI thread stood, or the cancel did not wait for the device";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, kUntestedWaitMs));
     EXPECT_FALSE(commandsTaken);
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(dlg->result(), 0);
@@ -465,20 +471,21 @@ TEST_F(UpgradeDialogTest, TheWindowAnswersWhileTheDeviceHoldsItsExchanges)
     auto silent = Open(d);
     const size_t before = m_sim.Log().Entries().size();
     QTest::mouseClick(Button(*silent, CUpgradeFWDlg::IDC_CANCEL), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_sim.Log().Entries().size() > before; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_sim.Log().Entries().size() > before; }, kUntestedWaitMs));
     QTest::qWait(100);
     QElapsedTimer closing;
     closing.start();
     silent->close();
-    EXPECT_LT(closing.elapsed(), 1000);
+    EXPECT_LT(closing.elapsed(), kAtOnceBoundMs);
     EXPECT_FALSE(silent->isVisible());
     EXPECT_FALSE(silent->Exchanging());
     EXPECT_EQ(LastTarget(), "/CancelUPFW.cgi?Cookie=s1d");
 }
 
 // The chosen file lies on a file system that does not answer (a pipe with no
-// writer blocks the open): the window keeps answering and takes no other
-// command until the read ends; then the read's failure is shown as before.
+// writer blocks the open): the window keeps turning and takes no other
+// command until the read ends; the test opens the pipe's other end only after
+// those turns. Then the read's failure is shown as before.
 TEST_F(UpgradeDialogTest, TheWindowAnswersWhileTheFirmwareFileDoesNot)
 {
     const Device &d = kDevices[0];
@@ -488,22 +495,25 @@ TEST_F(UpgradeDialogTest, TheWindowAnswersWhileTheFirmwareFileDoesNot)
     m_pickers.m_file = pipe;
     dlg->OnFindFirmwareFile();
     m_notifier.Clear();
-    constexpr int kHoldMs = 1500;
-    std::jthread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs));
-        const int fd = open(pipe.c_str(), O_WRONLY);
-        if (fd >= 0)
-            close(fd);
-    });
+    // The open for writing succeeds only while the worker's open for reading waits.
+    const auto letGo = [&] {
+        const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        close(fd);
+        return true;
+    };
     QTest::mouseClick(Button(*dlg, CUpgradeFWDlg::IDC_UPGRADE), Qt::LeftButton);
     bool commandsTaken = false;
-    const EventLoopTurns held = SampleEventLoopTurns(dlg.get(), [&] { return dlg->Exchanging(); }, [&] {
-        if (dlg->Exchanging())
+    const EventLoopTurns held = TurnWhileHeld(
+        dlg.get(), [&] { return dlg->Exchanging(); },
+        [&] {
             for (int id : {CUpgradeFWDlg::IDC_FIND, CUpgradeFWDlg::IDC_UPGRADE})
                 commandsTaken |= Button(*dlg, id)->isEnabled();
-    });
-    EXPECT_GE(held.heldMs, kHoldMs - 500) << "the file's hold was not waited for";
-    ExpectEventLoopAnswered(held.worstMs, held.lateTurns);
+        },
+        {}, letGo);
+    EXPECT_TRUE(held.letGo) << "the UI thread stood, or the read did not wait for the file";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->Exchanging(); }, kUntestedWaitMs));
     EXPECT_FALSE(commandsTaken);
     EXPECT_EQ(m_notifier.Shown(), std::vector<std::string> {"Open firmware file is failed"});
     EXPECT_TRUE(dlg->isVisible());

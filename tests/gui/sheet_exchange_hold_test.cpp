@@ -1,9 +1,11 @@
 // The setup sheet's exchanges against a device that holds its answer: while
-// the setup command's read waits for /GetSysCfg.cgi, APPLY for /SetSysCfg.cgi,
-// and REBOOT and the Date page's read for a silent device, the UI thread's
-// event loop keeps answering, the live picture keeps being drawn and shown, the
-// sheet's progress bar moves and the sheet takes no other command; afterwards
-// the device has what APPLY sent and the window has ended as before.
+// the setup command's read waits for /GetSysCfg.cgi, APPLY for /SetSysCfg.cgi
+// and the Date page's read for a silent device, the UI thread's event loop
+// keeps turning, the live picture keeps being drawn and shown, the sheet's
+// progress bar moves and the sheet takes no other command. The device answers
+// only once all that was seen, so no count depends on the machine's pace.
+// Afterwards the device has what APPLY sent and the window has ended as
+// before; REBOOT of a silent device and a close while it holds end as before.
 #include "mainwnd/vexlo_dlg.h"
 
 #include "app/client_parts.h"
@@ -42,11 +44,16 @@ using namespace vexlo::test;
 
 namespace {
 
-// What the UI showed while the sheet's exchange ran.
+// What the UI showed while the sheet's exchange ran. The device holds its
+// reply until the UI thread has turned, drawn and shown this much (and, with
+// a sheet, moved the bar this much), so the counts never depend on the pace.
+constexpr uint32_t kFramesWhileHeld = 10;
+constexpr int kPicturesWhileHeld = 10;
+constexpr size_t kBarPositionsWhileHeld = 3;
+
 struct HoldSamples {
-    int64_t heldMs = 0;         // how long the exchange ran
-    int64_t worstTurnMs = 0;    // the longest wait for a zero-time timer of the UI thread
-    int lateTurns = 0;          // waits longer than kTurnAnswerMs
+    int turns = 0;              // turns of the UI thread's event loop
+    bool letGo = false;         // the device was let go while the exchange still ran
     uint32_t framesDrawn = 0;   // pictures drawn meanwhile
     int shownPictures = 0;      // distinct pictures the video area showed
     std::set<int32_t> progress; // the bar's positions seen
@@ -54,37 +61,37 @@ struct HoldSamples {
 };
 
 // Samples the UI thread (on the UI thread, through its own event loop) while
-// `busy` holds: the setup command's read (no sheet yet) or the sheet's exchange.
+// `busy` holds: the setup command's read (no sheet yet) or the sheet's
+// exchange; once all was seen, `letGo` lets the device answer.
 HoldSamples SampleWhile(const std::function<bool()> &busy, MySystemDialog *sheet, CVexloDlg &window,
-                        const std::atomic<uint32_t> &frames)
+                        const std::atomic<uint32_t> &frames, const std::function<bool()> &letGo)
 {
     HoldSamples s;
     const uint32_t framesBefore = frames.load();
     qint64 lastShown = window.VideoArea()->ShownImage().cacheKey();
-    const EventLoopTurns turns = SampleEventLoopTurns(&window, busy, [&] {
+    const auto look = [&] {
         const qint64 shown = window.VideoArea()->ShownImage().cacheKey();
         if (shown != lastShown) {
             ++s.shownPictures;
             lastShown = shown;
         }
-        if (sheet && busy()) {
+        if (sheet) {
             s.progress.insert(sheet->ProgressBlock()->State().pos);
             for (int id : {8000, 8001, 8002})
                 if (QPushButton *b = sheet->Button(id))
                     s.commandsTaken |= b->isEnabled();
             s.commandsTaken |= sheet->PageTree()->isEnabled();
         }
-    });
-    s.heldMs = turns.heldMs;
-    s.worstTurnMs = turns.worstMs;
-    s.lateTurns = turns.lateTurns;
+    };
+    const auto seen = [&] {
+        return frames.load() - framesBefore >= kFramesWhileHeld && s.shownPictures >= kPicturesWhileHeld &&
+               (!sheet || s.progress.size() >= kBarPositionsWhileHeld);
+    };
+    const EventLoopTurns turns = TurnWhileHeld(&window, busy, look, seen, letGo);
+    s.turns = turns.turns;
+    s.letGo = turns.letGo;
     s.framesDrawn = frames.load() - framesBefore;
     return s;
-}
-
-HoldSamples SampleWhileBusy(MySystemDialog &sheet, CVexloDlg &window, const std::atomic<uint32_t> &frames)
-{
-    return SampleWhile([&] { return sheet.ExchangeBusy(); }, &sheet, window, frames);
 }
 
 class SheetExchangeHold : public MainWindowSession {
@@ -92,7 +99,12 @@ protected:
     // A video server with firmware that reads the whole configuration at once.
     std::vector<std::string> Device() const override { return {"--model", "K3T1", "--firmware", "1010"}; }
     std::string Stream() const override { return "stream form=auto fps=25 res=0 mode=0 repeat=8"; }
-    static constexpr int kHoldMs = 5000;
+
+    // A reply that the device holds until the test lets it go, at most a
+    // minute: a UI thread that waited for it would see out the whole minute.
+    static std::string Hold() { return "hold=60000"; }
+    // Lets the held replies go; false while none has reached its hold yet.
+    bool LetTheDeviceAnswer() { return m_sim.Control("release") != "OK 0"; }
 
     // The setup command's sheet, once its read has ended (null when none came).
     QPointer<MySystemDialog> OpenSheet()
@@ -104,31 +116,36 @@ protected:
 
     // The setup command closes `sheet` while its exchange waits for the
     // device: the exchange stops at its wait, the worker is joined at once and
-    // nothing is shown.
+    // nothing is shown. A close that waited for the device would wait out its
+    // time-out (fixed at kUntestedWaitMs here).
     void ExpectTheCloseStopsTheExchange(const QPointer<MySystemDialog> &sheet)
     {
         QElapsedTimer closing;
         closing.start();
         m_window->OnCommand(1006);
         ASSERT_TRUE(WaitForSetupRead(*m_window));
-        EXPECT_LT(closing.elapsed(), 2000);
+        EXPECT_LT(closing.elapsed(), kAtOnceBoundMs);
         EXPECT_FALSE(sheet);
         EXPECT_EQ(m_window->SystemDialogOpen(), 0);
         QTest::qWait(200);
         EXPECT_TRUE(m_notifier.Shown().empty());
     }
 
-    void ExpectTheUiLived(const HoldSamples &s)
+    void ExpectTheUiLived(const HoldSamples &s, bool sheet = true)
     {
-        EXPECT_GE(s.heldMs, kHoldMs - 500) << "the device's hold was not waited for";
-        // A turn of the event loop between two paints, not a benchmark: with the
-        // exchange on the UI thread a turn waits the whole hold.
-        ExpectEventLoopAnswered(s.worstTurnMs, s.lateTurns);
-        EXPECT_GE(s.framesDrawn, 10u);
-        EXPECT_GE(s.shownPictures, 10);
-        EXPECT_GE(s.progress.size(), 3u) << "the progress bar stood still";
-        EXPECT_FALSE(s.commandsTaken) << "the sheet took commands while the exchange ran";
+        EXPECT_GE(s.turns, kHeldTurns) << "the UI thread's event loop stood while the device held its reply";
+        EXPECT_GE(s.framesDrawn, kFramesWhileHeld);
+        EXPECT_GE(s.shownPictures, kPicturesWhileHeld);
+        if (sheet) {
+            EXPECT_GE(s.progress.size(), kBarPositionsWhileHeld) << "the progress bar stood still";
+            EXPECT_FALSE(s.commandsTaken) << "the sheet took commands while the exchange ran";
+        }
+        EXPECT_TRUE(s.letGo) << "the exchange did not wait for the device's reply";
     }
+
+    // The command waits are not what is tested: the device's hold ends first.
+    ScopedTiming m_commandTimeout{Timing::CommandTimeout};
+    ScopedTiming m_configReadTimeout{Timing::ConfigReadTimeout};
 };
 
 } // namespace
@@ -136,34 +153,33 @@ protected:
 TEST_F(SheetExchangeHold, OpenAndApplyWhileTheDeviceHoldsTheReadAndTheWrite)
 {
     ASSERT_TRUE(Connect());
-    // The command time-outs at their own length (15 s), above the hold.
     ScopedTimeScale fullTimes(1.0);
 
     // The setup command's read held: the window lives, no sheet until it ends.
-    ASSERT_EQ(m_sim.Control("fault /GetSysCfg.cgi pieces=2 delay=" + std::to_string(kHoldMs)), "OK");
+    ASSERT_EQ(m_sim.Control("fault /GetSysCfg.cgi " + Hold()), "OK");
     m_window->OnCommand(1006);
     ASSERT_TRUE(m_window->SetupReadRunning());
     m_window->OnCommand(1006); // not taken while the read runs
-    const HoldSamples read = SampleWhile([&] { return m_window->SetupReadRunning(); }, nullptr, *m_window, m_frames);
-    EXPECT_GE(read.heldMs, kHoldMs - 500) << "the device's hold was not waited for";
-    ExpectEventLoopAnswered(read.worstTurnMs, read.lateTurns);
-    EXPECT_GE(read.framesDrawn, 10u);
-    EXPECT_GE(read.shownPictures, 10);
+    const HoldSamples read = SampleWhile([&] { return m_window->SetupReadRunning(); }, nullptr, *m_window, m_frames,
+                                         [&] { return LetTheDeviceAnswer(); });
     ASSERT_EQ(m_sim.Control("clear /GetSysCfg.cgi"), "OK");
-    EXPECT_EQ(m_window->SystemDialogOpen(), 1);
+    ExpectTheUiLived(read, false);
     ASSERT_TRUE(WaitForSetupRead(*m_window));
+    EXPECT_EQ(m_window->SystemDialogOpen(), 1);
     QPointer<MySystemDialog> sheet = m_window->SystemDialog();
     ASSERT_TRUE(sheet);
     auto &page = static_cast<CPeripheralPage &>(*sheet->Page(SetupPage::Peripheral));
     ASSERT_TRUE(sheet->SetActivePage(&page));
     page.ModelCombo(2)->setCurrentIndex(10); // PTZ(P-D), code 25
 
-    ASSERT_EQ(m_sim.Control("fault /SetSysCfg.cgi pieces=2 delay=" + std::to_string(kHoldMs)), "OK");
+    ASSERT_EQ(m_sim.Control("fault /SetSysCfg.cgi " + Hold()), "OK");
     QTest::mouseClick(sheet->Button(8001), Qt::LeftButton);
     ASSERT_TRUE(sheet->ExchangeBusy());
     // A second press while the exchange runs is not taken.
     sheet->OnClickApply();
-    const HoldSamples s = SampleWhileBusy(*sheet, *m_window, m_frames);
+    const HoldSamples s = SampleWhile([&] { return sheet->ExchangeBusy(); }, sheet, *m_window, m_frames,
+                                      [&] { return LetTheDeviceAnswer(); });
+    ASSERT_EQ(m_sim.Control("clear /SetSysCfg.cgi"), "OK");
     ExpectTheUiLived(s);
 
     // What APPLY did stays as it was: PERI written once, no message, the window ended.
@@ -184,11 +200,14 @@ TEST_F(SheetExchangeHold, RebootOfASilentDeviceAndCloseWhileItRuns)
     QPointer<MySystemDialog> sheet = OpenSheet();
     ASSERT_TRUE(sheet);
     // The device takes the connection and never reads or answers: the REBOOT
-    // request waits for the device to take it (the same pieces as the write).
+    // request is sent, and no reply is read. The sheet takes no command
+    // until it has ended.
     ASSERT_EQ(m_sim.Control("fault /Reboot.cgi action=silent"), "OK");
     QTest::mouseClick(sheet->Button(8002), Qt::LeftButton);
-    const HoldSamples s = SampleWhileBusy(*sheet, *m_window, m_frames);
-    ExpectEventLoopAnswered(s.worstTurnMs, s.lateTurns);
+    const HoldSamples s =
+        SampleWhile([&] { return sheet->ExchangeBusy(); }, sheet, *m_window, m_frames, [] { return false; });
+    ASSERT_TRUE(WaitForSheetExchange(*sheet));
+    EXPECT_FALSE(s.commandsTaken) << "the sheet took commands while the exchange ran";
     EXPECT_TRUE(m_notifier.Shown().empty()); // sent: the channel reads no reply of a reboot
     EXPECT_EQ(m_window->SystemDialogOpen(), 1);
 
@@ -229,10 +248,9 @@ TEST_F(SheetPageReadHold, DatePageReadOfASilentDeviceAndCloseWhileItRuns)
     ASSERT_TRUE(sheet->ExchangeBusy());
     auto *date = page->Window()->findChild<QWidget *>(QStringLiteral("Date"));
     ASSERT_NE(date, nullptr);
-    QElapsedTimer sampled;
-    sampled.start();
+    // Nothing to let go: the device stays silent, the read waits on.
     const HoldSamples s =
-        SampleWhile([&] { return sheet->ExchangeBusy() && sampled.elapsed() < kHoldMs; }, sheet, *m_window, m_frames);
+        SampleWhile([&] { return sheet->ExchangeBusy(); }, sheet, *m_window, m_frames, [] { return true; });
     EXPECT_TRUE(sheet->ExchangeBusy()) << "the read did not wait for the device";
     ExpectTheUiLived(s);
     EXPECT_FALSE(date->isEnabled());

@@ -172,5 +172,12 @@ TEST(Timings, ScaleAppliesToEveryEntryAndNeverReachesZeroOrInfinite)
     SetTimeScale(-1); // refused
     EXPECT_EQ(TimeScale(), 1e9);
     EXPECT_EQ(ScaleMs(0), 0u);
+    // A test's fixed entry stays at its value whatever the scale; the others scale.
+    SetTimeScale(0.1);
+    SetTimingOverride(Timing::CommandTimeout, 60000);
+    EXPECT_EQ(Ms(Timing::CommandTimeout), 60000u);
+    EXPECT_EQ(Ms(Timing::ConfigReadTimeout), 4500u);
+    SetTimingOverride(Timing::CommandTimeout, 0);
+    EXPECT_EQ(Ms(Timing::CommandTimeout), 1500u);
     SetTimeScale(before);
 }

@@ -247,6 +247,9 @@ TEST_F(PlayerWindowTest, FollowsAGrowingBackupFile)
 // differs from the one before), in the frame-header form of the device.
 TEST_F(PlayerWindowTest, ADefaultDevicesBackupDownloadsAndEveryPictureDecodes)
 {
+    // The device makes its pictures when the download asks for them: on a busy
+    // machine that can take longer than a receive's wait, which is not tested here.
+    test::ScopedTiming receive(Timing::BackupReceiveTimeout);
     struct Case {
         const char *model, *firmware;
         QSize picture;

@@ -15,6 +15,8 @@
 #include "sim_server.h"
 #include "support/iso_image.h"
 #include "support/media_files.h"
+#include "support/player_start.h"
+#include "support/process_state.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/sheet_parts.h"
@@ -35,7 +37,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -272,7 +273,7 @@ protected:
         auto &progress = dynamic_cast<CBackupProgressDialog &>(dialog);
         QElapsedTimer t;
         t.start();
-        while (progress.CancelButton()->text() != QStringLiteral("Exit") && t.elapsed() < 60000) {
+        while (progress.CancelButton()->text() != QStringLiteral("Exit") && t.elapsed() < kUntestedWaitMs) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             if (m_Sample)
                 m_Sample();
@@ -285,6 +286,10 @@ protected:
             progress.CancelButton()->click();
     }};
 
+    ScopedChildEnd m_Children; // ends the players that a test started
+    // No test here tests the download's receive wait: a busy machine must not
+    // reach it while the simulator makes its pictures or the stream begins.
+    ScopedTiming m_ReceiveWait{Timing::BackupReceiveTimeout};
     devicesim::DeviceSim m_Sim;
     int m_iLowered = 0;
     std::vector<std::string> m_Played;
@@ -303,7 +308,7 @@ TEST_F(NetworkBackupRunTest, PlayWhileDownloadingWithTheRealPlayer)
     const std::string player = ProgramFolder() + "VideoPlayer";
     if (!std::filesystem::exists(player))
         GTEST_SKIP() << "the player is built only with the window libraries";
-    ScopedTimeScale realWaits(1.0); // a window program may take its time to start on a busy machine
+    UntestedPlayerWaits playerWaits; // a window program may take its time on a busy machine
     ScopedEnv platform("QT_QPA_PLATFORM", "offscreen");
     CPlayerLink link(player);
     m_Hooks.playerLink = &link;
@@ -322,15 +327,14 @@ TEST_F(NetworkBackupRunTest, PlayWhileDownloadingWithTheRealPlayer)
 
     // The next download: the running player takes the new path.
     const int pid = link.PlayerPid();
-    ASSERT_GT(pid, 0); // a pid of 0 would end this test's whole process group below
+    ASSERT_GT(pid, 0);
     ScriptFrames(5, 2000);
     page.OnButtonStart();
     EXPECT_EQ(link.PlayerPid(), pid);
     EXPECT_EQ(m_iLowered, 2);
     EXPECT_EQ(m_Statuses.back(), "Download process is finished");
     EXPECT_EQ(std::filesystem::file_size(m_Dir.Path() + "/CH01_0002.dvr"), BackupBytes(5, true).size());
-    // A player stays open after its downloads; this test closes the one it started.
-    ::kill(pid, SIGTERM);
+    // A player stays open after its downloads: the fixture ends it.
 }
 
 // Without a player "PLAY" is offered; it lowers the main window and, after the
@@ -346,7 +350,7 @@ TEST_F(NetworkBackupRunTest, PlayAfterTheDownload)
     EXPECT_EQ(m_iLowered, 1);
     QElapsedTimer t;
     t.start();
-    while (m_Played.empty() && t.elapsed() < 10000)
+    while (m_Played.empty() && t.elapsed() < kUntestedWaitMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(m_Played, std::vector<std::string>{m_Dir.Path() + "/CH01_0001.dvr"});
 }
@@ -358,6 +362,7 @@ TEST_F(NetworkBackupRunTest, PlayAfterTheDownload)
 TEST_F(NetworkBackupRunTest, CopyToCdWritesTheDownloadToAnImageFile)
 {
     ScopedTimeScale scale(0.05);
+    ScopedTiming answerWait(Timing::DiscAnswerWait); // the disc work's slow start on a busy machine
     const std::string image = m_Dir.Path() + "/disc.iso";
     m_Settings.m_strDiscImageDrives = " " + image + " ; ";
     m_Settings.m_iWriteCD = 1;
@@ -375,7 +380,7 @@ TEST_F(NetworkBackupRunTest, CopyToCdWritesTheDownloadToAnImageFile)
     // The disc is prepared on a worker with the page disabled; the download follows.
     EXPECT_TRUE(page.PreparingDisc());
     EXPECT_FALSE(page.Window()->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.PreparingDisc(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.PreparingDisc(); }, kUntestedWaitMs));
     EXPECT_TRUE(page.Window()->isEnabled());
     EXPECT_EQ(m_Statuses, std::vector<std::string>{"Download process is finished"});
     EXPECT_EQ(m_Runner.Runs(), 2); // the disc settings, then the download

@@ -1,73 +1,65 @@
-// How the UI thread's event loop answers while a worker's exchange runs: a
-// zero-time timer is posted and waited for, again and again, and the longest
-// wait is kept. With the exchange on the UI thread a turn waits the whole
-// exchange; with it on a worker a turn takes a few milliseconds.
+// How the UI thread's event loop answers while a worker's exchange waits on a
+// peer that the test holds (a device's reply, a file's open). A zero-time
+// timer is posted and waited for, turn after turn, while the exchange runs;
+// the test lets the peer go only once the loop has turned kHeldTurns times
+// and has shown whatever else the test waits for (pictures, the bar moving).
+// A UI thread that waited for the peer would turn no more until the peer's
+// own bound, or the exchange's time-out, had ended the exchange: then the
+// turns are never seen while it runs. No turn is timed, so a slow machine
+// only makes the hold longer; it cannot fail the check.
 #pragma once
+
+#include "support/time_scale.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTest>
 #include <QTimer>
 
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace vexlo::test {
 
-// A turn answers within kTurnAnswerMs. A loaded machine may keep the UI
-// thread off the processor for a turn or two; a UI thread that waits for the
-// device (held for seconds in these tests) misses every turn of the hold.
-// So: at most kLateTurnsAllowed turns later than kTurnAnswerMs, none later
-// than kTurnBoundMs.
-constexpr int64_t kTurnAnswerMs = 100;
-constexpr int kLateTurnsAllowed = 2;
-constexpr int64_t kTurnBoundMs = 1000;
+constexpr int kHeldTurns = 10;
 
 struct EventLoopTurns {
-    int64_t heldMs = 0;  // how long `running` held
-    int64_t worstMs = 0; // the longest turn
-    int lateTurns = 0;   // turns longer than kTurnAnswerMs
-    int turns = 0;
+    int turns = 0;      // turns of the loop while the exchange ran
+    bool letGo = false; // the peer was let go while the exchange still ran
 };
 
-// The check of the rule above, for a test's samples.
-inline void ExpectEventLoopAnswered(int64_t worstMs, int lateTurns)
-{
-    EXPECT_LT(worstMs, kTurnBoundMs) << "the UI thread missed a whole stretch of the hold";
-    EXPECT_LE(lateTurns, kLateTurnsAllowed) << "turns later than " << kTurnAnswerMs << " ms";
-}
-
-// Samples turns on `context`'s thread (the UI thread) while `running()` holds,
-// at most `boundMs`; `eachTurn` runs after every turn (to look at the window).
-inline EventLoopTurns SampleEventLoopTurns(QObject *context, const std::function<bool()> &running,
-                                           const std::function<void()> &eachTurn = {}, int boundMs = 60000)
+// Turns `context`'s thread's (the UI thread's) event loop while `running()`
+// holds. `eachTurn` runs after every turn that found the exchange running (to
+// look at the window). Once kHeldTurns turns are seen and `seen()` (when
+// given) is true, `letGo()` is called once a turn until it says it let the
+// peer go (a device's reply may not have reached its hold yet); then the
+// sampling ends with the exchange still running. `boundMs` only keeps a
+// broken case from hanging.
+inline EventLoopTurns TurnWhileHeld(QObject *context, const std::function<bool()> &running,
+                                    const std::function<void()> &eachTurn, const std::function<bool()> &seen,
+                                    const std::function<bool()> &letGo, int boundMs = kUntestedWaitMs)
 {
     EventLoopTurns s;
     QElapsedTimer held;
     held.start();
     while (running() && held.elapsed() < boundMs) {
-        QElapsedTimer turn;
-        turn.start();
         auto ran = std::make_shared<bool>(false); // a turn late past the wait still lands
         QTimer::singleShot(0, context, [ran] { *ran = true; });
-        if (!QTest::qWaitFor([&] { return *ran; }, 5000))
+        if (!QTest::qWaitFor([&] { return *ran; }, boundMs))
             break;
-        // The first turn may still run the work's start on the UI thread (the
-        // controls' values taken), and the turn in which the work ends runs
-        // what follows it: work of the UI thread, not a wait. Neither counts.
-        if (++s.turns > 1 && running()) {
-            s.worstMs = std::max<int64_t>(s.worstMs, turn.elapsed());
-            s.lateTurns += turn.elapsed() > kTurnAnswerMs ? 1 : 0;
-        }
+        // The turn in which the exchange ended ran what follows it on the UI
+        // thread: not a turn while it ran.
+        if (!running())
+            break;
+        ++s.turns;
         if (eachTurn)
             eachTurn();
+        if (s.turns >= kHeldTurns && (!seen || seen()) && letGo()) {
+            s.letGo = true;
+            break;
+        }
         QTest::qWait(20);
     }
-    s.heldMs = held.elapsed();
     return s;
 }
 

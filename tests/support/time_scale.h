@@ -1,7 +1,10 @@
-// Scales the timings table for one test (or one scope) and restores it after.
+// Scales the timings table for one test (or one scope) and restores it after;
+// fixes single entries the same way.
 #pragma once
 
 #include "platform/timings.h"
+
+#include <cstdint>
 
 namespace vexlo::test {
 
@@ -14,6 +17,35 @@ public:
 
 private:
     double m_old;
+};
+
+// A time-out that the test does not test, long enough that no busy machine
+// reaches it: the work it bounds ends first. A test that breaks meets it and
+// fails late, never early.
+constexpr uint32_t kUntestedWaitMs = 120000;
+
+// A wait that must end at once, not at a time-out that the test fixed at
+// kUntestedWaitMs (a close that stops an exchange with a silent device): no
+// busy machine takes this long, and a wait for the time-out always does.
+constexpr int kAtOnceBoundMs = 30000;
+
+// Fixes one entry of the table (whatever the scale) for one scope: by default
+// at kUntestedWaitMs; 0 gives it back to the scale (a test of that very wait,
+// in a fixture that fixed it).
+class ScopedTiming {
+public:
+    explicit ScopedTiming(vexlo::Timing timing, uint32_t ms = kUntestedWaitMs)
+        : m_timing(timing), m_old(vexlo::TimingOverride(timing))
+    {
+        vexlo::SetTimingOverride(timing, ms);
+    }
+    ~ScopedTiming() { vexlo::SetTimingOverride(m_timing, m_old); }
+    ScopedTiming(const ScopedTiming &) = delete;
+    ScopedTiming &operator=(const ScopedTiming &) = delete;
+
+private:
+    vexlo::Timing m_timing;
+    uint32_t m_old;
 };
 
 } // namespace vexlo::test

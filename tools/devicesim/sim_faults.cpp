@@ -73,6 +73,8 @@ std::optional<Fault> ParseFault(std::string_view text, std::string *error)
             f.after = Fault::After::Close;
         else if (key == "after" && value == "hold")
             f.after = Fault::After::Hold;
+        else if (key == "hold" && isInt && n >= 0)
+            f.holdMs = n;
         else
             return fail(word);
     }

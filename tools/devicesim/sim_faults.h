@@ -17,6 +17,8 @@
 //   bodydelay=<ms>      send the body separately, after this pause
 //   pad=<n>             add a header line "X-Pad: " with n bytes of padding
 //   after=close|hold    after the reply: close, or hold the connection open
+//   hold=<ms>           before the reply: wait for the control word "release",
+//                       at most ms (a device that answers when the test lets it)
 #pragma once
 
 #include <cstdint>
@@ -45,6 +47,7 @@ struct Fault {
     int bodyDelayMs = -1; // -1: the body goes with the header
     int pad = 0;
     After after = After::Close;
+    int holdMs = -1; // -1: no hold
 };
 
 // nullopt (with `error`) for an unknown key or value.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <sstream>
 
@@ -162,6 +163,10 @@ void DeviceSim::Stop()
     // connections, then close the listeners.
     const uint64_t one = 1;
     [[maybe_unused]] ssize_t n = ::write(m_hWake, &one, sizeof one);
+    {
+        std::lock_guard lock(m_holdMutex); // a hold between its check and its wait sees the stop
+    }
+    m_holdReleased.notify_all();
     if (m_acceptThread.joinable())
         m_acceptThread.join();
     if (m_controlThread.joinable())
@@ -258,6 +263,18 @@ void DeviceSim::HoldUntilPeerCloses(int fd) const
     }
 }
 
+bool DeviceSim::HoldUntilReleased(int ms)
+{
+    std::unique_lock lock(m_holdMutex);
+    const uint64_t since = m_uReleases;
+    ++m_iHeld;
+    m_holdReleased.wait_for(lock, std::chrono::milliseconds(ms),
+                            [&] { return m_uReleases != since || m_bStopping.load(); });
+    if (m_uReleases == since)
+        --m_iHeld; // its bound or a stop ended it; a release counted it already
+    return !m_bStopping.load();
+}
+
 void DeviceSim::AcceptLoop(std::stop_token stop, int listenFd, bool control)
 {
     if (!control) {
@@ -340,6 +357,8 @@ void DeviceSim::Serve(int fd)
         HoldUntilPeerCloses(fd);
         return;
     }
+    if (fault.holdMs >= 0 && !HoldUntilReleased(fault.holdMs))
+        return;
 
     if (const StreamHandler *stream = m_device->FindStream(request.path);
         stream && fault.status == 0 && m_device->Login().Accepts(request)) {
@@ -440,6 +459,17 @@ std::string DeviceSim::Control(std::string_view line)
             return "ERR " + (path.empty() ? std::string("no path") : error);
         m_faults.Set(path, *fault);
         return "OK";
+    }
+    if (word == "release") {
+        int released = 0;
+        {
+            std::lock_guard lock(m_holdMutex);
+            released = m_iHeld;
+            m_iHeld = 0;
+            ++m_uReleases;
+        }
+        m_holdReleased.notify_all();
+        return "OK " + std::to_string(released);
     }
     if (word == "clear") {
         std::string path;

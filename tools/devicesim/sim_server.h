@@ -6,6 +6,7 @@
 //   ping                       -> OK
 //   fault <path|*> <words...>  -> OK   (words: see sim_faults.h)
 //   clear [<path|*>]           -> OK   (no path: every fault)
+//   release                    -> "OK <n>": the n replies that a hold= fault holds now go on
 //   section <NAME> <hex>       -> OK   (exact size; ONLINE any length)
 //   get <NAME>                 -> the section's bytes in hex
 //   refuse <NAME> <status>     -> OK   (writes of the section answer status; 0 accepts again)
@@ -36,6 +37,7 @@
 #include "sim_log.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -100,6 +102,8 @@ private:
     // Appends what the peer sends next; false when it closed or failed, or on a stop.
     bool ReadMore(int fd, std::string &buffer) const;
     void HoldUntilPeerCloses(int fd) const;
+    // A hold= fault's wait for "release", at most `ms`; false on a stop.
+    bool HoldUntilReleased(int ms);
 
     std::unique_ptr<Device> m_device;
     FaultTable m_faults;
@@ -114,6 +118,11 @@ private:
     std::atomic<uint16_t> m_wPort{0};
     uint16_t m_wControlPort = 0;
     std::atomic<bool> m_bStopping{false};
+    // Replies that hold= faults hold: how many wait now, and the releases so far.
+    std::mutex m_holdMutex;
+    std::condition_variable m_holdReleased;
+    int m_iHeld = 0;
+    uint64_t m_uReleases = 0;
     std::mutex m_connectionsMutex;
     std::list<std::unique_ptr<Connection>> m_connections;
     std::jthread m_acceptThread;
