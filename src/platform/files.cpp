@@ -2,11 +2,11 @@
 
 #include "platform/handle.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,47 +18,118 @@ FileResult Failure(const char *what, const std::string &path, int err)
     return {false, false, std::string(what) + " " + path + ": " + std::strerror(err), err};
 }
 
-// Creates a new temporary file beside `path` (0644 less the umask); fills `temp`.
-int CreateTemp(const std::string &path, std::string &temp)
+// Where a write lands: the folder that holds the file, opened as a place only
+// (O_PATH, so a folder that this user may write but not list still serves), the
+// file's name in it, and the path that names it in messages.
+struct Place {
+    UniqueFd folder;
+    std::string name;
+    std::string path;
+};
+
+// Opens the folder of `path` (relative to the folder `base`, or AT_FDCWD) and
+// takes its last name; returns 0 or an errno value. A path that ends in a
+// folder ("/", ".", "..") names no file to replace.
+int OpenPlace(int base, const std::string &path, Place &place)
+{
+    const size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return EISDIR;
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    place.folder.Reset(fd);
+    place.name = std::move(name);
+    return 0;
+}
+
+// The kernel's rule for links in shared folders (fs.protected_symlinks), kept
+// here whatever the machine's setting, since this writer follows links itself:
+// in a folder that is sticky and writable by others, where any user may plant a
+// name but none may remove another's, a link is followed only when it belongs
+// to the writer (the effective uid, which is the file-system uid here) or to
+// the folder's owner. Anyone else's link there may have been planted to make
+// this user replace or create a file of their own elsewhere.
+bool MayFollow(const struct stat &folder, const struct stat &link)
+{
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH))
+        return true;
+    return link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+// The target of the link `name` in `folder`; 0 or an errno value.
+int ReadLink(int folder, const std::string &name, off_t sizeHint, std::string &target)
+{
+    target.resize(static_cast<size_t>(std::max<off_t>(sizeHint, 0)) + 1);
+    for (;;) {
+        const ssize_t n = ::readlinkat(folder, name.c_str(), target.data(), target.size());
+        if (n < 0)
+            return errno;
+        if (static_cast<size_t>(n) < target.size()) {
+            target.resize(static_cast<size_t>(n));
+            return 0;
+        }
+        target.resize(target.size() * 2); // grew since the lstat, or the size was not told
+    }
+}
+
+// Follows `path` through its chain of symbolic links to the place that holds
+// the bytes, so that a replacement writes through a link and keeps it. Each
+// link is read in its own folder, and a relative target is taken from there.
+// The chain ends at the first name that is not a link, also one that does not
+// exist yet (a dangling link's target is created there). A link that MayFollow
+// refuses fails with EACCES; more than kMaxLinkHops links fail with ELOOP, as
+// the kernel bounds them. The failure names the link where the chain stopped.
+constexpr int kMaxLinkHops = 40;
+
+FileResult FindPlace(const std::string &path, Place &place)
+{
+    place.path = path;
+    if (const int err = OpenPlace(AT_FDCWD, path, place); err != 0)
+        return Failure("open the folder of", path, err);
+    for (int hop = 0;; ++hop) {
+        struct stat link { };
+        if (::fstatat(place.folder.Get(), place.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode))
+            return {}; // not a link (or not there): the create or rename reports it
+        if (hop == kMaxLinkHops)
+            return Failure("follow", place.path, ELOOP);
+        struct stat folder { };
+        if (::fstat(place.folder.Get(), &folder) != 0)
+            return Failure("follow", place.path, errno);
+        if (!MayFollow(folder, link)) {
+            FileResult refused = Failure("follow", place.path, EACCES);
+            refused.error += " (a link in a shared sticky folder that belongs to neither this user nor the folder's owner)";
+            return refused;
+        }
+        std::string target;
+        if (const int err = ReadLink(place.folder.Get(), place.name, link.st_size, target); err != 0)
+            return Failure("follow", place.path, err);
+        if (target.empty())
+            return Failure("follow", place.path, ENOENT);
+        Place next;
+        next.path = target;
+        if (const size_t slash = place.path.rfind('/'); target.front() != '/' && slash != std::string::npos)
+            next.path.insert(0, place.path, 0, slash + 1);
+        if (const int err = OpenPlace(place.folder.Get(), target, next); err != 0)
+            return Failure("follow", place.path, err);
+        place = std::move(next);
+    }
+}
+
+// Creates a new temporary file beside `name` in `folder` (0644 less the
+// umask); fills `tempName`.
+int CreateTemp(int folder, const std::string &name, std::string &tempName)
 {
     static std::atomic<unsigned> s_counter {0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++);
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        tempName = name + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++);
+        const int fd = ::openat(folder, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
-}
-
-// Follows `path` through its chain of symbolic links to the name that holds
-// the bytes, so that a replacement writes through a link and keeps it. A
-// relative link target is taken from the link's folder. The chain ends at the
-// first name that is not a link, also one that does not exist yet (a dangling
-// link's target is created there). More than kMaxLinkHops links fail with
-// ELOOP, as the kernel bounds them; returns 0 or an errno value.
-constexpr int kMaxLinkHops = 40;
-
-int FollowLinks(const std::string &path, std::string &resolved)
-{
-    resolved = path;
-    for (int hop = 0;; ++hop) {
-        struct stat st { };
-        if (::lstat(resolved.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return 0; // not a link (or not there): the create or rename reports it
-        if (hop == kMaxLinkHops)
-            return ELOOP;
-        std::error_code ec;
-        std::string target = std::filesystem::read_symlink(resolved, ec).string();
-        if (ec)
-            return ec.value();
-        if (target.empty())
-            return ENOENT;
-        const size_t slash = resolved.rfind('/');
-        if (target.front() != '/' && slash != std::string::npos)
-            target.insert(0, resolved, 0, slash + 1);
-        resolved = std::move(target);
-    }
 }
 
 } // namespace
@@ -100,22 +171,24 @@ FileResult WriteFileAtomic(const std::string &path, std::string_view bytes)
 {
     // A link is written through: the temporary goes beside the link's target
     // and is renamed over it, so the link stays and points at the new bytes.
-    std::string target;
-    if (const int err = FollowLinks(path, target); err != 0)
-        return Failure("follow", path, err);
-    std::string temp;
-    UniqueFd fd(CreateTemp(target, temp));
+    Place place;
+    if (FileResult found = FindPlace(path, place); !found.ok)
+        return found;
+    const int folder = place.folder.Get();
+    std::string tempName;
+    UniqueFd fd(CreateTemp(folder, place.name, tempName));
+    const std::string temp = place.path.substr(0, place.path.size() - place.name.size()) + tempName;
     if (!fd)
         return Failure("create", temp, errno);
 
     auto fail = [&](const char *what) {
         const int err = errno;
         fd.Reset();
-        ::unlink(temp.c_str());
+        ::unlinkat(folder, tempName.c_str(), 0);
         return Failure(what, temp, err);
     };
 
-    if (struct stat old {}; ::stat(target.c_str(), &old) == 0 && ::fchmod(fd.Get(), old.st_mode & 07777) != 0)
+    if (struct stat old {}; ::fstatat(folder, place.name.c_str(), &old, 0) == 0 && ::fchmod(fd.Get(), old.st_mode & 07777) != 0)
         return fail("chmod");
     for (size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
@@ -130,7 +203,7 @@ FileResult WriteFileAtomic(const std::string &path, std::string_view bytes)
         return fail("fsync");
     if (!CloseNow(fd))
         return fail("close");
-    if (::rename(temp.c_str(), target.c_str()) != 0)
+    if (::renameat(folder, tempName.c_str(), folder, place.name.c_str()) != 0)
         return fail("rename");
     return {};
 }

@@ -28,9 +28,16 @@ FileResult ReadOpenFile(int fd, const std::string &path, std::string &bytes,
 // Replaces `path` with `bytes`: a temporary file in the same folder is written,
 // flushed to disk and renamed over `path`. On failure the old file is untouched
 // and the temporary file removed. A new file gets mode 0644 (less the umask), a
-// replaced one keeps its mode. Where `path` is a symbolic link (or a chain of
-// them) the link's target is replaced and the link stays; a dangling link gets
-// its target created. A chain longer than 40 links fails and writes nothing.
+// replaced one keeps its mode.
+// Where `path` is a symbolic link (or a chain of them) the link's target is
+// replaced and the link stays; a dangling link gets its target created. A chain
+// longer than 40 links fails and writes nothing. As the kernel does under
+// fs.protected_symlinks (whatever the machine's setting), a link that lies in a
+// folder both sticky and writable by others (a shared drop folder, /tmp) is
+// followed only when it belongs to this user or to that folder's owner: any
+// other link there may have been planted by another user, so the write fails
+// with EACCES, writes nothing and leaves the link as it is. The rule holds at
+// every link of a chain, each in its own folder.
 FileResult WriteFileAtomic(const std::string &path, std::string_view bytes);
 
 } // namespace vexlo

@@ -12,6 +12,7 @@
 #include <set>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vexlo;
@@ -131,6 +132,145 @@ TEST(WriteFileAtomic, LinkChainsEndAfterFortyLinks)
         EXPECT_EQ(ReadFileBytes(dir / "file"), links == 40 ? "new" : "old");
         EXPECT_TRUE(fs::is_symlink(dir / "link0"));
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), {}), links + 1); // no temporary left
+    }
+}
+
+namespace {
+
+// Owners and folder modes as the kernel's fs.protected_symlinks rule sees them.
+// Tests that set owners need CAP_CHOWN: as another user they are skipped.
+constexpr uid_t kFolderOwner = 4001;
+constexpr uid_t kOtherUser = 4002;
+
+struct LinkOwner {
+    const char *what;
+    uid_t uid; // of the link
+};
+
+uid_t OwnerOf(const std::string &path)
+{
+    struct stat st { };
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+}
+
+// A folder with `mode` owned by kFolderOwner.
+void MakeFolder(const std::string &path, mode_t mode)
+{
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
+    ASSERT_EQ(::chown(path.c_str(), kFolderOwner, static_cast<gid_t>(-1)), 0) << path;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path; // mkdir's mode is cut by the umask
+}
+
+// A link at `at` to `target` owned by `uid`.
+void MakeLink(const std::string &target, const std::string &at, uid_t uid)
+{
+    ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0) << at;
+    ASSERT_EQ(::lchown(at.c_str(), uid, static_cast<gid_t>(-1)), 0) << at;
+}
+
+bool CanChangeOwners()
+{
+    TempDir dir;
+    const std::string link = dir / "probe";
+    return ::symlink("x", link.c_str()) == 0 && ::lchown(link.c_str(), kOtherUser, static_cast<gid_t>(-1)) == 0;
+}
+
+} // namespace
+
+// A snapshot or record folder may be a shared drop folder, sticky and writable
+// by every user, and snapshot names are predictable: another user can plant a
+// link there to one of the writer's own files. As the kernel does under
+// fs.protected_symlinks (whatever this machine's setting), a link in a folder
+// that is both sticky and writable by others is followed only when it belongs
+// to the writer or to the folder's owner; any other is refused with nothing
+// written, its target neither replaced nor created and the link left alone.
+// Links in any other folder are written through, whoever owns them.
+TEST(WriteFileAtomic, ALinkInASharedStickyFolderIsFollowedOnlyForTheWriterOrTheFolderOwner)
+{
+    if (!CanChangeOwners())
+        GTEST_SKIP() << "setting a link's owner to another user needs CAP_CHOWN (run as root)";
+    const struct {
+        const char *what;
+        mode_t mode;
+    } folders[] = {
+        {"plain folder", 0755},
+        {"sticky and writable by others", 01777},
+        {"sticky only", 01755},
+        {"writable by others only", 0777},
+    };
+    const LinkOwner owners[] = {{"writer", ::geteuid()}, {"folder owner", kFolderOwner}, {"another user", kOtherUser}};
+    for (const auto &folder : folders) {
+        for (const LinkOwner &owner : owners) {
+            for (const bool dangling : {false, true}) {
+                SCOPED_TRACE(testing::Message() << folder.what << ", link of the " << owner.what
+                                                << (dangling ? ", dangling" : ", to a file"));
+                const bool refused = folder.mode == 01777 && owner.uid == kOtherUser;
+                TempDir dir;
+                fs::create_directory(dir / "store");
+                MakeFolder(dir / "shared", folder.mode);
+                if (!dangling)
+                    WriteFileBytes(dir / "store/own.txt", "old");
+                MakeLink(dir / "store/own.txt", dir / "shared/snapshot.jpg", owner.uid);
+                const std::set<std::string> before = Listing(dir.Path());
+
+                const FileResult r = WriteFileAtomic(dir / "shared/snapshot.jpg", "new");
+
+                if (refused) {
+                    EXPECT_FALSE(r.ok);
+                    EXPECT_EQ(r.errorCode, EACCES);
+                    EXPECT_NE(r.error.find("shared/snapshot.jpg"), std::string::npos) << r.error;
+                    EXPECT_EQ(Listing(dir.Path()), before); // nothing made, the link as it was
+                    if (!dangling)
+                        EXPECT_EQ(ReadFileBytes(dir / "store/own.txt"), "old");
+                } else {
+                    EXPECT_TRUE(r.ok) << r.error;
+                    EXPECT_EQ(ReadFileBytes(dir / "store/own.txt"), "new");
+                }
+                EXPECT_TRUE(fs::is_symlink(dir / "shared/snapshot.jpg"));
+                EXPECT_EQ(OwnerOf(dir / "shared/snapshot.jpg"), owner.uid);
+            }
+        }
+    }
+}
+
+// The rule is applied at every link of a chain, each in its own folder.
+TEST(WriteFileAtomic, EveryLinkOfAChainIsCheckedInItsOwnFolder)
+{
+    if (!CanChangeOwners())
+        GTEST_SKIP() << "setting a link's owner to another user needs CAP_CHOWN (run as root)";
+    const struct {
+        const char *what;
+        const char *first;      // folder of the written name, a link of the writer's to the second
+        const char *second;     // folder of the second link, which leads to store/own.txt
+        uid_t secondOwner;
+        bool refused;
+    } cases[] = {
+        {"second link planted in the shared folder", "app", "shared", kOtherUser, true},
+        {"second link of the shared folder's owner", "app", "shared", kFolderOwner, false},
+        {"another user's link in a plain folder, reached from the shared one", "shared", "plain", kOtherUser, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::create_directory(dir / "store");
+        fs::create_directory(dir / "app");
+        MakeFolder(dir / "shared", 01777);
+        MakeFolder(dir / "plain", 0755);
+        WriteFileBytes(dir / "store/own.txt", "old");
+        const std::string second = std::string(c.second) + "/next";
+        MakeLink("../store/own.txt", dir / second, c.secondOwner);
+        const std::string first = std::string(c.first) + "/AlarmData.dat";
+        MakeLink("../" + second, dir / first, ::geteuid());
+        const std::set<std::string> before = Listing(dir.Path());
+
+        const FileResult r = WriteFileAtomic(dir / first, "new");
+
+        EXPECT_EQ(r.ok, !c.refused) << r.error;
+        EXPECT_EQ(ReadFileBytes(dir / "store/own.txt"), c.refused ? "old" : "new");
+        if (c.refused) {
+            EXPECT_NE(r.error.find(second), std::string::npos) << r.error; // names the refused link
+            EXPECT_EQ(Listing(dir.Path()), before);
+        }
     }
 }
 
