@@ -132,6 +132,23 @@ int CreateTemp(int folder, const std::string &name, std::string &tempName)
     return -1;
 }
 
+// Makes the rename last through a power cut by flushing the folder's entries
+// too. Two cases are no failure, the write then lasting as that folder's file
+// system keeps it: a folder that this user may write but not read (a drop
+// folder of mode 1733) cannot be opened for the sync, and a file system
+// without a sync of folders answers EINVAL (or EROFS). Any other failure is
+// reported, although the new bytes are in place by then: the caller's save
+// failed to become lasting and says so as for any failed write.
+FileResult SyncFolder(int folder, const std::string &path)
+{
+    UniqueFd fd(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd)
+        return errno == EACCES ? FileResult {} : Failure("open the folder of", path, errno);
+    if (::fsync(fd.Get()) != 0 && errno != EINVAL && errno != EROFS)
+        return Failure("sync the folder of", path, errno);
+    return {};
+}
+
 } // namespace
 
 FileResult ReadWholeFile(const std::string &path, std::string &bytes)
@@ -205,7 +222,7 @@ FileResult WriteFileAtomic(const std::string &path, std::string_view bytes)
         return fail("close");
     if (::renameat(folder, tempName.c_str(), folder, place.name.c_str()) != 0)
         return fail("rename");
-    return {};
+    return SyncFolder(folder, place.path);
 }
 
 } // namespace vexlo

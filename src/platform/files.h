@@ -26,9 +26,12 @@ FileResult ReadOpenFile(int fd, const std::string &path, std::string &bytes,
                         size_t maxBytes = std::numeric_limits<size_t>::max());
 
 // Replaces `path` with `bytes`: a temporary file in the same folder is written,
-// flushed to disk and renamed over `path`. On failure the old file is untouched
-// and the temporary file removed. A new file gets mode 0644 (less the umask), a
-// replaced one keeps its mode.
+// flushed to disk and renamed over `path`, and the folder is flushed so that the
+// rename survives a power cut. On failure before the rename the old file is
+// untouched and the temporary file removed; a failed flush of the folder (not
+// one that its file system lacks, nor one of a folder this user may not read)
+// is reported with the new bytes already in place. A new file gets mode 0644
+// (less the umask), a replaced one keeps its mode.
 // Where `path` is a symbolic link (or a chain of them) the link's target is
 // replaced and the link stays; a dangling link gets its target created. A chain
 // longer than 40 links fails and writes nothing. As the kernel does under

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace vexlo;
@@ -271,6 +274,101 @@ TEST(WriteFileAtomic, EveryLinkOfAChainIsCheckedInItsOwnFolder)
             EXPECT_NE(r.error.find(second), std::string::npos) << r.error; // names the refused link
             EXPECT_EQ(Listing(dir.Path()), before);
         }
+    }
+}
+
+namespace {
+
+// A stand-in for the C library's fsync that, while a FolderSyncWatch is alive,
+// notes each folder synced and what the written file held then, and can fail
+// a folder's sync with a chosen error. Tests run one at a time; the pointer is
+// atomic for threads that a test left running.
+struct FolderSync {
+    std::string folder;
+    std::string fileBytes;
+};
+
+struct FolderSyncWatch {
+    explicit FolderSyncWatch(std::string file_, int error_ = 0);
+    ~FolderSyncWatch();
+    FolderSyncWatch(const FolderSyncWatch &) = delete;
+    FolderSyncWatch &operator=(const FolderSyncWatch &) = delete;
+
+    std::string file; // read at each folder sync
+    int error;        // 0: the folder is synced
+    std::vector<FolderSync> seen;
+};
+
+std::atomic<FolderSyncWatch *> g_folderSyncWatch {nullptr};
+
+FolderSyncWatch::FolderSyncWatch(std::string file_, int error_)
+    : file(std::move(file_))
+    , error(error_)
+{
+    g_folderSyncWatch = this;
+}
+
+FolderSyncWatch::~FolderSyncWatch()
+{
+    g_folderSyncWatch = nullptr;
+}
+
+} // namespace
+
+extern "C" int fsync(int fd)
+{
+    struct stat st { };
+    if (FolderSyncWatch *watch = g_folderSyncWatch.load(); watch && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::error_code ec;
+        watch->seen.push_back({fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string(),
+                               ReadFileBytes(watch->file)});
+        if (watch->error != 0) {
+            errno = watch->error;
+            return -1;
+        }
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+// A saved setting must survive a power cut: the rename is made lasting by
+// syncing the folder that holds the target (a link's target's folder) once the
+// new name is in place. A file system that cannot sync folders (EINVAL) is no
+// failure; an error of the sync is reported, with the new bytes already in place.
+TEST(WriteFileAtomic, TheTargetsFolderIsSyncedAfterTheRename)
+{
+    const struct {
+        const char *what;
+        int syncError;
+        bool ok;
+    } cases[] = {
+        {"synced", 0, true},
+        {"the file system has no folder sync", EINVAL, true},
+        {"the folder's sync fails", EIO, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::create_directory(dir / "app");
+        fs::create_directory(dir / "store");
+        WriteFileBytes(dir / "store/Setting.ini", "old");
+        fs::create_symlink("../store/Setting.ini", dir / "app/Setting.ini");
+        FileResult r;
+        std::vector<FolderSync> seen;
+        {
+            FolderSyncWatch watch(dir / "store/Setting.ini", c.syncError);
+            r = WriteFileAtomic(dir / "app/Setting.ini", "new");
+            seen = watch.seen;
+        }
+        EXPECT_EQ(r.ok, c.ok) << r.error;
+        if (!c.ok) {
+            EXPECT_EQ(r.errorCode, c.syncError);
+            EXPECT_NE(r.error.find("store"), std::string::npos) << r.error;
+        }
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].folder, fs::canonical(dir / "store").string());
+        EXPECT_EQ(seen[0].fileBytes, "new"); // synced after the rename
+        EXPECT_EQ(ReadFileBytes(dir / "store/Setting.ini"), "new");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "store"), {}), 1); // no temporary left
     }
 }
 
