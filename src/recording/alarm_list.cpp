@@ -12,6 +12,35 @@
 
 namespace vexlo {
 
+namespace {
+
+// An alarm event file without records: the magic and a count of 0.
+void WriteEmptyAlarmDB(const std::string &path)
+{
+    std::string header(kAlarmDBHeaderSize, '\0');
+    PutLe16(reinterpret_cast<uint8_t *>(header.data()), kAlarmDBMagic);
+    if (const FileResult w = WriteFileAtomic(path, header); !w.ok)
+        DebugTraceLine("LoadAlarmList: " + w.error);
+}
+
+// A damaged file is deleted. Where AlarmData.dat is a symbolic link (the user
+// keeps the file elsewhere) the link stays and its target becomes an empty
+// event file, written through the link: the list and the recorder read that as
+// they read no file (no records; the next event is the first), and the next
+// write still reaches the kept file.
+void DiscardDamagedAlarmDB(const std::string &path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        WriteEmptyAlarmDB(path);
+        return;
+    }
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+} // namespace
+
 bool RecordingFileExists(const std::string &path)
 {
     struct stat st {};
@@ -44,11 +73,8 @@ AlarmListLoad LoadAlarmList(SystemConfig &config)
     std::string bytes;
     const FileResult read = ReadWholeFile(path, bytes);
     if (!read.ok && read.missing) {
-        std::string header(kAlarmDBHeaderSize, '\0');
-        PutLe16(reinterpret_cast<uint8_t *>(header.data()), kAlarmDBMagic);
         config.m_AlarmDBHeader = {kAlarmDBMagic, 0};
-        if (const FileResult w = WriteFileAtomic(path, header); !w.ok)
-            DebugTraceLine("LoadAlarmList: " + w.error);
+        WriteEmptyAlarmDB(path);
         return AlarmListLoad::Created;
     }
     if (!read.ok) {
@@ -56,16 +82,15 @@ AlarmListLoad LoadAlarmList(SystemConfig &config)
         config.m_AlarmDBHeader = {};
         return AlarmListLoad::ReadFailed;
     }
-    std::error_code ignored;
     if (bytes.size() < kAlarmDBHeaderSize) {
         config.m_AlarmDBHeader = {};
-        std::filesystem::remove(path, ignored);
+        DiscardDamagedAlarmDB(path);
         return AlarmListLoad::Unreadable;
     }
     const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
     if (GetLe16(p) != kAlarmDBMagic) {
         config.m_AlarmDBHeader = {};
-        std::filesystem::remove(path, ignored);
+        DiscardDamagedAlarmDB(path);
         return AlarmListLoad::WrongMagic;
     }
     config.m_AlarmDBHeader = {kAlarmDBMagic, GetLe16(p + 2)};

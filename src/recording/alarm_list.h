@@ -14,6 +14,8 @@ namespace vexlo {
 enum class AlarmListLoad {
     Loaded,     // the table holds the file's records (maybe none)
     Created,    // there was no file: an empty one was made
+    // A damaged file is deleted; where it is a symbolic link, the link stays and
+    // its target is replaced by an empty event file (read as no file would be).
     Unreadable, // shorter than its header: deleted ("Read alarm database file is failed")
     WrongMagic, // not an alarm event file: deleted without a message
     ReadFailed, // the file could not be read: left as it is

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -89,6 +90,54 @@ TEST(AlarmList, ALoadBesideTheRecorderSeesWholeRecords)
     recorder.join();
     EXPECT_EQ(LoadAlarmList(list), AlarmListLoad::Loaded);
     EXPECT_EQ(list.m_lpAlarmDBItem_Struct.size(), 40u);
+}
+
+// A damaged AlarmData.dat is deleted. A user who keeps the file elsewhere
+// leaves a link in the program folder: then the link stays and the kept file
+// becomes an empty event file, which reads as the deletion would (no records,
+// the next event is the first).
+TEST(AlarmList, ADamagedFileIsDeletedButALinkedOneIsEmptiedThroughItsLink)
+{
+    const struct {
+        const char *what;
+        std::string bytes;
+        AlarmListLoad load;
+    } cases[] = {
+        {"shorter than its header", std::string("\x87\x99", 2), AlarmListLoad::Unreadable},
+        {"wrong magic", std::string("\x34\x12\x00\x00", 4), AlarmListLoad::WrongMagic},
+    };
+    for (const auto &c : cases) {
+        for (const bool linked : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (linked ? ", linked" : ", plain"));
+            TempDir dir;
+            std::filesystem::create_directory(dir / "app");
+            std::filesystem::create_directory(dir / "store");
+            const std::string path = dir / "app/AlarmData.dat";
+            const std::string kept = dir / "store/AlarmData.dat";
+            if (linked) {
+                WriteFileBytes(kept, c.bytes);
+                std::filesystem::create_symlink("../store/AlarmData.dat", path);
+            } else {
+                WriteFileBytes(path, c.bytes);
+            }
+            SystemConfig list(dir / "app/");
+
+            EXPECT_EQ(LoadAlarmList(list), c.load);
+
+            if (linked) {
+                EXPECT_TRUE(std::filesystem::is_symlink(path));
+                EXPECT_EQ(ReadFileBytes(kept), std::string("\x87\x99\x00\x00", 4));
+                EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "store"), {}), 1);
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+            }
+            list.AlarmDB_BeginRecord("r1");
+            ASSERT_EQ(list.AlarmDB_AppendRecord(1, "10.0.0.1"), 1);
+            EXPECT_EQ(LoadAlarmList(list), AlarmListLoad::Loaded);
+            EXPECT_EQ(list.m_lpAlarmDBItem_Struct.size(), 1u);
+            EXPECT_EQ(std::filesystem::is_symlink(path), linked);
+        }
+    }
 }
 
 } // namespace
