@@ -223,8 +223,7 @@ TEST(WriteFileAtomic, ALinkInASharedStickyFolderIsFollowedOnlyForTheWriterOrTheF
                     EXPECT_EQ(r.errorCode, EACCES);
                     EXPECT_NE(r.error.find("shared/snapshot.jpg"), std::string::npos) << r.error;
                     EXPECT_EQ(Listing(dir.Path()), before); // nothing made, the link as it was
-                    if (!dangling)
-                        EXPECT_EQ(ReadFileBytes(dir / "store/own.txt"), "old");
+                    EXPECT_EQ(ReadFileBytes(dir / "store/own.txt"), dangling ? "" : "old");
                 } else {
                     EXPECT_TRUE(r.ok) << r.error;
                     EXPECT_EQ(ReadFileBytes(dir / "store/own.txt"), "new");
