@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <poll.h>
@@ -86,6 +87,45 @@ TEST(ChildReaper, ReapsEachStartedProgramAsItEndsAndOnlyThose)
     const int pipedPid = piped.result.pid;
     EndPipedProcess(piped, false);
     EXPECT_EQ(test::ProcessState(pipedPid), 0);
+}
+
+// The starts within its scope open no process descriptor, as where the system
+// refuses pidfd_open (a kernel before 5.3, a sandbox).
+class ScopedNoProcessFds {
+public:
+    ScopedNoProcessFds()
+    {
+        SetProcessFdOpener([](int) {
+            errno = ENOSYS;
+            return -1;
+        });
+    }
+    ~ScopedNoProcessFds() { SetProcessFdOpener(nullptr); }
+    ScopedNoProcessFds(const ScopedNoProcessFds &) = delete;
+    ScopedNoProcessFds &operator=(const ScopedNoProcessFds &) = delete;
+};
+
+// Without process descriptors the reaper has nothing to wait on for a child:
+// it reaps them on its period by their process ids, the ended one with no
+// further start or call, and leaves the running one.
+TEST(ChildReaper, ReapsEndedProgramsOnAPeriodWithoutProcessDescriptors)
+{
+    const ScopedNoProcessFds noFds;
+    ChildReaper reaper;
+    WatchedProcess running = SpawnProgramWatched("/bin/sleep", {"30"}, {});
+    ASSERT_TRUE(running.result.ok) << running.result.error;
+    EXPECT_FALSE(running.processFd);
+    // It ends after the reaper has taken up the start's wake, with no later one.
+    const SpawnResult ended = SpawnProgram("/bin/sleep", {"0.2"});
+    ASSERT_TRUE(ended.ok) << ended.error;
+
+    EXPECT_TRUE(WaitReaped(ended.pid)) << "state " << test::ProcessState(ended.pid);
+    EXPECT_NE(test::ProcessState(running.result.pid), 0);
+    EXPECT_NE(test::ProcessState(running.result.pid), 'Z');
+
+    // Running and not reaped, so its process id still names it.
+    ::kill(running.result.pid, SIGKILL);
+    EXPECT_TRUE(WaitReaped(running.result.pid)) << "state " << test::ProcessState(running.result.pid);
 }
 
 } // namespace
