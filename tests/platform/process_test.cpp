@@ -89,6 +89,36 @@ TEST(ChildReaper, ReapsEachStartedProgramAsItEndsAndOnlyThose)
     EXPECT_EQ(test::ProcessState(pipedPid), 0);
 }
 
+// The tests' guard for the children they start: at its end it ends and reaps
+// those started while it stood, running or ended, and leaves the ones from
+// before it alone.
+TEST(ScopedChildEnd, EndsAndReapsOnlyTheChildrenStartedWhileItStood)
+{
+    WatchedProcess earlier = SpawnProgramWatched("/bin/sleep", {"30"}, {});
+    ASSERT_TRUE(earlier.result.ok) << earlier.result.error;
+    int runningPid = -1, endedPid = -1;
+    {
+        const test::ScopedChildEnd guard;
+        // Piped: no reaper of the program takes them, only the guard.
+        const PipedProcess running = SpawnProgramPiped("/bin/sleep", {"30"}, {});
+        const PipedProcess ended = SpawnProgramPiped("/bin/sh", {"-c", "exit 0"}, {});
+        ASSERT_TRUE(running.result.ok) << running.result.error;
+        ASSERT_TRUE(ended.result.ok) << ended.result.error;
+        ASSERT_TRUE(WaitEnded(ended.processFd.Get()));
+        runningPid = running.result.pid;
+        endedPid = ended.result.pid;
+        EXPECT_EQ(test::ProcessState(endedPid), 'Z');
+    }
+    EXPECT_EQ(test::ProcessState(runningPid), 0);
+    EXPECT_EQ(test::ProcessState(endedPid), 0);
+    EXPECT_NE(test::ProcessState(earlier.result.pid), 0);
+    EXPECT_NE(test::ProcessState(earlier.result.pid), 'Z');
+
+    Kill(earlier);
+    ASSERT_TRUE(WaitEnded(earlier.processFd.Get()));
+    ReapEndedChildren();
+}
+
 // The starts within its scope open no process descriptor, as where the system
 // refuses pidfd_open (a kernel before 5.3, a sandbox).
 class ScopedNoProcessFds {
