@@ -1,12 +1,14 @@
 #include "platform/process.h"
 
 #include "platform/sync.h"
+#include "platform/timings.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <poll.h>
@@ -25,17 +27,24 @@ namespace {
 
 // A child we started and have not reaped yet, with a process descriptor of
 // its own for the reapers' waits (empty when none could be opened: such a child
-// is reaped by the next start or ReapEndedChildren). A reaper's wait holds a
-// share of the descriptor, so a reap elsewhere never closes one it polls.
+// is reaped on the reapers' period, by the next start or ReapEndedChildren). A
+// reaper's wait holds a share of the descriptor, so a reap elsewhere never
+// closes one it polls.
 struct TrackedChild {
     pid_t pid = -1;
     std::shared_ptr<const UniqueFd> processFd;
 };
 
-// Guards the list and the reapers' wake descriptors.
+int OpenProcessFd(int pid)
+{
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+// Guards the list, the reapers' wake descriptors and the opener.
 std::mutex g_childrenMutex;
 std::vector<TrackedChild> g_children;
 std::vector<int> g_reaperWakes;
+ProcessFdOpener g_openProcessFd = OpenProcessFd;
 
 void ReapLocked()
 {
@@ -126,7 +135,7 @@ WatchedProcess Spawn(const std::string &program, const std::vector<std::string> 
         return watched;
     }
     // Under the lock: the child cannot have been reaped yet.
-    watched.processFd.Reset(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    watched.processFd.Reset(g_openProcessFd(pid));
     if (track) {
         auto own = std::make_shared<UniqueFd>(
             watched.processFd ? ::fcntl(watched.processFd.Get(), F_DUPFD_CLOEXEC, 0) : -1);
@@ -193,6 +202,12 @@ void EndPipedProcess(PipedProcess &child, bool kill)
     child.result.ok = false;
 }
 
+void SetProcessFdOpener(ProcessFdOpener opener)
+{
+    std::lock_guard lock(g_childrenMutex);
+    g_openProcessFd = opener ? opener : OpenProcessFd;
+}
+
 void ReapEndedChildren()
 {
     std::lock_guard lock(g_childrenMutex);
@@ -234,17 +249,27 @@ void ChildReaper::Run(std::stop_token stop)
     while (!stop.stop_requested()) {
         // Reap what has ended, then wait for the rest to end or for a new child.
         watched.clear();
+        bool unwatched = false;
         {
             std::lock_guard lock(g_childrenMutex);
             ReapLocked();
-            for (const TrackedChild &child : g_children)
+            for (const TrackedChild &child : g_children) {
                 if (*child.processFd)
                     watched.push_back(child.processFd);
+                else
+                    unwatched = true;
+            }
         }
         waits.assign(1, pollfd {m_wake.Get(), POLLIN, 0});
         for (const auto &fd : watched)
             waits.push_back({fd->Get(), POLLIN, 0});
-        if (::poll(waits.data(), waits.size(), -1) < 0 && errno != EINTR)
+        // A child without a descriptor tells no one that it ended: while one
+        // is tracked, the wait ends after a period and the next turn's reap
+        // asks each tracked child by its process id.
+        const int waitMs = unwatched
+            ? static_cast<int>(std::min<uint32_t>(Ms(Timing::ChildReapPoll), std::numeric_limits<int>::max()))
+            : -1;
+        if (::poll(waits.data(), waits.size(), waitMs) < 0 && errno != EINTR)
             return; // no wait possible: later starts and ReapEndedChildren reap
         if (waits[0].revents) {
             uint64_t count = 0;

@@ -49,7 +49,10 @@ void ReapEndedChildren();
 // end, on a thread of its own ("ChildReaper") that waits on their process
 // descriptors; so no started program stays a zombie, whatever window is open
 // and whether or not an event loop runs. Only those children: it never waits
-// for a process that another part started (piped helpers, QProcess).
+// for a process that another part started (piped helpers, QProcess). A child
+// without a descriptor (the system refused pidfd_open: ENOSYS on a kernel
+// before 5.3, EPERM in a sandbox) is reaped on a period instead
+// (Timing::ChildReapPoll), by its own process id.
 //
 // The application owns one for its whole run. Spawns wake its thread to watch
 // each new child; its owner's destruction stops and joins it.
@@ -82,6 +85,14 @@ struct PipedProcess {
 // As SpawnProgramWatched, with the child's standard input and output on pipes.
 PipedProcess SpawnProgramPiped(const std::string &program, const std::vector<std::string> &args,
     const std::vector<std::string> &environment);
+
+// Opens a process descriptor for `pid`, or returns -1 with errno set.
+using ProcessFdOpener = int (*)(int pid);
+
+// For tests: the starts from now on open their children's process descriptors
+// with `opener` (one that fails stands for a system without them); nullptr
+// gives back pidfd_open. Any thread.
+void SetProcessFdOpener(ProcessFdOpener opener);
 
 // Ends the child when `kill` (SIGKILL through its process descriptor), then
 // waits for it and reaps it; closes the pipes. Nothing when it never started.

@@ -113,6 +113,8 @@ namespace vexlo {
     X(PlayerLockWait, 10000)                                                                       \
     X(PlayerLinkStopWait, 100)                                                                     \
     X(PlayerFollowPoll, 250)                                                                       \
+    /* started programs: the reaper's period for children without a process descriptor */          \
+    X(ChildReapPoll, 500)                                                                          \
     /* disc writing: the drive status poll, the wait for a cancelled drive before the delay */     \
     /* goes to the debug trace, the wait for libburn's word that its write thread ended; */        \
     /* the longest silence of the disc work's process (a drive spinning up, a session read) */     \

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <poll.h>
@@ -86,6 +87,75 @@ TEST(ChildReaper, ReapsEachStartedProgramAsItEndsAndOnlyThose)
     const int pipedPid = piped.result.pid;
     EndPipedProcess(piped, false);
     EXPECT_EQ(test::ProcessState(pipedPid), 0);
+}
+
+// The tests' guard for the children they start: at its end it ends and reaps
+// those started while it stood, running or ended, and leaves the ones from
+// before it alone.
+TEST(ScopedChildEnd, EndsAndReapsOnlyTheChildrenStartedWhileItStood)
+{
+    WatchedProcess earlier = SpawnProgramWatched("/bin/sleep", {"30"}, {});
+    ASSERT_TRUE(earlier.result.ok) << earlier.result.error;
+    int runningPid = -1, endedPid = -1;
+    {
+        const test::ScopedChildEnd guard;
+        // Piped: no reaper of the program takes them, only the guard.
+        const PipedProcess running = SpawnProgramPiped("/bin/sleep", {"30"}, {});
+        const PipedProcess ended = SpawnProgramPiped("/bin/sh", {"-c", "exit 0"}, {});
+        ASSERT_TRUE(running.result.ok) << running.result.error;
+        ASSERT_TRUE(ended.result.ok) << ended.result.error;
+        ASSERT_TRUE(WaitEnded(ended.processFd.Get()));
+        runningPid = running.result.pid;
+        endedPid = ended.result.pid;
+        EXPECT_EQ(test::ProcessState(endedPid), 'Z');
+    }
+    EXPECT_EQ(test::ProcessState(runningPid), 0);
+    EXPECT_EQ(test::ProcessState(endedPid), 0);
+    EXPECT_NE(test::ProcessState(earlier.result.pid), 0);
+    EXPECT_NE(test::ProcessState(earlier.result.pid), 'Z');
+
+    Kill(earlier);
+    ASSERT_TRUE(WaitEnded(earlier.processFd.Get()));
+    ReapEndedChildren();
+}
+
+// The starts within its scope open no process descriptor, as where the system
+// refuses pidfd_open (a kernel before 5.3, a sandbox).
+class ScopedNoProcessFds {
+public:
+    ScopedNoProcessFds()
+    {
+        SetProcessFdOpener([](int) {
+            errno = ENOSYS;
+            return -1;
+        });
+    }
+    ~ScopedNoProcessFds() { SetProcessFdOpener(nullptr); }
+    ScopedNoProcessFds(const ScopedNoProcessFds &) = delete;
+    ScopedNoProcessFds &operator=(const ScopedNoProcessFds &) = delete;
+};
+
+// Without process descriptors the reaper has nothing to wait on for a child:
+// it reaps them on its period by their process ids, the ended one with no
+// further start or call, and leaves the running one.
+TEST(ChildReaper, ReapsEndedProgramsOnAPeriodWithoutProcessDescriptors)
+{
+    const ScopedNoProcessFds noFds;
+    ChildReaper reaper;
+    WatchedProcess running = SpawnProgramWatched("/bin/sleep", {"30"}, {});
+    ASSERT_TRUE(running.result.ok) << running.result.error;
+    EXPECT_FALSE(running.processFd);
+    // It ends after the reaper has taken up the start's wake, with no later one.
+    const SpawnResult ended = SpawnProgram("/bin/sleep", {"0.2"});
+    ASSERT_TRUE(ended.ok) << ended.error;
+
+    EXPECT_TRUE(WaitReaped(ended.pid)) << "state " << test::ProcessState(ended.pid);
+    EXPECT_NE(test::ProcessState(running.result.pid), 0);
+    EXPECT_NE(test::ProcessState(running.result.pid), 'Z');
+
+    // Running and not reaped, so its process id still names it.
+    ::kill(running.result.pid, SIGKILL);
+    EXPECT_TRUE(WaitReaped(running.result.pid)) << "state " << test::ProcessState(running.result.pid);
 }
 
 } // namespace

@@ -2,13 +2,20 @@
 // of ours was reaped, and the guard that ends the children a test started.
 #pragma once
 
+#include "platform/handle.h"
+
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace vexlo::test {
 
@@ -31,6 +38,34 @@ inline char ProcessState(int pid)
     return fields.empty() ? 0 : fields[0];
 }
 
+// The parent process of `pid` as /proc shows it, or -1 once no such process
+// is left.
+inline int ParentPid(int pid)
+{
+    const std::string fields = StatAfterName(pid); // "<state> <parent> ..."
+    return fields.size() > 2 ? std::atoi(fields.c_str() + 2) : -1;
+}
+
+// A process descriptor of our child `pid`, or an empty one when the number
+// names no child of ours (it ended and was reaped, perhaps by the program's
+// own reaper, and may name another process by now). The descriptor names the
+// process that held the number when it was opened, whoever reaps it later;
+// the parent is read after the open, and a null signal through the descriptor
+// after that read shows the process was not reaped meanwhile, so the read was
+// about that process. Errno as pidfd_open left it when the system gives no
+// descriptors (ENOSYS, EPERM).
+inline UniqueFd OpenOwnChild(int pid)
+{
+    UniqueFd fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    if (!fd)
+        return fd;
+    if (ParentPid(pid) != ::getpid() || ::syscall(SYS_pidfd_send_signal, fd.Get(), 0, nullptr, 0) != 0) {
+        fd.Reset();
+        errno = ESRCH;
+    }
+    return fd;
+}
+
 // The processes whose parent is this process.
 inline std::set<int> ChildPids()
 {
@@ -42,8 +77,7 @@ inline std::set<int> ChildPids()
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const int pid = std::stoi(name);
-        const std::string fields = StatAfterName(pid); // "<state> <parent> ..."
-        if (fields.size() > 2 && std::atoi(fields.c_str() + 2) == self)
+        if (ParentPid(pid) == self)
             children.insert(pid);
     }
     return children;
@@ -54,20 +88,65 @@ inline std::set<int> ChildPids()
 // download, a start that failed leaves its program running) hold the test's
 // output open and would keep the test runner waiting. Declared first in a
 // fixture, it goes last, also when the test failed half-way.
+//
+// The program under test reaps its children on a thread of its own, so a
+// number read from /proc may be reaped and taken by an unrelated process
+// before a kill by number: each child is held by a process descriptor from
+// before it is told apart from the earlier ones to its end, signalled and
+// waited for through that descriptor only.
 class ScopedChildEnd {
 public:
-    ScopedChildEnd() : m_before(ChildPids()) {}
-    ~ScopedChildEnd()
+    ScopedChildEnd()
     {
         for (const int pid : ChildPids())
-            if (!m_before.count(pid) && ::kill(pid, SIGKILL) == 0)
-                ::waitpid(pid, nullptr, 0); // the program's own reaper may have come first
+            if (UniqueFd fd = OpenOwnChild(pid))
+                m_before.emplace_back(pid, std::move(fd));
+    }
+    ~ScopedChildEnd()
+    {
+        for (const int pid : ChildPids()) {
+            UniqueFd fd = OpenOwnChild(pid);
+            if (!fd) {
+                if (errno == ENOSYS || errno == EPERM)
+                    EndByNumber(pid);
+                continue;
+            }
+            if (StartedBefore(pid))
+                continue;
+            ::syscall(SYS_pidfd_send_signal, fd.Get(), SIGKILL, nullptr, 0);
+            siginfo_t info {};
+            // ECHILD: the program's own reaper came first.
+            while (::waitid(P_PIDFD, static_cast<id_t>(fd.Get()), &info, WEXITED) < 0 && errno == EINTR) {
+            }
+        }
     }
     ScopedChildEnd(const ScopedChildEnd &) = delete;
     ScopedChildEnd &operator=(const ScopedChildEnd &) = delete;
 
 private:
-    std::set<int> m_before;
+    // True when `pid` still names the child of that number from before: while
+    // that one is not reaped, its number names no other process.
+    bool StartedBefore(int pid) const
+    {
+        for (const auto &[before, fd] : m_before)
+            if (before == pid && ::syscall(SYS_pidfd_send_signal, fd.Get(), 0, nullptr, 0) == 0)
+                return true;
+        return false;
+    }
+
+    // Where the system gives no process descriptors (a kernel before 5.3, a
+    // sandbox) the children are ended by number, as the only way left.
+    void EndByNumber(int pid) const
+    {
+        for (const auto &entry : m_before)
+            if (entry.first == pid)
+                return;
+        if (::kill(pid, SIGKILL) == 0)
+            ::waitpid(pid, nullptr, 0);
+    }
+
+    // The children that were there before, each with its descriptor.
+    std::vector<std::pair<int, UniqueFd>> m_before;
 };
 
 } // namespace vexlo::test
