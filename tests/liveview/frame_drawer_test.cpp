@@ -646,8 +646,9 @@ TEST_F(FrameDrawerTest, ASnapshotWriteHeldByTheFolderDoesNotHoldTheLivePicture)
 }
 
 // While one write is held, the writer queues a bounded number of snapshots and
-// drops the next with the failure message. A stop finishes the held write
-// whole and abandons the queued ones quietly: the folder holds the one file.
+// drops the next with a message of its own (the folder is not at fault). A
+// stop finishes the held write whole and abandons the queued ones quietly: the
+// folder holds the one file.
 TEST_F(FrameDrawerTest, SnapshotsBeyondTheQueueAreDroppedAndAStopAbandonsTheQueued)
 {
     RecordingNotifier notifier;
@@ -666,7 +667,8 @@ TEST_F(FrameDrawerTest, SnapshotsBeyondTheQueueAreDroppedAndAStopAbandonsTheQueu
         snapshot();
     EXPECT_TRUE(notifier.Shown().empty());
     snapshot();
-    EXPECT_EQ(notifier.Shown(), std::vector<std::string>{"Snapshot is failed,please check snapshot path is valid."});
+    EXPECT_EQ(notifier.Shown(),
+              std::vector<std::string>{"Snapshot is dropped, the earlier snapshots are still being written."});
     EXPECT_EQ(writer.Dropped(), 1u);
 
     writer.RequestStop();
