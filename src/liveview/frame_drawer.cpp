@@ -309,8 +309,20 @@ int CFrameDrawer::DrawPicture(int w, int h, const PictureFill &fill)
             }
             file = MakeSnapshotFile(folder, bgr, w, drawnHeight, 1, std::time(nullptr));
         }
-        if (!file || !m_SnapshotWriter.Queue(std::move(*file)))
+        if (!file) {
             ShowTextId(kSnapshotFailedText);
+        } else {
+            switch (m_SnapshotWriter.Queue(std::move(*file))) {
+            case CSnapshotWriter::Queued::Taken:
+                break;
+            case CSnapshotWriter::Queued::Full: // earlier snapshots still wait: the folder is not at fault
+                ShowTextId(kSnapshotDroppedText);
+                break;
+            case CSnapshotWriter::Queued::Stopped:
+                ShowTextId(kSnapshotFailedText);
+                break;
+            }
+        }
         app.m_bSnapshotRequest.store(0);
     }
 

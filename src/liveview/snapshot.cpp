@@ -111,18 +111,18 @@ CSnapshotWriter::~CSnapshotWriter()
     Stop();
 }
 
-bool CSnapshotWriter::Queue(SnapshotFile file)
+CSnapshotWriter::Queued CSnapshotWriter::Queue(SnapshotFile file)
 {
     {
         std::lock_guard lock(m_mutex);
         if (m_bStopped || m_queue.size() >= kQueueDepth) {
             ++m_dwDropped;
-            return false;
+            return m_bStopped ? Queued::Stopped : Queued::Full;
         }
         m_queue.push_back(std::move(file));
     }
     m_changed.notify_all();
-    return true;
+    return Queued::Taken;
 }
 
 void CSnapshotWriter::SetWrite(Write write)

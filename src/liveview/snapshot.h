@@ -24,6 +24,10 @@ namespace vexlo {
 // "Snapshot is failed,please check snapshot path is valid.": shown once for
 // a snapshot that was not written.
 inline constexpr int kSnapshotFailedText = 4116;
+// "Snapshot is dropped, the earlier snapshots are still being written.":
+// shown once for a snapshot that the writer did not take because its queue
+// was full. The folder is not at fault, so the text does not point there.
+inline constexpr int kSnapshotDroppedText = 4130;
 
 // "YYMMDDTHHMMSS" + ".jpg" or ".bmp" from the local time `t`, e.g.
 // 070528T134501.jpg for 28 May 2007, 13:45:01.
@@ -64,7 +68,8 @@ int SaveSnapshotAt(const std::string &folder, const uint8_t *image, int width, i
 // thread; the kernel-message thread for kernel command 2). The writer's own
 // thread, "SnapshotWriter", writes the files in the order they came and shows
 // kSnapshotFailedText for one that could not be written, through the notifier,
-// which posts the box to the UI thread and never waits for it. Stop (and the
+// which posts the box to the UI thread and never waits for it. A file that
+// Queue does not take is the caller's to report. Stop (and the
 // destructor) runs on the owner's thread after the drawing threads have
 // stopped: in the client the UI thread, when the main window's drawer goes.
 // SetWrite, WaitIdle and Dropped may be called from any thread.
@@ -83,16 +88,22 @@ public:
     using Write = std::function<int(const SnapshotFile &)>;
     // Files queued and not yet written; one more is dropped.
     static constexpr size_t kQueueDepth = 4;
+    // What Queue did with a file.
+    enum class Queued {
+        Taken,   // the writer thread writes it
+        Full,    // dropped: kQueueDepth files wait to be written
+        Stopped, // dropped: the writer has stopped
+    };
 
     CSnapshotWriter();
     ~CSnapshotWriter(); // Stop()
     CSnapshotWriter(const CSnapshotWriter &) = delete;
     CSnapshotWriter &operator=(const CSnapshotWriter &) = delete;
 
-    // Drawing thread: hands `file` to the writer thread. False when it is not
-    // taken (the queue is full, or the writer has stopped): the file is
-    // dropped and counted, and the caller shows the failure.
-    bool Queue(SnapshotFile file);
+    // Drawing thread: hands `file` to the writer thread. A file that is not
+    // taken (the queue is full, or the writer has stopped) is dropped and
+    // counted, and the caller shows why.
+    Queued Queue(SnapshotFile file);
     // The write used for the next files; WriteSnapshotFile unless a test holds
     // or fails it.
     void SetWrite(Write write);

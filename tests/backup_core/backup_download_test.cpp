@@ -167,8 +167,10 @@ TEST_F(BackupDownloadTest, ScriptedFaults)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);
         test::ScopedTiming receiveWait(Timing::BackupReceiveTimeout); // back to long after the case
-        m_onSheet = [&c](int32_t command) {
-            if (c.shortWaitAfterData && command == 3)
+        // The fixture keeps the callback past the case: it holds the case's
+        // value, never a reference into the loop.
+        m_onSheet = [shortWaitAfterData = c.shortWaitAfterData](int32_t command) {
+            if (shortWaitAfterData && command == 3)
                 SetTimingOverride(Timing::BackupReceiveTimeout, 100);
         };
         Backup(std::string("script=") + c.script);
@@ -176,6 +178,7 @@ TEST_F(BackupDownloadTest, ScriptedFaults)
         EXPECT_EQ(File().size(), c.fileBytes);
         EXPECT_TRUE(File() == m_sim.GetDevice().Backup().SentData().substr(0, c.fileBytes));
     }
+    m_onSheet = nullptr; // the last case's callback shortens no later download's wait
 }
 
 TEST_F(BackupDownloadTest, SlowTrickleStillArrivesWhole)

@@ -5,7 +5,8 @@
 // progress bar moves and the sheet takes no other command. The device answers
 // only once all that was seen, so no count depends on the machine's pace.
 // Afterwards the device has what APPLY sent and the window has ended as
-// before; REBOOT of a silent device and a close while it holds end as before.
+// before; REBOOT ends once sent while the device holds it, and a close while
+// the device holds ends as before.
 #include "mainwnd/vexlo_dlg.h"
 
 #include "app/client_parts.h"
@@ -60,6 +61,17 @@ struct HoldSamples {
     bool commandsTaken = false; // a button or the tree was enabled
 };
 
+// Whether `sheet` would take a command now: one of its buttons or its page
+// tree is enabled.
+bool CommandsTaken(MySystemDialog &sheet)
+{
+    bool taken = sheet.PageTree()->isEnabled();
+    for (int id : {8000, 8001, 8002})
+        if (QPushButton *b = sheet.Button(id))
+            taken |= b->isEnabled();
+    return taken;
+}
+
 // Samples the UI thread (on the UI thread, through its own event loop) while
 // `busy` holds: the setup command's read (no sheet yet) or the sheet's
 // exchange; once all was seen, `letGo` lets the device answer.
@@ -77,10 +89,7 @@ HoldSamples SampleWhile(const std::function<bool()> &busy, MySystemDialog *sheet
         }
         if (sheet) {
             s.progress.insert(sheet->ProgressBlock()->State().pos);
-            for (int id : {8000, 8001, 8002})
-                if (QPushButton *b = sheet->Button(id))
-                    s.commandsTaken |= b->isEnabled();
-            s.commandsTaken |= sheet->PageTree()->isEnabled();
+            s.commandsTaken |= CommandsTaken(*sheet);
         }
     };
     const auto seen = [&] {
@@ -193,23 +202,48 @@ TEST_F(SheetExchangeHold, OpenAndApplyWhileTheDeviceHoldsTheReadAndTheWrite)
     EXPECT_FALSE(sheet->isVisible());
 }
 
-TEST_F(SheetExchangeHold, RebootOfASilentDeviceAndCloseWhileItRuns)
+TEST_F(SheetExchangeHold, RebootEndsOnceSentWhileTheDeviceHoldsItAndCloseWhileItRuns)
 {
     ASSERT_TRUE(Connect());
     ScopedTimeScale fullTimes(1.0);
     QPointer<MySystemDialog> sheet = OpenSheet();
     ASSERT_TRUE(sheet);
-    // The device takes the connection and never reads or answers: the REBOOT
-    // request is sent, and no reply is read. The sheet takes no command
-    // until it has ended.
-    ASSERT_EQ(m_sim.Control("fault /Reboot.cgi action=silent"), "OK");
+    // The device reads the REBOOT request and holds it, unanswered and not
+    // acted on, until the test lets it go. The channel reads no reply of a
+    // reboot: the exchange ends once the request is sent, with the device
+    // still holding it, so there is no wait of the exchange for the loop to
+    // turn through; the device shows that the one request came. Until the
+    // exchange has ended the sheet takes no command: its end reaches the UI
+    // thread only through the event loop, which has not turned since the press.
+    ASSERT_EQ(m_sim.Control("fault /Reboot.cgi " + Hold()), "OK");
+    const int rebootsBefore = std::stoi(m_sim.Control("reboots"));
     QTest::mouseClick(sheet->Button(8002), Qt::LeftButton);
-    const HoldSamples s =
-        SampleWhile([&] { return sheet->ExchangeBusy(); }, sheet, *m_window, m_frames, [] { return false; });
+    ASSERT_TRUE(sheet->ExchangeBusy());
+    EXPECT_FALSE(CommandsTaken(*sheet)) << "the sheet takes commands while the REBOOT exchange runs";
+    sheet->OnClickReboot(); // a second press while the exchange runs is not taken
     ASSERT_TRUE(WaitForSheetExchange(*sheet));
-    EXPECT_FALSE(s.commandsTaken) << "the sheet took commands while the exchange ran";
     EXPECT_TRUE(m_notifier.Shown().empty()); // sent: the channel reads no reply of a reboot
     EXPECT_EQ(m_window->SystemDialogOpen(), 1);
+    EXPECT_TRUE(CommandsTaken(*sheet)) << "the sheet takes no command after the REBOOT exchange";
+
+    // The device has the request and holds it (its thread may still be on
+    // its way from the read to the hold): the release lets exactly that one go.
+    std::string released;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            released = m_sim.Control("release");
+            return released != "OK 0";
+        },
+        kUntestedWaitMs))
+        << "the device never held a REBOOT request";
+    EXPECT_EQ(released, "OK 1");
+    const std::vector<std::string> targets = Targets();
+    EXPECT_EQ(std::count(targets.begin(), targets.end(), "/Reboot.cgi?Cookie=" + g_szSessionID.Get()), 1);
+    // Let go, the device acts on it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::stoi(m_sim.Control("reboots")) == rebootsBefore + 1; },
+                                kUntestedWaitMs));
+    ASSERT_EQ(m_sim.Control("clear /Reboot.cgi"), "OK");
+    EXPECT_TRUE(m_notifier.Shown().empty());
 
     // APPLY held by the device, then the setup command closes the sheet: the
     // exchange stops at its wait, the worker is joined and nothing is shown.

@@ -113,8 +113,6 @@ public:
     bool doublesFields = false;
 };
 
-constexpr uint32_t kWaitMs = 5000; // a wait that only a fault lets run out
-
 // A snapshot write held as a slow folder (a USB stick, a network share) holds
 // it: it waits until the test releases it, then writes the file whole. It
 // notes the frames the sink got meanwhile. Installed on `writer` while it
@@ -129,8 +127,8 @@ public:
                 ++m_iEntered;
                 m_presentedAtEntry = m_sink.presented.load();
                 m_changed.notify_all();
-                m_bReleasedInTime =
-                    m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return m_bReleased; });
+                m_bReleasedInTime = m_changed.wait_for(lock, std::chrono::milliseconds(kUntestedWaitMs),
+                                                       [this] { return m_bReleased; });
                 m_iFramesWhileHeld = m_sink.presented.load() - m_presentedAtEntry;
                 m_strBytes = file.bytes;
             }
@@ -148,7 +146,8 @@ public:
     bool WaitEntered()
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(kWaitMs), [this] { return m_iEntered > 0; });
+        return m_changed.wait_for(lock, std::chrono::milliseconds(kUntestedWaitMs),
+                                  [this] { return m_iEntered > 0; });
     }
     void Release()
     {
@@ -305,7 +304,7 @@ TEST_F(FrameDrawerTest, ASinkThatDoublesFieldsGetsThemUndoubled)
         }
     }
     EXPECT_EQ(App().m_wGrabHeight, 480);
-    EXPECT_TRUE(m_drawer.SnapshotWriter().WaitIdle(kWaitMs)); // before the folder goes
+    EXPECT_TRUE(m_drawer.SnapshotWriter().WaitIdle(kUntestedWaitMs)); // before the folder goes
 
     // An undoubled size and full screen: never a field.
     m_state.ShowPicture(RandomPicture(320, 240), 320, 240);
@@ -593,7 +592,7 @@ TEST_F(FrameDrawerTest, SnapshotOfThePictureAsDrawnOrOneFailureMessage)
     App().m_bSnapshotRequest = 1;
     Draw();
     EXPECT_EQ(App().m_bSnapshotRequest.load(), 0);
-    ASSERT_TRUE(m_drawer.SnapshotWriter().WaitIdle(kWaitMs));
+    ASSERT_TRUE(m_drawer.SnapshotWriter().WaitIdle(kUntestedWaitMs));
     const std::vector<std::filesystem::path> files = FilesIn(dir.Path());
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].extension(), ".jpg");
@@ -607,7 +606,7 @@ TEST_F(FrameDrawerTest, SnapshotOfThePictureAsDrawnOrOneFailureMessage)
     Draw();
     Draw();
     EXPECT_EQ(App().m_bSnapshotRequest.load(), 0);
-    ASSERT_TRUE(m_drawer.SnapshotWriter().WaitIdle(kWaitMs));
+    ASSERT_TRUE(m_drawer.SnapshotWriter().WaitIdle(kUntestedWaitMs));
     EXPECT_EQ(notifier.Shown(), std::vector<std::string>{"Snapshot is failed,please check snapshot path is valid."});
 }
 
@@ -630,7 +629,7 @@ TEST_F(FrameDrawerTest, ASnapshotWriteHeldByTheFolderDoesNotHoldTheLivePicture)
         Draw();
     EXPECT_TRUE(FilesIn(dir.Path()).empty()); // still held: no file, no temporary one
     held.Release();
-    ASSERT_TRUE(m_drawer.SnapshotWriter().WaitIdle(kWaitMs));
+    ASSERT_TRUE(m_drawer.SnapshotWriter().WaitIdle(kUntestedWaitMs));
 
     EXPECT_TRUE(held.ReleasedInTime()) << "the write was held until the fault wait ran out";
     EXPECT_EQ(held.FramesWhileHeld(), kFramesWhileHeld);
@@ -646,8 +645,9 @@ TEST_F(FrameDrawerTest, ASnapshotWriteHeldByTheFolderDoesNotHoldTheLivePicture)
 }
 
 // While one write is held, the writer queues a bounded number of snapshots and
-// drops the next with the failure message. A stop finishes the held write
-// whole and abandons the queued ones quietly: the folder holds the one file.
+// drops the next with a message of its own (the folder is not at fault). A
+// stop finishes the held write whole and abandons the queued ones quietly: the
+// folder holds the one file.
 TEST_F(FrameDrawerTest, SnapshotsBeyondTheQueueAreDroppedAndAStopAbandonsTheQueued)
 {
     RecordingNotifier notifier;
@@ -666,7 +666,8 @@ TEST_F(FrameDrawerTest, SnapshotsBeyondTheQueueAreDroppedAndAStopAbandonsTheQueu
         snapshot();
     EXPECT_TRUE(notifier.Shown().empty());
     snapshot();
-    EXPECT_EQ(notifier.Shown(), std::vector<std::string>{"Snapshot is failed,please check snapshot path is valid."});
+    EXPECT_EQ(notifier.Shown(),
+              std::vector<std::string>{"Snapshot is dropped, the earlier snapshots are still being written."});
     EXPECT_EQ(writer.Dropped(), 1u);
 
     writer.RequestStop();
