@@ -1,0 +1,110 @@
+// The client's windows as the X server shows them: run by ctest on a virtual X
+// display of the test's own (support/on_xvfb), with the xcb platform. Elsewhere
+// (the offscreen runs of this program) these tests are skipped.
+//
+// What the user sees is the root window's picture, not what a window would
+// draw if asked: a window drawn into its own buffer but never shown, or shown
+// and then painted over, is caught only by reading the screen back.
+#include "liveview/image_threads.h"
+#include "gui/main_window_session.h"
+
+#include "setup/system_dialog.h"
+#include "support/artifact_screenshot.h"
+#include "support/qt_app.h"
+#include "support/sheet_exchange_wait.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace vexlo;
+using namespace vexlo::test;
+
+namespace {
+
+constexpr int kFullScreen = 8201;
+constexpr int kSetup = 1006;
+
+bool OnXServer()
+{
+    return QGuiApplication::platformName() == QStringLiteral("xcb");
+}
+
+// The share of pixels of `window`'s area on the screen that match its own
+// rendering (within a small tolerance for the X server's colour round trip).
+double ScreenMatch(QWidget &window)
+{
+    QScreen *screen = window.screen();
+    const QImage own = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect area(window.mapToGlobal(QPoint(0, 0)), window.size());
+    const QImage shown = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != own.size() || own.isNull())
+        return 0.0;
+    qint64 same = 0;
+    for (int y = 0; y < own.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(own.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+        for (int x = 0; x < own.width(); ++x) {
+            if (std::abs(qRed(a[x]) - qRed(b[x])) <= 8 && std::abs(qGreen(a[x]) - qGreen(b[x])) <= 8 &&
+                std::abs(qBlue(a[x]) - qBlue(b[x])) <= 8)
+                ++same;
+        }
+    }
+    return double(same) / (double(own.width()) * own.height());
+}
+
+// Waits until the screen shows `window` as it draws itself, up to `timeoutMs`;
+// the last share seen.
+double WaitForScreenMatch(QWidget &window, int timeoutMs)
+{
+    double share = 0.0;
+    static_cast<void>(QTest::qWaitFor([&] { return (share = ScreenMatch(window)) > 0.97; }, timeoutMs));
+    return share;
+}
+
+class OnScreenSession : public MainWindowSession {
+protected:
+    std::vector<std::string> Device() const override { return {"--model", "K9P4"}; }
+    std::string Stream() const override { return "stream form=auto fps=25 res=0 mode=0 repeat=8"; }
+    void SetUp() override
+    {
+        if (!OnXServer())
+            GTEST_SKIP() << "runs on an X display of its own (ctest: OnScreen.gui)";
+        MainWindowSession::SetUp();
+    }
+};
+
+// The setup sheet opened over the main window after a round of full screen
+// stands on the screen as it draws itself, as one opened before any full screen.
+TEST_F(OnScreenSession, ASheetOpenedAfterFullScreenIsDrawnOnTheScreen)
+{
+    ASSERT_TRUE(Connect());
+    CVexloDlg &window = *m_window;
+    const QRect windowed = window.geometry();
+
+    window.OnCommand(kFullScreen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry() == window.WorkArea(); }, 30000));
+    ASSERT_TRUE(PictureRuns());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_FALSE(window.IsFullScreen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry().size() == windowed.size(); }, 30000));
+    ASSERT_TRUE(PictureRuns());
+
+    window.OnCommand(kSetup);
+    ASSERT_TRUE(WaitForSetupRead(window));
+    MySystemDialog *sheet = window.SystemDialog();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_TRUE(window.geometry().intersects(sheet->frameGeometry())) << "the sheet must stand over the window";
+    EXPECT_GT(WaitForScreenMatch(*sheet, 5000), 0.97);
+    SaveArtifactScreenshot(*sheet, "setup_sheet_after_full_screen_own.png");
+    const QRect area = sheet->frameGeometry().united(window.geometry());
+    sheet->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts/setup_sheet_after_full_screen.png"));
+}
+
+} // namespace
