@@ -301,6 +301,11 @@ void CVexloDlg::ApplyPanelPlan(const PanelPlan &plan, uint64_t sequence)
 {
     if (sequence < m_dwPanelPlanApplied)
         return; // a later call has been applied
+    // Full screen (also while its switch is pending) keeps the screen for the
+    // picture: the way back applies a plan of its own for the device that is
+    // current by then, which carries all that this one would do.
+    if (m_bFullScreen)
+        return;
     m_dwPanelPlanApplied = sequence;
     ApplyPanelFaces(plan);
     if (plan.fold)

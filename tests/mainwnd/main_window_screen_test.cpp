@@ -483,18 +483,23 @@ std::vector<KeyFaces> FacesOf(CVexloDlg &dlg)
 
 } // namespace
 
-// A device change that a worker queues just as full screen ends: the panel
-// after both is the new device's, as the device-change road alone leaves it,
-// its keys' faces and tool tips included.
-TEST_F(MainWindowScreen, ADeviceChangeQueuedAsFullScreenEndsStands)
+// A device change that a worker queues while full screen is on, arriving
+// there or just as full screen ends: full screen keeps the whole screen for
+// the picture, and the panel after both is the new device's, as the
+// device-change road alone leaves it, its keys' faces and tool tips included.
+TEST_F(MainWindowScreen, ADeviceChangeQueuedInFullScreenStandsWhenItEnds)
 {
     struct Case {
         uint8_t device;
         bool unfolded;
+        bool arrivesInFullScreen;
     };
-    const Case cases[] = {{kFourChannelDvr, true}, {kFourChannelDvr, false}, {0, false}, {0, true}};
+    const Case cases[] = {{kFourChannelDvr, true, false}, {kFourChannelDvr, false, false}, {0, false, false},
+                          {0, true, false},               {kFourChannelDvr, true, true},   {kFourChannelDvr, false, true},
+                          {0, false, true},               {0, true, true}};
     for (const Case &c : cases) {
-        SCOPED_TRACE("device type " + std::to_string(c.device) + (c.unfolded ? " unfolded" : " folded"));
+        SCOPED_TRACE("device type " + std::to_string(c.device) + (c.unfolded ? " unfolded" : " folded") +
+                     (c.arrivesInFullScreen ? ", arrives in full screen" : ", arrives as it ends"));
         // The device, and a PTZ camera on its bus that becomes current.
         auto setDevices = [&] {
             m_app.C_ControlD.Reset();
@@ -524,6 +529,15 @@ TEST_F(MainWindowScreen, ADeviceChangeQueuedAsFullScreenEndsStands)
             changeDevice();
             dlg.ChangeItemPositionForDeviceModified();
         }).join();
+        if (c.arrivesInFullScreen) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(dlg.geometry(), dlg.WorkArea());
+            EXPECT_TRUE(dlg.mask().isEmpty());
+            for (int i = 0; i < kPanelButtonCount; ++i)
+                EXPECT_TRUE(dlg.PanelButton(i).isHidden()) << "panel key " << i << " over the full-screen picture";
+            EXPECT_TRUE(dlg.FindControl(8192)->isHidden());
+            EXPECT_TRUE(dlg.FindControl(8193)->isHidden());
+        }
         dlg.OnFitScreen();
         ASSERT_FALSE(dlg.IsFullScreen());
         QCoreApplication::processEvents();
