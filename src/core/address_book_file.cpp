@@ -125,17 +125,24 @@ AddressBookLoad LoadAddressBookFile(const std::string &path)
     // Open for reading and writing, as the book is written back on close. Only
     // a missing file is created: O_EXCL never follows a link, so a link to a
     // missing file fails on the second plain open instead of making its target.
-    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    // O_NONBLOCK: whatever stands at the name, the open itself never waits (a
+    // device's open, a serial line's for its carrier; a pipe's for a writer).
+    constexpr int kOpen = O_RDWR | O_NONBLOCK | O_CLOEXEC;
+    UniqueFd fd(::open(path.c_str(), kOpen));
     if (!fd && errno == ENOENT) {
-        fd = UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        fd = UniqueFd(::open(path.c_str(), kOpen | O_CREAT | O_EXCL, 0600));
         if (!fd && errno == EEXIST)
-            fd = UniqueFd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+            fd = UniqueFd(::open(path.c_str(), kOpen));
     }
     struct stat st {};
     if (!fd || ::fstat(fd.Get(), &st) != 0)
         return fail(SystemReason(errno));
     if (!S_ISREG(st.st_mode))
         return fail("not a regular file");
+    // A regular file is read as any other: without O_NONBLOCK.
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return fail(SystemReason(errno));
     // A huge file is refused unread; the read's own bound holds for a file
     // that grows meanwhile.
     if (st.st_size > static_cast<off_t>(kAddressBookMaxBytes))

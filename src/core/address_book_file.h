@@ -67,7 +67,8 @@ struct AddressBookLoad {
 // Reads the book, creating an empty file (mode 0600: it names devices and users)
 // when there is none. A link to a missing file is not followed into a new file.
 // Only a regular file of at most kAddressBookMaxBytes is read, so a device or
-// a pipe in its place cannot hold up the caller.
+// a pipe in its place cannot hold up the caller: it is opened without waiting
+// and refused as "not a regular file" before anything reads it.
 AddressBookLoad LoadAddressBookFile(const std::string &path);
 // Replaces the whole file atomically: a failed write leaves the old book.
 FileResult SaveAddressBookFile(const std::string &path, const std::vector<IPRecord> &entries);

@@ -149,11 +149,29 @@ int IsDottedAddress(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c) || c == '.'; }) ? 2 : 1;
 }
 
-bool IsUsableDeviceAddress(std::string_view text)
+uint32_t TypedAddressValue(std::string_view text)
 {
-    int parts = 0;
-    bool nonZero = false;
-    for (;;) {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t dot = text.find('.');
+        const std::string_view part = text.substr(0, dot);
+        text = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+        int octet = part.empty() ? -1 : 0;
+        for (char c : part) {
+            if (!IsDigit(c) || octet > 255) {
+                octet = -1;
+                break;
+            }
+            octet = octet * 10 + (c - '0');
+        }
+        value = (value << 8) | static_cast<uint32_t>(octet >= 0 && octet <= 255 ? octet : 0);
+    }
+    return value;
+}
+
+bool IsCompleteAddress(std::string_view text)
+{
+    for (int parts = 1;; ++parts) {
         const size_t dot = text.find('.');
         const std::string_view part = text.substr(0, dot);
         if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), IsDigit))
@@ -161,13 +179,17 @@ bool IsUsableDeviceAddress(std::string_view text)
         int value = 0;
         for (char c : part)
             value = value * 10 + (c - '0');
-        if (value > 255 || ++parts > 4)
+        if (value > 255 || parts > 4)
             return false;
-        nonZero = nonZero || value != 0;
         if (dot == std::string_view::npos)
-            return parts == 4 && nonZero;
+            return parts == 4;
         text.remove_prefix(dot + 1);
     }
+}
+
+bool IsUsableDeviceAddress(std::string_view text)
+{
+    return IsCompleteAddress(text) && TypedAddressValue(text) != 0;
 }
 
 int DeviceAddressRefusal(std::string_view address, std::string_view netMask)

@@ -53,14 +53,23 @@ int StrEqual(std::string_view a, std::string_view b);
 // address; 1 otherwise: a host name.
 int IsDottedAddress(std::string_view text);
 
-// Whether `text` may be given to a device as its own address or net mask:
-// four numbers 0-255 of one to three digits separated by dots, not 0.0.0.0.
-// A blank or incomplete text does not name an address, and a device told that
-// its address or mask is 0.0.0.0 is out of reach until someone stands at it.
+// The number a typed dotted address stands for, first octet in the high byte,
+// as an address edit reads it: each of the first four parts is a number 0-255,
+// and a part that is missing, empty, not a number or above 255 reads as 0
+// ("192.168.1" is 192.168.1.0). Parts past the fourth are ignored.
+uint32_t TypedAddressValue(std::string_view text);
+// Whether `text` names an address whole: four numbers 0-255 of one to three
+// digits separated by dots (0.0.0.0 too).
+bool IsCompleteAddress(std::string_view text);
+// Whether `text` may be given to a device as its own address or net mask: a
+// complete address, not 0.0.0.0. A blank or incomplete text does not name an
+// address, and a device told that its address or mask is 0.0.0.0 is out of
+// reach until someone stands at it.
 bool IsUsableDeviceAddress(std::string_view text);
 // The texts that refuse them (text table ids).
 inline constexpr int kTextInvalidIpAddress = 4120; // "You should type a valid IP address"
 inline constexpr int kTextInvalidNetMask = 4121;   // "You should type a valid net mask"
+inline constexpr int kTextInvalidGateway = 4122;   // "You should type a valid gateway"
 // 0 when `address` and `netMask` may both be given to a device as its own,
 // else the text id that refuses the first that may not (address, then mask).
 int DeviceAddressRefusal(std::string_view address, std::string_view netMask);

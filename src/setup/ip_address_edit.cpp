@@ -1,7 +1,8 @@
 #include "setup/ip_address_edit.h"
 
+#include "core/helpers.h"
+
 #include <QRegularExpressionValidator>
-#include <QStringList>
 
 namespace vexlo {
 
@@ -14,14 +15,7 @@ IpAddressEdit::IpAddressEdit(QWidget *parent) : QLineEdit(parent)
 
 uint32_t IpAddressEdit::Value() const
 {
-    const QStringList parts = text().split(QLatin1Char('.'));
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        const int octet = i < parts.size() ? parts[i].toInt(&ok) : 0;
-        value = (value << 8) | static_cast<uint32_t>(ok && octet >= 0 && octet <= 255 ? octet : 0);
-    }
-    return value;
+    return TypedAddressValue(text().toStdString());
 }
 
 void IpAddressEdit::SetValue(uint32_t value)

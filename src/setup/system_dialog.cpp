@@ -228,7 +228,7 @@ int MySystemDialog::ApplyRefused()
         ddnsEnable = ddns.m_iDdnsEnabled;
     if (ApplyRefusedForPppoe(m_Context.session.Family(), ipType, ddnsEnable))
         return kTextPppoeNeedsDdns;
-    return network.AddressRefusal();
+    return network.AddressRefusal(m_Baseline);
 }
 
 namespace {

@@ -91,6 +91,11 @@ MotionEditorPlacement PlaceMotionEditor(int dialogWidth, PictureSize frame, floa
     const int buttonsLeft = placement.view.x + kMotionViewWidth * 65 / 64;
     placement.selectAll = {buttonsLeft, placement.view.y + frame.height / 8, scaled(65), scaled(60)};
     placement.clearAll = {buttonsLeft, placement.view.y + frame.height * 5 / 8, scaled(65), scaled(60)};
+    // Half the expected picture's height apart, keys taller than that (a short
+    // picture, a large scale) would stand on each other: CLEAR ALL then
+    // starts where SELECT ALL ends.
+    placement.clearAll.top =
+        std::max(placement.clearAll.top, placement.selectAll.top + placement.selectAll.height);
     return placement;
 }
 

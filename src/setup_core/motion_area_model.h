@@ -97,7 +97,9 @@ private:
 // centred across the dialog, 60 x scale from the top (the view itself is not
 // scaled); SELECT ALL and CLEAR ALL stand a 64th of the view's width to its
 // right, an eighth and five eighths of the expected picture's height down,
-// 65 x 60 each times the scale.
+// 65 x 60 each times the scale. Where that would put CLEAR ALL on SELECT ALL
+// (keys taller than half the expected picture), CLEAR ALL stands right under
+// SELECT ALL.
 struct MotionRect {
     int left = 0;
     int top = 0;

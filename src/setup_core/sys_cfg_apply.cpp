@@ -631,11 +631,24 @@ bool ApplyRefusedForPppoe(ModelFamily family, uint8_t ipType, int32_t ddnsEnable
     return family != ModelFamily::D && ipType == 1 && ddnsEnable == 0;
 }
 
-int NetworkAddressRefusal(ModelFamily family, uint8_t ipType, std::string_view serverIp, std::string_view netMask)
+int NetworkAddressRefusal(ModelFamily family, uint8_t ipType, const NetworkAddressTexts &typed,
+                          const NetworkPageValues &stored)
 {
     if (family == ModelFamily::D || ipType != 0)
         return 0;
-    return DeviceAddressRefusal(serverIp, netMask);
+    // PlanNetworkIp's rule: a changed address is written; a new IP type sends
+    // the section, whose addresses then become the device's own.
+    const bool typeChanged = ipType != stored.ipType;
+    const auto sent = [typeChanged](std::string_view text, uint32_t was) {
+        return typeChanged || TypedAddressValue(text) != was;
+    };
+    if (sent(typed.serverIp, stored.ipAddress) && !IsUsableDeviceAddress(typed.serverIp))
+        return kTextInvalidIpAddress;
+    if (sent(typed.gateway, stored.gateway) && !typed.gateway.empty() && !IsCompleteAddress(typed.gateway))
+        return kTextInvalidGateway;
+    if (sent(typed.netMask, stored.netMask) && !IsUsableDeviceAddress(typed.netMask))
+        return kTextInvalidNetMask;
+    return 0;
 }
 
 } // namespace vexlo

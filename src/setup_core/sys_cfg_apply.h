@@ -282,12 +282,26 @@ MailPageValues MailValuesOf(const SheetBaseline &baseline);
 // not run (family D) it refuses nothing.
 bool ApplyRefusedForPppoe(ModelFamily family, uint8_t ipType, int32_t ddnsEnable);
 
-// The Network page's addresses as typed, checked when the page is left and
-// before APPLY sends anything: with Static IP (0) the server IP and net mask
-// become the device's own, so a blank, incomplete or 0.0.0.0 one is refused
-// (DeviceAddressRefusal: 0, or the text id of the message). The gateway may be
-// 0.0.0.0 (no gateway). PPPOE and DHCP, whose address group is disabled, and
-// family D, which has no Network sender, refuse nothing.
-int NetworkAddressRefusal(ModelFamily family, uint8_t ipType, std::string_view serverIp, std::string_view netMask);
+// The Network page's three address edits as typed.
+struct NetworkAddressTexts {
+    std::string_view serverIp;
+    std::string_view gateway;
+    std::string_view netMask;
+};
+
+// The Network page's addresses, checked when the page is left and before APPLY
+// sends anything. Only what the sender would give the device is checked: with
+// Static IP (0) an address goes out when what it reads as (TypedAddressValue)
+// differs from `stored` (NetworkValuesOf the sheet's baseline), and all three
+// when the IP type becomes Static IP. A server IP or net mask sent blank,
+// incomplete or 0.0.0.0 is refused (the device would be out of reach); a
+// gateway sent incomplete or with a part above 255 too, while a blank one
+// (no gateway, 0.0.0.0) goes out. A stored address that is not sent is not
+// checked: the device has it already. 0, or the text id of the message for the
+// first refused in the page's order (server IP, gateway, net mask). PPPOE and
+// DHCP, whose address group is disabled, and family D, which has no Network
+// sender, refuse nothing.
+int NetworkAddressRefusal(ModelFamily family, uint8_t ipType, const NetworkAddressTexts &typed,
+                          const NetworkPageValues &stored);
 
 } // namespace vexlo

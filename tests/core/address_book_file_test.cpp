@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vexlo;
 
@@ -126,11 +128,24 @@ TEST_F(AddressBookFileTest, OnlyARegularFileUpToTheLimitIsRead)
         ASSERT_EQ(::truncate(m_path.c_str(), c.size), 0);
         EXPECT_EQ(LoadAddressBookFile(m_path).reason, c.reason);
     }
+}
 
-    // A pipe would never end a read.
-    ASSERT_EQ(::unlink(m_path.c_str()), 0);
+// A pipe (or a device) at the book's name is refused before anything reads or
+// waits on it: no writer ever comes. The load runs in a child that an alarm
+// ends, so a load that waits fails here instead of holding up the tests.
+TEST_F(AddressBookFileTest, APipeAtTheBooksNameIsRefusedWithoutWaiting)
+{
     ASSERT_EQ(::mkfifo(m_path.c_str(), 0600), 0);
-    EXPECT_EQ(LoadAddressBookFile(m_path).reason, "not a regular file");
+    EXPECT_EXIT(
+        {
+            ::alarm(60);
+            const AddressBookLoad load = LoadAddressBookFile(m_path);
+            std::_Exit(load.reason == "not a regular file" && load.entries.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    struct stat st {};
+    ASSERT_EQ(::lstat(m_path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)); // left as it is
 }
 
 TEST_F(AddressBookFileTest, FailingWriteKeepsTheOldBook)

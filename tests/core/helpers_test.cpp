@@ -129,19 +129,43 @@ TEST(Helpers, StrEqualAndIsDottedAddress)
 }
 
 // What a device may be told is its own address or mask: the typed forms of an
-// address edit, and none that is blank, cut short, out of range or 0.0.0.0.
+// address edit, and none that is blank, cut short, out of range or 0.0.0.0. A
+// complete address may be 0.0.0.0 (a gateway: none). What each reads as is
+// what an address edit sends: a missing, empty or too large part is 0.
 TEST(Helpers, IsUsableDeviceAddress)
 {
     struct Case {
         const char *text;
+        bool complete;
         bool usable;
-    } cases[] = {{"192.168.1.10", true}, {"255.255.255.0", true}, {"10.0.0.0", true}, {"0.0.0.1", true},
-        {"010.001.0.7", true}, {"", false}, {"...", false}, {"192.168.1", false}, {"192.168.1.", false},
-        {"192..1.10", false}, {"0.0.0.0", false}, {"000.0.00.0", false}, {"10.0.0.256", false},
-        {"10.0.0.1000", false}, {"1.2.3.4.5", false}, {"1.2.3.4.", false}, {" 1.2.3.4", false}, {"1.2.3.a", false}};
+        uint32_t value;
+    } cases[] = {
+        {"192.168.1.10", true, true, 0xC0A8010A},
+        {"255.255.255.0", true, true, 0xFFFFFF00},
+        {"10.0.0.0", true, true, 0x0A000000},
+        {"0.0.0.1", true, true, 1},
+        {"010.001.0.7", true, true, 0x0A010007},
+        {"", false, false, 0},
+        {"...", false, false, 0},
+        {"192.168.1", false, false, 0xC0A80100},
+        {"192.168.1.", false, false, 0xC0A80100},
+        {"192..1.10", false, false, 0xC000010A},
+        {"0.0.0.0", true, false, 0},
+        {"000.0.00.0", true, false, 0},
+        {"10.0.0.256", false, false, 0x0A000000},
+        {"10.0.300.1", false, false, 0x0A000001},
+        {"10.0.0.1000", false, false, 0x0A000000},
+        {"1.2.3.4.5", false, false, 0x01020304},
+        {"1.2.3.4.", false, false, 0x01020304},
+        {" 1.2.3.4", false, false, 0x00020304},
+        {"1.2.3.a", false, false, 0x01020300},
+        {"99999999999.1.1.1", false, false, 0x00010101},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
+        EXPECT_EQ(IsCompleteAddress(c.text), c.complete);
         EXPECT_EQ(IsUsableDeviceAddress(c.text), c.usable);
+        EXPECT_EQ(TypedAddressValue(c.text), c.value);
     }
 }
 

@@ -191,6 +191,9 @@ TEST_F(NetworkDdnsApplyTest, NetworkChangesSendTheirSectionsInOrderWithTheExactB
         {"gateway 0.0.0.0 (no gateway) on B", "K3T1", "1060",
          [](NetworkConfigPage &p) { Type(Control<IpAddressEdit>(p, "Gateway"), QStringLiteral("0.0.0.0")); }, {ip},
          [](SysCfgCopies &s) { std::fill_n(s.m_SysCfgIP.begin() + 12, 4, 0); }, std::nullopt, std::nullopt},
+        {"gateway cleared: no gateway, as 0.0.0.0", "K3T1", "1060",
+         [](NetworkConfigPage &p) { Type(Control<IpAddressEdit>(p, "Gateway"), QString()); }, {ip},
+         [](SysCfgCopies &s) { std::fill_n(s.m_SysCfgIP.begin() + 12, 4, 0); }, std::nullopt, std::nullopt},
         {"server IP cleared, then DHCP: the address group is not the device's own", "K3T1", "1060",
          [](NetworkConfigPage &p) {
              Type(Control<IpAddressEdit>(p, "ServerIp"), QString());
@@ -398,35 +401,66 @@ TEST_F(NetworkDdnsApplyTest, PppoeWithoutDdnsIsRefusedExceptWhereTheNetworkSende
     EXPECT_FALSE(ApplyRefusedForPppoe(ModelFamily::D, 1, 0));
 }
 
-// With Static IP the server IP and net mask become the device's own: one that
-// is blank, cut short or 0.0.0.0 would put the device out of reach. It is
-// refused as an empty web port is: leaving the page and APPLY show the message,
-// the page and the sheet stay, nothing goes to the device and the session stays
-// where it is.
+// With Static IP the server IP, gateway and net mask the page sends become the
+// device's own: a server IP or mask that is blank, cut short or 0.0.0.0 would
+// put the device out of reach, and a gateway cut short or with a part above
+// 255 would go out as another address. It is refused as an empty web port is:
+// leaving the page and APPLY show the message, the page and the sheet stay,
+// nothing goes to the device and the session stays where it is.
 TEST_F(NetworkDdnsApplyTest, AStaticAddressOrMaskTheDeviceCannotBeGivenIsRefused)
 {
-    struct Case {
-        const char *control;
-        const char *typed;
-        const char *message;
-    } cases[] = {
-        {"ServerIp", "", "You should type a valid IP address"},
-        {"ServerIp", "192.168.1", "You should type a valid IP address"},
-        {"ServerIp", "0.0.0.0", "You should type a valid IP address"},
-        {"NetMask", "0.0.0.0", "You should type a valid net mask"},
-        {"NetMask", "", "You should type a valid net mask"},
+    const char *const address = "You should type a valid IP address";
+    const char *const mask = "You should type a valid net mask";
+    const char *const gateway = "You should type a valid gateway";
+    const auto typed = [](const char *control, const char *text) {
+        return [control, text](NetworkConfigPage &p) {
+            Type(Control<IpAddressEdit>(p, control), QString::fromLatin1(text));
+        };
     };
-    const SysCfgCopies stored = m_Sections;
+    struct Case {
+        const char *name;
+        std::function<void(SysCfgIP &)> store; // the stored section, before the sheet opens
+        std::function<void(NetworkConfigPage &)> edit;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"server IP blank", nullptr, typed("ServerIp", ""), address},
+        {"server IP cut short", nullptr, typed("ServerIp", "192.168.1"), address},
+        {"server IP 0.0.0.0", nullptr, typed("ServerIp", "0.0.0.0"), address},
+        {"net mask 0.0.0.0", nullptr, typed("NetMask", "0.0.0.0"), mask},
+        {"net mask blank", nullptr, typed("NetMask", ""), mask},
+        {"gateway cut short", nullptr, typed("Gateway", "192.168.1"), gateway},
+        {"gateway with a part above 255", nullptr, typed("Gateway", "192.168.1.300"), gateway},
+        {"gateway with an empty part", nullptr, typed("Gateway", "192.168..1"), gateway},
+        // The address the device had no use for under DHCP becomes its own.
+        {"DHCP with no address stored, then Static IP",
+         [](SysCfgIP &ip) {
+             ip.ipType = 2;
+             ip.address = {0, 0, 0, 0};
+         },
+         [](NetworkConfigPage &p) {
+             QTest::mouseClick(Control<QRadioButton>(p, "StaticIp"), Qt::LeftButton);
+         },
+         address},
+    };
+    const SysCfgCopies base = m_Sections;
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.control) + " \"" + c.typed + "\"");
+        SCOPED_TRACE(c.name);
         m_Notifier.Clear();
         m_Exchange.m_Sent.clear();
         m_Exchange.m_MovedAddress.reset();
         g_PendingNetworkChange.Clear();
+        m_Sections = base;
+        if (c.store) {
+            SysCfgIP ip = SysCfgIP::Unpack(m_Sections.m_SysCfgIP);
+            c.store(ip);
+            m_Sections.m_SysCfgIP = ip.Pack();
+        }
+        const SysCfgCopies stored = m_Sections;
         auto sheet = Open("K3T1");
         NetworkConfigPage &page = Network(*sheet);
         ASSERT_EQ(sheet->ActivePage(), &page);
-        Type(Control<IpAddressEdit>(page, c.control), QString::fromLatin1(c.typed));
+        c.edit(page);
 
         EXPECT_FALSE(sheet->SetActivePage(sheet->Page(SetupPage::Ddns)));
         Apply(*sheet);
@@ -439,6 +473,7 @@ TEST_F(NetworkDdnsApplyTest, AStaticAddressOrMaskTheDeviceCannotBeGivenIsRefused
         EXPECT_FALSE(m_Exchange.m_MovedAddress);
         EXPECT_FALSE(g_PendingNetworkChange.Address());
     }
+    m_Sections = base;
     // The same page put right goes out.
     auto sheet = Open("K3T1");
     Type(Control<IpAddressEdit>(Network(*sheet), "NetMask"), QStringLiteral("0.0.0.0"));
@@ -450,6 +485,70 @@ TEST_F(NetworkDdnsApplyTest, AStaticAddressOrMaskTheDeviceCannotBeGivenIsRefused
     EXPECT_EQ(m_Exchange.Targets(), std::vector<std::string>{"/SetSysCfg.cgi?Option=IP&Cookie=S1D"});
     EXPECT_TRUE(m_Notifier.Shown().empty());
     EXPECT_EQ(m_Open, 0);
+}
+
+// Only what the page sends is checked: it sends an address only when it
+// differs from the stored one (or the type becomes Static IP). A stored
+// address or mask the device already has, however it reads, neither holds the
+// user on the page nor stops APPLY of the page's other values or other pages.
+TEST_F(NetworkDdnsApplyTest, AStoredAddressThePageDoesNotSendIsNotRefused)
+{
+    const std::string ip = "/SetSysCfg.cgi?Option=IP&Cookie=S1D";
+    const std::string smtp = "/SetSysCfg.cgi?Option=SMTP&Cookie=S1D";
+    struct Case {
+        const char *name;
+        std::function<void(SysCfgIP &)> store;
+        std::function<void(MySystemDialog &)> edit;
+        std::vector<std::string> targets;
+        std::function<void(SysCfgIP &)> sentIp; // the IP section sent: the stored one with this changed
+    };
+    const Case cases[] = {
+        {"address 0.0.0.0 stored, the web port changed",
+         [](SysCfgIP &s) { s.address = {0, 0, 0, 0}; },
+         [](MySystemDialog &sheet) {
+             Type(Control<QLineEdit>(Network(sheet), "WebPort"), QStringLiteral("8080"));
+         },
+         {ip}, [](SysCfgIP &s) { s.webPort = 8080; }},
+        {"mask 0.0.0.0 stored, the DDNS domain changed",
+         [](SysCfgIP &s) { s.mask = {0, 0, 0, 0}; },
+         [](MySystemDialog &sheet) {
+             CDNSPage &ddns = Ddns(sheet);
+             ASSERT_TRUE(ddns.WindowExists()); // the Network page was left
+             Type(Control<QLineEdit>(ddns, "Domain"), QStringLiteral("new.example.org"));
+         },
+         {smtp}, nullptr},
+        {"address and mask 0.0.0.0 stored, nothing changed",
+         [](SysCfgIP &s) { s.address = s.mask = {0, 0, 0, 0}; },
+         [](MySystemDialog &sheet) { Ddns(sheet); }, {}, nullptr},
+        {"address 0.0.0.0 stored, the server IP cleared: it reads as the stored one",
+         [](SysCfgIP &s) { s.address = {0, 0, 0, 0}; },
+         [](MySystemDialog &sheet) { Type(Control<IpAddressEdit>(Network(sheet), "ServerIp"), QString()); },
+         {}, nullptr},
+    };
+    const SysCfgCopies base = m_Sections;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Notifier.Clear();
+        m_Exchange.m_Sent.clear();
+        m_Sections = base;
+        SysCfgIP stored = SysCfgIP::Unpack(m_Sections.m_SysCfgIP);
+        c.store(stored);
+        m_Sections.m_SysCfgIP = stored.Pack();
+        auto sheet = Open("K3T1");
+        c.edit(*sheet);
+        EXPECT_TRUE(sheet->SetActivePage(sheet->Page(SetupPage::Ddns)));
+        EXPECT_TRUE(sheet->SetActivePage(sheet->Page(SetupPage::Network)));
+        Apply(*sheet);
+        EXPECT_TRUE(m_Notifier.Shown().empty());
+        EXPECT_EQ(m_Open, 0); // the window ended
+        EXPECT_EQ(m_Exchange.Targets(), c.targets);
+        if (c.sentIp && !m_Exchange.m_Sent.empty()) {
+            SysCfgIP sent = stored;
+            c.sentIp(sent);
+            EXPECT_EQ(m_Exchange.m_Sent[0].body, Bytes(sent.Pack()));
+        }
+    }
+    m_Sections = base;
 }
 
 TEST_F(NetworkDdnsApplyTest, ScreenshotsOfTheNetworkAndDdnsPages)

@@ -152,6 +152,12 @@ TEST(MotionAreaGrid, SetupCentresTheExpectedPictureAndPutsTheButtonsBesideIt)
          {{176, 144}, {103, 60}, {428, 78, 65, 60}, {428, 150, 65, 60}}},
         {"scale 1.5", 0, {640, 456}, 790, 1.5f,
          {{320, 228}, {235, 90}, {560, 118, 97, 90}, {560, 232, 97, 90}}},
+        // Keys taller than half the expected picture: CLEAR ALL stands right
+        // under SELECT ALL instead of on it.
+        {"352 x 288 at 1.25", 0, {352, 288}, 658, 1.25f,
+         {{320, 144}, {169, 75}, {494, 93, 81, 75}, {494, 168, 81, 75}}},
+        {"352 x 240 at 1.5", 1, {352, 240}, 790, 1.5f,
+         {{320, 120}, {235, 90}, {560, 105, 97, 90}, {560, 195, 97, 90}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,16 +173,19 @@ TEST(MotionAreaGrid, SetupCentresTheExpectedPictureAndPutsTheButtonsBesideIt)
 TEST(MotionAreaGrid, TheButtonsNeverCoverTheViewAndStayInTheDialog)
 {
     // The view is drawn 320 wide whatever the picture's width, so every cell
-    // column must stay free of the buttons.
+    // column must stay free of the buttons; and the two keys, 60 x scale high,
+    // must not stand on each other where the expected picture is short
+    // (352 x 288 halved to 144 at 1.25, 352 x 240 halved to 120 at 1.5).
     struct Scale {
         float scale;
-        int dialogWidth;
+        int dialogWidth; // 301 dialog units at the scale
     };
-    for (const Scale s : {Scale{1.0f, 527}, Scale{1.5f, 790}, Scale{2.0f, 1054}})
+    for (const Scale s : {Scale{1.0f, 527}, Scale{1.25f, 658}, Scale{1.5f, 790}, Scale{1.75f, 922},
+                          Scale{2.0f, 1054}, Scale{2.5f, 1317}, Scale{3.0f, 1580}})
         for (const uint8_t mode : {uint8_t{0}, uint8_t{1}})
-            for (const PictureSize drawn : {PictureSize{176, 144}, PictureSize{176, 120}, PictureSize{320, 240},
-                                            PictureSize{352, 240}, PictureSize{352, 288}, PictureSize{704, 480},
-                                            PictureSize{704, 576}}) {
+            for (const PictureSize drawn :
+                 {PictureSize{0, 0}, PictureSize{176, 144}, PictureSize{176, 120}, PictureSize{320, 240},
+                  PictureSize{352, 240}, PictureSize{352, 288}, PictureSize{704, 480}, PictureSize{704, 576}}) {
                 SCOPED_TRACE(testing::Message() << drawn.width << " x " << drawn.height << ", mode "
                                                 << int{mode} << ", scale " << s.scale);
                 const MotionGridGeometry grid = MotionGridFor(mode);
@@ -188,6 +197,11 @@ TEST(MotionAreaGrid, TheButtonsNeverCoverTheViewAndStayInTheDialog)
                     EXPECT_GE(key.left, view.left + view.width) << "key at x " << key.left;
                     EXPECT_LE(key.left + key.width, s.dialogWidth) << "key at x " << key.left;
                 }
+                const MotionRect &a = p.selectAll, &b = p.clearAll;
+                const bool overlap = a.left < b.left + b.width && b.left < a.left + a.width &&
+                                     a.top < b.top + b.height && b.top < a.top + a.height;
+                EXPECT_FALSE(overlap) << "SELECT ALL at y " << a.top << ", CLEAR ALL at y " << b.top << ", "
+                                      << a.height << " high";
             }
 }
 

@@ -480,39 +480,79 @@ TEST(NetworkSender, AddressPortTypeAndBitRate)
     }
 }
 
-// Static IP gives the device the typed server IP and mask as its own: one it
-// cannot be reached at is refused. The gateway is not checked (0.0.0.0: no
-// gateway); PPPOE, DHCP and family D are not refused for the address group.
+// Static IP gives the device the typed addresses the page sends as its own: a
+// server IP or mask it cannot be reached at is refused, and a gateway that is
+// not a whole address (blank or 0.0.0.0: no gateway). Only what differs from
+// the stored values is sent, or all of them when the type becomes Static IP;
+// a stored address that is not sent is not checked. PPPOE, DHCP and family D
+// are not refused for the address group.
 TEST(NetworkSender, AddressRefusal)
 {
     const int ip = kTextInvalidIpAddress;
     const int mask = kTextInvalidNetMask;
+    const int gw = kTextInvalidGateway;
+    enum class Stored { Set, Zeros, DhcpZeros };
     struct Case {
         const char *name;
         ModelFamily family;
         uint8_t ipType;
         const char *serverIp;
+        const char *gateway;
         const char *netMask;
+        Stored stored; // Set: static 192.168.1.20, gateway .1, mask 255.255.255.0
         int refusal;
     } cases[] = {
-        {"valid", ModelFamily::B, 0, "192.168.1.20", "255.255.255.0", 0},
-        {"blank server IP", ModelFamily::B, 0, "", "255.255.255.0", ip},
-        {"incomplete server IP", ModelFamily::A, 0, "192.168.1", "255.255.255.0", ip},
-        {"server IP 0.0.0.0", ModelFamily::C, 0, "0.0.0.0", "255.255.255.0", ip},
-        {"net mask 0.0.0.0", ModelFamily::B, 0, "192.168.1.20", "0.0.0.0", mask},
-        {"blank net mask", ModelFamily::B, 0, "192.168.1.20", "", mask},
-        {"both: the server IP first", ModelFamily::B, 0, "0.0.0.0", "0.0.0.0", ip},
-        {"PPPOE", ModelFamily::B, 1, "", "0.0.0.0", 0},
-        {"DHCP", ModelFamily::A, 2, "0.0.0.0", "", 0},
-        {"a stored type shown as PPPOE", ModelFamily::C, 5, "", "", 0},
-        {"family D", ModelFamily::D, 0, "", "", 0},
+        {"unchanged", ModelFamily::B, 0, "192.168.1.20", "192.168.1.1", "255.255.255.0", Stored::Set, 0},
+        {"all changed", ModelFamily::B, 0, "10.0.0.7", "10.0.0.1", "255.0.0.0", Stored::Set, 0},
+        {"blank server IP", ModelFamily::B, 0, "", "192.168.1.1", "255.255.255.0", Stored::Set, ip},
+        {"incomplete server IP", ModelFamily::A, 0, "192.168.1", "192.168.1.1", "255.255.255.0", Stored::Set,
+         ip},
+        {"server IP 0.0.0.0", ModelFamily::C, 0, "0.0.0.0", "192.168.1.1", "255.255.255.0", Stored::Set, ip},
+        {"net mask 0.0.0.0", ModelFamily::B, 0, "192.168.1.20", "192.168.1.1", "0.0.0.0", Stored::Set, mask},
+        {"blank net mask", ModelFamily::B, 0, "192.168.1.20", "192.168.1.1", "", Stored::Set, mask},
+        {"both: the server IP first", ModelFamily::B, 0, "0.0.0.0", "192.168.1.1", "0.0.0.0", Stored::Set,
+         ip},
+        {"blank gateway: none", ModelFamily::B, 0, "192.168.1.20", "", "255.255.255.0", Stored::Set, 0},
+        {"gateway 0.0.0.0: none", ModelFamily::A, 0, "192.168.1.20", "0.0.0.0", "255.255.255.0", Stored::Set,
+         0},
+        {"gateway cut short", ModelFamily::B, 0, "192.168.1.20", "192.168.1", "255.255.255.0", Stored::Set,
+         gw},
+        {"gateway part above 255", ModelFamily::C, 0, "192.168.1.20", "192.168.1.300", "255.255.255.0",
+         Stored::Set, gw},
+        {"gateway before the mask", ModelFamily::B, 0, "192.168.1.20", "192.168..1", "", Stored::Set, gw},
+        {"stored 0.0.0.0 left as it is", ModelFamily::B, 0, "0.0.0.0", "0.0.0.0", "0.0.0.0", Stored::Zeros,
+         0},
+        {"stored 0.0.0.0, blank reads as it", ModelFamily::A, 0, "", "", "", Stored::Zeros, 0},
+        {"stored mask 0.0.0.0 not sent with a new address", ModelFamily::B, 0, "10.0.0.7", "0.0.0.0",
+         "0.0.0.0", Stored::Zeros, 0},
+        {"stored address 0.0.0.0 not sent with a new mask", ModelFamily::B, 0, "0.0.0.0", "0.0.0.0",
+         "255.255.0.0", Stored::Zeros, 0},
+        {"from DHCP to Static IP: the stored 0.0.0.0 becomes the device's own", ModelFamily::B, 0, "0.0.0.0",
+         "0.0.0.0", "255.255.255.0", Stored::DhcpZeros, ip},
+        {"from DHCP to Static IP: the stored mask too", ModelFamily::C, 0, "10.0.0.7", "0.0.0.0", "0.0.0.0",
+         Stored::DhcpZeros, mask},
+        {"from DHCP to Static IP with a usable address and mask", ModelFamily::B, 0, "10.0.0.7", "0.0.0.0",
+         "255.0.0.0", Stored::DhcpZeros, 0},
+        {"PPPOE", ModelFamily::B, 1, "", "1.2", "0.0.0.0", Stored::Set, 0},
+        {"DHCP", ModelFamily::A, 2, "0.0.0.0", "1.2", "", Stored::Set, 0},
+        {"a stored type shown as PPPOE", ModelFamily::C, 5, "", "", "", Stored::Set, 0},
+        {"family D", ModelFamily::D, 0, "", "1.2", "", Stored::Set, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(NetworkAddressRefusal(c.family, c.ipType, c.serverIp, c.netMask), c.refusal);
+        NetworkPageValues stored;
+        if (c.stored == Stored::Set) {
+            stored.ipAddress = 0xC0A80114;
+            stored.gateway = 0xC0A80101;
+            stored.netMask = 0xFFFFFF00;
+        }
+        stored.ipType = c.stored == Stored::DhcpZeros ? 2 : 0;
+        const NetworkAddressTexts typed{c.serverIp, c.gateway, c.netMask};
+        EXPECT_EQ(NetworkAddressRefusal(c.family, c.ipType, typed, stored), c.refusal);
     }
     EXPECT_EQ(LoadText(ip), "You should type a valid IP address");
     EXPECT_EQ(LoadText(mask), "You should type a valid net mask");
+    EXPECT_EQ(LoadText(gw), "You should type a valid gateway");
 }
 
 TEST(PageSenders, AlarmFtpSntpWriteOnlyWhatChanged)

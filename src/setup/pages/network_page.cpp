@@ -207,12 +207,15 @@ void NetworkConfigPage::OnChangePppoeText(QLineEdit *edit)
     edit->setCursorPosition(limit);
 }
 
-int NetworkConfigPage::AddressRefusal() const
+int NetworkConfigPage::AddressRefusal(const SheetBaseline &baseline) const
 {
     if (!WindowExists() || !m_pServerIp)
         return 0;
-    return NetworkAddressRefusal(Context().session.Family(), m_byIpType, m_pServerIp->text().toStdString(),
-                                 m_pNetMask->text().toStdString());
+    const std::string serverIp = m_pServerIp->text().toStdString();
+    const std::string gateway = m_pGateway->text().toStdString();
+    const std::string netMask = m_pNetMask->text().toStdString();
+    return NetworkAddressRefusal(Context().session.Family(), m_byIpType, {serverIp, gateway, netMask},
+                                 NetworkValuesOf(baseline));
 }
 
 bool NetworkConfigPage::OnKillActive()
@@ -221,7 +224,10 @@ bool NetworkConfigPage::OnKillActive()
         ShowText(kTextTypePort);
         return false;
     }
-    if (const int refusal = AddressRefusal(); refusal != 0) {
+    // Compared with the baseline the page's step compares with: the sheet's.
+    const auto *sheet = dynamic_cast<const SheetApply *>(Sheet());
+    const int refusal = sheet ? AddressRefusal(sheet->Baseline()) : AddressRefusal(PageBaseline(Context()));
+    if (refusal != 0) {
         ShowText(refusal);
         return false;
     }

@@ -38,10 +38,11 @@ public:
     uint32_t Gateway() const;
     uint32_t NetMask() const;
 
-    // 0 when the server IP and net mask shown may go to the device, else the
-    // text id of the message that refuses them (NetworkAddressRefusal); 0
-    // without a window.
-    int AddressRefusal() const;
+    // 0 when the addresses shown may go to the device, else the text id of the
+    // message that refuses them (NetworkAddressRefusal): only those that the
+    // page's step would send, compared with `baseline` as the step compares.
+    // 0 without a window.
+    int AddressRefusal(const SheetBaseline &baseline) const;
 
     void OnClickStaticIp();
     void OnClickPppoe();
