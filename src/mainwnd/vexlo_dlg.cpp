@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace vexlo {
@@ -504,6 +505,12 @@ void CVexloDlg::OnSysCommand(uint32_t id)
 
 bool CVexloDlg::event(QEvent *event)
 {
+    // In full screen the whole screen is the picture: the window's own tip
+    // (its title) does not show over it.
+    if (event->type() == QEvent::ToolTip && m_bFullScreen) {
+        QToolTip::hideText();
+        return true;
+    }
     if (event->type() >= QEvent::User && event->type() <= QEvent::MaxUser) {
         HandOverAcquire(event); // a private message posted from a worker (PostPrivateMessage)
         if (auto *message = dynamic_cast<PrivMsgEvent *>(event)) {

@@ -23,6 +23,7 @@
 #include <QMoveEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -91,6 +92,9 @@ void CVexloDlg::ShowFullScreenWindow()
 {
     if (!m_bFullScreen)
         return; // left again before the switch arrived
+    // A tip shown over the window (that of the key just pressed, say) would
+    // stand over the picture.
+    QToolTip::hideText();
     clearMask();
     setGeometry(WorkArea());
     raise();
@@ -120,6 +124,9 @@ void CVexloDlg::LeaveFullScreen()
 {
     AppState &app = *g_lpApp;
     m_bFullScreen = false;
+    // A tip shown over the full-screen picture would outlive it where the
+    // window no longer is.
+    QToolTip::hideText();
     for (int k = 0; k < 3; ++k)
         m_TitleButtons[k].show();
     ChannelBar().Show(0);

@@ -18,7 +18,9 @@
 #include "support/time_scale.h"
 #include "ui/skin_manifest.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -282,6 +284,42 @@ TEST_F(MainWindowScreen, FullScreenCoversTheWorkAreaAndComesBack)
     EXPECT_FALSE(dlg.IsFullScreen());
     QCoreApplication::processEvents();
     EXPECT_EQ(dlg.geometry(), Centred(row.rcWindow));
+}
+
+// The window's own tip (its title) where the pointer rests: not over the
+// full-screen picture, and a tip that stands when full screen starts or ends
+// goes with the switch, whichever road ends it.
+TEST_F(MainWindowScreen, NoTipStandsOverFullScreenOrOutlivesIt)
+{
+    CVexloDlg &dlg = Build(0, false);
+    dlg.setToolTip(QStringLiteral("Ostrevane : 1.0.6.6"));
+    auto rest = [&](QPoint at) {
+        QHelpEvent help(QEvent::ToolTip, at, dlg.mapToGlobal(at));
+        QApplication::sendEvent(&dlg, &help);
+        QCoreApplication::processEvents();
+    };
+    // A tip goes a moment after it is told to (Qt's own short delay).
+    auto tipGone = [] { return QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000); };
+    enum class Way { Escape, Command };
+    for (const Way way : {Way::Escape, Way::Command}) {
+        SCOPED_TRACE(way == Way::Escape ? "left by Escape" : "left by the command");
+        rest({200, 300});
+        ASSERT_TRUE(QToolTip::isVisible()) << "the window's tip shows where it is windowed";
+        dlg.OnCommand(8201);
+        std::thread([&] { dlg.EnterFullScreen(); }).join();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }));
+        EXPECT_TRUE(tipGone()) << "a tip from before stands over the full-screen picture";
+        rest({600, 500});
+        EXPECT_TRUE(tipGone()) << "the title's tip shows over the full-screen picture";
+        QToolTip::showText(dlg.mapToGlobal(QPoint(600, 500)), dlg.toolTip(), &dlg);
+        ASSERT_TRUE(QToolTip::isVisible());
+        if (way == Way::Escape)
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+        else
+            dlg.OnCommand(32773);
+        ASSERT_FALSE(dlg.IsFullScreen());
+        EXPECT_TRUE(tipGone()) << "a tip from full screen outlives it";
+    }
 }
 
 TEST_F(MainWindowScreen, EscapeInFullScreenFoldsTheCameraToolPanelOrKeepsAnUnfoldedOne)
