@@ -9,13 +9,17 @@
 #include "gui/main_window_session.h"
 
 #include "setup/system_dialog.h"
-#include "support/artifact_screenshot.h"
 #include "support/qt_app.h"
 #include "support/sheet_exchange_wait.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
+#include <QToolTip>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +30,8 @@ namespace {
 
 constexpr int kFullScreen = 8201;
 constexpr int kSetup = 1006;
+// Waits that end as soon as their condition holds: the house's long bound.
+constexpr int kLongMs = static_cast<int>(kUntestedWaitMs);
 
 bool OnXServer()
 {
@@ -78,33 +84,62 @@ protected:
     }
 };
 
-// The setup sheet opened over the main window after a round of full screen
-// stands on the screen as it draws itself, as one opened before any full screen.
-TEST_F(OnScreenSession, ASheetOpenedAfterFullScreenIsDrawnOnTheScreen)
+// Windows opened over the main window after a round of full screen (a tool
+// tip, a message box, the setup sheet) stand on the screen as they draw
+// themselves, as ones opened before any full screen.
+TEST_F(OnScreenSession, WindowsOpenedOverTheWindowAfterFullScreenAreDrawnOnTheScreen)
 {
     ASSERT_TRUE(Connect());
     CVexloDlg &window = *m_window;
     const QRect windowed = window.geometry();
 
     window.OnCommand(kFullScreen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry() == window.WorkArea(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry() == window.WorkArea(); }, kLongMs));
     ASSERT_TRUE(PictureRuns());
     QTest::keyClick(&window, Qt::Key_Escape);
     ASSERT_FALSE(window.IsFullScreen());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry().size() == windowed.size(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry().size() == windowed.size(); }, kLongMs));
     ASSERT_TRUE(PictureRuns());
 
+    {
+        SCOPED_TRACE("a tool tip over the picture");
+        QToolTip::showText(window.mapToGlobal(QPoint(300, 300)), QStringLiteral("CH 1"), &window);
+        QWidget *tip = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->windowType() == Qt::ToolTip && w->isVisible())
+                        tip = w;
+                return tip && tip->windowHandle() && tip->windowHandle()->isExposed();
+            },
+            kLongMs));
+        EXPECT_GT(WaitForScreenMatch(*tip, kLongMs), 0.97);
+        QToolTip::hideText();
+    }
+    {
+        SCOPED_TRACE("a message box over the window");
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("vexlo"),
+                        QStringLiteral("You should connect the video server first"), QMessageBox::Ok, &window);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, kLongMs));
+        ASSERT_TRUE(window.geometry().intersects(box.frameGeometry()));
+        EXPECT_GT(WaitForScreenMatch(box, kLongMs), 0.97);
+    }
+
     window.OnCommand(kSetup);
-    ASSERT_TRUE(WaitForSetupRead(window));
+    ASSERT_TRUE(WaitForSetupRead(window, kLongMs));
     MySystemDialog *sheet = window.SystemDialog();
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet, kLongMs));
     ASSERT_TRUE(window.geometry().intersects(sheet->frameGeometry())) << "the sheet must stand over the window";
-    EXPECT_GT(WaitForScreenMatch(*sheet, 5000), 0.97);
-    SaveArtifactScreenshot(*sheet, "setup_sheet_after_full_screen_own.png");
+    EXPECT_GT(WaitForScreenMatch(*sheet, kLongMs), 0.97);
+    // The screen as the user sees it: the sheet over the main window.
     const QRect area = sheet->frameGeometry().united(window.geometry());
-    sheet->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .save(QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts/setup_sheet_after_full_screen.png"));
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts");
+    QDir().mkpath(folder);
+    sheet->screen()
+        ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(folder + QStringLiteral("/setup_sheet_after_full_screen.png"));
 }
 
 } // namespace
