@@ -78,8 +78,9 @@ public:
     void RelayoutChannelBar() override
     {
         Queue([](CVexloDlg &w, const MainWindowLinks &links) {
-            static_cast<void>(w);
-            if (links.relayoutChannelBar)
+            // Full screen hides the strip; the way back places it for the
+            // size that is current then.
+            if (links.relayoutChannelBar && !w.m_bFullScreen)
                 links.relayoutChannelBar();
         });
     }
@@ -216,6 +217,12 @@ void CVexloDlg::CreateButtons()
 
 int CVexloDlg::SetupLayout()
 {
+    if (m_bFullScreen) {
+        // The full-screen window keeps the screen; the picture is scaled to
+        // it whatever its size.
+        m_bLayoutAfterFullScreen = true;
+        return 1;
+    }
     const uint16_t mode = App().m_wLayoutMode;
     LayoutInputs in;
     in.mode = mode;
@@ -252,7 +259,7 @@ int CVexloDlg::SetupLayout()
         if (CVtxButton *ptz = FindControl(8312))
             ptz->hide();
     }
-    if (m_pVideoArea && !m_bFullScreen)
+    if (m_pVideoArea)
         m_pVideoArea->setGeometry(ToQRect(LayoutRowOf(mode).rcVideo));
     setUpdatesEnabled(true);
     update();

@@ -335,6 +335,10 @@ private:
     // panel's plan only moves that key, so the way back puts its visibility
     // back first. Empty while no full-screen switch has hidden it.
     std::optional<bool> m_bPtzShownBeforeFullScreen;
+    // A layout (a picture-size or device change) asked for in full screen,
+    // also while its switch is pending (UI thread): the full-screen window
+    // keeps the screen, and the way back lays the window out for it.
+    bool m_bLayoutAfterFullScreen = false;
 
     // The status, header and alarm texts: written by any thread, painted by the
     // UI thread; one lock for all three, and no writer goes on without it.

@@ -26,6 +26,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 namespace vexlo {
 namespace {
@@ -98,6 +99,7 @@ void CVexloDlg::ShowFullScreenWindow()
     clearMask();
     setGeometry(WorkArea());
     raise();
+    DockCameraBar(); // above the picture, on the screen
     for (int k = 0; k < 3; ++k)
         m_TitleButtons[k].hide();
     ChannelBar().Show(1);
@@ -124,6 +126,12 @@ void CVexloDlg::LeaveFullScreen()
 {
     AppState &app = *g_lpApp;
     m_bFullScreen = false;
+    // Left before the drawer's first full-screen frame: no switch comes later.
+    m_bFullScreenPending = false;
+    // A layout asked for meanwhile is laid out first; the steps below then
+    // place the window and the panel as they do after any full screen.
+    if (std::exchange(m_bLayoutAfterFullScreen, false))
+        SetupLayout();
     // A tip shown over the full-screen picture would outlive it where the
     // window no longer is.
     QToolTip::hideText();

@@ -6,6 +6,8 @@
 #include "mainwnd/vexlo_dlg.h"
 
 #include "core/app_state.h"
+#include "liveview/video_size_mode.h"
+#include "mainwnd/video_surface.h"
 #include "mainwnd/camera_control_bar.h"
 #include "mainwnd/core/device_type_table.h"
 #include "mainwnd/main_messages.h"
@@ -86,6 +88,8 @@ protected:
         MainWindowLinks links;
         links.typeButtons = DeviceTypeButtonsOf;
         links.alarmSinks = RecordingSinkFactory(m_record);
+        links.relayoutChannelBar = [this] { ++m_stripRelayouts; };
+        links.moveFunctionPanel = [this] { ++m_functionPanelMoves; };
         m_dlg = std::make_unique<CVexloDlg>(std::move(links));
         m_app.m_wLayoutMode = mode; // the start's first mode, set after construction
         m_dlg->OnInitDialog();
@@ -161,6 +165,8 @@ protected:
     ScopedTimeScale m_scale{0.01};
     std::shared_ptr<AudioRecord> m_record = std::make_shared<AudioRecord>();
     std::unique_ptr<CVexloDlg> m_dlg;
+    int m_stripRelayouts = 0;     // the channel strip placed for a new picture size
+    int m_functionPanelMoves = 0; // the function panel placed for a new layout
 };
 
 } // namespace
@@ -313,10 +319,15 @@ TEST_F(MainWindowScreen, NoTipStandsOverFullScreenOrOutlivesIt)
         EXPECT_TRUE(tipGone()) << "the title's tip shows over the full-screen picture";
         QToolTip::showText(dlg.mapToGlobal(QPoint(600, 500)), dlg.toolTip(), &dlg);
         ASSERT_TRUE(QToolTip::isVisible());
-        if (way == Way::Escape)
-            QTest::keyClick(&dlg, Qt::Key_Escape);
-        else
+        if (way == Way::Escape) {
+            // Escape as the window's key filter takes it. Qt's tip hides itself
+            // on any key that it sees first; this one it is not shown, so only
+            // the way back can take the tip down.
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            static_cast<QObject &>(dlg).eventFilter(&dlg, &escape);
+        } else {
             dlg.OnCommand(32773);
+        }
         ASSERT_FALSE(dlg.IsFullScreen());
         EXPECT_TRUE(tipGone()) << "a tip from full screen outlives it";
     }
@@ -449,6 +460,120 @@ TEST_F(MainWindowScreen, FullScreenAndBackKeepsThePanelOfEveryDeviceType)
         // ... and the device-change road after it changes nothing either.
         dlg.ChangeItemPositionForDeviceModified();
         ExpectSamePanel(before, ViewOf(dlg));
+        m_dlg.reset();
+    }
+}
+
+namespace {
+
+// The picture sizes of family A's device: full and half, NTSC and PAL, by
+// size index (which is also the layout mode).
+constexpr QSize kFamilyASize[4] = {{640, 228}, {320, 228}, {640, 288}, {320, 288}};
+
+} // namespace
+
+// A picture-size change reaches the window from the compose thread. Windowed,
+// the window is laid out for it at once; in full screen (also while its switch
+// waits for the drawer's first frame) the full-screen window keeps the screen,
+// and the way back, by Escape or the command, gives the window the new
+// layout, as a window built in it.
+TEST_F(MainWindowScreen, APictureSizeChangeInFullScreenIsLaidOutOnTheWayBack)
+{
+    enum class When { Windowed, FullScreen, Pending };
+    enum class Way { Escape, Command };
+    struct Case {
+        uint8_t from, to;
+        When when;
+        Way way;
+    };
+    const Case cases[] = {
+        {0, 1, When::Windowed, Way::Escape},   {1, 0, When::Windowed, Way::Escape},
+        {0, 1, When::FullScreen, Way::Escape}, {1, 0, When::FullScreen, Way::Escape},
+        {0, 1, When::FullScreen, Way::Command}, {1, 0, When::FullScreen, Way::Command},
+        {2, 3, When::FullScreen, Way::Escape}, {3, 2, When::FullScreen, Way::Command},
+        {0, 1, When::Pending, Way::Escape},    {1, 0, When::Pending, Way::Command},
+    };
+    m_app.m_strProductID = "K9P4";
+    struct Shown {
+        QRect window;
+        std::array<QRect, 3> title;
+        QRect video;
+        PanelView panel;
+    };
+    const auto shownBy = [](CVexloDlg &dlg) {
+        Shown s{dlg.geometry(), {}, dlg.VideoArea()->geometry(), ViewOf(dlg)};
+        for (int k = 0; k < 3; ++k)
+            s.title[k] = dlg.TitleButton(k).geometry();
+        return s;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to) +
+                     (c.when == When::Windowed     ? ", windowed"
+                      : c.when == When::FullScreen ? ", in full screen"
+                                                   : ", before full screen's first frame") +
+                     (c.way == Way::Escape ? ", left by Escape" : ", left by the command"));
+        // The window as one built in the new layout shows it, its panel as
+        // the device-change road leaves it.
+        Build(0, false, c.to).ChangeItemPositionForDeviceModified();
+        const Shown expected = shownBy(*m_dlg);
+        m_dlg.reset();
+
+        CVideoSizeMode sizeMode;
+        m_app.m_bySizeIndex = c.from;
+        m_app.m_byPrevSizeIndex = c.from;
+        CVexloDlg &dlg = Build(0, false, c.from);
+        sizeMode.SetLayoutTarget(&dlg.LayoutTarget());
+        m_stripRelayouts = m_functionPanelMoves = 0;
+        if (c.when != When::Windowed) {
+            dlg.OnCommand(8201);
+            if (c.when == When::FullScreen) {
+                std::thread([&] { dlg.EnterFullScreen(); }).join();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }));
+            }
+        }
+        const QRect before = dlg.geometry();
+        const QSize picture = kFamilyASize[c.to];
+        std::thread([&] { sizeMode.Update(uint16_t(picture.width()), uint16_t(picture.height())); }).join();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(m_app.m_wLayoutMode.load(), c.to);
+
+        if (c.when != When::Windowed) {
+            EXPECT_EQ(dlg.geometry(), before) << "the window was laid out in full screen";
+            EXPECT_EQ(m_stripRelayouts, 0) << "the channel strip was placed over the full-screen picture";
+            EXPECT_EQ(m_functionPanelMoves, 0);
+            if (c.when == When::FullScreen) {
+                EXPECT_TRUE(dlg.mask().isEmpty());
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_TRUE(dlg.TitleButton(k).isHidden());
+                for (int i = 0; i < kPanelButtonCount; ++i)
+                    EXPECT_TRUE(dlg.PanelButton(i).isHidden()) << "panel key " << i;
+                EXPECT_TRUE(dlg.UnfoldButton().isHidden());
+            }
+            if (c.way == Way::Escape)
+                QTest::keyClick(&dlg, Qt::Key_Escape);
+            else
+                dlg.OnCommand(32773);
+            ASSERT_FALSE(dlg.IsFullScreen());
+            EXPECT_FALSE(dlg.IsFullScreenPending()) << "a switch waits for the drawer's next frame";
+            // The drawer's next frame, had the switch still waited for it.
+            if (dlg.IsFullScreenPending())
+                std::thread([&] { dlg.EnterFullScreen(); }).join();
+            QCoreApplication::processEvents();
+        } else {
+            EXPECT_EQ(m_stripRelayouts, 1);
+        }
+        const Shown shown = shownBy(dlg);
+        // Windowed, a new layout sizes the window where it stands; the way
+        // back from full screen centres it.
+        if (c.when == When::Windowed)
+            EXPECT_EQ(shown.window.size(), expected.window.size());
+        else
+            EXPECT_EQ(shown.window, CentredOnWorkArea(expected.window, dlg.WorkArea()));
+        EXPECT_EQ(shown.title, expected.title);
+        EXPECT_EQ(shown.video, expected.video);
+        ExpectSamePanel(expected.panel, shown.panel);
+        sizeMode.SetLayoutTarget(nullptr);
         m_dlg.reset();
     }
 }
