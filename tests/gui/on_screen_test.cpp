@@ -8,8 +8,12 @@
 #include "liveview/image_threads.h"
 #include "gui/main_window_session.h"
 
+#include "mainwnd/camera_control_bar.h"
+#include "mainwnd/main_layout.h"
+#include "mainwnd/panel_plan.h"
 #include "setup/system_dialog.h"
 #include "support/qt_app.h"
+#include "support/qt_print.h"
 #include "support/sheet_exchange_wait.h"
 
 #include <QApplication>
@@ -140,6 +144,74 @@ TEST_F(OnScreenSession, WindowsOpenedOverTheWindowAfterFullScreenAreDrawnOnTheSc
     sheet->screen()
         ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
         .save(folder + QStringLiteral("/setup_sheet_after_full_screen.png"));
+}
+
+// The widgets that stand over the full-screen picture: every shown child of
+// the window other than the picture itself.
+std::vector<QWidget *> OverThePicture(CVexloDlg &window)
+{
+    std::vector<QWidget *> over;
+    for (QWidget *w : window.findChildren<QWidget *>()) {
+        if (w->isWindow() || !w->isVisible())
+            continue;
+        if (w != window.VideoArea() && !window.VideoArea()->isAncestorOf(w))
+            over.push_back(w);
+    }
+    return over;
+}
+
+// The device switches to half size while the window is full screen: the
+// window keeps the screen with only the picture on it, and Escape brings it
+// back in the half-size layout, centred.
+TEST_F(OnScreenSession, APictureSizeChangeInFullScreenKeepsTheScreenUntilEscape)
+{
+    ASSERT_TRUE(Connect());
+    CVexloDlg &window = *m_window;
+    ASSERT_EQ(g_lpApp->m_wLayoutMode.load(), 0);
+
+    window.OnCommand(kFullScreen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry() == window.WorkArea(); }, kLongMs));
+    ASSERT_EQ(m_sim.Control("stream form=auto fps=25 res=1 mode=0 repeat=8"), "OK");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_lpApp->m_wLayoutMode.load() == 1; }, kLongMs));
+    ASSERT_TRUE(PictureRuns());
+    EXPECT_EQ(window.geometry(), window.WorkArea()) << "the window left the screen in full screen";
+    EXPECT_TRUE(window.IsFullScreen());
+    EXPECT_EQ(OverThePicture(window).size(), 0u) << "keys or the channel strip stand over the full-screen picture";
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_FALSE(window.IsFullScreen());
+    const QRect half = CentredOnWorkArea(ToQRect(LayoutRowOf(1).rcWindow), window.WorkArea());
+    static_cast<void>(QTest::qWaitFor([&] { return window.geometry() == half; }, kLongMs));
+    EXPECT_EQ(window.geometry(), half);
+    ASSERT_TRUE(PictureRuns());
+}
+
+class OnScreenFamilyC : public OnScreenSession {
+protected:
+    std::vector<std::string> Device() const override { return {"--model", "K5L1"}; }
+};
+
+// Family C's camera bar stays usable in full screen: on the screen, above the
+// picture, before and after a picture-size change.
+TEST_F(OnScreenFamilyC, TheCameraBarStandsOverTheFullScreenPicture)
+{
+    ASSERT_TRUE(Connect());
+    CVexloDlg &window = *m_window;
+    CCameraControlBar *bar = OpenCameraControlBar(&window, window.WorkArea());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar, kLongMs));
+
+    window.OnCommand(kFullScreen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry() == window.WorkArea(); }, kLongMs));
+    ASSERT_TRUE(PictureRuns());
+    EXPECT_TRUE(window.WorkArea().contains(bar->frameGeometry()));
+    EXPECT_GT(WaitForScreenMatch(*bar, kLongMs), 0.97) << "the camera bar stands under the picture";
+
+    ASSERT_EQ(m_sim.Control("stream form=auto fps=25 res=1 mode=0 repeat=8"), "OK");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_lpApp->m_wLayoutMode.load() == 13; }, kLongMs));
+    ASSERT_TRUE(PictureRuns());
+    EXPECT_EQ(window.geometry(), window.WorkArea());
+    EXPECT_GT(WaitForScreenMatch(*bar, kLongMs), 0.97) << "the camera bar went under the picture";
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/paths.h"
 #include "support/artifact_screenshot.h"
 #include "support/qt_app.h"
+#include "support/qt_print.h"
 #include "support/recording_audio_sink.h"
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
