@@ -61,7 +61,7 @@ fi
 # a dangling link gets its file.
 for target in "$dir/elsewhere.ini" "$dir/missing.ini"; do
     rm -f "$dir/Setting.ini" "$dir/elsewhere.ini" "$dir/missing.ini"
-    printf "${bom}[Ostrevane]\r\nUsername=me\r\n" >"$dir/elsewhere.ini"
+    printf '%s[Ostrevane]\r\nUsername=me\r\n' "$bom" >"$dir/elsewhere.ini"
     ln -s "$target" "$dir/Setting.ini"
     point_setting_ini "$dir/Setting.ini" 4321
     if [ ! -L "$dir/Setting.ini" ] || ! grep -q '^ServerPort=4321' "$target"; then
