@@ -151,15 +151,49 @@ FileResult SyncFolder(int folder, const std::string &path)
 
 } // namespace
 
-FileResult ReadWholeFile(const std::string &path, std::string &bytes)
+FileResult OpenFileToRead(const std::string &path, UniqueFd &fd, off_t &size, int create, mode_t mode)
 {
-    bytes.clear();
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    size = 0;
+    fd.Reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | create, mode));
     if (!fd) {
         FileResult r = Failure("open", path, errno);
         r.missing = errno == ENOENT;
         return r;
     }
+    struct stat st { };
+    if (::fstat(fd.Get(), &st) != 0) {
+        const int err = errno;
+        fd.Reset();
+        return Failure("open", path, err);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        fd.Reset();
+        return Failure("open", path, EISDIR);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        fd.Reset();
+        FileResult r {false, false, "open " + path + ": not a regular file", EINVAL};
+        r.notRegular = true;
+        return r;
+    }
+    // A regular file is read as any other: without O_NONBLOCK.
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int err = errno;
+        fd.Reset();
+        return Failure("open", path, err);
+    }
+    size = st.st_size;
+    return {};
+}
+
+FileResult ReadWholeFile(const std::string &path, std::string &bytes)
+{
+    bytes.clear();
+    UniqueFd fd;
+    off_t size = 0;
+    if (FileResult opened = OpenFileToRead(path, fd, size); !opened.ok)
+        return opened;
     return ReadOpenFile(fd.Get(), path, bytes);
 }
 

@@ -3,10 +3,14 @@
 // one, never half of one.
 #pragma once
 
+#include "platform/handle.h"
+
 #include <cstddef>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <sys/types.h>
 
 namespace vexlo {
 
@@ -15,9 +19,21 @@ struct FileResult {
     bool missing = false; // a read found no file (ok is false then)
     std::string error; // what failed, with the path and the system's reason
     int errorCode = 0; // the system's error number of the failure
+    // A read found a pipe, a device or a socket at the name (ok is false then,
+    // errorCode EINVAL); a folder fails as the system says, with EISDIR.
+    bool notRegular = false;
 };
 
-// Reads the whole file into `bytes` (cleared first).
+// Opens `path` to read it, the one way every file read whole is opened. The
+// open never waits on what stands at the name (O_NONBLOCK: a pipe without a
+// writer, a device, a serial line without its carrier), and anything but a
+// regular file is refused unread, as "not a regular file" (a folder as a
+// folder): such a name in the program folder would otherwise hold up the
+// caller or hand it bytes that are no file's. The regular file is then read
+// as any other, blocking. `create` (O_CREAT | O_EXCL, with `mode`) makes a
+// missing file. `size` is the size at the open.
+FileResult OpenFileToRead(const std::string &path, UniqueFd &fd, off_t &size, int create = 0, mode_t mode = 0);
+// Reads the whole regular file into `bytes` (cleared first), opened as above.
 FileResult ReadWholeFile(const std::string &path, std::string &bytes);
 // Reads the open file `fd` from its position to its end into `bytes` (cleared
 // first); `path` names it in the error. More than `maxBytes` fails with EFBIG,

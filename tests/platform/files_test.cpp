@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include "platform/handle.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -400,3 +401,33 @@ TEST(ReadOpenFile, ReadsUpToItsLimitAndNoFurther)
 }
 
 } // namespace
+
+// A whole-file read opens only a regular file. A pipe that no one writes would
+// hold the open up for ever, a device node hands over bytes that are no
+// file's, a folder holds none: each is refused unread, at once, and left as
+// it is.
+TEST(ReadWholeFile, RefusesAnythingButARegularFileWithoutWaiting)
+{
+    for (const test::SpecialFile kind : {test::SpecialFile::Pipe, test::SpecialFile::Device}) {
+        SCOPED_TRACE(test::SpecialFileName(kind));
+        TempDir dir;
+        const std::string path = dir / "Setting.ini";
+        if (!test::MakeSpecialFile(kind, path)) {
+            ASSERT_EQ(kind, test::SpecialFile::Device) << "mkfifo " << path;
+            continue; // no device node can be made here
+        }
+        std::string bytes = "old";
+        const FileResult r = test::ReadWithoutWaiting(path, [&] { return ReadWholeFile(path, bytes); });
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.missing);
+        EXPECT_EQ(r.error, "open " + path + ": not a regular file");
+        EXPECT_EQ(bytes, "");
+        EXPECT_TRUE(test::IsSpecialFile(kind, path));
+    }
+    TempDir dir;
+    std::string bytes;
+    const FileResult folder = ReadWholeFile(dir.Path(), bytes);
+    EXPECT_FALSE(folder.ok);
+    EXPECT_EQ(folder.error, "open " + dir.Path() + ": Is a directory");
+    EXPECT_EQ(folder.errorCode, EISDIR);
+}
