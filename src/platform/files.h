@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
-#include <sys/types.h>
 
 namespace vexlo {
 
@@ -41,6 +40,12 @@ FileResult ReadWholeFile(const std::string &path, std::string &bytes);
 FileResult ReadOpenFile(int fd, const std::string &path, std::string &bytes,
                         size_t maxBytes = std::numeric_limits<size_t>::max());
 
+// What a write does with a symbolic link at the name it replaces.
+enum class AtLink {
+    Follow,  // writes through the link (and a chain of them) to its target
+    Replace, // replaces the link itself; its target is left as it is
+};
+
 // Replaces `path` with `bytes`: a temporary file in the same folder is written,
 // flushed to disk and renamed over `path`, and the folder is flushed so that the
 // rename survives a power cut. On failure before the rename the old file is
@@ -50,13 +55,16 @@ FileResult ReadOpenFile(int fd, const std::string &path, std::string &bytes,
 // (less the umask), a replaced one keeps its mode.
 // Where `path` is a symbolic link (or a chain of them) the link's target is
 // replaced and the link stays; a dangling link gets its target created. A chain
-// longer than 40 links fails and writes nothing. As the kernel does under
-// fs.protected_symlinks (whatever the machine's setting), a link that lies in a
-// folder both sticky and writable by others (a shared drop folder, /tmp) is
-// followed only when it belongs to this user or to that folder's owner: any
-// other link there may have been planted by another user, so the write fails
-// with EACCES, writes nothing and leaves the link as it is. The rule holds at
-// every link of a chain, each in its own folder.
-FileResult WriteFileAtomic(const std::string &path, std::string_view bytes);
+// longer than 40 links fails and writes nothing. With AtLink::Replace the link
+// itself is replaced by the new file.
+// As the kernel does under fs.protected_symlinks (whatever the machine's
+// setting), a link that lies in a folder both sticky and writable by others (a
+// shared drop folder, /tmp) is followed only when it belongs to this user or to
+// that folder's owner: any other link there may have been planted by another
+// user, so the write fails with EACCES, writes nothing and leaves the link as
+// it is. The rule holds at every link on the way: each link of a chain, and
+// each link among the folder names of the path and of every link's target, in
+// the folder that holds it.
+FileResult WriteFileAtomic(const std::string &path, std::string_view bytes, AtLink atLink = AtLink::Follow);
 
 } // namespace vexlo
