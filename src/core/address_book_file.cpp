@@ -122,33 +122,30 @@ AddressBookLoad LoadAddressBookFile(const std::string &path)
         load.reason = std::move(reason);
         return load;
     };
-    // Open for reading and writing, as the book is written back on close. Only
-    // a missing file is created: O_EXCL never follows a link, so a link to a
-    // missing file fails on the second plain open instead of making its target.
-    // O_NONBLOCK: whatever stands at the name, the open itself never waits (a
-    // device's open, a serial line's for its carrier; a pipe's for a writer).
-    constexpr int kOpen = O_RDWR | O_NONBLOCK | O_CLOEXEC;
-    UniqueFd fd(::open(path.c_str(), kOpen));
-    if (!fd && errno == ENOENT) {
-        fd = UniqueFd(::open(path.c_str(), kOpen | O_CREAT | O_EXCL, 0600));
-        if (!fd && errno == EEXIST)
-            fd = UniqueFd(::open(path.c_str(), kOpen));
+    // The book is only read here: it is written back whole, by replacement, so
+    // a book that this user may read but not write still opens. Only a
+    // missing file is created: O_EXCL never follows a link, so a link to a
+    // missing file fails on the second plain open instead of making its
+    // target. The opener never waits on what stands at the name and refuses
+    // anything but a regular file.
+    UniqueFd fd;
+    off_t size = 0;
+    FileResult opened = OpenFileToRead(path, fd, size);
+    if (opened.missing) {
+        opened = OpenFileToRead(path, fd, size, O_CREAT | O_EXCL, 0600);
+        if (!opened.ok && opened.errorCode == EEXIST)
+            opened = OpenFileToRead(path, fd, size);
     }
-    struct stat st {};
-    if (!fd || ::fstat(fd.Get(), &st) != 0)
-        return fail(SystemReason(errno));
-    if (!S_ISREG(st.st_mode))
+    if (opened.notRegular)
         return fail("not a regular file");
-    // A regular file is read as any other: without O_NONBLOCK.
-    const int flags = ::fcntl(fd.Get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return fail(SystemReason(errno));
+    if (!opened.ok)
+        return fail(SystemReason(opened.errorCode));
     // A huge file is refused unread; the read's own bound holds for a file
     // that grows meanwhile.
-    if (st.st_size > static_cast<off_t>(kAddressBookMaxBytes))
+    if (size > static_cast<off_t>(kAddressBookMaxBytes))
         return fail(SystemReason(EFBIG));
     std::string bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
+    bytes.reserve(static_cast<size_t>(size));
     if (const FileResult read = ReadOpenFile(fd.Get(), path, bytes, kAddressBookMaxBytes); !read.ok)
         return fail(SystemReason(read.errorCode));
     IPRecordDecode decoded = DecodeIPRecords(bytes);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace vexlo {
 namespace {
@@ -27,22 +28,16 @@ struct Place {
     std::string path;
 };
 
-// Opens the folder of `path` (relative to the folder `base`, or AT_FDCWD) and
-// takes its last name; returns 0 or an errno value. A path that ends in a
-// folder ("/", ".", "..") names no file to replace.
-int OpenPlace(int base, const std::string &path, Place &place)
+// A link that MayFollow refuses: reported as EACCES, with the reason.
+constexpr int kRefusedLink = -1;
+
+FileResult PlaceFailure(const char *what, const std::string &path, int err)
 {
-    const size_t slash = path.rfind('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
-        return EISDIR;
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    place.folder.Reset(fd);
-    place.name = std::move(name);
-    return 0;
+    if (err != kRefusedLink)
+        return Failure(what, path, err);
+    FileResult refused = Failure(what, path, EACCES);
+    refused.error += " (a link in a shared sticky folder that belongs to neither this user nor the folder's owner)";
+    return refused;
 }
 
 // The kernel's rule for links in shared folders (fs.protected_symlinks), kept
@@ -75,47 +70,112 @@ int ReadLink(int folder, const std::string &name, off_t sizeHint, std::string &t
     }
 }
 
-// Follows `path` through its chain of symbolic links to the place that holds
-// the bytes, so that a replacement writes through a link and keeps it. Each
-// link is read in its own folder, and a relative target is taken from there.
-// The chain ends at the first name that is not a link, also one that does not
-// exist yet (a dangling link's target is created there). A link that MayFollow
-// refuses fails with EACCES; more than kMaxLinkHops links fail with ELOOP, as
-// the kernel bounds them. The failure names the link where the chain stopped.
+// At most this many links are followed for one write, as the kernel bounds
+// them; one more fails with ELOOP.
 constexpr int kMaxLinkHops = 40;
 
-FileResult FindPlace(const std::string &path, Place &place)
+// Reads the link `name` in the held `folder` (`link` is its lstat) so as to
+// follow it, as the hops-th link of this write: 0, kRefusedLink where MayFollow
+// refuses it, or an errno value.
+int FollowLink(int folder, const std::string &name, const struct stat &link, int &hops, std::string &target)
+{
+    if (++hops > kMaxLinkHops)
+        return ELOOP;
+    struct stat held { };
+    if (::fstat(folder, &held) != 0)
+        return errno;
+    if (!MayFollow(held, link))
+        return kRefusedLink;
+    if (const int err = ReadLink(folder, name, link.st_size, target); err != 0)
+        return err;
+    return target.empty() ? ENOENT : 0;
+}
+
+// Opens the folder of `path` (relative to the folder `base`, or AT_FDCWD) and
+// takes its last name; returns 0, kRefusedLink or an errno value. A path that
+// ends in a folder ("/", ".", "..") names no file to replace. The folder names
+// are walked one at a time, each opened in the folder before it, so that a link
+// among them is read in the folder that holds it and followed only as
+// FollowLink allows; its target's names are walked in turn.
+int OpenPlace(int base, const std::string &path, Place &place, int &hops)
+{
+    const size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return EISDIR;
+    UniqueFd folder;
+    // The folder names still to walk, the next one last.
+    std::vector<std::string> names;
+    auto start = [&](const std::string &from) {
+        if (!from.empty() && from.front() == '/')
+            folder.Reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        else if (!folder)
+            folder.Reset(::openat(base, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        for (size_t end = from.size(); end != 0 && end != std::string::npos;) {
+            const size_t begin = from.rfind('/', end - 1);
+            const size_t first = begin == std::string::npos ? 0 : begin + 1;
+            if (end > first)
+                names.emplace_back(from, first, end - first);
+            end = begin;
+        }
+        return folder ? 0 : errno;
+    };
+    if (const int err = start(slash == std::string::npos ? std::string() : path.substr(0, slash + 1)); err != 0)
+        return err;
+    while (!names.empty()) {
+        const std::string next = std::move(names.back());
+        names.pop_back();
+        if (next == ".")
+            continue;
+        if (UniqueFd fd(::openat(folder.Get(), next.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)); fd) {
+            folder = std::move(fd);
+            continue;
+        }
+        const int err = errno;
+        struct stat link { };
+        if (::fstatat(folder.Get(), next.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode))
+            return err;
+        std::string target;
+        if (const int refused = FollowLink(folder.Get(), next, link, hops, target); refused != 0)
+            return refused;
+        if (const int failed = start(target); failed != 0)
+            return failed;
+    }
+    place.folder = std::move(folder);
+    place.name = std::move(name);
+    return 0;
+}
+
+// Follows `path` through its chain of symbolic links to the place that holds
+// the bytes, so that a replacement writes through a link and keeps it (with
+// AtLink::Replace the chain is not followed: a link at the last name is the
+// place). Each link is read in its own folder, and a relative target is taken
+// from there. The chain ends at the first name that is not a link, also one
+// that does not exist yet (a dangling link's target is created there). A link
+// that FollowLink refuses fails with EACCES, too many with ELOOP. The failure
+// names the link where the chain stopped.
+FileResult FindPlace(const std::string &path, AtLink atLink, Place &place)
 {
     place.path = path;
-    if (const int err = OpenPlace(AT_FDCWD, path, place); err != 0)
-        return Failure("open the folder of", path, err);
-    for (int hop = 0;; ++hop) {
+    int hops = 0;
+    if (const int err = OpenPlace(AT_FDCWD, path, place, hops); err != 0)
+        return PlaceFailure("open the folder of", path, err);
+    while (atLink == AtLink::Follow) {
         struct stat link { };
         if (::fstatat(place.folder.Get(), place.name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode))
-            return {}; // not a link (or not there): the create or rename reports it
-        if (hop == kMaxLinkHops)
-            return Failure("follow", place.path, ELOOP);
-        struct stat folder { };
-        if (::fstat(place.folder.Get(), &folder) != 0)
-            return Failure("follow", place.path, errno);
-        if (!MayFollow(folder, link)) {
-            FileResult refused = Failure("follow", place.path, EACCES);
-            refused.error += " (a link in a shared sticky folder that belongs to neither this user nor the folder's owner)";
-            return refused;
-        }
+            break; // not a link (or not there): the create or rename reports it
         std::string target;
-        if (const int err = ReadLink(place.folder.Get(), place.name, link.st_size, target); err != 0)
-            return Failure("follow", place.path, err);
-        if (target.empty())
-            return Failure("follow", place.path, ENOENT);
+        if (const int err = FollowLink(place.folder.Get(), place.name, link, hops, target); err != 0)
+            return PlaceFailure("follow", place.path, err);
         Place next;
         next.path = target;
         if (const size_t slash = place.path.rfind('/'); target.front() != '/' && slash != std::string::npos)
             next.path.insert(0, place.path, 0, slash + 1);
-        if (const int err = OpenPlace(place.folder.Get(), target, next); err != 0)
-            return Failure("follow", place.path, err);
+        if (const int err = OpenPlace(place.folder.Get(), target, next, hops); err != 0)
+            return PlaceFailure("follow", place.path + " to " + next.path, err);
         place = std::move(next);
     }
+    return {};
 }
 
 // Creates a new temporary file beside `name` in `folder` (0644 less the
@@ -151,15 +211,49 @@ FileResult SyncFolder(int folder, const std::string &path)
 
 } // namespace
 
-FileResult ReadWholeFile(const std::string &path, std::string &bytes)
+FileResult OpenFileToRead(const std::string &path, UniqueFd &fd, off_t &size, int create, mode_t mode)
 {
-    bytes.clear();
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    size = 0;
+    fd.Reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | create, mode));
     if (!fd) {
         FileResult r = Failure("open", path, errno);
         r.missing = errno == ENOENT;
         return r;
     }
+    struct stat st { };
+    if (::fstat(fd.Get(), &st) != 0) {
+        const int err = errno;
+        fd.Reset();
+        return Failure("open", path, err);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        fd.Reset();
+        return Failure("open", path, EISDIR);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        fd.Reset();
+        FileResult r {false, false, "open " + path + ": not a regular file", EINVAL};
+        r.notRegular = true;
+        return r;
+    }
+    // A regular file is read as any other: without O_NONBLOCK.
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int err = errno;
+        fd.Reset();
+        return Failure("open", path, err);
+    }
+    size = st.st_size;
+    return {};
+}
+
+FileResult ReadWholeFile(const std::string &path, std::string &bytes)
+{
+    bytes.clear();
+    UniqueFd fd;
+    off_t size = 0;
+    if (FileResult opened = OpenFileToRead(path, fd, size); !opened.ok)
+        return opened;
     return ReadOpenFile(fd.Get(), path, bytes);
 }
 
@@ -184,12 +278,13 @@ FileResult ReadOpenFile(int fd, const std::string &path, std::string &bytes, siz
     }
 }
 
-FileResult WriteFileAtomic(const std::string &path, std::string_view bytes)
+FileResult WriteFileAtomic(const std::string &path, std::string_view bytes, AtLink atLink)
 {
     // A link is written through: the temporary goes beside the link's target
     // and is renamed over it, so the link stays and points at the new bytes.
+    // To replace a link, the temporary is renamed over the link itself.
     Place place;
-    if (FileResult found = FindPlace(path, place); !found.ok)
+    if (FileResult found = FindPlace(path, atLink, place); !found.ok)
         return found;
     const int folder = place.folder.Get();
     std::string tempName;
@@ -205,7 +300,9 @@ FileResult WriteFileAtomic(const std::string &path, std::string_view bytes)
         return Failure(what, temp, err);
     };
 
-    if (struct stat old {}; ::fstatat(folder, place.name.c_str(), &old, 0) == 0 && ::fchmod(fd.Get(), old.st_mode & 07777) != 0)
+    // A replaced file keeps its mode; a replaced link gives none.
+    if (struct stat old {}; ::fstatat(folder, place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            !S_ISLNK(old.st_mode) && ::fchmod(fd.Get(), old.st_mode & 07777) != 0)
         return fail("chmod");
     for (size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);

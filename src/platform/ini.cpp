@@ -72,6 +72,11 @@ bool SplitKey(std::string_view body, std::string_view &key, std::string_view &va
 
 IniFile::IniFile(std::string_view text)
 {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) {
+        m_byteOrderMark = kByteOrderMark;
+        text.remove_prefix(kByteOrderMark.size());
+    }
     while (!text.empty()) {
         const size_t eol = text.find('\n');
         const size_t len = eol == npos ? text.size() : eol + 1;
@@ -95,7 +100,7 @@ FileResult IniFile::Save(const std::string &path) const
 
 std::string IniFile::Text() const
 {
-    std::string out;
+    std::string out = m_byteOrderMark;
     for (const std::string &line : m_lines)
         out += line;
     return out;

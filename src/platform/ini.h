@@ -4,6 +4,8 @@
 // without them. Writing a key replaces its line in place, or appends it to the end
 // of its section, or appends the section to the end of the file; every other line
 // is kept byte for byte. CR LF and LF files are read; new lines end with CR LF.
+// A UTF-8 byte-order mark at the start of the file (as some editors save it) is
+// read past and written back.
 // The file is read and written whole; Save replaces it atomically.
 #pragma once
 
@@ -51,6 +53,8 @@ private:
     // the key or the section is missing, `end` is npos when the section is.
     Found Find(std::string_view section, std::string_view key) const;
 
+    // The file's UTF-8 byte-order mark, or empty.
+    std::string m_byteOrderMark;
     // Each line with its terminator as read ("\r\n", "\n", or none on the last).
     std::vector<std::string> m_lines;
 };

@@ -15,21 +15,27 @@ namespace vexlo {
 namespace {
 
 // An alarm event file without records: the magic and a count of 0.
-void WriteEmptyAlarmDB(const std::string &path)
+void WriteEmptyAlarmDB(const std::string &path, AtLink atLink = AtLink::Follow)
 {
     std::string header(kAlarmDBHeaderSize, '\0');
     PutLe16(reinterpret_cast<uint8_t *>(header.data()), kAlarmDBMagic);
-    if (const FileResult w = WriteFileAtomic(path, header); !w.ok)
+    if (const FileResult w = WriteFileAtomic(path, header, atLink); !w.ok)
         DebugTraceLine("LoadAlarmList: " + w.error);
 }
 
-// A damaged file is deleted. Where AlarmData.dat is a symbolic link (the user
-// keeps the file elsewhere) the link stays and its target becomes an empty
-// event file, written through the link: the list and the recorder read that as
-// they read no file (no records; the next event is the first), and the next
-// write still reaches the kept file.
-void DiscardDamagedAlarmDB(const std::string &path)
+// A damaged file (`bytes` as read) is deleted. Where AlarmData.dat is a
+// symbolic link (the user keeps the file elsewhere) to a file with the magic,
+// the link stays and its target becomes an empty event file, written through
+// the link: the list and the recorder read that as they read no file (no
+// records; the next event is the first), and the next write still reaches the
+// kept file. A link to any other file is replaced by an empty event file, and
+// its target, not ours, is left as it is.
+void DiscardDamagedAlarmDB(const std::string &path, std::string_view bytes)
 {
+    if (AlarmDBLinksToAnotherFile(path, bytes)) {
+        WriteEmptyAlarmDB(path, AtLink::Replace);
+        return;
+    }
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         WriteEmptyAlarmDB(path);
@@ -84,13 +90,13 @@ AlarmListLoad LoadAlarmList(SystemConfig &config)
     }
     if (bytes.size() < kAlarmDBHeaderSize) {
         config.m_AlarmDBHeader = {};
-        DiscardDamagedAlarmDB(path);
+        DiscardDamagedAlarmDB(path, bytes);
         return AlarmListLoad::Unreadable;
     }
     const auto *p = reinterpret_cast<const uint8_t *>(bytes.data());
     if (GetLe16(p) != kAlarmDBMagic) {
         config.m_AlarmDBHeader = {};
-        DiscardDamagedAlarmDB(path);
+        DiscardDamagedAlarmDB(path, bytes);
         return AlarmListLoad::WrongMagic;
     }
     config.m_AlarmDBHeader = {kAlarmDBMagic, GetLe16(p + 2)};

@@ -14,8 +14,10 @@ namespace vexlo {
 enum class AlarmListLoad {
     Loaded,     // the table holds the file's records (maybe none)
     Created,    // there was no file: an empty one was made
-    // A damaged file is deleted; where it is a symbolic link, the link stays and
-    // its target is replaced by an empty event file (read as no file would be).
+    // A damaged file is deleted; where it is a symbolic link to a file with the
+    // magic, the link stays and its target is replaced by an empty event file
+    // (read as no file would be); a link to any other file is replaced by an
+    // empty event file, its target left as it is.
     Unreadable, // shorter than its header: deleted ("Read alarm database file is failed")
     WrongMagic, // not an alarm event file: deleted without a message
     ReadFailed, // the file could not be read: left as it is

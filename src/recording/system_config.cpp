@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace vexlo {
 namespace {
@@ -47,9 +48,10 @@ size_t RecordsInFile(const std::string &bytes, uint16_t count)
     return std::min<size_t>(count, available);
 }
 
-bool WriteAlarmDB(const std::string &path, const std::string &bytes, const char *who)
+bool WriteAlarmDB(const std::string &path, const std::string &bytes, const char *who,
+                  AtLink atLink = AtLink::Follow)
 {
-    const FileResult r = WriteFileAtomic(path, bytes);
+    const FileResult r = WriteFileAtomic(path, bytes, atLink);
     if (!r.ok)
         DebugTraceLine(std::string("SystemConfig::") + who + ": " + r.error);
     return r.ok;
@@ -80,6 +82,14 @@ AlarmDBItem_Struct AlarmDBItem_Struct::Unpack(const uint8_t *in)
     item.dwFrameCount = GetLe32(in + 280);
     std::memcpy(item.szSourceIP, in + 284, sizeof item.szSourceIP);
     return item;
+}
+
+bool AlarmDBLinksToAnotherFile(const std::string &path, std::string_view bytes)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    return bytes.size() < 2 || GetLe16(reinterpret_cast<const uint8_t *>(bytes.data())) != kAlarmDBMagic;
 }
 
 SystemConfig::SystemConfig(std::string programFolder) : m_strProgramFolder(std::move(programFolder)) {}
@@ -207,11 +217,14 @@ int SystemConfig::AlarmDB_Save()
     PutHeader(out, kAlarmDBMagic, 0);
     uint16_t written = 0;
     bool ok = true;
+    // A link to a file that is not ours is replaced, as a missing file is made.
+    const AtLink atLink =
+        read.ok && AlarmDBLinksToAnotherFile(m_strAlarmDBPath, bytes) ? AtLink::Replace : AtLink::Follow;
     if (!read.ok && !read.missing) {
         // An unreadable file is not replaced: its events would be lost.
         DebugTraceLine("SystemConfig::AlarmDB_Save: " + read.error);
         ok = false;
-    } else if (read.missing) {
+    } else if (read.missing || atLink == AtLink::Replace) {
         for (const AlarmDBItem_Struct &item : m_lpAlarmDBItem_Struct) {
             if (!(item.byFlags & kAlarmDBDeleted)) {
                 AppendItem(out, item);
@@ -238,7 +251,7 @@ int SystemConfig::AlarmDB_Save()
     }
     if (ok) {
         PutHeader(out, kAlarmDBMagic, written);
-        ok = WriteAlarmDB(m_strAlarmDBPath, out, "AlarmDB_Save");
+        ok = WriteAlarmDB(m_strAlarmDBPath, out, "AlarmDB_Save", atLink);
     }
     m_bAlarmDBModified = false;
     m_lpAlarmDBItem_Struct.clear();

@@ -30,6 +30,14 @@ inline constexpr uint16_t kAlarmDBMaxRecords = 1024;
 inline constexpr uint8_t kAlarmDBFileMissing = 0x1; // byFlags, set by the alarm list
 inline constexpr uint8_t kAlarmDBDeleted = 0x2;     // byFlags, only in the loaded table
 
+// Whether AlarmData.dat at `path` is a symbolic link to a file that is not
+// ours: one whose bytes, as read through the link, do not begin with the
+// magic. A user may keep the event file elsewhere and link to it, so a write
+// goes through a link to a file with the magic (even a damaged one); a link to
+// any other file is replaced by the new file (AtLink::Replace), its target
+// left as it is.
+bool AlarmDBLinksToAnotherFile(const std::string &path, std::string_view bytes);
+
 struct AlarmDBHeader {
     uint16_t wMagic = 0;
     uint16_t wCount = 0;

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sys/stat.h>
+
 using namespace vexlo;
 using Dlg = CAddressBookDialog;
 
@@ -191,6 +194,28 @@ TEST_F(AddressBookDialogTest, BadFileEndsAtOnceAndStaysAsItWas)
         EXPECT_EQ(d.exec(), Dlg::kResultError);
     }
     EXPECT_EQ(test::ReadFileBytes(Path()), bytes);
+}
+
+// A book is written back whole when the dialog ends. A save that cannot
+// write (here the program folder moved away while the book was open) says
+// why, and the book on disc stays as it was.
+TEST_F(AddressBookDialogTest, ASaveThatCannotWriteSaysSoAndKeepsTheBook)
+{
+    const std::string folder = m_dir / "app";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string book = EncodeIPRecords({{"u", "10.0.0.1", "", 80}});
+    test::WriteFileBytes(folder + "/IPRecord.dat", book);
+    {
+        Dlg d(nullptr, folder + "/");
+        ASSERT_TRUE(d.Loaded());
+        ASSERT_EQ(::rename(folder.c_str(), (m_dir / "moved").c_str()), 0);
+        d.Button(Dlg::IDC_CANCEL_LABELLED)->click();
+    }
+    const std::vector<std::string> shown = m_notes.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("The address book was not saved; the previous IPRecord.dat is kept.\n", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find(folder + "/IPRecord.dat"), std::string::npos) << shown[0];
+    EXPECT_EQ(test::ReadFileBytes(m_dir / "moved/IPRecord.dat"), book);
 }
 
 TEST_F(AddressBookDialogTest, ScrollBarMovesTheCommonSelectionWithinTheBook)

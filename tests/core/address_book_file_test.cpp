@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,6 +148,35 @@ TEST_F(AddressBookFileTest, APipeAtTheBooksNameIsRefusedWithoutWaiting)
     struct stat st {};
     ASSERT_EQ(::lstat(m_path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)); // left as it is
+}
+
+// The book is read when the dialog opens and written back whole, by
+// replacement, when it closes: a book that this user may read but not write
+// opens as any other, and a save that cannot write says why and leaves it.
+// Run as root, the load and the save run as another user, in a child.
+TEST_F(AddressBookFileTest, AReadOnlyBookIsReadAndASaveThatCannotWriteSaysSo)
+{
+    const std::vector<IPRecord> entries{{"a", "1.2.3.4", "x", 80}};
+    test::WriteFileBytes(m_path, EncodeIPRecords(entries));
+    ASSERT_EQ(::chmod(m_path.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0555), 0); // no temporary can be made beside it
+    EXPECT_EXIT(
+        {
+            constexpr uid_t kNobody = 65534;
+            if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                                     ::setresuid(kNobody, kNobody, kNobody) != 0))
+                std::_Exit(2);
+            const AddressBookLoad load = LoadAddressBookFile(m_path);
+            std::fprintf(stderr, "load: [%s]\n", load.reason.c_str());
+            if (!load.Ok() || load.entries != entries)
+                std::_Exit(1);
+            const FileResult saved = SaveAddressBookFile(m_path, {});
+            std::fprintf(stderr, "save: [%s]\n", saved.error.c_str());
+            std::_Exit(!saved.ok && saved.error.find(m_dir.Path()) != std::string::npos ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "load: \\[\\]");
+    ::chmod(m_dir.Path().c_str(), 0700);
+    EXPECT_EQ(test::ReadFileBytes(m_path), EncodeIPRecords(entries));
 }
 
 TEST_F(AddressBookFileTest, FailingWriteKeepsTheOldBook)

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include "platform/handle.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -276,6 +277,51 @@ TEST(WriteFileAtomic, EveryLinkOfAChainIsCheckedInItsOwnFolder)
     }
 }
 
+// The same rule holds for the folder names before the last: a link among them
+// that lies in a shared sticky folder leads the write into another folder, so
+// it too is followed only when it belongs to the writer or to the folder's
+// owner; that also holds for the folder names of a link's target.
+TEST(WriteFileAtomic, LinksAmongTheFolderNamesKeepTheSharedFolderRule)
+{
+    if (!CanChangeOwners())
+        GTEST_SKIP() << "setting a link's owner to another user needs CAP_CHOWN (run as root)";
+    const struct {
+        const char *what;
+        mode_t mode;         // of the folder that holds the folder link
+        uid_t owner;         // of the folder link
+        const char *written; // the name written; "link" is the folder link to store/
+        bool refused;
+    } cases[] = {
+        {"another user's folder link in the shared folder", 01777, kOtherUser, "shared/link/own.txt", true},
+        {"the writer's folder link there", 01777, ::geteuid(), "shared/link/own.txt", false},
+        {"the folder owner's folder link there", 01777, kFolderOwner, "shared/link/own.txt", false},
+        {"another user's folder link in a plain folder", 0755, kOtherUser, "shared/link/own.txt", false},
+        {"another user's folder link further in", 01777, kOtherUser, "shared/link/../store/own.txt", true},
+        {"the folder names of a link's target", 01777, kOtherUser, "app/AlarmData.dat", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        fs::create_directory(dir / "store");
+        fs::create_directory(dir / "app");
+        MakeFolder(dir / "shared", c.mode);
+        WriteFileBytes(dir / "store/own.txt", "old");
+        MakeLink("../store", dir / "shared/link", c.owner);
+        MakeLink("../shared/link/own.txt", dir / "app/AlarmData.dat", ::geteuid());
+        const std::set<std::string> before = Listing(dir.Path());
+
+        const FileResult r = WriteFileAtomic(dir / c.written, "new");
+
+        EXPECT_EQ(r.ok, !c.refused) << r.error;
+        EXPECT_EQ(ReadFileBytes(dir / "store/own.txt"), c.refused ? "old" : "new");
+        if (c.refused) {
+            EXPECT_EQ(r.errorCode, EACCES);
+            EXPECT_NE(r.error.find("shared/link"), std::string::npos) << r.error; // names the refused link
+            EXPECT_EQ(Listing(dir.Path()), before);
+        }
+    }
+}
+
 namespace {
 
 // A stand-in for the C library's fsync that, while a FolderSyncWatch is alive,
@@ -400,3 +446,33 @@ TEST(ReadOpenFile, ReadsUpToItsLimitAndNoFurther)
 }
 
 } // namespace
+
+// A whole-file read opens only a regular file. A pipe that no one writes would
+// hold the open up for ever, a device node hands over bytes that are no
+// file's, a folder holds none: each is refused unread, at once, and left as
+// it is.
+TEST(ReadWholeFile, RefusesAnythingButARegularFileWithoutWaiting)
+{
+    for (const test::SpecialFile kind : {test::SpecialFile::Pipe, test::SpecialFile::Device}) {
+        SCOPED_TRACE(test::SpecialFileName(kind));
+        TempDir dir;
+        const std::string path = dir / "Setting.ini";
+        if (!test::MakeSpecialFile(kind, path)) {
+            ASSERT_EQ(kind, test::SpecialFile::Device) << "mkfifo " << path;
+            continue; // no device node can be made here
+        }
+        std::string bytes = "old";
+        const FileResult r = test::ReadWithoutWaiting(path, [&] { return ReadWholeFile(path, bytes); });
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.missing);
+        EXPECT_EQ(r.error, "open " + path + ": not a regular file");
+        EXPECT_EQ(bytes, "");
+        EXPECT_TRUE(test::IsSpecialFile(kind, path));
+    }
+    TempDir dir;
+    std::string bytes;
+    const FileResult folder = ReadWholeFile(dir.Path(), bytes);
+    EXPECT_FALSE(folder.ok);
+    EXPECT_EQ(folder.error, "open " + dir.Path() + ": Is a directory");
+    EXPECT_EQ(folder.errorCode, EISDIR);
+}

@@ -167,3 +167,36 @@ TEST(WriteFileAtomic, NewFileHasMode0644LessUmask)
     ASSERT_EQ(stat((dir / "f").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
+
+// Some editors save the file with a UTF-8 byte-order mark before its first
+// line. The mark is read past, so the first section counts as any other; a
+// write keeps the mark and every other byte. A mark elsewhere is no mark.
+TEST(IniFile, AByteOrderMarkIsReadPastAndKept)
+{
+    struct Case {
+        const char *name;
+        const char *file;
+        std::optional<std::string> value; // of S/k
+        const char *after; // the text once S/k is set to 9
+    } cases[] = {
+        {"first section", "\xEF\xBB\xBF[S]\r\nk=1\r\n", "1", "\xEF\xBB\xBF[S]\r\nk=9\r\n"},
+        {"blanks before the first section", "\xEF\xBB\xBF \t[S]\nk=1\n", "1", "\xEF\xBB\xBF \t[S]\nk=9\r\n"},
+        {"empty first section", "\xEF\xBB\xBF[s]\r\n[T]\r\n", std::nullopt, "\xEF\xBB\xBF[s]\r\nk=9\r\n[T]\r\n"},
+        {"the mark alone", "\xEF\xBB\xBF", std::nullopt, "\xEF\xBB\xBF[S]\r\nk=9\r\n"},
+        {"a mark on a later line", "[T]\n\xEF\xBB\xBF[S]\nk=1\n", std::nullopt,
+            "[T]\n\xEF\xBB\xBF[S]\nk=1\n[S]\r\nk=9\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "Setting.ini";
+        WriteFileBytes(path, c.file);
+        IniFile ini;
+        ASSERT_TRUE(ini.Load(path).ok);
+        EXPECT_EQ(ini.GetString("S", "k"), c.value);
+        EXPECT_EQ(ini.Text(), c.file);
+        ini.SetString("S", "k", "9");
+        ASSERT_TRUE(ini.Save(path).ok);
+        EXPECT_EQ(ReadFileBytes(path), c.after);
+    }
+}

@@ -96,16 +96,23 @@ TEST(AlarmList, ALoadBesideTheRecorderSeesWholeRecords)
 // leaves a link in the program folder: then the link stays and the kept file
 // becomes an empty event file, which reads as the deletion would (no records,
 // the next event is the first).
-TEST(AlarmList, ADamagedFileIsDeletedButALinkedOneIsEmptiedThroughItsLink)
+// A damaged file is deleted. Where AlarmData.dat is a link (the user keeps the
+// file elsewhere) and its target begins with the file's magic, the target is
+// emptied through the link; a target without the magic is no file of ours: the
+// link is replaced by a new empty file and the target is left as it is.
+TEST(AlarmList, ADamagedFileIsDeletedAndALinkedOneEmptiedOnlyWhenItIsOurs)
 {
     const struct {
         const char *what;
         std::string bytes;
         AlarmListLoad load;
+        bool ours;
     } cases[] = {
-        {"shorter than its header", std::string("\x87\x99", 2), AlarmListLoad::Unreadable},
-        {"wrong magic", std::string("\x34\x12\x00\x00", 4), AlarmListLoad::WrongMagic},
+        {"shorter than its header", std::string("\x87\x99", 2), AlarmListLoad::Unreadable, true},
+        {"wrong magic", std::string("\x34\x12\x00\x00", 4), AlarmListLoad::WrongMagic, false},
+        {"empty", std::string(), AlarmListLoad::Unreadable, false},
     };
+    const std::string empty("\x87\x99\x00\x00", 4);
     for (const auto &c : cases) {
         for (const bool linked : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.what << (linked ? ", linked" : ", plain"));
@@ -124,9 +131,11 @@ TEST(AlarmList, ADamagedFileIsDeletedButALinkedOneIsEmptiedThroughItsLink)
 
             EXPECT_EQ(LoadAlarmList(list), c.load);
 
+            const bool linkStays = linked && c.ours;
             if (linked) {
-                EXPECT_TRUE(std::filesystem::is_symlink(path));
-                EXPECT_EQ(ReadFileBytes(kept), std::string("\x87\x99\x00\x00", 4));
+                EXPECT_EQ(std::filesystem::is_symlink(path), linkStays);
+                EXPECT_EQ(ReadFileBytes(path), empty);
+                EXPECT_EQ(ReadFileBytes(kept), c.ours ? empty : c.bytes);
                 EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "store"), {}), 1);
             } else {
                 EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path)));
@@ -135,7 +144,9 @@ TEST(AlarmList, ADamagedFileIsDeletedButALinkedOneIsEmptiedThroughItsLink)
             ASSERT_EQ(list.AlarmDB_AppendRecord(1, "10.0.0.1"), 1);
             EXPECT_EQ(LoadAlarmList(list), AlarmListLoad::Loaded);
             EXPECT_EQ(list.m_lpAlarmDBItem_Struct.size(), 1u);
-            EXPECT_EQ(std::filesystem::is_symlink(path), linked);
+            EXPECT_EQ(std::filesystem::is_symlink(path), linkStays);
+            if (linked && !c.ours)
+                EXPECT_EQ(ReadFileBytes(kept), c.bytes);
         }
     }
 }

@@ -255,6 +255,32 @@ TEST_F(AlarmDB, ALinkedFileIsWrittenThroughItsLink)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(store.Path()), {}), 1); // no temporary left
 }
 
+// A link whose target is no alarm event file (another magic) leads to a file
+// that is not ours: a save never writes into it. The link is replaced by a new
+// file of the table's kept records, as where there is no file, and the target
+// is left as it was.
+TEST_F(AlarmDB, ASaveReplacesALinkToAnotherFileAndLeavesItsTarget)
+{
+    TempDir store;
+    const std::string other = store / "notes.txt";
+    const std::string otherBytes = "\x34\x12\x01\x02 someone else's file";
+    WriteFileBytes(other, otherBytes);
+    std::filesystem::create_symlink(other, Path());
+    m_config.m_lpAlarmDBItem_Struct.assign({Item("x"), Item("y")});
+    m_config.m_lpAlarmDBItem_Struct[1].byFlags = kAlarmDBDeleted;
+    m_config.m_bAlarmDBModified = true;
+
+    ASSERT_EQ(m_config.AlarmDB_Save(), 1);
+
+    EXPECT_EQ(ReadFileBytes(other), otherBytes);
+    EXPECT_FALSE(std::filesystem::is_symlink(Path()));
+    const std::string bytes = ReadFileBytes(Path());
+    ASSERT_EQ(bytes.size(), 4u + 316);
+    EXPECT_EQ(ReadU16(bytes, 0), 0x9987);
+    EXPECT_EQ(ReadU16(bytes, 2), 1);
+    EXPECT_EQ(RecordFileAt(bytes, 0), "x");
+}
+
 TEST_F(AlarmDB, PackAndUnpackAreInverse)
 {
     AlarmDBItem_Struct item = Item(std::string(300, 'p'), 77);
