@@ -1,6 +1,7 @@
 #include "firmware/core/firmware_files.h"
 
 #include "platform/bytes.h"
+#include "support/special_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,16 @@ TEST(FirmwareImage, FileReadMatchesMemoryAndMissingFileIs4047)
     EXPECT_EQ(ReadFirmwareImageFile(dir / "MISSING.BIN").textId, kTextOpenFirmwareFailed);
     test::WriteFileBytes(dir / "CUT.BIN", bytes.substr(0, bytes.size() - 1));
     EXPECT_EQ(ReadFirmwareImageFile(dir / "CUT.BIN").textId, kTextReadFirmwareFailed);
+
+    // A pipe or a device chosen as the image is refused as not openable, at once.
+    for (const test::SpecialFile kind : {test::SpecialFile::Pipe, test::SpecialFile::Device}) {
+        SCOPED_TRACE(test::SpecialFileName(kind));
+        const std::string path = dir / (std::string("SPECIAL") + (kind == test::SpecialFile::Pipe ? "P" : "D"));
+        if (!test::MakeSpecialFile(kind, path))
+            continue; // no device nodes here
+        EXPECT_EQ(test::ReadWithoutWaiting(path, [&] { return ReadFirmwareImageFile(path).textId; }),
+                  kTextOpenFirmwareFailed);
+    }
 }
 
 TEST(FirmwareParts, TableRowsByProduct)

@@ -3,9 +3,10 @@
 #include "platform/bytes.h"
 #include "platform/files.h"
 
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <limits>
+#include <unistd.h>
 
 namespace vexlo {
 namespace {
@@ -21,29 +22,35 @@ bool IsNamedType(uint32_t type)
            type == static_cast<uint32_t>(FirmwarePartType::Html);
 }
 
+// The image file, opened by the shared opener: a pipe or a device at the
+// chosen name is refused at once, not waited on.
 class FileSource final : public ImageSource {
 public:
-    explicit FileSource(const std::string &path) : m_file(path, std::ios::binary)
+    explicit FileSource(const std::string &path)
     {
-        if (!m_file)
-            return;
-        m_file.seekg(0, std::ios::end);
-        const std::streamoff end = m_file.tellg();
-        m_bOpen = m_file.good() && end >= 0;
-        m_size = m_bOpen ? static_cast<uint64_t>(end) : 0;
+        off_t size = 0;
+        m_bOpen = OpenFileToRead(path, m_fd, size).ok && size >= 0;
+        m_size = m_bOpen ? static_cast<uint64_t>(size) : 0;
     }
     bool IsOpen() const { return m_bOpen; }
     uint64_t Size() const override { return m_size; }
     bool Read(uint64_t offset, char *out, size_t length) override
     {
-        m_file.clear();
-        m_file.seekg(static_cast<std::streamoff>(offset));
-        m_file.read(out, static_cast<std::streamsize>(length));
-        return m_file.good() || static_cast<size_t>(m_file.gcount()) == length;
+        while (length > 0) {
+            const ssize_t n = ::pread(m_fd.Get(), out, length, static_cast<off_t>(offset));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            out += n;
+            offset += static_cast<uint64_t>(n);
+            length -= static_cast<size_t>(n);
+        }
+        return true;
     }
 
 private:
-    std::ifstream m_file;
+    UniqueFd m_fd;
     bool m_bOpen = false;
     uint64_t m_size = 0;
 };
