@@ -190,8 +190,14 @@ void EndPipedProcess(PipedProcess &child, bool kill)
 {
     if (!child.result.ok || child.result.pid <= 0)
         return;
-    if (kill)
-        ::syscall(SYS_pidfd_send_signal, child.processFd.Get(), SIGKILL, nullptr, 0);
+    if (kill) {
+        // Not reaped yet (the wait below is its only reap, on this thread), so
+        // without a descriptor its process id still names this child.
+        if (child.processFd)
+            ::syscall(SYS_pidfd_send_signal, child.processFd.Get(), SIGKILL, nullptr, 0);
+        else
+            ::kill(child.result.pid, SIGKILL);
+    }
     child.input.Reset();
     child.output.Reset();
     int status = 0;
@@ -278,12 +284,41 @@ void ChildReaper::Run(std::stop_token stop)
     }
 }
 
-bool ProcessEnded(int processFd)
+namespace {
+
+bool DescriptorReadable(int processFd)
 {
-    if (processFd < 0)
-        return true;
     pollfd p {processFd, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0;
+}
+
+} // namespace
+
+bool ProcessEnded(int pid, int processFd)
+{
+    if (processFd >= 0)
+        return DescriptorReadable(processFd);
+    if (pid <= 0)
+        return true;
+    // The reapers take a child off the list under this lock as they reap it.
+    std::lock_guard lock(g_childrenMutex);
+    return std::none_of(
+        g_children.begin(), g_children.end(), [pid](const TrackedChild &child) { return child.pid == pid; });
+}
+
+bool ProcessEnded(const PipedProcess &child)
+{
+    if (!child.result.ok || child.result.pid <= 0)
+        return true;
+    if (child.processFd)
+        return DescriptorReadable(child.processFd.Get());
+    // WNOWAIT: asked, not reaped; EndPipedProcess still waits for it.
+    siginfo_t info {};
+    int r = 0;
+    while ((r = ::waitid(P_PID, static_cast<id_t>(child.result.pid), &info, WEXITED | WNOHANG | WNOWAIT)) < 0
+        && errno == EINTR) {
+    }
+    return r < 0 || info.si_pid != 0; // ended, or no longer ours to ask
 }
 
 } // namespace vexlo

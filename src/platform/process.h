@@ -35,8 +35,13 @@ struct WatchedProcess {
 WatchedProcess SpawnProgramWatched(const std::string &program, const std::vector<std::string> &args,
     const std::vector<std::string> &environment);
 
-// True once the process of `processFd` has ended (or the descriptor is empty).
-bool ProcessEnded(int processFd);
+// True once program `pid`, started by SpawnProgram or SpawnProgramWatched, has
+// ended; true for no program (no descriptor and no pid). Its process
+// descriptor tells when it has one. Without one (the system refused
+// pidfd_open) it runs until it is reaped: till then its number names it and
+// no other process. Any thread; it may wait briefly while another thread
+// starts a program.
+bool ProcessEnded(int pid, int processFd);
 
 // Reaps the children started by SpawnProgram and SpawnProgramWatched that have
 // ended, without waiting for any that still runs. For the owner of a started
@@ -94,8 +99,14 @@ using ProcessFdOpener = int (*)(int pid);
 // gives back pidfd_open. Any thread.
 void SetProcessFdOpener(ProcessFdOpener opener);
 
-// Ends the child when `kill` (SIGKILL through its process descriptor), then
-// waits for it and reaps it; closes the pipes. Nothing when it never started.
+// True once the helper has ended (or never started). Without its process
+// descriptor its process id is asked, without reaping it: only
+// EndPipedProcess reaps a helper, so till then the number names it.
+bool ProcessEnded(const PipedProcess &child);
+
+// Ends the child when `kill` (SIGKILL through its process descriptor, or by
+// its process id where it has none), then waits for it and reaps it; closes
+// the pipes. Nothing when it never started.
 void EndPipedProcess(PipedProcess &child, bool kill);
 
 } // namespace vexlo

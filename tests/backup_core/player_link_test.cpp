@@ -180,6 +180,22 @@ TEST_F(PlayerLinkTest, SecondDownloadReusesThePlayerWithThePathAndTheSameLock)
         EXPECT_NE(line.rfind("DATA", 0), 0u) << line;
 }
 
+// Where the system gives no process descriptors the player is known by its
+// process id: one that still runs is not taken for gone, and the next download
+// reuses it rather than starting a second one.
+TEST_F(PlayerLinkTest, WithoutProcessDescriptorsARunningPlayerIsReused)
+{
+    const test::ScopedNoProcessFds noFds;
+    ScopedEnv mode("VEXLO_STANDIN_MODE", "noack");
+    CPlayerLink link(StandIn());
+    ASSERT_EQ(test::StartWithUntestedHelloWait(link, Target()), PlayerLinkStart::Linked);
+    const int pid = link.PlayerPid();
+    const std::string second = m_dir / "CH01_0002.dvr";
+    EXPECT_EQ(link.Start(true, second, {}), PlayerLinkStart::Reused);
+    EXPECT_EQ(link.PlayerPid(), pid);
+    ASSERT_TRUE(WaitFor([&] { return HasLine(Log(), "PATH " + second); }));
+}
+
 // The start's failures: each ends with its text, and the download afterwards
 // runs without notices. A player that never reports ends the (scaled) hello
 // wait; the refused connection must come first, so there the wait is not

@@ -261,11 +261,13 @@ TEST_F(MainWindowSession, SetupCommandRefusesOrOpensTogglesAndReopensTheSheet)
 // close button ends the program in order.
 TEST(MainWindowClose, ClosedWhileStreamingAndRecordingTheProgramEndsInOrder)
 {
+    // Qt keeps the pooled threads of its picture conversions for half a minute
+    // after their work; they are Qt's, not the client's: let them end at once,
+    // and those that earlier tests of this process left end before the count.
+    QThreadPool::globalInstance()->setExpiryTimeout(0);
+    QThreadPool::globalInstance()->waitForDone();
     std::thread([] {}).join(); // a sanitizer's helper thread comes with the first thread
     const int baselineThreads = ProcessThreadCount();
-    // Qt keeps the pooled threads of its picture conversions for half a minute
-    // after their work; they are Qt's, not the client's: let them end at once.
-    QThreadPool::globalInstance()->setExpiryTimeout(0);
     ScopedTimeScale scale(0.2);
     RecordingNotifier notes;
     DevicesimProcess sim;

@@ -7,6 +7,7 @@
 #include "liveview/picture_fixtures.h"
 #include "liveview/receive_thread.h"
 #include "liveview/video_size_mode.h"
+#include "support/time_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,6 @@ using namespace vexlo;
 using namespace vexlo::test;
 
 namespace {
-
-constexpr uint32_t kWaitMs = 5000; // a wait that only a fault lets run out
 
 struct Fed {
     uint32_t size;
@@ -62,7 +61,7 @@ protected:
     // The receive thread's side: a free socket slot, the picture and its record, the slot handed over.
     void Receive(const std::string &jpeg, RTPH_Struct record)
     {
-        ASSERT_EQ(App().h_SocketBufferSem->Wait(kWaitMs), WaitResult::Signalled);
+        ASSERT_EQ(App().h_SocketBufferSem->Wait(kUntestedWaitMs), WaitResult::Signalled);
         const uint16_t slot = m_writeIndex;
         std::memcpy(App().m_pSocketBuffer.get() + size_t{slot} * kSocketSlotBytes, jpeg.data(), jpeg.size());
         record.dwFrameLength = static_cast<uint32_t>(jpeg.size());
@@ -73,7 +72,7 @@ protected:
     // The show thread's side: takes the decoded image, gives the slot back.
     bool TakeImage()
     {
-        if (App().h_JPEGImageBufferRelSem->Wait(kWaitMs) != WaitResult::Signalled)
+        if (App().h_JPEGImageBufferRelSem->Wait(kUntestedWaitMs) != WaitResult::Signalled)
             return false;
         App().h_JPEGImageBufferSem->Release(1);
         return true;
@@ -188,7 +187,7 @@ TEST_F(ComposeThreadTest, CorruptAndOversizePicturesAreSkippedAndTheNextShows)
         // Skipped: the image slot comes back, nothing is handed on.
         for (int i = 0; i < 2500 && StreamModes().size() == framesBefore; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_EQ(App().h_JPEGImageBufferSem->Wait(kWaitMs), WaitResult::Signalled);
+        ASSERT_EQ(App().h_JPEGImageBufferSem->Wait(kUntestedWaitMs), WaitResult::Signalled);
         App().h_JPEGImageBufferSem->Release(1);
         EXPECT_EQ(App().h_JPEGImageBufferRelSem->Count(), 0);
         EXPECT_EQ(FedFrames().size(), fedBefore);
@@ -265,7 +264,7 @@ TEST_F(ComposeThreadTest, EachPictureReachesTheDrawerWithItsOwnSizeWhileTheNextO
     EXPECT_GT(App().m_pShowImage[0], 200);
     App().h_FinishShowImageJobEvent->Set();
     App().m_pKernelMailbox->Done();
-    ASSERT_EQ(App().h_JPEGImageBufferSem->Wait(kWaitMs), WaitResult::Signalled);
+    ASSERT_EQ(App().h_JPEGImageBufferSem->Wait(kUntestedWaitMs), WaitResult::Signalled);
     App().h_JPEGImageBufferSem->Release(1);
 }
 
@@ -297,7 +296,8 @@ TEST_F(ShowThreadTest, EachImageIsDrawnByKernelCommandTwoAndItsSlotFreedAfterThe
     App().h_StartToShowImageEvent->Set();
     for (uint32_t frame = 1; frame <= 3; ++frame) {
         SCOPED_TRACE(frame);
-        ASSERT_EQ(App().h_JPEGImageBufferSem->Wait(kWaitMs), WaitResult::Signalled); // the compose thread's side
+        // The compose thread's side.
+        ASSERT_EQ(App().h_JPEGImageBufferSem->Wait(kUntestedWaitMs), WaitResult::Signalled);
         App().h_JPEGImageBufferRelSem->Release(1);
 
         // The kernel-message thread's side.
@@ -310,13 +310,13 @@ TEST_F(ShowThreadTest, EachImageIsDrawnByKernelCommandTwoAndItsSlotFreedAfterThe
         App().h_FinishShowImageJobEvent->Set();
         App().m_pKernelMailbox->Done();
     }
-    ASSERT_EQ(App().h_JPEGImageBufferSem->Wait(kWaitMs), WaitResult::Signalled);
+    ASSERT_EQ(App().h_JPEGImageBufferSem->Wait(kUntestedWaitMs), WaitResult::Signalled);
 }
 
 TEST_F(ShowThreadTest, AStopWakesTheWaitForAFinishThatNeverComes)
 {
     App().h_StartToShowImageEvent->Set();
-    ASSERT_EQ(App().h_JPEGImageBufferSem->Wait(kWaitMs), WaitResult::Signalled);
+    ASSERT_EQ(App().h_JPEGImageBufferSem->Wait(kUntestedWaitMs), WaitResult::Signalled);
     App().h_JPEGImageBufferRelSem->Release(1);
     ASSERT_TRUE(App().m_pKernelMailbox->Take({}).has_value());
     // The drawer returned without a finish event (the stream was not running).

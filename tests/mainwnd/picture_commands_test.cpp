@@ -26,6 +26,7 @@
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
+#include "support/time_scale.h"
 #include "ui/skin_manifest.h"
 
 #include <QApplication>
@@ -236,7 +237,7 @@ TEST_F(PictureCommands, SnapshotWritesTheNextFrameToTheSnapshotFolder)
     StartStream();
     m_dlg->OnCommand(1004);
     ASSERT_TRUE(ProcessEventsUntil([&] { return m_state.App().m_bSnapshotRequest.load() == 0; }));
-    ASSERT_TRUE(m_drawer.SnapshotWriter().WaitIdle(5000)); // written on the writer's thread
+    ASSERT_TRUE(m_drawer.SnapshotWriter().WaitIdle(test::kUntestedWaitMs)); // written on the writer's thread
     const std::vector<std::string> files = FilesIn(m_snapshots.Path(), "");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(std::filesystem::path(files[0]).extension(), ".jpg");

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <poll.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -89,58 +90,64 @@ TEST(ChildReaper, ReapsEachStartedProgramAsItEndsAndOnlyThose)
     EXPECT_EQ(test::ProcessState(pipedPid), 0);
 }
 
-// The tests' guard for the children they start: at its end it ends and reaps
-// those started while it stood, running or ended, and leaves the ones from
-// before it alone.
-TEST(ScopedChildEnd, EndsAndReapsOnlyTheChildrenStartedWhileItStood)
+// True once process `pid` is in state `state` ('Z': ended, not reaped).
+bool WaitState(int pid, char state)
 {
-    WatchedProcess earlier = SpawnProgramWatched("/bin/sleep", {"30"}, {});
-    ASSERT_TRUE(earlier.result.ok) << earlier.result.error;
-    int runningPid = -1, endedPid = -1;
-    {
-        const test::ScopedChildEnd guard;
-        // Piped: no reaper of the program takes them, only the guard.
-        const PipedProcess running = SpawnProgramPiped("/bin/sleep", {"30"}, {});
-        const PipedProcess ended = SpawnProgramPiped("/bin/sh", {"-c", "exit 0"}, {});
-        ASSERT_TRUE(running.result.ok) << running.result.error;
-        ASSERT_TRUE(ended.result.ok) << ended.result.error;
-        ASSERT_TRUE(WaitEnded(ended.processFd.Get()));
-        runningPid = running.result.pid;
-        endedPid = ended.result.pid;
-        EXPECT_EQ(test::ProcessState(endedPid), 'Z');
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (test::ProcessState(pid) != state) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_EQ(test::ProcessState(runningPid), 0);
-    EXPECT_EQ(test::ProcessState(endedPid), 0);
-    EXPECT_NE(test::ProcessState(earlier.result.pid), 0);
-    EXPECT_NE(test::ProcessState(earlier.result.pid), 'Z');
-
-    Kill(earlier);
-    ASSERT_TRUE(WaitEnded(earlier.processFd.Get()));
-    ReapEndedChildren();
+    return true;
 }
 
-// The starts within its scope open no process descriptor, as where the system
-// refuses pidfd_open (a kernel before 5.3, a sandbox).
-class ScopedNoProcessFds {
-public:
-    ScopedNoProcessFds()
-    {
-        SetProcessFdOpener([](int) {
-            errno = ENOSYS;
-            return -1;
-        });
+// The tests' guard for the children they start: at its end it ends and reaps
+// those started while it stood, running or ended, and leaves the ones from
+// before it alone; also where the system gives no process descriptors, and
+// the guard ends children by number.
+TEST(ScopedChildEnd, EndsAndReapsOnlyTheChildrenStartedWhileItStood)
+{
+    struct Case {
+        const char *name;
+        ProcessFdOpener open;
+    } const cases[] = {{"process descriptors", test::PidfdOpen}, {"none", test::RefusedProcessFd}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<test::ScopedNoProcessFds> noFds;
+        if (c.open == test::RefusedProcessFd)
+            noFds.emplace();
+        WatchedProcess earlier = SpawnProgramWatched("/bin/sleep", {"30"}, {});
+        ASSERT_TRUE(earlier.result.ok) << earlier.result.error;
+        int runningPid = -1, endedPid = -1;
+        {
+            const test::ScopedChildEnd guard(c.open);
+            // Piped: no reaper of the program takes them, only the guard.
+            const PipedProcess running = SpawnProgramPiped("/bin/sleep", {"30"}, {});
+            const PipedProcess ended = SpawnProgramPiped("/bin/sh", {"-c", "exit 0"}, {});
+            ASSERT_TRUE(running.result.ok) << running.result.error;
+            ASSERT_TRUE(ended.result.ok) << ended.result.error;
+            runningPid = running.result.pid;
+            endedPid = ended.result.pid;
+            EXPECT_TRUE(WaitState(endedPid, 'Z'));
+        }
+        EXPECT_EQ(test::ProcessState(runningPid), 0);
+        EXPECT_EQ(test::ProcessState(endedPid), 0);
+        EXPECT_NE(test::ProcessState(earlier.result.pid), 0);
+        EXPECT_NE(test::ProcessState(earlier.result.pid), 'Z');
+
+        ::kill(earlier.result.pid, SIGKILL); // not reaped: its number still names it
+        EXPECT_TRUE(WaitState(earlier.result.pid, 'Z'));
+        ReapEndedChildren();
     }
-    ~ScopedNoProcessFds() { SetProcessFdOpener(nullptr); }
-    ScopedNoProcessFds(const ScopedNoProcessFds &) = delete;
-    ScopedNoProcessFds &operator=(const ScopedNoProcessFds &) = delete;
-};
+}
 
 // Without process descriptors the reaper has nothing to wait on for a child:
 // it reaps them on its period by their process ids, the ended one with no
 // further start or call, and leaves the running one.
 TEST(ChildReaper, ReapsEndedProgramsOnAPeriodWithoutProcessDescriptors)
 {
-    const ScopedNoProcessFds noFds;
+    const test::ScopedNoProcessFds noFds;
     ChildReaper reaper;
     WatchedProcess running = SpawnProgramWatched("/bin/sleep", {"30"}, {});
     ASSERT_TRUE(running.result.ok) << running.result.error;
@@ -156,6 +163,45 @@ TEST(ChildReaper, ReapsEndedProgramsOnAPeriodWithoutProcessDescriptors)
     // Running and not reaped, so its process id still names it.
     ::kill(running.result.pid, SIGKILL);
     EXPECT_TRUE(WaitReaped(running.result.pid)) << "state " << test::ProcessState(running.result.pid);
+}
+
+// Without process descriptors a started program is known by its process id:
+// running until it is reaped, a piped helper until its owner reaps it, and
+// such a helper is still ended on request.
+TEST(ProcessEnded, WithoutProcessDescriptorsTheProcessIdTellsUntilTheReap)
+{
+    const test::ScopedNoProcessFds noFds;
+    WatchedProcess watched = SpawnProgramWatched("/bin/sleep", {"30"}, {});
+    PipedProcess helper = SpawnProgramPiped("/bin/sleep", {"600"}, {});
+    ASSERT_TRUE(watched.result.ok) << watched.result.error;
+    ASSERT_TRUE(helper.result.ok) << helper.result.error;
+    const int watchedPid = watched.result.pid, helperPid = helper.result.pid;
+    EXPECT_FALSE(ProcessEnded(watchedPid, watched.processFd.Get()));
+    EXPECT_FALSE(ProcessEnded(helper));
+
+    ::kill(watchedPid, SIGKILL);
+    ASSERT_TRUE(WaitState(watchedPid, 'Z'));
+    EXPECT_FALSE(ProcessEnded(watchedPid, -1)); // not reaped yet
+    ReapEndedChildren();
+    EXPECT_TRUE(ProcessEnded(watchedPid, -1));
+
+    // Ended and not reaped: the helper's owner sees it end, and reaps it.
+    PipedProcess ended = SpawnProgramPiped("/bin/sh", {"-c", "exit 0"}, {});
+    ASSERT_TRUE(ended.result.ok) << ended.result.error;
+    ASSERT_TRUE(WaitState(ended.result.pid, 'Z'));
+    EXPECT_TRUE(ProcessEnded(ended));
+    EXPECT_EQ(test::ProcessState(ended.result.pid), 'Z');
+    EndPipedProcess(ended, false);
+
+    // The kill goes by number. Without it the end would wait for the helper
+    // to end on its own: the test lets such a wait go on its own thread.
+    std::thread ender([&] { EndPipedProcess(helper, true); });
+    const bool reaped = WaitReaped(helperPid);
+    const char state = test::ProcessState(helperPid);
+    if (!reaped)
+        ::kill(helperPid, SIGKILL);
+    ender.join();
+    EXPECT_TRUE(reaped) << "state " << state;
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The state of a process as /proc shows it, for tests that check that a child
-// of ours was reaped, and the guard that ends the children a test started.
+// of ours was reaped, the guard that ends the children a test started, and a
+// stand-in for a system without process descriptors.
 #pragma once
 
 #include "platform/handle.h"
+#include "platform/process.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,11 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace vexlo::test {
@@ -46,17 +48,51 @@ inline int ParentPid(int pid)
     return fields.size() > 2 ? std::atoi(fields.c_str() + 2) : -1;
 }
 
+// When process `pid` started (its stat's clock ticks after boot), "" once no
+// such process is left: a number taken again belongs to a later start.
+inline std::string StartTime(int pid)
+{
+    std::istringstream fields(StatAfterName(pid)); // the start time is the 20th after the name
+    std::string field;
+    for (int i = 0; i < 20 && fields >> field; ++i) {
+    }
+    return fields ? field : std::string();
+}
+
+// The system's process descriptor of `pid`.
+inline int PidfdOpen(int pid)
+{
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+// An opener that stands for a system that refuses process descriptors (a
+// kernel before 5.3, a sandbox).
+inline int RefusedProcessFd(int)
+{
+    errno = ENOSYS;
+    return -1;
+}
+
+// The program's starts within its scope open no process descriptor.
+class ScopedNoProcessFds {
+public:
+    ScopedNoProcessFds() { SetProcessFdOpener(RefusedProcessFd); }
+    ~ScopedNoProcessFds() { SetProcessFdOpener(nullptr); }
+    ScopedNoProcessFds(const ScopedNoProcessFds &) = delete;
+    ScopedNoProcessFds &operator=(const ScopedNoProcessFds &) = delete;
+};
+
 // A process descriptor of our child `pid`, or an empty one when the number
 // names no child of ours (it ended and was reaped, perhaps by the program's
 // own reaper, and may name another process by now). The descriptor names the
 // process that held the number when it was opened, whoever reaps it later;
 // the parent is read after the open, and a null signal through the descriptor
 // after that read shows the process was not reaped meanwhile, so the read was
-// about that process. Errno as pidfd_open left it when the system gives no
+// about that process. Errno as `open` left it when the system gives no
 // descriptors (ENOSYS, EPERM).
-inline UniqueFd OpenOwnChild(int pid)
+inline UniqueFd OpenOwnChild(int pid, ProcessFdOpener open = PidfdOpen)
 {
-    UniqueFd fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    UniqueFd fd(open(pid));
     if (!fd)
         return fd;
     if (ParentPid(pid) != ::getpid() || ::syscall(SYS_pidfd_send_signal, fd.Get(), 0, nullptr, 0) != 0) {
@@ -93,21 +129,24 @@ inline std::set<int> ChildPids()
 // number read from /proc may be reaped and taken by an unrelated process
 // before a kill by number: each child is held by a process descriptor from
 // before it is told apart from the earlier ones to its end, signalled and
-// waited for through that descriptor only.
+// waited for through that descriptor only. `open` gives the descriptors (a
+// stand-in that refuses them tests the way without).
 class ScopedChildEnd {
 public:
-    ScopedChildEnd()
+    explicit ScopedChildEnd(ProcessFdOpener open = PidfdOpen) : m_open(open)
     {
-        for (const int pid : ChildPids())
-            if (UniqueFd fd = OpenOwnChild(pid))
-                m_before.emplace_back(pid, std::move(fd));
+        for (const int pid : ChildPids()) {
+            UniqueFd fd = OpenOwnChild(pid, m_open);
+            if (fd || NoDescriptors())
+                m_before.push_back({pid, std::move(fd), StartTime(pid)});
+        }
     }
     ~ScopedChildEnd()
     {
         for (const int pid : ChildPids()) {
-            UniqueFd fd = OpenOwnChild(pid);
+            UniqueFd fd = OpenOwnChild(pid, m_open);
             if (!fd) {
-                if (errno == ENOSYS || errno == EPERM)
+                if (NoDescriptors())
                     EndByNumber(pid);
                 continue;
             }
@@ -124,13 +163,26 @@ public:
     ScopedChildEnd &operator=(const ScopedChildEnd &) = delete;
 
 private:
+    struct Child {
+        int pid;
+        UniqueFd fd; // empty where the system gives none
+        std::string started; // StartTime
+    };
+
+    static bool NoDescriptors() { return errno == ENOSYS || errno == EPERM; }
+
     // True when `pid` still names the child of that number from before: while
-    // that one is not reaped, its number names no other process.
+    // that one is not reaped, its number names no other process. Without its
+    // descriptor the start time tells: a number taken again started later.
     bool StartedBefore(int pid) const
     {
-        for (const auto &[before, fd] : m_before)
-            if (before == pid && ::syscall(SYS_pidfd_send_signal, fd.Get(), 0, nullptr, 0) == 0)
+        for (const Child &before : m_before) {
+            if (before.pid != pid)
+                continue;
+            if (before.fd ? ::syscall(SYS_pidfd_send_signal, before.fd.Get(), 0, nullptr, 0) == 0
+                          : !before.started.empty() && StartTime(pid) == before.started)
                 return true;
+        }
         return false;
     }
 
@@ -138,15 +190,14 @@ private:
     // sandbox) the children are ended by number, as the only way left.
     void EndByNumber(int pid) const
     {
-        for (const auto &entry : m_before)
-            if (entry.first == pid)
-                return;
+        if (StartedBefore(pid))
+            return;
         if (::kill(pid, SIGKILL) == 0)
             ::waitpid(pid, nullptr, 0);
     }
 
-    // The children that were there before, each with its descriptor.
-    std::vector<std::pair<int, UniqueFd>> m_before;
+    ProcessFdOpener m_open;
+    std::vector<Child> m_before; // the children that were there before
 };
 
 } // namespace vexlo::test

@@ -176,9 +176,9 @@ DiscJobEnd RunDiscJob(const std::string &program, const std::vector<std::string>
     // Its output ended: the child has ended or is about to; reap it. A child
     // that closed its output and lives on is not waited for past the bound.
     const auto reapBy = Clock::now() + bound;
-    while (!ProcessEnded(child.processFd.Get()) && Clock::now() < reapBy)
+    while (!ProcessEnded(child) && Clock::now() < reapBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(Ms(Timing::DiscStatusPoll)));
-    EndPipedProcess(child, !ProcessEnded(child.processFd.Get()));
+    EndPipedProcess(child, !ProcessEnded(child));
     return answered ? DiscJobEnd::Answered : DiscJobEnd::Failed;
 }
 

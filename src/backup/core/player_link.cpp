@@ -171,7 +171,7 @@ PlayerLinkStart CPlayerLink::AcceptPlayer(int pid, std::stop_token stop)
 
 bool CPlayerLink::PeerGone() const
 {
-    return !m_bLinked.load() || ProcessEnded(m_processFd.Get());
+    return !m_bLinked.load() || ProcessEnded(m_pid, m_processFd.Get());
 }
 
 void CPlayerLink::Drop()
