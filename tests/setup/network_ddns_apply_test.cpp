@@ -432,6 +432,13 @@ TEST_F(NetworkDdnsApplyTest, AStaticAddressOrMaskTheDeviceCannotBeGivenIsRefused
         {"gateway cut short", nullptr, typed("Gateway", "192.168.1"), gateway},
         {"gateway with a part above 255", nullptr, typed("Gateway", "192.168.1.300"), gateway},
         {"gateway with an empty part", nullptr, typed("Gateway", "192.168..1"), gateway},
+        // Not an address, though it reads as the stored value and so would
+        // not be sent: the edit would vanish without a word.
+        {"gateway with a part above 255 reading as the stored gateway",
+         [](SysCfgIP &ip) { ip.gateway = {192, 168, 1, 0}; }, typed("Gateway", "192.168.1.300"), gateway},
+        {"net mask cut short reading as the stored one", nullptr, typed("NetMask", "255.255.255"), mask},
+        {"server IP cleared where 0.0.0.0 is stored", [](SysCfgIP &ip) { ip.address = {0, 0, 0, 0}; },
+         typed("ServerIp", ""), address},
         // The address the device had no use for under DHCP becomes its own.
         {"DHCP with no address stored, then Static IP",
          [](SysCfgIP &ip) {
@@ -520,10 +527,6 @@ TEST_F(NetworkDdnsApplyTest, AStoredAddressThePageDoesNotSendIsNotRefused)
         {"address and mask 0.0.0.0 stored, nothing changed",
          [](SysCfgIP &s) { s.address = s.mask = {0, 0, 0, 0}; },
          [](MySystemDialog &sheet) { Ddns(sheet); }, {}, nullptr},
-        {"address 0.0.0.0 stored, the server IP cleared: it reads as the stored one",
-         [](SysCfgIP &s) { s.address = {0, 0, 0, 0}; },
-         [](MySystemDialog &sheet) { Type(Control<IpAddressEdit>(Network(sheet), "ServerIp"), QString()); },
-         {}, nullptr},
     };
     const SysCfgCopies base = m_Sections;
     for (const Case &c : cases) {
