@@ -661,4 +661,9 @@ int NetworkAddressRefusal(ModelFamily family, uint8_t ipType, const NetworkAddre
     return 0;
 }
 
+int DnsAddressRefusal(std::string_view dnsServer)
+{
+    return IsBlankOrCompleteAddress(dnsServer) ? 0 : kTextInvalidDns;
+}
+
 } // namespace vexlo

@@ -305,4 +305,12 @@ struct NetworkAddressTexts {
 int NetworkAddressRefusal(ModelFamily family, uint8_t ipType, const NetworkAddressTexts &typed,
                           const NetworkPageValues &stored);
 
+// The DDNS page's DNS server as typed, checked when the page is left and
+// before APPLY sends anything, as the Network page checks its gateway: a text
+// that is not an address (incomplete, or a part above 255, which would go out
+// as another address) is refused wherever it stands, also while AUTO has
+// taken the edit, since the sender sends it all the same. A blank one goes
+// out as 0.0.0.0. 0, or kTextInvalidDns.
+int DnsAddressRefusal(std::string_view dnsServer);
+
 } // namespace vexlo

@@ -568,6 +568,30 @@ TEST(NetworkSender, AddressRefusal)
     EXPECT_EQ(LoadText(gw), "You should type a valid gateway");
 }
 
+// The DDNS page's DNS server goes out as it reads: a text that is not a whole
+// address would go out as another one, so it is refused; blank is 0.0.0.0.
+TEST(PageSenders, DnsAddressRefusal)
+{
+    const struct {
+        const char *typed;
+        int refusal;
+    } cases[] = {
+        {"", 0},
+        {"8.8.8.8", 0},
+        {"0.0.0.0", 0},
+        {"1.2.3", kTextInvalidDns},
+        {"1.2.3.300", kTextInvalidDns},
+        {"1..3.4", kTextInvalidDns},
+        {"1.2.3.", kTextInvalidDns},
+        {"...", kTextInvalidDns},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(DnsAddressRefusal(c.typed), c.refusal);
+    }
+    EXPECT_EQ(LoadText(kTextInvalidDns), "You should type a valid DNS address");
+}
+
 TEST(PageSenders, AlarmFtpSntpWriteOnlyWhatChanged)
 {
     SysCfgCopies images;
