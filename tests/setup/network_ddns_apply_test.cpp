@@ -113,6 +113,16 @@ protected:
         sheet.OnClickApply();
         ASSERT_TRUE(WaitForSheetExchange(sheet));
     }
+    // The next case of a table: `sections` stored, nothing shown, sent or
+    // pending yet.
+    void NextCase(const SysCfgCopies &sections)
+    {
+        m_Notifier.Clear();
+        m_Exchange.m_Sent.clear();
+        m_Exchange.m_MovedAddress.reset();
+        g_PendingNetworkChange.Clear();
+        m_Sections = sections;
+    }
 
 };
 
@@ -394,9 +404,7 @@ TEST_F(NetworkDdnsApplyTest, ADnsServerThatIsNotAnAddressIsRefused)
     const SysCfgCopies base = m_Sections;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_Notifier.Clear();
-        m_Exchange.m_Sent.clear();
-        m_Sections = base;
+        NextCase(base);
         SysCfgDNS dns = SysCfgDNS::Unpack(m_Sections.m_SysCfgDNS);
         dns.server = c.stored;
         m_Sections.m_SysCfgDNS = dns.Pack();
@@ -419,14 +427,12 @@ TEST_F(NetworkDdnsApplyTest, ADnsServerThatIsNotAnAddressIsRefused)
         EXPECT_TRUE(m_Exchange.m_Sent.empty());
         EXPECT_EQ(Bytes(m_Sections.m_SysCfgDNS), Bytes(stored.m_SysCfgDNS));
     }
-    m_Sections = base;
 
     // Blank: 0.0.0.0, as before. Put right: sent.
     for (const auto &[typed, server] : {std::pair{"", std::array<uint8_t, 4>{0, 0, 0, 0}},
                                         std::pair{"1.2.3.4", std::array<uint8_t, 4>{1, 2, 3, 4}}}) {
         SCOPED_TRACE(typed);
-        m_Notifier.Clear();
-        m_Exchange.m_Sent.clear();
+        NextCase(base);
         auto sheet = Open("K3T1");
         Type(Control<IpAddressEdit>(Ddns(*sheet), "Dns"), QString::fromLatin1(typed));
         EXPECT_TRUE(sheet->SetActivePage(sheet->Page(SetupPage::Network)));
@@ -527,11 +533,7 @@ TEST_F(NetworkDdnsApplyTest, AStaticAddressOrMaskTheDeviceCannotBeGivenIsRefused
     const SysCfgCopies base = m_Sections;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_Notifier.Clear();
-        m_Exchange.m_Sent.clear();
-        m_Exchange.m_MovedAddress.reset();
-        g_PendingNetworkChange.Clear();
-        m_Sections = base;
+        NextCase(base);
         if (c.store) {
             SysCfgIP ip = SysCfgIP::Unpack(m_Sections.m_SysCfgIP);
             c.store(ip);
@@ -605,9 +607,7 @@ TEST_F(NetworkDdnsApplyTest, AStoredAddressThePageDoesNotSendIsNotRefused)
     const SysCfgCopies base = m_Sections;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_Notifier.Clear();
-        m_Exchange.m_Sent.clear();
-        m_Sections = base;
+        NextCase(base);
         SysCfgIP stored = SysCfgIP::Unpack(m_Sections.m_SysCfgIP);
         c.store(stored);
         m_Sections.m_SysCfgIP = stored.Pack();
