@@ -70,6 +70,7 @@ bool IsUsableDeviceAddress(std::string_view text);
 inline constexpr int kTextInvalidIpAddress = 4120; // "You should type a valid IP address"
 inline constexpr int kTextInvalidNetMask = 4121;   // "You should type a valid net mask"
 inline constexpr int kTextInvalidGateway = 4122;   // "You should type a valid gateway"
+inline constexpr int kTextInvalidDns = 4123;       // "You should type a valid DNS address"
 // 0 when `address` and `netMask` may both be given to a device as its own,
 // else the text id that refuses the first that may not (address, then mask).
 int DeviceAddressRefusal(std::string_view address, std::string_view netMask);

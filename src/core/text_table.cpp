@@ -99,6 +99,7 @@ constexpr TextEntry kTexts[] = {
     {4120, "You should type a valid IP address"},
     {4121, "You should type a valid net mask"},
     {4122, "You should type a valid gateway"},
+    {4123, "You should type a valid DNS address"},
     {4130, "Snapshot is dropped, the earlier snapshots are still being written."},
     {8220, "ZOOM"},
     {8222, "SELECT"},

@@ -174,12 +174,13 @@ void MotionAreaDialog::OnSetup()
 void MotionAreaDialog::PlaceEditingPart()
 {
     // The dialog keeps its width and grows by the picture's height and 20
-    // pixels; the picture and the two buttons stand where the placement puts
-    // them, for the picture the drawer draws at this moment.
+    // pixels, or down to the keys where they reach lower; the picture and the
+    // two buttons stand where the placement puts them, for the picture the
+    // drawer draws at this moment.
     const PictureSize drawn = m_pFrameSource ? m_pFrameSource->DrawnSize() : PictureSize{};
     const MotionEditorPlacement placement =
         PlaceMotionEditor(width(), ExpectedMotionFrame(drawn, m_Grid), m_fUIScale);
-    setFixedSize(width(), height() + m_Grid.ViewHeight() + 20);
+    setFixedSize(width(), MotionEditorHeight(height(), m_Grid, placement));
     m_pView->move(placement.view.x, placement.view.y);
     const auto place = [](QPushButton *button, const MotionRect &r) {
         button->setGeometry(r.left, r.top, r.width, r.height);

@@ -228,7 +228,9 @@ int MySystemDialog::ApplyRefused()
         ddnsEnable = ddns.m_iDdnsEnabled;
     if (ApplyRefusedForPppoe(m_Context.session.Family(), ipType, ddnsEnable))
         return kTextPppoeNeedsDdns;
-    return network.AddressRefusal(m_Baseline);
+    if (const int refusal = network.AddressRefusal(m_Baseline); refusal != 0)
+        return refusal;
+    return ddns.AddressRefusal();
 }
 
 namespace {

@@ -71,9 +71,10 @@ public:
     void OnClickOK();     // EXIT: the window ends, nothing is sent
     // APPLY: the changes go to the device (on the exchange worker), then the
     // local settings come back and the window ends. Refused (4101) while PPPOE
-    // is chosen without DDNS, and while the Network page would send a static
-    // address, gateway or mask the device cannot be given (the sheet stays,
-    // nothing is sent); not taken while an exchange runs.
+    // is chosen without DDNS, and while the Network page holds a static
+    // address, gateway or mask or the DDNS page a DNS server the device cannot
+    // be given (the sheet stays, nothing is sent); not taken while an exchange
+    // runs.
     void OnClickApply();
     // REBOOT: /Reboot.cgi on the exchange worker; 4064 after it when it could
     // not be sent; the sheet stays. Not taken while an exchange runs.
@@ -155,8 +156,8 @@ private:
     int LoadFromSystemConfig();
     // 0, or the text id of what refuses APPLY before anything is sent: PPPOE
     // chosen without DDNS (4101; the values the pages hold, else the stored
-    // ones), or an address the Network page would send that the device cannot
-    // be given.
+    // ones), or an address on the Network page (NetworkAddressRefusal) or the
+    // DDNS page (DnsAddressRefusal) that the device cannot be given.
     int ApplyRefused();
     // Exchange worker: the senders in their fixed order, then the pause after
     // a change of the device's network settings.

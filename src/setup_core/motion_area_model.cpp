@@ -99,6 +99,14 @@ MotionEditorPlacement PlaceMotionEditor(int dialogWidth, PictureSize frame, floa
     return placement;
 }
 
+int MotionEditorHeight(int heightBefore, const MotionGridGeometry &grid, const MotionEditorPlacement &placement)
+{
+    constexpr int kMarginBelow = 20;
+    const int lowestKey = std::max(placement.selectAll.top + placement.selectAll.height,
+                                   placement.clearAll.top + placement.clearAll.height);
+    return std::max(heightBefore + grid.ViewHeight() + kMarginBelow, lowestKey + kMarginBelow);
+}
+
 bool MotionMouseModel::HasSelection() const
 {
     return std::any_of(m_selection.begin(), m_selection.end(), [](uint8_t b) { return b != 0; });

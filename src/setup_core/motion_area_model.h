@@ -116,6 +116,10 @@ struct MotionEditorPlacement {
 };
 PictureSize ExpectedMotionFrame(PictureSize drawn, const MotionGridGeometry &grid);
 MotionEditorPlacement PlaceMotionEditor(int dialogWidth, PictureSize frame, float uiScale);
+// The dialog's height after Setup, from its height before: it grows by the
+// view's height and 20 pixels, and further where the lower key (60 x scale
+// high, so at a large scale) would reach below that, to 20 pixels below it.
+int MotionEditorHeight(int heightBefore, const MotionGridGeometry &grid, const MotionEditorPlacement &placement);
 
 // The picture reduced for the editor: any picture wider than 320 pixels to
 // 320 wide, nearest neighbour, its height by the same factor; narrower ones

@@ -91,6 +91,13 @@ const SntpZone *SntpZoneAt(int index)
 
 namespace {
 
+// A gateway or DNS server may be left blank (none: 0.0.0.0); anything else
+// typed must name an address whole.
+bool IsBlankOrCompleteAddress(std::string_view text)
+{
+    return text.empty() || IsCompleteAddress(text);
+}
+
 constexpr std::array<std::string_view, 3> kProviders = {"custom", "dyndns", "statdns"};
 constexpr std::array<uint16_t, 6> kDurationsCompact = {3, 15, 30, 60, 1800, 0xFFFF};
 constexpr std::array<uint16_t, 4> kDurationsDvr = {5, 10, 20, 40};
@@ -639,16 +646,24 @@ int NetworkAddressRefusal(ModelFamily family, uint8_t ipType, const NetworkAddre
     // PlanNetworkIp's rule: a changed address is written; a new IP type sends
     // the section, whose addresses then become the device's own.
     const bool typeChanged = ipType != stored.ipType;
-    const auto sent = [typeChanged](std::string_view text, uint32_t was) {
-        return typeChanged || TypedAddressValue(text) != was;
+    const auto refused = [typeChanged](std::string_view text, uint32_t was) {
+        if (!IsCompleteAddress(text))
+            return true;
+        const uint32_t value = TypedAddressValue(text);
+        return value == 0 && (typeChanged || value != was); // 0.0.0.0 sent
     };
-    if (sent(typed.serverIp, stored.ipAddress) && !IsUsableDeviceAddress(typed.serverIp))
+    if (refused(typed.serverIp, stored.ipAddress))
         return kTextInvalidIpAddress;
-    if (sent(typed.gateway, stored.gateway) && !typed.gateway.empty() && !IsCompleteAddress(typed.gateway))
+    if (!IsBlankOrCompleteAddress(typed.gateway))
         return kTextInvalidGateway;
-    if (sent(typed.netMask, stored.netMask) && !IsUsableDeviceAddress(typed.netMask))
+    if (refused(typed.netMask, stored.netMask))
         return kTextInvalidNetMask;
     return 0;
+}
+
+int DnsAddressRefusal(std::string_view dnsServer)
+{
+    return IsBlankOrCompleteAddress(dnsServer) ? 0 : kTextInvalidDns;
 }
 
 } // namespace vexlo

@@ -290,18 +290,27 @@ struct NetworkAddressTexts {
 };
 
 // The Network page's addresses, checked when the page is left and before APPLY
-// sends anything. Only what the sender would give the device is checked: with
-// Static IP (0) an address goes out when what it reads as (TypedAddressValue)
-// differs from `stored` (NetworkValuesOf the sheet's baseline), and all three
-// when the IP type becomes Static IP. A server IP or net mask sent blank,
-// incomplete or 0.0.0.0 is refused (the device would be out of reach); a
-// gateway sent incomplete or with a part above 255 too, while a blank one
-// (no gateway, 0.0.0.0) goes out. A stored address that is not sent is not
-// checked: the device has it already. 0, or the text id of the message for the
-// first refused in the page's order (server IP, gateway, net mask). PPPOE and
-// DHCP, whose address group is disabled, and family D, which has no Network
-// sender, refuse nothing.
+// sends anything. With Static IP (0) a text that is not an address (blank,
+// incomplete or with a part above 255) is refused wherever it stands: read as
+// the stored value it would not be sent and the user's edit would vanish, read
+// as another it would go out as an address nobody typed. A blank gateway is
+// the one exception: no gateway, 0.0.0.0. An address goes out when what it
+// reads as (TypedAddressValue) differs from `stored` (NetworkValuesOf the
+// sheet's baseline), and all three when the IP type becomes Static IP; a
+// server IP or net mask 0.0.0.0 is refused only then (the device would be out
+// of reach), so a stored one shown as it is traps nothing. 0, or the text id
+// of the message for the first refused in the page's order (server IP,
+// gateway, net mask). PPPOE and DHCP, whose address group is disabled, and
+// family D, which has no Network sender, refuse nothing.
 int NetworkAddressRefusal(ModelFamily family, uint8_t ipType, const NetworkAddressTexts &typed,
                           const NetworkPageValues &stored);
+
+// The DDNS page's DNS server as typed, checked when the page is left and
+// before APPLY sends anything, as the Network page checks its gateway: a text
+// that is not an address (incomplete, or a part above 255, which would go out
+// as another address) is refused wherever it stands, also while AUTO has
+// taken the edit, since the sender sends it all the same. A blank one goes
+// out as 0.0.0.0. 0, or kTextInvalidDns.
+int DnsAddressRefusal(std::string_view dnsServer);
 
 } // namespace vexlo

@@ -1,9 +1,10 @@
 // The motion-area editor offscreen after Setup: the dialog keeps its width and
-// grows by the picture's height and 20 pixels, the picture stands centred
-// across it with SELECT ALL and CLEAR ALL to its right, and a click on the
-// picture marks the cell under it, counted from the picture's own corner.
-// Over a picture narrower than the view the view keeps its width and place,
-// and every column of cells stays clear of the buttons.
+// grows by the picture's height and 20 pixels (further at a large scale, to
+// hold the keys), the picture stands centred across it with SELECT ALL and
+// CLEAR ALL to its right, and a click on the picture marks the cell under it,
+// counted from the picture's own corner. Over a picture narrower than the view
+// the view keeps its width and place, and every column of cells stays clear of
+// the buttons.
 #include "setup/motion_area_dialog.h"
 
 #include "support/artifact_screenshot.h"
@@ -138,4 +139,33 @@ TEST(MotionAreaEditor, OverANarrowPictureEveryColumnCanBeClicked)
     EXPECT_TRUE(SaveArtifactScreenshot(editor, "motion_area_editor_176.png"));
     editor.reject();
     EXPECT_FALSE(editor.FrameThreadRunning());
+}
+
+// Setup at every desktop scale of the placement table: the keys grow with the
+// scale, the picture keeps its size in pixels, and the dialog holds them all.
+// The short picture (352 x 240, halved to 120 high) stacks the keys; no
+// picture yet takes the view's own size.
+TEST(MotionAreaEditor, AtEveryScaleTheKeysStandInsideTheDialog)
+{
+    for (const float scale : {1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 2.5f, 3.0f})
+        for (const uint8_t mode : {uint8_t{0}, uint8_t{1}})
+            for (const PictureSize drawn : {PictureSize{0, 0}, PictureSize{640, 456}, PictureSize{352, 240}}) {
+                SCOPED_TRACE(testing::Message() << "scale " << scale << ", mode " << int{mode} << ", "
+                                                << drawn.width << " x " << drawn.height);
+                OnePictureSource source(drawn.width, drawn.height);
+                MotionAreaDialog editor(nullptr, false, mode, drawn.width > 0 ? &source : nullptr, scale);
+                editor.OnSetup();
+                const QRect dialog = editor.rect();
+                const QRect view = editor.GridView()->geometry();
+                EXPECT_TRUE(dialog.contains(view));
+                for (QPushButton *key : {editor.SelectAllButton(), editor.ClearAllButton()}) {
+                    const QRect r = key->geometry();
+                    EXPECT_TRUE(dialog.contains(r)) << "key " << r.x() << "," << r.y() << " " << r.width() << " x "
+                                                    << r.height() << " in a dialog of " << dialog.width() << " x "
+                                                    << dialog.height();
+                    EXPECT_FALSE(r.intersects(view));
+                }
+                EXPECT_FALSE(editor.SelectAllButton()->geometry().intersects(editor.ClearAllButton()->geometry()));
+                editor.reject();
+            }
 }

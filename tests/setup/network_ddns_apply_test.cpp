@@ -113,6 +113,16 @@ protected:
         sheet.OnClickApply();
         ASSERT_TRUE(WaitForSheetExchange(sheet));
     }
+    // The next case of a table: `sections` stored, nothing shown, sent or
+    // pending yet.
+    void NextCase(const SysCfgCopies &sections)
+    {
+        m_Notifier.Clear();
+        m_Exchange.m_Sent.clear();
+        m_Exchange.m_MovedAddress.reset();
+        g_PendingNetworkChange.Clear();
+        m_Sections = sections;
+    }
 
 };
 
@@ -367,6 +377,76 @@ TEST_F(NetworkDdnsApplyTest, DdnsEditionsAutoAndLimits)
     EXPECT_EQ(a.m_iAuto, 1);
 }
 
+// The DNS server typed on the DDNS page goes out as it reads: one cut short or
+// with a part above 255 would go out as another address ("1.2.3.300" as
+// 1.2.3.0). It is refused as the Network page refuses a gateway: leaving the
+// page and APPLY show the message, the page and the sheet stay, nothing is
+// sent; also where it reads as the stored server, and where AUTO has taken the
+// edit. A blank one goes out as 0.0.0.0.
+TEST_F(NetworkDdnsApplyTest, ADnsServerThatIsNotAnAddressIsRefused)
+{
+    const std::vector<std::string> refused{"You should type a valid DNS address",
+                                           "You should type a valid DNS address"};
+    struct Case {
+        const char *name;
+        const char *product;
+        std::array<uint8_t, 4> stored;
+        const char *typed;
+        bool takenByAuto; // family A on DHCP, AUTO checked after typing
+    };
+    const Case cases[] = {
+        {"cut short", "K3T1", {8, 8, 8, 8}, "1.2.3", false},
+        {"a part above 255", "K9P2", {8, 8, 8, 8}, "1.2.3.300", false},
+        {"an empty part", "K3T1", {8, 8, 8, 8}, "1..3.4", false},
+        {"reading as the stored server", "K3T1", {1, 2, 3, 0}, "1.2.3.300", false},
+        {"cut short, then AUTO", "K9P2", {8, 8, 8, 8}, "1.2.3", true},
+    };
+    const SysCfgCopies base = m_Sections;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        NextCase(base);
+        SysCfgDNS dns = SysCfgDNS::Unpack(m_Sections.m_SysCfgDNS);
+        dns.server = c.stored;
+        m_Sections.m_SysCfgDNS = dns.Pack();
+        const SysCfgCopies stored = m_Sections;
+        auto sheet = Open(c.product);
+        if (c.takenByAuto)
+            Network(*sheet).OnClickDhcp();
+        CDNSPage &page = Ddns(*sheet);
+        Type(Control<IpAddressEdit>(page, "Dns"), QString::fromLatin1(c.typed));
+        if (c.takenByAuto) {
+            QTest::mouseClick(Control<QCheckBox>(page, "Auto"), Qt::LeftButton);
+            ASSERT_FALSE(Control<IpAddressEdit>(page, "Dns")->isEnabled());
+        }
+
+        EXPECT_FALSE(sheet->SetActivePage(sheet->Page(SetupPage::Network)));
+        Apply(*sheet);
+        EXPECT_EQ(m_Notifier.Shown(), refused);
+        EXPECT_EQ(sheet->ActivePage(), &page);
+        EXPECT_EQ(m_Open, 1);
+        EXPECT_TRUE(m_Exchange.m_Sent.empty());
+        EXPECT_EQ(Bytes(m_Sections.m_SysCfgDNS), Bytes(stored.m_SysCfgDNS));
+    }
+
+    // Blank: 0.0.0.0, as before. Put right: sent.
+    for (const auto &[typed, server] : {std::pair{"", std::array<uint8_t, 4>{0, 0, 0, 0}},
+                                        std::pair{"1.2.3.4", std::array<uint8_t, 4>{1, 2, 3, 4}}}) {
+        SCOPED_TRACE(typed);
+        NextCase(base);
+        auto sheet = Open("K3T1");
+        Type(Control<IpAddressEdit>(Ddns(*sheet), "Dns"), QString::fromLatin1(typed));
+        EXPECT_TRUE(sheet->SetActivePage(sheet->Page(SetupPage::Network)));
+        Apply(*sheet);
+        EXPECT_TRUE(m_Notifier.Shown().empty());
+        EXPECT_EQ(m_Open, 0);
+        ASSERT_EQ(m_Exchange.Targets(),
+                  std::vector<std::string>{"/SetSysCfg.cgi?Option=DNS&Refresh=False&Cookie=S1D"});
+        SysCfgDNS sent = SysCfgDNS::Unpack(base.m_SysCfgDNS);
+        sent.server = server;
+        EXPECT_EQ(m_Exchange.m_Sent[0].body, Bytes(sent.Pack()));
+    }
+}
+
 TEST_F(NetworkDdnsApplyTest, PppoeWithoutDdnsIsRefusedExceptWhereTheNetworkSenderDoesNotRun)
 {
     // Network page on PPPOE, DDNS page disabled: refused, nothing sent, the sheet stays.
@@ -432,6 +512,13 @@ TEST_F(NetworkDdnsApplyTest, AStaticAddressOrMaskTheDeviceCannotBeGivenIsRefused
         {"gateway cut short", nullptr, typed("Gateway", "192.168.1"), gateway},
         {"gateway with a part above 255", nullptr, typed("Gateway", "192.168.1.300"), gateway},
         {"gateway with an empty part", nullptr, typed("Gateway", "192.168..1"), gateway},
+        // Not an address, though it reads as the stored value and so would
+        // not be sent: the edit would vanish without a word.
+        {"gateway with a part above 255 reading as the stored gateway",
+         [](SysCfgIP &ip) { ip.gateway = {192, 168, 1, 0}; }, typed("Gateway", "192.168.1.300"), gateway},
+        {"net mask cut short reading as the stored one", nullptr, typed("NetMask", "255.255.255"), mask},
+        {"server IP cleared where 0.0.0.0 is stored", [](SysCfgIP &ip) { ip.address = {0, 0, 0, 0}; },
+         typed("ServerIp", ""), address},
         // The address the device had no use for under DHCP becomes its own.
         {"DHCP with no address stored, then Static IP",
          [](SysCfgIP &ip) {
@@ -446,11 +533,7 @@ TEST_F(NetworkDdnsApplyTest, AStaticAddressOrMaskTheDeviceCannotBeGivenIsRefused
     const SysCfgCopies base = m_Sections;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_Notifier.Clear();
-        m_Exchange.m_Sent.clear();
-        m_Exchange.m_MovedAddress.reset();
-        g_PendingNetworkChange.Clear();
-        m_Sections = base;
+        NextCase(base);
         if (c.store) {
             SysCfgIP ip = SysCfgIP::Unpack(m_Sections.m_SysCfgIP);
             c.store(ip);
@@ -520,17 +603,11 @@ TEST_F(NetworkDdnsApplyTest, AStoredAddressThePageDoesNotSendIsNotRefused)
         {"address and mask 0.0.0.0 stored, nothing changed",
          [](SysCfgIP &s) { s.address = s.mask = {0, 0, 0, 0}; },
          [](MySystemDialog &sheet) { Ddns(sheet); }, {}, nullptr},
-        {"address 0.0.0.0 stored, the server IP cleared: it reads as the stored one",
-         [](SysCfgIP &s) { s.address = {0, 0, 0, 0}; },
-         [](MySystemDialog &sheet) { Type(Control<IpAddressEdit>(Network(sheet), "ServerIp"), QString()); },
-         {}, nullptr},
     };
     const SysCfgCopies base = m_Sections;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_Notifier.Clear();
-        m_Exchange.m_Sent.clear();
-        m_Sections = base;
+        NextCase(base);
         SysCfgIP stored = SysCfgIP::Unpack(m_Sections.m_SysCfgIP);
         c.store(stored);
         m_Sections.m_SysCfgIP = stored.Pack();

@@ -173,15 +173,19 @@ TEST(MotionAreaGrid, SetupCentresTheExpectedPictureAndPutsTheButtonsBesideIt)
 TEST(MotionAreaGrid, TheButtonsNeverCoverTheViewAndStayInTheDialog)
 {
     // The view is drawn 320 wide whatever the picture's width, so every cell
-    // column must stay free of the buttons; and the two keys, 60 x scale high,
+    // column must stay free of the buttons; the two keys, 60 x scale high,
     // must not stand on each other where the expected picture is short
-    // (352 x 288 halved to 144 at 1.25, 352 x 240 halved to 120 at 1.5).
+    // (352 x 288 halved to 144 at 1.25, 352 x 240 halved to 120 at 1.5); and
+    // the dialog, grown by Setup, must hold the view and the keys, which at
+    // scale 2 and above reach below the view's height and 20 pixels.
     struct Scale {
         float scale;
-        int dialogWidth; // 301 dialog units at the scale
+        int dialogWidth;  // 301 dialog units at the scale
+        int heightBefore; // 37 dialog units at the scale
     };
-    for (const Scale s : {Scale{1.0f, 527}, Scale{1.25f, 658}, Scale{1.5f, 790}, Scale{1.75f, 922},
-                          Scale{2.0f, 1054}, Scale{2.5f, 1317}, Scale{3.0f, 1580}})
+    for (const Scale s : {Scale{1.0f, 527, 65}, Scale{1.25f, 658, 81}, Scale{1.5f, 790, 97},
+                          Scale{1.75f, 922, 113}, Scale{2.0f, 1054, 130}, Scale{2.5f, 1317, 162},
+                          Scale{3.0f, 1580, 194}})
         for (const uint8_t mode : {uint8_t{0}, uint8_t{1}})
             for (const PictureSize drawn :
                  {PictureSize{0, 0}, PictureSize{176, 144}, PictureSize{176, 120}, PictureSize{320, 240},
@@ -192,10 +196,14 @@ TEST(MotionAreaGrid, TheButtonsNeverCoverTheViewAndStayInTheDialog)
                 const MotionEditorPlacement p =
                     PlaceMotionEditor(s.dialogWidth, ExpectedMotionFrame(drawn, grid), s.scale);
                 const MotionRect view{p.view.x, p.view.y, kMotionViewWidth, grid.ViewHeight()};
+                const int height = MotionEditorHeight(s.heightBefore, grid, p);
                 EXPECT_GE(view.left, 0);
+                EXPECT_GE(height, s.heightBefore + grid.ViewHeight() + 20);
+                EXPECT_LE(view.top + view.height, height);
                 for (const MotionRect &key : {p.selectAll, p.clearAll}) {
                     EXPECT_GE(key.left, view.left + view.width) << "key at x " << key.left;
                     EXPECT_LE(key.left + key.width, s.dialogWidth) << "key at x " << key.left;
+                    EXPECT_LE(key.top + key.height, height) << "key at y " << key.top;
                 }
                 const MotionRect &a = p.selectAll, &b = p.clearAll;
                 const bool overlap = a.left < b.left + b.width && b.left < a.left + a.width &&

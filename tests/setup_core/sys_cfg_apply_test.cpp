@@ -484,8 +484,9 @@ TEST(NetworkSender, AddressPortTypeAndBitRate)
 // server IP or mask it cannot be reached at is refused, and a gateway that is
 // not a whole address (blank or 0.0.0.0: no gateway). Only what differs from
 // the stored values is sent, or all of them when the type becomes Static IP;
-// a stored address that is not sent is not checked. PPPOE, DHCP and family D
-// are not refused for the address group.
+// a stored address that is not sent is not checked. A typed text that is not
+// an address (a blank gateway aside) is refused wherever it stands. PPPOE,
+// DHCP and family D are not refused for the address group.
 TEST(NetworkSender, AddressRefusal)
 {
     const int ip = kTextInvalidIpAddress;
@@ -522,7 +523,19 @@ TEST(NetworkSender, AddressRefusal)
         {"gateway before the mask", ModelFamily::B, 0, "192.168.1.20", "192.168..1", "", Stored::Set, gw},
         {"stored 0.0.0.0 left as it is", ModelFamily::B, 0, "0.0.0.0", "0.0.0.0", "0.0.0.0", Stored::Zeros,
          0},
-        {"stored 0.0.0.0, blank reads as it", ModelFamily::A, 0, "", "", "", Stored::Zeros, 0},
+        {"stored 0.0.0.0, a blank server IP is no address though it reads as it", ModelFamily::A, 0, "", "", "",
+         Stored::Zeros, ip},
+        {"stored 0.0.0.0, a blank gateway: none", ModelFamily::A, 0, "0.0.0.0", "", "0.0.0.0", Stored::Zeros, 0},
+        // Not an address, though it reads as the stored one and so would not
+        // be sent: refused, or the user's edit would vanish without a word.
+        {"server IP with a part above 255 reading as the stored 0.0.0.0", ModelFamily::B, 0, "0.0.0.256",
+         "0.0.0.0", "0.0.0.0", Stored::Zeros, ip},
+        {"gateway with a part above 255 reading as the stored 0.0.0.0", ModelFamily::C, 0, "0.0.0.0", "0.0.300.0",
+         "0.0.0.0", Stored::Zeros, gw},
+        {"net mask cut short reading as the stored one", ModelFamily::B, 0, "192.168.1.20", "192.168.1.1",
+         "255.255.255", Stored::Set, mask},
+        {"blank net mask reading as the stored 0.0.0.0", ModelFamily::A, 0, "0.0.0.0", "0.0.0.0", "",
+         Stored::Zeros, mask},
         {"stored mask 0.0.0.0 not sent with a new address", ModelFamily::B, 0, "10.0.0.7", "0.0.0.0",
          "0.0.0.0", Stored::Zeros, 0},
         {"stored address 0.0.0.0 not sent with a new mask", ModelFamily::B, 0, "0.0.0.0", "0.0.0.0",
@@ -553,6 +566,30 @@ TEST(NetworkSender, AddressRefusal)
     EXPECT_EQ(LoadText(ip), "You should type a valid IP address");
     EXPECT_EQ(LoadText(mask), "You should type a valid net mask");
     EXPECT_EQ(LoadText(gw), "You should type a valid gateway");
+}
+
+// The DDNS page's DNS server goes out as it reads: a text that is not a whole
+// address would go out as another one, so it is refused; blank is 0.0.0.0.
+TEST(PageSenders, DnsAddressRefusal)
+{
+    const struct {
+        const char *typed;
+        int refusal;
+    } cases[] = {
+        {"", 0},
+        {"8.8.8.8", 0},
+        {"0.0.0.0", 0},
+        {"1.2.3", kTextInvalidDns},
+        {"1.2.3.300", kTextInvalidDns},
+        {"1..3.4", kTextInvalidDns},
+        {"1.2.3.", kTextInvalidDns},
+        {"...", kTextInvalidDns},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(DnsAddressRefusal(c.typed), c.refusal);
+    }
+    EXPECT_EQ(LoadText(kTextInvalidDns), "You should type a valid DNS address");
 }
 
 TEST(PageSenders, AlarmFtpSntpWriteOnlyWhatChanged)

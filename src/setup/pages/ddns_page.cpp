@@ -132,6 +132,22 @@ bool CDNSPage::OnSetActive()
     return PropertyPage::OnSetActive();
 }
 
+int CDNSPage::AddressRefusal() const
+{
+    if (!WindowExists() || !m_pDns)
+        return 0;
+    return DnsAddressRefusal(m_pDns->text().toStdString());
+}
+
+bool CDNSPage::OnKillActive()
+{
+    if (const int refusal = AddressRefusal(); refusal != 0) {
+        ShowText(refusal);
+        return false;
+    }
+    return PropertyPage::OnKillActive();
+}
+
 void CDNSPage::ShowEnabled(bool enabled)
 {
     m_pEnable->setChecked(enabled);

@@ -35,11 +35,15 @@ public:
 
     // The DNS server control, first octet in the high byte.
     uint32_t DnsServer() const;
+    // 0 when the DNS server shown may go to the device, else the text id of
+    // the message that refuses it (DnsAddressRefusal). 0 without a window.
+    int AddressRefusal() const;
 
     void OnClickDdnsEnable();
     void OnClickDdnsDisable();
     void OnClickDnsAuto();
     bool OnSetActive() override;
+    bool OnKillActive() override;
 
 protected:
     bool OnInitDialog() override;
