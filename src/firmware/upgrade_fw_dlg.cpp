@@ -63,6 +63,11 @@ std::optional<std::string> UpgradeDialogServices::PickFolder(QWidget *parent, co
     return DefaultFolderPicker().PickFolder(parent, startPath);
 }
 
+ImageReadResult UpgradeDialogServices::ReadImageFile(const std::string &path)
+{
+    return ReadFirmwareImageFile(path);
+}
+
 CUpgradeFWDlg::CUpgradeFWDlg(QWidget *parent, UpgradeDialogContext context)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_context(std::move(context)),
       m_road(ChooseUpgradeRoad(m_context.family, m_context.firmware)),
@@ -237,11 +242,12 @@ void CUpgradeFWDlg::OnFwdlgUpgrade()
     m_pFind->setEnabled(false);
     m_pUpgrade->setEnabled(false);
     const bool started = m_exchange.Start(
-        "ReadFirmware", [path = m_strFilePath, road = m_road, table = m_partTable](std::stop_token, const auto &) {
+        "ReadFirmware", [path = m_strFilePath, road = m_road, table = m_partTable,
+                         services = &Services()](std::stop_token, const auto &) {
             UpgradeExchangeEnd read;
             read.kind = UpgradeExchangeEnd::Kind::FileRead;
             if (IsImageRoad(road)) {
-                ImageReadResult image = ReadFirmwareImageFile(path);
+                ImageReadResult image = services->ReadImageFile(path);
                 read.textId = image.textId;
                 if (image.textId == 0) {
                     read.lines = ImageFileLines(path, image.image);

@@ -56,6 +56,9 @@ public:
     virtual std::optional<std::string> PickFirmwareFile(QWidget *parent, const std::string &initialFolder);
     // The folder picker; the chosen folder.
     virtual std::optional<std::string> PickFolder(QWidget *parent, const std::string &startPath);
+    // Reads the chosen image file (ReadFirmwareImageFile). Called on the
+    // window's exchange worker, which a file system that does not answer holds.
+    virtual ImageReadResult ReadImageFile(const std::string &path);
 };
 
 // What the window works with, given by the window that opens it (the login

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,8 +52,18 @@ public:
         m_folderStarts.push_back(startPath);
         return m_folder;
     }
+    // A file system that does not answer: an image read waits, on the
+    // window's worker, until the test lets it go.
+    ImageReadResult ReadImageFile(const std::string &path) override
+    {
+        if (m_holdReads)
+            m_readsLetGo.wait();
+        return UpgradeDialogServices::ReadImageFile(path);
+    }
     std::optional<std::string> m_file;
     std::optional<std::string> m_folder;
+    bool m_holdReads = false;
+    std::shared_future<void> m_readsLetGo;
     std::vector<std::string> m_initialFolders;
     std::vector<std::string> m_folderStarts;
 };
@@ -482,25 +493,22 @@ TEST_F(UpgradeDialogTest, TheWindowAnswersWhileTheDeviceHoldsItsExchanges)
     EXPECT_EQ(LastTarget(), "/CancelUPFW.cgi?Cookie=s1d");
 }
 
-// The chosen file lies on a file system that does not answer (a pipe with no
-// writer blocks the open): the window keeps turning and takes no other
-// command until the read ends; the test opens the pipe's other end only after
-// those turns. Then the read's failure is shown as before.
+// The chosen file lies on a file system that does not answer: the window
+// keeps turning and takes no other command until the read ends; the test lets
+// the read go only after those turns. Then the read's failure (the file is not
+// there) is shown as before.
 TEST_F(UpgradeDialogTest, TheWindowAnswersWhileTheFirmwareFileDoesNot)
 {
     const Device &d = kDevices[0];
     auto dlg = Open(d);
-    const std::string pipe = m_dir / "KERNEL.BIN";
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    m_pickers.m_file = pipe;
+    std::promise<void> answer;
+    m_pickers.m_holdReads = true;
+    m_pickers.m_readsLetGo = answer.get_future().share();
+    m_pickers.m_file = m_dir / "KERNEL.BIN";
     dlg->OnFindFirmwareFile();
     m_notifier.Clear();
-    // The open for writing succeeds only while the worker's open for reading waits.
     const auto letGo = [&] {
-        const int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd < 0)
-            return false;
-        close(fd);
+        answer.set_value();
         return true;
     };
     QTest::mouseClick(Button(*dlg, CUpgradeFWDlg::IDC_UPGRADE), Qt::LeftButton);
