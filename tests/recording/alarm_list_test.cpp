@@ -145,8 +145,9 @@ TEST(AlarmList, ADamagedFileIsDeletedAndALinkedOneEmptiedOnlyWhenItIsOurs)
             EXPECT_EQ(LoadAlarmList(list), AlarmListLoad::Loaded);
             EXPECT_EQ(list.m_lpAlarmDBItem_Struct.size(), 1u);
             EXPECT_EQ(std::filesystem::is_symlink(path), linkStays);
-            if (linked && !c.ours)
+            if (linked && !c.ours) {
                 EXPECT_EQ(ReadFileBytes(kept), c.bytes);
+            }
         }
     }
 }
