@@ -8,7 +8,7 @@
 #include "recording/alarm_list.h"
 #include "recording/system_config.h"
 #include "support/recording_notifier.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "platform/files.h"
 
 #include "platform/handle.h"
-#include "support/special_files.h"
+#include "support/non_regular_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
