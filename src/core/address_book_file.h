@@ -66,7 +66,8 @@ struct AddressBookLoad {
 };
 // Reads the book, creating an empty file (mode 0600: it names devices and users)
 // when there is none. The book is only read (a book that this user may read
-// but not write opens; its save then fails and says why). A link to a missing file is not followed into a new file.
+// but not write opens; its save then fails and says why). A link to a missing
+// file is not followed into a new file.
 // Only a regular file of at most kAddressBookMaxBytes is read, so a device or
 // a pipe in its place cannot hold up the caller: it is opened without waiting
 // and refused as "not a regular file" before anything reads it.
