@@ -80,7 +80,7 @@ public:
         Queue([](CVexloDlg &w, const MainWindowLinks &links) {
             // Full screen hides the strip; the way back places it for the
             // size that is current then.
-            if (links.relayoutChannelBar && !w.m_bFullScreen)
+            if (links.relayoutChannelBar && !w.IsFullScreenShown())
                 links.relayoutChannelBar();
         });
     }
@@ -217,7 +217,7 @@ void CVexloDlg::CreateButtons()
 
 int CVexloDlg::SetupLayout()
 {
-    if (m_bFullScreen) {
+    if (IsFullScreenShown()) {
         // The full-screen window keeps the screen; the picture is scaled to
         // it whatever its size.
         m_bLayoutAfterFullScreen = true;
@@ -514,7 +514,7 @@ bool CVexloDlg::event(QEvent *event)
 {
     // In full screen the whole screen is the picture: the window's own tip
     // (its title) does not show over it.
-    if (event->type() == QEvent::ToolTip && m_bFullScreen) {
+    if (event->type() == QEvent::ToolTip && IsFullScreenShown()) {
         QToolTip::hideText();
         return true;
     }
@@ -583,7 +583,7 @@ intptr_t CVexloDlg::OnPrivateMessage(int message, uint64_t wParam, int64_t lPara
         OnCommand(8202);
         return 0;
     case WM_SHOWINFOAREA: {
-        if (m_bFullScreen)
+        if (IsFullScreenShown())
             return 1;
         const LayoutRow &row = LayoutRowOf(App().m_wLayoutMode);
         App().m_bShowDeviceTime = InInfoArea(row, App().m_iMouseX, App().m_iMouseY) ? 0 : 1;
@@ -603,7 +603,7 @@ intptr_t CVexloDlg::OnPrivateMessage(int message, uint64_t wParam, int64_t lPara
                 m_Links.setFunctionPanelButtonStateByMask(1, action.state);
             break;
         case StatusAction::Kind::InvalidateStatus:
-            if (!m_bFullScreen)
+            if (!IsFullScreenShown())
                 update(StatusAreaRect(LayoutRowOf(App().m_wLayoutMode)));
             break;
         }
@@ -626,7 +626,7 @@ void CVexloDlg::Invalidate(const QRect &rect)
 
 void CVexloDlg::SetStatusText(const std::string &text)
 {
-    if (m_bFullScreen)
+    if (IsFullScreenShown())
         return; // lost: nothing of the status bar shows in full screen
     {
         std::lock_guard lock(m_csStatusText);
@@ -739,7 +739,7 @@ QPoint CVexloDlg::VideoOrigin() const
 
 void CVexloDlg::paintEvent(QPaintEvent *)
 {
-    if (m_bFullScreen)
+    if (IsFullScreenShown())
         return;
     const uint16_t mode = App().m_wLayoutMode;
     const LayoutRow &row = LayoutRowOf(mode);

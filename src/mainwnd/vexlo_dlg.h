@@ -225,6 +225,10 @@ public:
     void SetPanelUnfolded(bool unfolded) { m_bPanelUnfolded = unfolded; }
     bool IsFullScreen() const override { return m_bFullScreen.load(); }
     void SetFullScreen(bool fullScreen) { m_bFullScreen = fullScreen; }
+    // Full screen asked for and its switch made: the window has the screen.
+    // While the switch waits for the drawer's first frame the window is still
+    // the windowed one: it is laid out, painted and used as such.
+    bool IsFullScreenShown() const { return m_bFullScreen.load() && !m_bFullScreenPending.load(); }
     const CAlarmAudio &AlarmAudio() const { return m_AlarmAudio; }
 
     // The window's button with control id `id`, or null.
@@ -335,9 +339,9 @@ private:
     // panel's plan only moves that key, so the way back puts its visibility
     // back first. Empty while no full-screen switch has hidden it.
     std::optional<bool> m_bPtzShownBeforeFullScreen;
-    // A layout (a picture-size or device change) asked for in full screen,
-    // also while its switch is pending (UI thread): the full-screen window
-    // keeps the screen, and the way back lays the window out for it.
+    // A layout (a picture-size or device change) asked for while the
+    // full-screen window is shown (UI thread): it keeps the screen, and the
+    // way back lays the window out for it.
     bool m_bLayoutAfterFullScreen = false;
 
     // The status, header and alarm texts: written by any thread, painted by the

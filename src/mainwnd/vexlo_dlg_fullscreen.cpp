@@ -206,7 +206,7 @@ void CVexloDlg::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         AppState &app = *g_lpApp;
         StorePointer(app, *event);
-        if (!m_bFullScreen)
+        if (!IsFullScreenShown())
             m_drag.Press(*this, *event);
         if (app.m_byHotPointMode.load() == 2 && app.m_bStreamRunning.load())
             PostPrivateMessage(this, WM_HOTPOINTCLICK);
@@ -222,7 +222,7 @@ void CVexloDlg::mouseMoveEvent(QMouseEvent *event)
         app.m_wHotPointX = static_cast<uint16_t>(p.x());
         app.m_wHotPointY = static_cast<uint16_t>(p.y());
     }
-    if (!m_bFullScreen)
+    if (!IsFullScreenShown())
         m_drag.Move(*this, *event);
     QDialog::mouseMoveEvent(event);
 }
@@ -316,10 +316,11 @@ void CVexloDlg::ApplyPanelPlan(const PanelPlan &plan, uint64_t sequence)
 {
     if (sequence < m_dwPanelPlanApplied)
         return; // a later call has been applied
-    // Full screen (also while its switch is pending) keeps the screen for the
-    // picture: the way back applies a plan of its own for the device that is
-    // current by then, which carries all that this one would do.
-    if (m_bFullScreen)
+    // The full-screen window keeps the screen for the picture: the way back
+    // applies a plan of its own for the device that is current by then, which
+    // carries all that this one would do. While the switch waits, the window
+    // is the windowed one and takes the plan.
+    if (IsFullScreenShown())
         return;
     m_dwPanelPlanApplied = sequence;
     ApplyPanelFaces(plan);

@@ -113,7 +113,7 @@ void CVexloDlg::OnQuility()
 intptr_t CVexloDlg::OnHotPointClick()
 {
     AppState &app = App();
-    const bool fullScreen = m_bFullScreen;
+    const bool fullScreen = IsFullScreenShown();
     const HotPointRect video = FromLtrb(LayoutRowOf(app.m_wLayoutMode).rcVideo);
     const HotPointRect workArea = FromQRect(m_rcWorkArea);
     const int x = app.m_wHotPointX.load();

@@ -471,16 +471,41 @@ namespace {
 // size index (which is also the layout mode).
 constexpr QSize kFamilyASize[4] = {{640, 228}, {320, 228}, {640, 288}, {320, 288}};
 
+// What a layout gives the window: its place, its title keys, its video area
+// and its panel.
+struct LaidOut {
+    QRect window;
+    std::array<QRect, 3> title;
+    QRect video;
+    PanelView panel;
+};
+
+LaidOut LaidOutOf(CVexloDlg &dlg)
+{
+    LaidOut s{dlg.geometry(), {}, dlg.VideoArea()->geometry(), ViewOf(dlg)};
+    for (int k = 0; k < 3; ++k)
+        s.title[k] = dlg.TitleButton(k).geometry();
+    return s;
+}
+
+// The same layout, the window's place aside.
+void ExpectSameLayout(const LaidOut &expected, const LaidOut &shown)
+{
+    EXPECT_EQ(shown.window.size(), expected.window.size());
+    EXPECT_EQ(shown.title, expected.title);
+    EXPECT_EQ(shown.video, expected.video);
+    ExpectSamePanel(expected.panel, shown.panel);
+}
+
 } // namespace
 
 // A picture-size change reaches the window from the compose thread. Windowed,
-// the window is laid out for it at once; in full screen (also while its switch
-// waits for the drawer's first frame) the full-screen window keeps the screen,
-// and the way back, by Escape or the command, gives the window the new
-// layout, as a window built in it.
+// the window is laid out for it at once; in full screen the full-screen window
+// keeps the screen, and the way back, by Escape or the command, gives the
+// window the new layout, as a window built in it.
 TEST_F(MainWindowScreen, APictureSizeChangeInFullScreenIsLaidOutOnTheWayBack)
 {
-    enum class When { Windowed, FullScreen, Pending };
+    enum class When { Windowed, FullScreen };
     enum class Way { Escape, Command };
     struct Case {
         uint8_t from, to;
@@ -492,31 +517,16 @@ TEST_F(MainWindowScreen, APictureSizeChangeInFullScreenIsLaidOutOnTheWayBack)
         {0, 1, When::FullScreen, Way::Escape}, {1, 0, When::FullScreen, Way::Escape},
         {0, 1, When::FullScreen, Way::Command}, {1, 0, When::FullScreen, Way::Command},
         {2, 3, When::FullScreen, Way::Escape}, {3, 2, When::FullScreen, Way::Command},
-        {0, 1, When::Pending, Way::Escape},    {1, 0, When::Pending, Way::Command},
     };
     m_app.m_strProductID = "K9P4";
-    struct Shown {
-        QRect window;
-        std::array<QRect, 3> title;
-        QRect video;
-        PanelView panel;
-    };
-    const auto shownBy = [](CVexloDlg &dlg) {
-        Shown s{dlg.geometry(), {}, dlg.VideoArea()->geometry(), ViewOf(dlg)};
-        for (int k = 0; k < 3; ++k)
-            s.title[k] = dlg.TitleButton(k).geometry();
-        return s;
-    };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to) +
-                     (c.when == When::Windowed     ? ", windowed"
-                      : c.when == When::FullScreen ? ", in full screen"
-                                                   : ", before full screen's first frame") +
+                     (c.when == When::Windowed ? ", windowed" : ", in full screen") +
                      (c.way == Way::Escape ? ", left by Escape" : ", left by the command"));
         // The window as one built in the new layout shows it, its panel as
         // the device-change road leaves it.
         Build(0, false, c.to).ChangeItemPositionForDeviceModified();
-        const Shown expected = shownBy(*m_dlg);
+        const LaidOut expected = LaidOutOf(*m_dlg);
         m_dlg.reset();
 
         CVideoSizeMode sizeMode;
@@ -525,12 +535,10 @@ TEST_F(MainWindowScreen, APictureSizeChangeInFullScreenIsLaidOutOnTheWayBack)
         CVexloDlg &dlg = Build(0, false, c.from);
         sizeMode.SetLayoutTarget(&dlg.LayoutTarget());
         m_stripRelayouts = m_functionPanelMoves = 0;
-        if (c.when != When::Windowed) {
+        if (c.when == When::FullScreen) {
             dlg.OnCommand(8201);
-            if (c.when == When::FullScreen) {
-                std::thread([&] { dlg.EnterFullScreen(); }).join();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }));
-            }
+            std::thread([&] { dlg.EnterFullScreen(); }).join();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }));
         }
         const QRect before = dlg.geometry();
         const QSize picture = kFamilyASize[c.to];
@@ -543,37 +551,150 @@ TEST_F(MainWindowScreen, APictureSizeChangeInFullScreenIsLaidOutOnTheWayBack)
             EXPECT_EQ(dlg.geometry(), before) << "the window was laid out in full screen";
             EXPECT_EQ(m_stripRelayouts, 0) << "the channel strip was placed over the full-screen picture";
             EXPECT_EQ(m_functionPanelMoves, 0);
-            if (c.when == When::FullScreen) {
-                EXPECT_TRUE(dlg.mask().isEmpty());
-                for (int k = 0; k < 3; ++k)
-                    EXPECT_TRUE(dlg.TitleButton(k).isHidden());
-                for (int i = 0; i < kPanelButtonCount; ++i)
-                    EXPECT_TRUE(dlg.PanelButton(i).isHidden()) << "panel key " << i;
-                EXPECT_TRUE(dlg.UnfoldButton().isHidden());
-            }
+            EXPECT_TRUE(dlg.mask().isEmpty());
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(dlg.TitleButton(k).isHidden());
+            for (int i = 0; i < kPanelButtonCount; ++i)
+                EXPECT_TRUE(dlg.PanelButton(i).isHidden()) << "panel key " << i;
+            EXPECT_TRUE(dlg.UnfoldButton().isHidden());
             if (c.way == Way::Escape)
                 QTest::keyClick(&dlg, Qt::Key_Escape);
             else
                 dlg.OnCommand(32773);
             ASSERT_FALSE(dlg.IsFullScreen());
-            EXPECT_FALSE(dlg.IsFullScreenPending()) << "a switch waits for the drawer's next frame";
-            // The drawer's next frame, had the switch still waited for it.
-            if (dlg.IsFullScreenPending())
-                std::thread([&] { dlg.EnterFullScreen(); }).join();
             QCoreApplication::processEvents();
         } else {
             EXPECT_EQ(m_stripRelayouts, 1);
         }
-        const Shown shown = shownBy(dlg);
+        const LaidOut shown = LaidOutOf(dlg);
         // Windowed, a new layout sizes the window where it stands; the way
         // back from full screen centres it.
-        if (c.when == When::Windowed)
-            EXPECT_EQ(shown.window.size(), expected.window.size());
-        else
+        ExpectSameLayout(expected, shown);
+        if (c.when == When::FullScreen)
             EXPECT_EQ(shown.window, CentredOnWorkArea(expected.window, dlg.WorkArea()));
-        EXPECT_EQ(shown.title, expected.title);
-        EXPECT_EQ(shown.video, expected.video);
-        ExpectSamePanel(expected.panel, shown.panel);
+        sizeMode.SetLayoutTarget(nullptr);
+        m_dlg.reset();
+    }
+}
+
+// Full screen asked for while the stream is silent: until the drawer's first
+// frame the window is still the windowed one, and a picture-size change, the
+// fold keys and a device change lay it out at once, as they do windowed. The
+// switch, when its frame comes, takes the window as it is then; Escape (or
+// the command) before that frame ends the wait. The window after both is the
+// one the same command gives windowed, centred.
+TEST_F(MainWindowScreen, ALayoutWhileTheSwitchWaitsIsLaidOutAsWindowed)
+{
+    enum class Command { SizeChange, Unfold, Fold, DeviceChange };
+    enum class End { FrameThenEscape, FrameThenCommand, EscapeBeforeFrame, CommandBeforeFrame };
+    struct Case {
+        Command command;
+        End end;
+    };
+    const Case cases[] = {
+        {Command::SizeChange, End::FrameThenEscape},    {Command::SizeChange, End::EscapeBeforeFrame},
+        {Command::SizeChange, End::CommandBeforeFrame}, {Command::Unfold, End::FrameThenEscape},
+        {Command::Unfold, End::EscapeBeforeFrame},      {Command::Fold, End::FrameThenCommand},
+        {Command::Fold, End::EscapeBeforeFrame},        {Command::DeviceChange, End::FrameThenEscape},
+        {Command::DeviceChange, End::CommandBeforeFrame},
+    };
+    const char *const commandName[] = {"a picture-size change", "the unfold key", "the fold key", "a device change"};
+    const char *const endName[] = {"frame, then Escape", "frame, then the command", "Escape before the frame",
+                                   "the command before the frame"};
+    m_app.m_strProductID = "K9P4";
+    // The recorder, and a PTZ camera on its bus that a device change makes current.
+    const auto setDevices = [&] {
+        m_app.C_ControlD.Reset();
+        m_app.C_ControlD.AddDevice(0, 0, kFourChannelDvr, ADF_CHANNEL_DEVICE);
+        m_app.C_ControlD.AddDevice(2400, 1, kTypePtzSlave, ADF_RS485_DEVICE);
+        m_app.m_bySizeIndex = 0;
+        m_app.m_byPrevSizeIndex = 0;
+    };
+    // The window built folded or unfolded in layout 0, the compose thread's
+    // size mode aimed at it.
+    const auto build = [&](CVideoSizeMode &sizeMode, bool unfolded) -> CVexloDlg & {
+        setDevices();
+        CVexloDlg &dlg = Build(0, unfolded, 0);
+        dlg.ChangeItemPositionForDeviceModified();
+        sizeMode.SetLayoutTarget(&dlg.LayoutTarget());
+        m_stripRelayouts = 0;
+        return dlg;
+    };
+    const auto run = [&](CVexloDlg &dlg, CVideoSizeMode &sizeMode, Command command) {
+        switch (command) {
+        case Command::SizeChange: {
+            const QSize picture = kFamilyASize[1];
+            std::thread([&] { sizeMode.Update(uint16_t(picture.width()), uint16_t(picture.height())); }).join();
+            break;
+        }
+        case Command::Unfold:
+            dlg.OnCommand(8192);
+            break;
+        case Command::Fold:
+            dlg.OnCommand(8193);
+            break;
+        case Command::DeviceChange:
+            std::thread([&] {
+                ASSERT_EQ(m_app.C_ControlD.MakeCurrent(ADF_RS485_DEVICE, 0), 0);
+                dlg.ChangeItemPositionForDeviceModified();
+            }).join();
+            break;
+        }
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(commandName[int(c.command)]) + " while the switch waits, " + endName[int(c.end)]);
+        const bool unfolded = c.command == Command::Fold || c.command == Command::DeviceChange;
+
+        // The same command on a window that stays windowed.
+        LaidOut expected;
+        {
+            CVideoSizeMode sizeMode;
+            CVexloDlg &reference = build(sizeMode, unfolded);
+            run(reference, sizeMode, c.command);
+            expected = LaidOutOf(reference);
+            sizeMode.SetLayoutTarget(nullptr);
+            m_dlg.reset();
+        }
+
+        CVideoSizeMode sizeMode;
+        CVexloDlg &dlg = build(sizeMode, unfolded);
+        dlg.OnCommand(8201);
+        ASSERT_TRUE(dlg.IsFullScreenPending());
+        run(dlg, sizeMode, c.command);
+        ASSERT_TRUE(dlg.IsFullScreenPending());
+        {
+            SCOPED_TRACE("while the switch waits");
+            ExpectSameLayout(expected, LaidOutOf(dlg));
+            if (c.command == Command::SizeChange)
+                EXPECT_EQ(m_stripRelayouts, 1) << "the channel strip kept the old picture size";
+        }
+
+        switch (c.end) {
+        case End::FrameThenEscape:
+        case End::FrameThenCommand:
+            std::thread([&] { dlg.EnterFullScreen(); }).join();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }));
+            for (int i = 0; i < kPanelButtonCount; ++i)
+                EXPECT_TRUE(dlg.PanelButton(i).isHidden()) << "panel key " << i << " over the full-screen picture";
+            EXPECT_TRUE(dlg.UnfoldButton().isHidden());
+            EXPECT_TRUE(dlg.FoldButton().isHidden());
+            break;
+        case End::EscapeBeforeFrame:
+        case End::CommandBeforeFrame:
+            break;
+        }
+        if (c.end == End::FrameThenEscape || c.end == End::EscapeBeforeFrame)
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+        else
+            dlg.OnCommand(32773);
+        ASSERT_FALSE(dlg.IsFullScreen());
+        EXPECT_FALSE(dlg.IsFullScreenPending()) << "a switch waits for the drawer's next frame";
+        QCoreApplication::processEvents();
+        const LaidOut shown = LaidOutOf(dlg);
+        ExpectSameLayout(expected, shown);
+        EXPECT_EQ(shown.window, CentredOnWorkArea(expected.window, dlg.WorkArea()));
         sizeMode.SetLayoutTarget(nullptr);
         m_dlg.reset();
     }
