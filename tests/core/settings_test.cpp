@@ -2,7 +2,9 @@
 #include "core/settings.h"
 #include "core/trace_log.h"
 
+#include "support/file_lease.h"
 #include "support/temp_dir.h"
+#include "support/time_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -321,4 +323,24 @@ TEST_F(SettingsTest, FailedSaveKeepsTheOldFileAndSaysSoOnStandardError)
     EXPECT_NE(log[1].find(m_dir / "missing/Setting.ini"), std::string::npos);
     for (const std::string &line : log)
         EXPECT_EQ(line.find("s3cret"), std::string::npos);
+}
+
+// Setting.ini under another's write lease (a local file server's): the load
+// waits for the holder to let go, within a bound, as a blocking open did.
+TEST_F(SettingsTest, AFileUnderALeaseIsReadOnceItsHolderLetsGo)
+{
+    WriteIni("Server Name=10.9.8.7\r\nUsername=operator\r\nRecord Path=" + (m_dir / "rec") + "\r\n");
+    const std::string before = ReadFileBytes(IniPath());
+    const test::ScopedTiming bound(Timing::FileLeaseWait);
+    test::FileLease lease(IniPath(), 200);
+    if (!lease.Held())
+        GTEST_SKIP() << "no write lease can be taken here";
+    const CSettingINI &s = Load().m_Setting;
+    EXPECT_TRUE(lease.Asked());
+    EXPECT_EQ(s.m_strDeviceAddress, "10.9.8.7");
+    EXPECT_EQ(s.m_strLoginUser, "operator");
+    EXPECT_EQ(s.m_strRecordPath, m_dir / "rec");
+    ASSERT_TRUE(Save());
+    const std::string after = ReadFileBytes(IniPath());
+    EXPECT_EQ(after.rfind(before, 0), 0u) << after; // the user's lines first, as they were
 }
