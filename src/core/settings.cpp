@@ -45,8 +45,12 @@ void CSettingINI::Load(uint8_t &turboStep)
 {
     m_strProgramFolder = ProgramFolder();
     IniFile ini;
-    if (const FileResult r = ini.Load(SettingsPath()); !r.ok)
-        DebugTraceLine("CSettingINI::Load: " + r.error);
+    m_strLoadFailure.clear();
+    if (const FileResult r = ini.Load(SettingsPath()); !r.ok) {
+        DebugTraceLine(
+            "CSettingINI::Load: " + r.error + "; the defaults are used and the file is not saved over");
+        m_strLoadFailure = r.error;
+    }
 
     // DesktopFolder already falls back to the home folder; empty means neither exists.
     m_strDesktopPath = DesktopFolder();
@@ -121,6 +125,13 @@ bool CSettingINI::Save(uint8_t turboStep) const
 {
     if (m_strProgramFolder.empty()) {
         DebugTraceLine("CSettingINI::Save: no program folder (settings not loaded)");
+        return false;
+    }
+    if (!m_strLoadFailure.empty()) {
+        // The file now reads, perhaps, but the values held are the defaults:
+        // writing them would replace the user's keys.
+        DebugTraceLine(
+            "CSettingINI::Save: not written: the load could not read the file (" + m_strLoadFailure + ")");
         return false;
     }
     const std::string path = SettingsPath();

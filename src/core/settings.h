@@ -54,7 +54,9 @@ public:
     // Reads Setting.ini from the program folder (a missing file or key gives the
     // defaults; reading never creates the file), finds the desktop folder and
     // creates the record and snapshot folders. `turboStep` is
-    // AppState::m_byTurboStep ("Turbo repeat step").
+    // AppState::m_byTurboStep ("Turbo repeat step"). A file that is there but
+    // cannot be read also gives the defaults; it is then never written over
+    // (m_strLoadFailure).
     void Load(uint8_t &turboStep);
     // Load's reading of the keys from a profile already read, over the
     // defaults and the current values; m_strProgramFolder and m_strDesktopPath
@@ -63,11 +65,18 @@ public:
 
     // Writes the 41 keys into Setting.ini, keeping every other line of the file,
     // as one atomic replacement. The password is never written. A failure leaves
-    // the old file, is written to the debug trace and gives false.
+    // the old file, is written to the debug trace and gives false. After a Load
+    // that could not read the file, nothing is written (the values held are the
+    // defaults, not the user's keys): the debug trace says so and it gives false.
     bool Save(uint8_t turboStep) const;
 
     // Program folder + "Setting.ini".
     std::string SettingsPath() const { return m_strProgramFolder + "Setting.ini"; }
+
+    // Why Load could not read a Setting.ini that is there (a lease that its
+    // holder did not let go within the bound, no read permission, not a regular
+    // file); empty when Load read the file or found none. Written by Load only.
+    std::string m_strLoadFailure;
 
     std::atomic<int32_t> m_iImageResolution{0}; // atomic: UI (command), login and re-login, compose (layout)
     int32_t m_iBrightness = 0;

@@ -1,13 +1,16 @@
 #include "platform/files.h"
 
 #include "platform/handle.h"
+#include "platform/timings.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -209,12 +212,41 @@ FileResult SyncFolder(int folder, const std::string &path)
     return {};
 }
 
+// The open of OpenFileToRead, which never waits on what stands at the name. A
+// regular file under another's write lease (a file server's, say) refuses it
+// with EWOULDBLOCK, the kernel having asked the holder at that first try to let
+// go; a blocking open would wait for that up to the kernel's lease-break time.
+// Here the open is tried again, every FileLeasePoll, for at most FileLeaseWait,
+// and only while the name is a regular file: anything else that refuses a
+// non-blocking open is not waited on. -1 with errno set on failure.
+int OpenWithoutWaiting(const std::string &path, int create, mode_t mode)
+{
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | create;
+    int fd = ::open(path.c_str(), flags, mode);
+    if (fd >= 0 || errno != EWOULDBLOCK)
+        return fd;
+    const auto until
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms(Timing::FileLeaseWait));
+    for (;;) {
+        struct stat st { };
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)
+            || std::chrono::steady_clock::now() >= until) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(Ms(Timing::FileLeasePoll)));
+        fd = ::open(path.c_str(), flags, mode);
+        if (fd >= 0 || errno != EWOULDBLOCK)
+            return fd;
+    }
+}
+
 } // namespace
 
 FileResult OpenFileToRead(const std::string &path, UniqueFd &fd, off_t &size, int create, mode_t mode)
 {
     size = 0;
-    fd.Reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | create, mode));
+    fd.Reset(OpenWithoutWaiting(path, create, mode));
     if (!fd) {
         FileResult r = Failure("open", path, errno);
         r.missing = errno == ENOENT;

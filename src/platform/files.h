@@ -29,8 +29,11 @@ struct FileResult {
 // regular file is refused unread, as "not a regular file" (a folder as a
 // folder): such a name in the program folder would otherwise hold up the
 // caller or hand it bytes that are no file's. The regular file is then read
-// as any other, blocking. `create` (O_CREAT | O_EXCL, with `mode`) makes a
-// missing file. `size` is the size at the open.
+// as any other, blocking. A regular file under another's write lease is waited
+// for as a blocking open would, but within a bound: the open is tried again
+// until the holder lets go, for at most Timing::FileLeaseWait, and then fails
+// with EWOULDBLOCK. `create` (O_CREAT | O_EXCL, with `mode`) makes a missing
+// file. `size` is the size at the open.
 FileResult OpenFileToRead(const std::string &path, UniqueFd &fd, off_t &size, int create = 0, mode_t mode = 0);
 // Reads the whole regular file into `bytes` (cleared first), opened as above.
 FileResult ReadWholeFile(const std::string &path, std::string &bytes);

@@ -134,7 +134,11 @@ namespace vexlo {
     /* recorded-event list: the pause after a short last page */                                  \
     X(SearchListLastPagePause, 500)                                                                \
     /* server log: the fetch's stop wait (the page's 100 ms wait and 10 ms more) */               \
-    X(ServerLogStopWait, 110)
+    X(ServerLogStopWait, 110)                                                                      \
+    /* whole-file reads: how long the open of a regular file under another's write lease is */     \
+    /* tried again after the kernel asked the holder to let go, and the pause between tries */     \
+    X(FileLeaseWait, 5000)                                                                         \
+    X(FileLeasePoll, 50)
 
 enum class Timing {
 #define VEXLO_TIMING_ENUM(name, ms) name,

@@ -2,10 +2,14 @@
 #include "core/settings.h"
 #include "core/trace_log.h"
 
+#include "support/file_lease.h"
 #include "support/temp_dir.h"
+#include "support/time_scale.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -321,4 +325,50 @@ TEST_F(SettingsTest, FailedSaveKeepsTheOldFileAndSaysSoOnStandardError)
     EXPECT_NE(log[1].find(m_dir / "missing/Setting.ini"), std::string::npos);
     for (const std::string &line : log)
         EXPECT_EQ(line.find("s3cret"), std::string::npos);
+}
+
+// Setting.ini under another's write lease (a local file server's): the load
+// waits for the holder to let go, within a bound, as a blocking open did.
+TEST_F(SettingsTest, AFileUnderALeaseIsReadOnceItsHolderLetsGo)
+{
+    WriteIni("Server Name=10.9.8.7\r\nUsername=operator\r\nRecord Path=" + (m_dir / "rec") + "\r\n");
+    const std::string before = ReadFileBytes(IniPath());
+    const test::ScopedTiming bound(Timing::FileLeaseWait);
+    test::FileLease lease(IniPath(), 200);
+    if (!lease.Held())
+        GTEST_SKIP() << "no write lease can be taken here";
+    const CSettingINI &s = Load().m_Setting;
+    EXPECT_TRUE(lease.Asked());
+    EXPECT_EQ(s.m_strDeviceAddress, "10.9.8.7");
+    EXPECT_EQ(s.m_strLoginUser, "operator");
+    EXPECT_EQ(s.m_strRecordPath, m_dir / "rec");
+    ASSERT_TRUE(Save());
+    const std::string after = ReadFileBytes(IniPath());
+    EXPECT_EQ(after.rfind(before, 0), 0u) << after; // the user's lines first, as they were
+}
+
+// A Setting.ini that is there but could not be read (here a lease that its
+// holder lets go only after the load gave up) gives the defaults, and the
+// close's save, which would find the file readable again, writes nothing over
+// the user's keys and says so.
+TEST_F(SettingsTest, AFileThatCouldNotBeReadIsNotWrittenOver)
+{
+    WriteIni("Server Name=10.9.8.7\r\nRecord Path=" + (m_dir / "rec") + "\r\n");
+    const std::string before = ReadFileBytes(IniPath());
+    const test::ScopedTiming bound(Timing::FileLeaseWait, 100);
+    test::FileLease lease(IniPath(), test::kUntestedWaitMs);
+    if (!lease.Held())
+        GTEST_SKIP() << "no write lease can be taken here";
+    ::testing::internal::CaptureStderr();
+    const CSettingINI &s = Load().m_Setting;
+    lease.LetGo();
+    EXPECT_EQ(s.m_strDeviceAddress, kDefaultDeviceAddress);
+    EXPECT_EQ(s.m_strRecordPath, Desktop());
+    EXPECT_FALSE(Save());
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadFileBytes(IniPath()), before);
+    EXPECT_NE(log.find("vexlo: CSettingINI::Save: not written: the load could not read the file (open "
+                  + IniPath() + ": " + std::strerror(EWOULDBLOCK) + ")\n"),
+        std::string::npos)
+        << log;
 }

@@ -1,8 +1,10 @@
 #include "platform/files.h"
 
 #include "platform/handle.h"
+#include "support/file_lease.h"
 #include "support/non_regular_files.h"
 #include "support/temp_dir.h"
+#include "support/time_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -475,4 +477,42 @@ TEST(ReadWholeFile, RefusesAnythingButARegularFileWithoutWaiting)
     EXPECT_FALSE(folder.ok);
     EXPECT_EQ(folder.error, "open " + dir.Path() + ": Is a directory");
     EXPECT_EQ(folder.errorCode, EISDIR);
+}
+
+// A file under another's write lease (a local file server's) refuses the
+// opener's first try; the opener tries again until the holder lets go, as a
+// blocking open waited, and gives up at its bound.
+TEST(ReadWholeFile, AFileUnderALeaseIsReadOnceItsHolderLetsGo)
+{
+    struct Case {
+        const char *what;
+        uint32_t boundMs; // Timing::FileLeaseWait
+        uint32_t letGoAfterMs;
+        bool read;
+    };
+    const Case cases[] = {
+        {"let go within the bound", test::kUntestedWaitMs, 200, true},
+        {"held past the bound", 100, test::kUntestedWaitMs, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::ScopedTiming bound(Timing::FileLeaseWait, c.boundMs);
+        TempDir dir;
+        const std::string path = dir / "Setting.ini";
+        WriteFileBytes(path, "[Ostrevane]\r\nRecord Path=/srv/rec\r\n");
+        test::FileLease lease(path, c.letGoAfterMs);
+        if (!lease.Held())
+            GTEST_SKIP() << "no write lease can be taken here";
+        std::string bytes;
+        const FileResult r = test::ReadWithoutWaiting(path, [&] { return ReadWholeFile(path, bytes); });
+        EXPECT_EQ(r.ok, c.read) << r.error;
+        EXPECT_FALSE(r.missing);
+        if (c.read) {
+            EXPECT_TRUE(lease.Asked()); // it was let go, not bypassed
+            EXPECT_EQ(bytes, "[Ostrevane]\r\nRecord Path=/srv/rec\r\n");
+        } else {
+            EXPECT_EQ(r.errorCode, EWOULDBLOCK);
+            EXPECT_EQ(bytes, "");
+        }
+    }
 }

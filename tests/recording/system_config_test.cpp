@@ -2,12 +2,16 @@
 
 #include "file_limit.h"
 #include "qzr_reader.h"
+#include "recording/alarm_list.h"
+#include "support/file_lease.h"
 #include "support/temp_dir.h"
+#include "support/time_scale.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 using namespace vexlo;
 using vexlo::test::ReadFileBytes;
@@ -279,6 +283,59 @@ TEST_F(AlarmDB, ASaveReplacesALinkToAnotherFileAndLeavesItsTarget)
     EXPECT_EQ(ReadU16(bytes, 0), 0x9987);
     EXPECT_EQ(ReadU16(bytes, 2), 1);
     EXPECT_EQ(RecordFileAt(bytes, 0), "x");
+}
+
+// AlarmData.dat under another's write lease (a local file server's): each of
+// its readers waits for the holder to let go, within a bound, as a blocking open
+// did, instead of losing the event or the deletion.
+TEST_F(AlarmDB, AFileUnderALeaseIsReadOnceItsHolderLetsGo)
+{
+    struct Case {
+        const char *what;
+        std::function<void(SystemConfig &)> before; // runs before the lease is taken
+        std::function<bool(SystemConfig &)> run; // true when it did its work
+        std::vector<std::string> after; // the recording files the file then names
+    } const cases[] = {
+        {"an alarm recording's event", [](SystemConfig &) {},
+            [](SystemConfig &c) {
+                c.AlarmDB_BeginRecord("r2");
+                return c.AlarmDB_AppendRecord(1, "10.0.0.9") == 1;
+            },
+            {"r1", "r2"}},
+        {"the alarm list", [](SystemConfig &) {},
+            [](SystemConfig &c) {
+                return LoadAlarmList(c) == AlarmListLoad::Loaded && c.m_lpAlarmDBItem_Struct.size() == 1;
+            },
+            {"r1"}},
+        {"the alarm list's deletion",
+            [](SystemConfig &c) {
+                ASSERT_EQ(LoadAlarmList(c), AlarmListLoad::Loaded);
+                c.m_lpAlarmDBItem_Struct.at(0).byFlags = kAlarmDBDeleted;
+                c.m_bAlarmDBModified = true;
+            },
+            [](SystemConfig &c) { return c.AlarmDB_Save() == 1; }, {}},
+    };
+    const test::ScopedTiming bound(Timing::FileLeaseWait);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes(Path(), Db(1, {Item("r1")}));
+        SystemConfig config(m_dir.Path());
+        c.before(config);
+        test::FileLease lease(Path(), 200);
+        if (!lease.Held())
+            GTEST_SKIP() << "no write lease can be taken here";
+        const bool done = c.run(config);
+        EXPECT_TRUE(done);
+        if (done) {
+            EXPECT_TRUE(lease.Asked()); // it was let go, not bypassed
+        }
+        lease.LetGo();
+        const std::string bytes = ReadFileBytes(Path());
+        std::vector<std::string> files;
+        for (size_t i = 0; i < ReadU16(bytes, 2) && 4 + 316 * (i + 1) <= bytes.size(); ++i)
+            files.push_back(RecordFileAt(bytes, i));
+        EXPECT_EQ(files, c.after);
+    }
 }
 
 TEST_F(AlarmDB, PackAndUnpackAreInverse)
