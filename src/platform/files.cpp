@@ -248,8 +248,11 @@ FileResult OpenFileToRead(const std::string &path, UniqueFd &fd, off_t &size, in
     size = 0;
     fd.Reset(OpenWithoutWaiting(path, create, mode));
     if (!fd) {
-        FileResult r = Failure("open", path, errno);
-        r.missing = errno == ENOENT;
+        // errno is taken at once: building the message may change it, and a
+        // caller that creates a missing file must not take a failure for one.
+        const int err = errno;
+        FileResult r = Failure("open", path, err);
+        r.missing = err == ENOENT;
         return r;
     }
     struct stat st { };
