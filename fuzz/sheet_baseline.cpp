@@ -6,14 +6,17 @@
 // and the feature mask (bits 3-4); the rest is the reply body.
 // Checked: loading changes nothing of the images but the four mail texts' last
 // bytes, and a second load reads the same section images; every sender's pure
-// step, handed the values the pages showed and left alone, writes no byte.
+// step, handed the values the pages showed and left alone, writes no byte, and
+// the Network page's addresses so shown are not refused.
 #include "fuzz_check.h"
 
 #include "net/sys_cfg.h"
+#include "net/sys_cfg_sections.h"
 #include "setup_core/account_table.h"
 #include "setup_core/sys_cfg_apply.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +57,20 @@ void CheckUnchangedApply(const SheetBaseline &b, SysCfgCopies &images, const Sys
     FUZZ_CHECK(plan.result == 0 && !plan.pendingAddress && !plan.pendingPort);
     FUZZ_CHECK(plan.sendIp == rules.bitRate); // those devices take IP on every apply
     FUZZ_CHECK(Same(images, before));
+
+    // The address group as the page shows it, left alone, traps nothing under
+    // any IP type, but where choosing Static IP makes a shown server IP or
+    // mask 0.0.0.0 the device's own.
+    const std::string serverIp = Ipv4Text(U32ToIpv4(network.ipAddress));
+    const std::string gateway = Ipv4Text(U32ToIpv4(network.gateway));
+    const std::string netMask = Ipv4Text(U32ToIpv4(network.netMask));
+    for (const uint8_t ipType : {uint8_t{0}, uint8_t{1}, uint8_t{2}, network.ipType}) {
+        const int refusal =
+            NetworkAddressRefusal(device.family, ipType, {serverIp, gateway, netMask}, network);
+        const bool zeroMadeOwn =
+            ipType == 0 && network.ipType != 0 && (network.ipAddress == 0 || network.netMask == 0);
+        FUZZ_CHECK(refusal == 0 || zeroMadeOwn);
+    }
 }
 
 } // namespace

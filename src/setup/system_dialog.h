@@ -71,10 +71,10 @@ public:
     void OnClickOK();     // EXIT: the window ends, nothing is sent
     // APPLY: the changes go to the device (on the exchange worker), then the
     // local settings come back and the window ends. Refused (4101) while PPPOE
-    // is chosen without DDNS, and while the Network page holds a static
-    // address, gateway or mask or the DDNS page a DNS server the device cannot
-    // be given (the sheet stays, nothing is sent); not taken while an exchange
-    // runs.
+    // is chosen without DDNS, and while the Network page holds an address,
+    // gateway or mask (whatever the IP type) or the DDNS page a DNS server the
+    // device cannot be given (the sheet stays, nothing is sent); not taken
+    // while an exchange runs.
     void OnClickApply();
     // REBOOT: /Reboot.cgi on the exchange worker; 4064 after it when it could
     // not be sent; the sheet stays. Not taken while an exchange runs.

@@ -641,16 +641,18 @@ bool ApplyRefusedForPppoe(ModelFamily family, uint8_t ipType, int32_t ddnsEnable
 int NetworkAddressRefusal(ModelFamily family, uint8_t ipType, const NetworkAddressTexts &typed,
                           const NetworkPageValues &stored)
 {
-    if (family == ModelFamily::D || ipType != 0)
+    if (family == ModelFamily::D)
         return 0;
-    // PlanNetworkIp's rule: a changed address is written; a new IP type sends
-    // the section, whose addresses then become the device's own.
+    // PlanNetworkIp's rule: a changed address is written whatever the IP
+    // type; a new IP type sends the section, and with Static IP its addresses
+    // then become the device's own.
+    const bool staticIp = ipType == 0;
     const bool typeChanged = ipType != stored.ipType;
-    const auto refused = [typeChanged](std::string_view text, uint32_t was) {
+    const auto refused = [staticIp, typeChanged](std::string_view text, uint32_t was) {
         if (!IsCompleteAddress(text))
             return true;
         const uint32_t value = TypedAddressValue(text);
-        return value == 0 && (typeChanged || value != was); // 0.0.0.0 sent
+        return staticIp && value == 0 && (typeChanged || value != was); // 0.0.0.0 sent as the device's own
     };
     if (refused(typed.serverIp, stored.ipAddress))
         return kTextInvalidIpAddress;

@@ -290,18 +290,21 @@ struct NetworkAddressTexts {
 };
 
 // The Network page's addresses, checked when the page is left and before APPLY
-// sends anything. With Static IP (0) a text that is not an address (blank,
-// incomplete or with a part above 255) is refused wherever it stands: read as
-// the stored value it would not be sent and the user's edit would vanish, read
-// as another it would go out as an address nobody typed. A blank gateway is
-// the one exception: no gateway, 0.0.0.0. An address goes out when what it
-// reads as (TypedAddressValue) differs from `stored` (NetworkValuesOf the
-// sheet's baseline), and all three when the IP type becomes Static IP; a
-// server IP or net mask 0.0.0.0 is refused only then (the device would be out
-// of reach), so a stored one shown as it is traps nothing. 0, or the text id
-// of the message for the first refused in the page's order (server IP,
-// gateway, net mask). PPPOE and DHCP, whose address group is disabled, and
-// family D, which has no Network sender, refuse nothing.
+// sends anything. A text that is not an address (blank, incomplete or with a
+// part above 255) is refused wherever it stands and whatever the IP type: read
+// as the stored value it would not be sent and the user's edit would vanish,
+// read as another it would go out as an address nobody typed. PPPOE and DHCP
+// disable the address group but the sender still sends a changed address, so
+// a text typed under Static IP and left by choosing them is refused the same
+// way. A blank gateway is the one exception: no gateway, 0.0.0.0. An address
+// goes out when what it reads as (TypedAddressValue) differs from `stored`
+// (NetworkValuesOf the sheet's baseline), and all three when the IP type
+// changes. With Static IP (0) alone the addresses become the device's own: a
+// server IP or net mask 0.0.0.0 is refused there where it goes out (the device
+// would be out of reach), so a stored one shown as it is traps nothing. 0, or
+// the text id of the message for the first refused in the page's order
+// (server IP, gateway, net mask). Family D, which has no Network sender,
+// refuses nothing.
 int NetworkAddressRefusal(ModelFamily family, uint8_t ipType, const NetworkAddressTexts &typed,
                           const NetworkPageValues &stored);
 

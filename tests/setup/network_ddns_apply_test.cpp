@@ -204,9 +204,9 @@ TEST_F(NetworkDdnsApplyTest, NetworkChangesSendTheirSectionsInOrderWithTheExactB
         {"gateway cleared: no gateway, as 0.0.0.0", "K3T1", "1060",
          [](NetworkConfigPage &p) { Type(Control<IpAddressEdit>(p, "Gateway"), QString()); }, {ip},
          [](SysCfgCopies &s) { std::fill_n(s.m_SysCfgIP.begin() + 12, 4, 0); }, std::nullopt, std::nullopt},
-        {"server IP cleared, then DHCP: the address group is not the device's own", "K3T1", "1060",
+        {"server IP 0.0.0.0, then DHCP: the address group is not the device's own", "K3T1", "1060",
          [](NetworkConfigPage &p) {
-             Type(Control<IpAddressEdit>(p, "ServerIp"), QString());
+             Type(Control<IpAddressEdit>(p, "ServerIp"), QStringLiteral("0.0.0.0"));
              QTest::mouseClick(Control<QRadioButton>(p, "Dhcp"), Qt::LeftButton);
          },
          {ip},
@@ -484,9 +484,11 @@ TEST_F(NetworkDdnsApplyTest, PppoeWithoutDdnsIsRefusedExceptWhereTheNetworkSende
 // With Static IP the server IP, gateway and net mask the page sends become the
 // device's own: a server IP or mask that is blank, cut short or 0.0.0.0 would
 // put the device out of reach, and a gateway cut short or with a part above
-// 255 would go out as another address. It is refused as an empty web port is:
-// leaving the page and APPLY show the message, the page and the sheet stay,
-// nothing goes to the device and the session stays where it is.
+// 255 would go out as another address. A text that is not an address is
+// refused too when DHCP or PPPOE is chosen after it was typed. It is refused
+// as an empty web port is: leaving the page and APPLY show the message, the
+// page and the sheet stay, nothing goes to the device and the session stays
+// where it is.
 TEST_F(NetworkDdnsApplyTest, AStaticAddressOrMaskTheDeviceCannotBeGivenIsRefused)
 {
     const char *const address = "You should type a valid IP address";
@@ -497,6 +499,16 @@ TEST_F(NetworkDdnsApplyTest, AStaticAddressOrMaskTheDeviceCannotBeGivenIsRefused
             Type(Control<IpAddressEdit>(p, control), QString::fromLatin1(text));
         };
     };
+    // Typed under Static IP, then left by choosing `type` (the group greys out).
+    const auto typedThen = [](const char *control, const char *text, const char *type) {
+        return [control, text, type](NetworkConfigPage &p) {
+            QTest::mouseClick(Control<QRadioButton>(p, "StaticIp"), Qt::LeftButton);
+            Type(Control<IpAddressEdit>(p, control), QString::fromLatin1(text));
+            QTest::mouseClick(Control<QRadioButton>(p, type), Qt::LeftButton);
+            ASSERT_FALSE(Control<IpAddressEdit>(p, control)->isEnabled());
+        };
+    };
+    const auto storedDhcp = [](SysCfgIP &ip) { ip.ipType = 2; };
     struct Case {
         const char *name;
         std::function<void(SysCfgIP &)> store; // the stored section, before the sheet opens
@@ -529,6 +541,18 @@ TEST_F(NetworkDdnsApplyTest, AStaticAddressOrMaskTheDeviceCannotBeGivenIsRefused
              QTest::mouseClick(Control<QRadioButton>(p, "StaticIp"), Qt::LeftButton);
          },
          address},
+        // Typed under Static IP and left by choosing DHCP or PPPOE: the sender
+        // still sends a changed address ("1.2.3" as 1.2.3.0), with the new
+        // type or, where the type was already stored, for the address alone.
+        {"gateway cut short, then DHCP", nullptr, typedThen("Gateway", "1.2.3", "Dhcp"), gateway},
+        {"server IP with a part above 255, then DHCP", nullptr, typedThen("ServerIp", "1.2.3.300", "Dhcp"),
+         address},
+        {"server IP cleared, then DHCP", nullptr, typedThen("ServerIp", "", "Dhcp"), address},
+        {"net mask cut short, then PPPOE", nullptr, typedThen("NetMask", "255.255", "Pppoe"), mask},
+        {"DHCP stored: a gateway cut short, then DHCP again", storedDhcp,
+         typedThen("Gateway", "1.2.3", "Dhcp"), gateway},
+        {"DHCP stored: a server IP cleared, then DHCP again", storedDhcp, typedThen("ServerIp", "", "Dhcp"),
+         address},
     };
     const SysCfgCopies base = m_Sections;
     for (const Case &c : cases) {
@@ -556,7 +580,7 @@ TEST_F(NetworkDdnsApplyTest, AStaticAddressOrMaskTheDeviceCannotBeGivenIsRefused
         EXPECT_FALSE(m_Exchange.m_MovedAddress);
         EXPECT_FALSE(g_PendingNetworkChange.Address());
     }
-    m_Sections = base;
+    NextCase(base);
     // The same page put right goes out.
     auto sheet = Open("K3T1");
     Type(Control<IpAddressEdit>(Network(*sheet), "NetMask"), QStringLiteral("0.0.0.0"));
@@ -603,6 +627,27 @@ TEST_F(NetworkDdnsApplyTest, AStoredAddressThePageDoesNotSendIsNotRefused)
         {"address and mask 0.0.0.0 stored, nothing changed",
          [](SysCfgIP &s) { s.address = s.mask = {0, 0, 0, 0}; },
          [](MySystemDialog &sheet) { Ddns(sheet); }, {}, nullptr},
+        // DHCP and PPPOE with the address group left as it was shown: what
+        // was sent before, the type alone or the other values.
+        {"DHCP chosen, the group as shown", [](SysCfgIP &) {},
+         [](MySystemDialog &sheet) {
+             QTest::mouseClick(Control<QRadioButton>(Network(sheet), "Dhcp"), Qt::LeftButton);
+         },
+         {ip}, [](SysCfgIP &s) { s.ipType = 2; }},
+        {"PPPOE chosen, the group as shown", [](SysCfgIP &) {},
+         [](MySystemDialog &sheet) {
+             QTest::mouseClick(Control<QRadioButton>(Network(sheet), "Pppoe"), Qt::LeftButton);
+         },
+         {ip}, [](SysCfgIP &s) { s.ipType = 1; }},
+        {"DHCP stored with no addresses, the web port changed",
+         [](SysCfgIP &s) {
+             s.ipType = 2;
+             s.address = s.gateway = s.mask = {0, 0, 0, 0};
+         },
+         [](MySystemDialog &sheet) {
+             Type(Control<QLineEdit>(Network(sheet), "WebPort"), QStringLiteral("8080"));
+         },
+         {ip}, [](SysCfgIP &s) { s.webPort = 8080; }},
     };
     const SysCfgCopies base = m_Sections;
     for (const Case &c : cases) {

@@ -485,8 +485,8 @@ TEST(NetworkSender, AddressPortTypeAndBitRate)
 // not a whole address (blank or 0.0.0.0: no gateway). Only what differs from
 // the stored values is sent, or all of them when the type becomes Static IP;
 // a stored address that is not sent is not checked. A typed text that is not
-// an address (a blank gateway aside) is refused wherever it stands. PPPOE,
-// DHCP and family D are not refused for the address group.
+// an address (a blank gateway aside) is refused wherever it stands, whatever
+// the IP type. Family D, which has no Network sender, refuses nothing.
 TEST(NetworkSender, AddressRefusal)
 {
     const int ip = kTextInvalidIpAddress;
@@ -546,10 +546,35 @@ TEST(NetworkSender, AddressRefusal)
          Stored::DhcpZeros, mask},
         {"from DHCP to Static IP with a usable address and mask", ModelFamily::B, 0, "10.0.0.7", "0.0.0.0",
          "255.0.0.0", Stored::DhcpZeros, 0},
-        {"PPPOE", ModelFamily::B, 1, "", "1.2", "0.0.0.0", Stored::Set, 0},
-        {"DHCP", ModelFamily::A, 2, "0.0.0.0", "1.2", "", Stored::Set, 0},
-        {"a stored type shown as PPPOE", ModelFamily::C, 5, "", "", "", Stored::Set, 0},
+        // PPPOE and DHCP: the group greys out, but a changed address is still
+        // written and sent; a text that is not an address would go out as
+        // another one ("1.2.3" as 1.2.3.0), so it is refused as under Static IP.
+        {"DHCP: gateway cut short", ModelFamily::A, 2, "192.168.1.20", "1.2.3", "255.255.255.0", Stored::Set,
+         gw},
+        {"DHCP: server IP with a part above 255", ModelFamily::B, 2, "1.2.3.300", "192.168.1.1",
+         "255.255.255.0", Stored::Set, ip},
+        {"DHCP: blank net mask", ModelFamily::C, 2, "192.168.1.20", "192.168.1.1", "", Stored::Set, mask},
+        {"DHCP stored: a blank server IP reading as the stored 0.0.0.0", ModelFamily::B, 2, "", "0.0.0.0",
+         "0.0.0.0", Stored::DhcpZeros, ip},
+        {"PPPOE: server IP cut short", ModelFamily::A, 1, "192.168.1", "192.168.1.1", "255.255.255.0",
+         Stored::Set, ip},
+        {"PPPOE: gateway with an empty part", ModelFamily::B, 1, "192.168.1.20", "192.168..1",
+         "255.255.255.0", Stored::Set, gw},
+        {"PPPOE: net mask with a part above 255", ModelFamily::C, 1, "192.168.1.20", "192.168.1.1",
+         "255.255.255.256", Stored::Set, mask},
+        {"a stored type shown as PPPOE: blank server IP", ModelFamily::C, 5, "", "", "", Stored::Set, ip},
+        // The group left as it was shown is no text to refuse; 0.0.0.0 is
+        // refused only where Static IP makes it the device's own.
+        {"DHCP chosen, the group as shown", ModelFamily::B, 2, "192.168.1.20", "192.168.1.1", "255.255.255.0",
+         Stored::Set, 0},
+        {"PPPOE chosen, the group as shown", ModelFamily::A, 1, "192.168.1.20", "192.168.1.1",
+         "255.255.255.0", Stored::Set, 0},
+        {"DHCP stored with 0.0.0.0 shown as it is", ModelFamily::C, 2, "0.0.0.0", "0.0.0.0", "0.0.0.0",
+         Stored::DhcpZeros, 0},
+        {"DHCP chosen with a server IP and mask 0.0.0.0", ModelFamily::B, 2, "0.0.0.0", "", "0.0.0.0",
+         Stored::Set, 0},
         {"family D", ModelFamily::D, 0, "", "1.2", "", Stored::Set, 0},
+        {"family D on DHCP", ModelFamily::D, 2, "", "1.2", "", Stored::Set, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,9 +39,10 @@ public:
     uint32_t NetMask() const;
 
     // 0 when the addresses shown may go to the device, else the text id of the
-    // message that refuses them (NetworkAddressRefusal): only those that the
-    // page's step would send, compared with `baseline` as the step compares.
-    // 0 without a window.
+    // message that refuses them (NetworkAddressRefusal): a text that is not an
+    // address under any IP type, also while the group is disabled, and a
+    // 0.0.0.0 that Static IP would send, compared with `baseline` as the step
+    // compares. 0 without a window.
     int AddressRefusal(const SheetBaseline &baseline) const;
 
     void OnClickStaticIp();
