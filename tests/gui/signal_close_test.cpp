@@ -180,6 +180,11 @@ class SignalCloseEnd : public ::testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 
+    // An end at once leaves the threads unjoined, by design: the
+    // ThreadSanitizer build of the child would report them as leaked at its end.
+    ScopedEnv m_noLeakReport{"TSAN_OPTIONS", std::string(std::getenv("TSAN_OPTIONS") ? std::getenv("TSAN_OPTIONS") : "") +
+                                                 ":report_thread_leaks=0"};
+
     // Runs the client until its main window shows the picture, then `act`.
     static void RunAndThen(const std::function<void(CVexloDlg &window)> &act)
     {
