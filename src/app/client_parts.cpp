@@ -22,6 +22,7 @@
 #include "recording/recorders.h"
 #include "recording/recording_parts.h"
 #include "recording/system_config.h"
+#include "ui/signal_close.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -177,6 +178,10 @@ AppParts MakeClientParts(CLocalRecording &recording)
         g_ParserEffects.SetHooks({});
         liveDrawer->store(nullptr);
     };
+
+    // The close on TERM, INT or HUP: the open windows end as their cancel and
+    // the main window's close key end them.
+    parts.watchEndSignals = [] { return std::make_shared<SignalClose>(); };
 
     // The pre-alarm ring and the recorders; the frame-header parser's alarm word
     // is cleared when an alarm recording ends.

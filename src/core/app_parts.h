@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
 
@@ -80,6 +81,12 @@ struct AppParts {
 
     // The re-login thread body (kernel command 1 and the main window's connect).
     std::function<void(std::stop_token)> reLoginThread;
+
+    // The close on TERM, INT or HUP: made on the UI thread at the start of
+    // InitInstance and kept to the end of ExitInstance, so that its bound
+    // covers the whole shut-down. Throws std::system_error when it cannot be
+    // made (the signals then end the program as they did before).
+    std::function<std::shared_ptr<void>()> watchEndSignals;
 };
 
 } // namespace vexlo

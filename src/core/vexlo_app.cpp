@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/trace_log.h"
+#include "platform/end_signals.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/timings.h"
@@ -97,6 +98,12 @@ bool CVexloApp::InitInstance()
     } catch (const std::system_error &e) {
         std::fprintf(stderr, "vexlo: ended programs are reaped only at the next start: %s\n", e.what());
     }
+    try {
+        if (!m_endSignalWatch && m_parts.watchEndSignals)
+            m_endSignalWatch = m_parts.watchEndSignals();
+    } catch (const std::system_error &e) {
+        std::fprintf(stderr, "vexlo: TERM, INT and HUP end the program without its close: %s\n", e.what());
+    }
     InitLocalAddress();
     if (!CreateAppState())
         return Fail("the key-definition file could not be read");
@@ -132,6 +139,11 @@ int CVexloApp::ExitInstance()
         g_lpApp = nullptr;
     }
     m_childReaper.reset();
+    // Its bound has covered the whole shut-down; what it caught decides the status.
+    const int endSignal = m_endSignalWatch ? EndSignalReceived() : 0;
+    m_endSignalWatch.reset();
+    if (endSignal)
+        return 128 + endSignal;
     return m_strFailedStep.empty() ? 0 : 1;
 }
 

@@ -35,7 +35,8 @@ public:
     // always false (ExitInstance follows in every case).
     bool InitInstance();
     // Releases everything in reverse order and deletes the state object. 0, or
-    // 1 when a start-up step failed.
+    // 1 when a start-up step failed; 128 + the signal when TERM, INT or HUP
+    // closed the program (the shell's status for it).
     int ExitInstance();
     // The start-up step that failed; empty when none did.
     const std::string &FailedStep() const { return m_strFailedStep; }
@@ -97,6 +98,9 @@ private:
     // Reaps the programs started from any window as they end; from the start
     // of InitInstance to the end of ExitInstance.
     std::unique_ptr<ChildReaper> m_childReaper;
+    // The close on TERM, INT or HUP (AppParts::watchEndSignals); from the start
+    // of InitInstance to the end of ExitInstance.
+    std::shared_ptr<void> m_endSignalWatch;
 };
 
 // The application object, for the windows that run the release steps and

@@ -113,6 +113,10 @@ namespace vexlo {
     X(PlayerLockWait, 10000)                                                                       \
     X(PlayerLinkStopWait, 100)                                                                     \
     X(PlayerFollowPoll, 250)                                                                       \
+    /* the close on TERM, INT or HUP: its bound before the process ends at once; the step at */    \
+    /* which it ends the open modal windows one by one */                                          \
+    X(EndSignalCloseBound, 10000)                                                                  \
+    X(EndSignalCloseStep, 50)                                                                      \
     /* started programs: the reaper's period for children without a process descriptor */          \
     X(ChildReapPoll, 500)                                                                          \
     /* disc writing: the drive status poll, the wait for a cancelled drive before the delay */     \
