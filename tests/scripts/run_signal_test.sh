@@ -5,8 +5,10 @@
 # simulator all end with the run, none is left running, and the run's last
 # line says it was interrupted by SIGTERM, with TERM's status.
 #
-# The run builds the release programs first (scripts/run), so the first run
-# of this test takes as long as that build.
+# The run takes the programs of the preset the tests were built in
+# (VEXLO_RUN_PRESET, set by ctest), so it builds nothing new; and since this
+# test holds that folder's run lock, it runs from a folder of its own, as a
+# second run does, and leaves the built folder's Setting.ini as it was.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$(mktemp -d)
@@ -38,7 +40,11 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 
-"$root/scripts/run" >"$dir/run.out" 2>&1 &
+bin="$root/build/${VEXLO_RUN_PRESET:-release}/bin"
+mkdir -p "$bin"
+exec 8>"$bin/.run.lock"
+flock 8
+"$root/scripts/run" 8>&- >"$dir/run.out" 2>&1 &
 run=$!
 login=""
 for _ in $(seq 1 6000); do # the build, then the client's start
@@ -89,4 +95,8 @@ last=$(tail -n 1 "$dir/run.out")
 [ "$last" = "scripts/run: INTERRUPTED by SIGTERM" ] || fail "the run's last line was: $last"
 grep -q "^run: the client's settings, pointed at the simulator: /.*/Setting.ini$" "$dir/run.out" ||
     fail "the run did not name its Setting.ini"
+grep -q "^run: another run uses " "$dir/run.out" || fail "the run did not take a folder of its own"
+# The request log stays after a run; this test's is of no use later.
+requests=$(sed -n 's/^run: the simulator.s request log (every request the client sends): //p' "$dir/run.out")
+[ -z "$requests" ] || rm -f -- "$requests"
 echo "the run ended by TERM: all it started ended with it"
