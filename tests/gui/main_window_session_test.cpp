@@ -76,6 +76,23 @@ size_t CountPrefix(const std::vector<std::string> &targets, const std::string &p
     return n;
 }
 
+// The simulator of a model for a run of the client: it knows the client's
+// account (admin, level 30) and logs every request it gets in `log`. The
+// run's times are scaled down, and no message box waits for a person.
+struct LoggedDevice {
+    bool Start(const char *model)
+    {
+        return sim.Start({"--model", model, "--account", "admin:secret:30", "--log", log}, &error);
+    }
+
+    ScopedTimeScale scale{0.2};
+    RecordingNotifier notes;
+    TempDir logDir;
+    const std::string log = logDir / "sim.log";
+    DevicesimProcess sim;
+    std::string error;
+};
+
 // A port of 127.0.0.1 in 1024..9999 (the Network page keeps web ports below
 // 10000) that nothing listens on now; 0 when none is found.
 uint16_t FreeLowPort()
@@ -319,14 +336,9 @@ TEST(MainWindowClose, ClosedWhileStreamingAndRecordingTheProgramEndsInOrder)
 TEST(MainWindowClose, ChannelChangedOnTheUiThreadWhileReLoginAndRecorderRun)
 {
     QThreadPool::globalInstance()->setExpiryTimeout(0);
-    ScopedTimeScale scale(0.2);
-    RecordingNotifier notes;
-    TempDir logDir;
-    const std::string log = logDir / "sim.log";
-    DevicesimProcess sim;
-    std::string error;
-    ASSERT_TRUE(sim.Start({"--model", "K9P2", "--account", "admin:secret:30", "--log", log}, &error)) << error;
-    ClientProgramFolder folder(sim.Port(), "admin");
+    LoggedDevice device;
+    ASSERT_TRUE(device.Start("K9P2")) << device.error;
+    ClientProgramFolder folder(device.sim.Port(), "admin");
 
     enum class Phase { Picture, Recording, ReLogin, Closed } phase = Phase::Picture;
     uint32_t mark = 0;
@@ -348,11 +360,11 @@ TEST(MainWindowClose, ChannelChangedOnTheUiThreadWhileReLoginAndRecorderRun)
             phase = Phase::Recording;
         } else if (phase == Phase::Recording && shown >= mark + 5) {
             // The device forgets the session and cuts the stream: the re-login follows.
-            sim.Control("login drop");
-            sim.Control("stream cut=0");
+            device.sim.Control("login drop");
+            device.sim.Control("stream cut=0");
             mark = shown;
             phase = Phase::ReLogin;
-        } else if (phase == Phase::ReLogin && CountPrefix(LoggedTargets(log), "/Login.cgi") >= 2 &&
+        } else if (phase == Phase::ReLogin && CountPrefix(LoggedTargets(device.log), "/Login.cgi") >= 2 &&
                    shown >= mark + 10) {
             phase = Phase::Closed;
             window->OnCommand(8202);
@@ -435,14 +447,9 @@ class ReLoginFold : public ::testing::TestWithParam<FoldCase> {};
 TEST_P(ReLoginFold, TheWindowKeepsItsFoldStateAndItsFoldKey)
 {
     const FoldCase c = GetParam();
-    ScopedTimeScale scale(0.2);
-    RecordingNotifier notes;
-    TempDir logDir;
-    const std::string log = logDir / "sim.log";
-    DevicesimProcess sim;
-    std::string error;
-    ASSERT_TRUE(sim.Start({"--model", c.model, "--account", "admin:secret:30", "--log", log}, &error)) << error;
-    ClientProgramFolder folder(sim.Port(), "admin");
+    LoggedDevice device;
+    ASSERT_TRUE(device.Start(c.model)) << device.error;
+    ClientProgramFolder folder(device.sim.Port(), "admin");
 
     enum class Phase { Picture, Cut, ReLogin, Closed } phase = Phase::Picture;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -460,9 +467,9 @@ TEST_P(ReLoginFold, TheWindowKeepsItsFoldStateAndItsFoldKey)
         if (phase == Phase::Picture && shown >= 5) {
             setPressed = !c.unfolded || PressFoldKey(*window);
             set = SeeFold(*window);
-            ASSERT_EQ(sim.Control("stream cut=5"), "OK");
+            ASSERT_EQ(device.sim.Control("stream cut=5"), "OK");
             phase = Phase::Cut;
-        } else if (phase == Phase::Cut && CountPrefix(LoggedTargets(log), "/Login.cgi") >= 2) {
+        } else if (phase == Phase::Cut && CountPrefix(LoggedTargets(device.log), "/Login.cgi") >= 2) {
             mark = shown;
             phase = Phase::ReLogin;
         } else if (phase == Phase::ReLogin && shown >= mark + 5) {
@@ -476,7 +483,7 @@ TEST_P(ReLoginFold, TheWindowKeepsItsFoldStateAndItsFoldKey)
 
     ASSERT_EQ(phase, Phase::Closed);
     EXPECT_EQ(exitCode, 0);
-    EXPECT_TRUE(notes.Shown().empty());
+    EXPECT_TRUE(device.notes.Shown().empty());
     // Before the cut: the state asked for, through the window's fold key.
     EXPECT_TRUE(setPressed);
     EXPECT_EQ(set.unfolded, c.unfolded);
