@@ -98,7 +98,11 @@ PanelPlan ComputePanelPlan(const PanelPlanInputs &in)
     const bool foldAllowed = UserClassFlag(in.userClass, kControlFold) == 1;
     const bool unfoldAllowed = UserClassFlag(in.userClass, kControlUnfold) == 1;
     if (in.cameraTools) {
-        if (in.unfolded) {
+        // The fold is for a change onto the camera-tool device. Its own panel,
+        // unfolded by its fold key, stays as the user left it when a re-login
+        // lays the window out again: folding it there would also take both
+        // fold keys away.
+        if (in.unfolded && in.road == PanelRoad::DeviceChange) {
             plan.fold = true;
             plan.window = ToQRect(row.rcWindow);
             HideAll(plan);

@@ -37,6 +37,12 @@ inline constexpr int kControlFold = 8193;
 enum class PanelRule { A, B };
 bool PanelButtonShown(uint16_t flags, PanelRule rule, uint16_t userLevel, uint8_t userClass);
 
+// Why the panel is laid out. DeviceChange: the current device, the rights or
+// the picture may have changed; a camera-tool panel found unfolded folds.
+// ReLogin: the session's window is laid out again after a new login; every
+// panel keeps its fold state, and the fold key that goes with it.
+enum class PanelRoad { DeviceChange, ReLogin };
+
 struct PanelPlanInputs {
     uint8_t videoMode = 0;       // m_byVideoMode: 0 NTSC, else PAL
     int32_t imageResolution = 0; // "Image Resolution": 0 VGA, 1 or 2 QVGA
@@ -45,6 +51,7 @@ struct PanelPlanInputs {
     const PanelDescriptors *descriptors = nullptr; // its descriptors; null: none
     bool cameraTools = false;    // the type has the camera-tool panel
     bool unfolded = false;       // m_bPanelUnfolded
+    PanelRoad road = PanelRoad::DeviceChange;
     uint16_t userLevel = 0;      // w_UserLevel
     uint8_t userClass = 0;       // m_byUserClass
     bool toolTips = false;       // the main window is published (m_pMainDialog)

@@ -716,7 +716,7 @@ void CVexloDlg::ResetPtzControlButton()
 void CVexloDlg::ApplyDeviceModified(std::shared_ptr<Event> done)
 {
     PostQueued(this, [this, done] {
-        ChangeItemPositionForDeviceModified();
+        ChangeItemPositionForDeviceModified(PanelRoad::ReLogin);
         SetupLayout();
         update();
         if (done)

@@ -18,6 +18,7 @@
 #include "liveview/video_size_mode.h"
 #include "mainwnd/core/button_descriptor.h"
 #include "mainwnd/main_layout.h"
+#include "mainwnd/panel_plan.h"
 #include "mainwnd/setup_live_view.h"
 #include "net/relogin.h"
 #include "setup_core/page_context.h"
@@ -46,7 +47,6 @@ class CgiRequest;
 class CUserRecord;
 class MainWindowLayoutTarget;
 class MySystemDialog;
-struct PanelPlan;
 class VideoSurface;
 
 // What the window reaches of parts built elsewhere; any link may be empty,
@@ -110,8 +110,9 @@ public:
     // fold state, the panel buttons, the hot point's availability and the
     // repaint. Any thread: the plan is computed on the calling thread, which
     // sets m_byHotPointMode at once; the widgets follow on the UI thread
-    // (queued from another thread; the last call wins). 1.
-    int ChangeItemPositionForDeviceModified();
+    // (queued from another thread; the last call wins). `road`: why (a
+    // re-login keeps the fold state of every panel). 1.
+    int ChangeItemPositionForDeviceModified(PanelRoad road = PanelRoad::DeviceChange);
     // The user class's rights on the unfold and fold buttons: enabled when its
     // flag is 1, else disabled and hidden.
     void ApplyUserClassRights();
@@ -307,7 +308,8 @@ private:
     // way back from full screen both take it and apply all of it; only the
     // device-change road publishes the plan's hot-point mode.
     enum class HotPointWrite { Publish, Leave };
-    PanelPlan PlanForCurrentDevice(uint64_t &sequence, HotPointWrite hotPoint);
+    PanelPlan PlanForCurrentDevice(uint64_t &sequence, HotPointWrite hotPoint,
+                                   PanelRoad road = PanelRoad::DeviceChange);
     // Applies a plan unless a later one was applied already.
     void ApplyPanelPlan(const PanelPlan &plan, uint64_t sequence);
     // The panel skins and the tool tips of `plan` (UI thread).

@@ -270,15 +270,15 @@ void CVexloDlg::showEvent(QShowEvent *event)
 
 // ---- Control panel of the current device ----
 
-int CVexloDlg::ChangeItemPositionForDeviceModified()
+int CVexloDlg::ChangeItemPositionForDeviceModified(PanelRoad road)
 {
     uint64_t sequence = 0;
-    PanelPlan plan = PlanForCurrentDevice(sequence, HotPointWrite::Publish);
+    PanelPlan plan = PlanForCurrentDevice(sequence, HotPointWrite::Publish, road);
     CallOnThreadOf(this, [this, plan = std::move(plan), sequence] { ApplyPanelPlan(plan, sequence); });
     return 1;
 }
 
-PanelPlan CVexloDlg::PlanForCurrentDevice(uint64_t &sequence, HotPointWrite hotPoint)
+PanelPlan CVexloDlg::PlanForCurrentDevice(uint64_t &sequence, HotPointWrite hotPoint, PanelRoad road)
 {
     AppState &app = *g_lpApp;
     // The state read, the plan, its number and the hot-point mode in one step,
@@ -293,6 +293,7 @@ PanelPlan CVexloDlg::PlanForCurrentDevice(uint64_t &sequence, HotPointWrite hotP
     in.descriptors = m_Links.typeButtons ? m_Links.typeButtons(in.deviceType) : nullptr;
     in.cameraTools = HasCameraTools(in.deviceType);
     in.unfolded = m_bPanelUnfolded;
+    in.road = road;
     in.userLevel = app.w_UserLevel;
     in.userClass = app.m_byUserClass;
     in.toolTips = app.m_pMainDialog.load() != nullptr;

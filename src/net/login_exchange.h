@@ -90,9 +90,9 @@ std::optional<MacMark> LastMacMark(std::string_view macText);
 // four characters counts as new enough.
 bool UsesNewHeader(ModelFamily family, std::string_view firmware);
 
-// "Selected Channel" made valid for the product before the re-login's request:
-// K9P2 above 16, K9P4 above 8, K9P6 above 4 become 0; K3T1 0 or above 2 becomes
-// 1; any other product keeps its value.
+// "Selected Channel" made valid for the product: the channel of the start's and
+// the re-login's device-info requests. K9P2 above 16, K9P4 above 8, K9P6 above
+// 4 become 0; K3T1 0 or above 2 becomes 1; any other product keeps its value.
 uint8_t ClampSelectedChannel(std::string_view productId, uint8_t channel);
 
 // The family-A feature-mask read: family A with firmware from "1035" (or a

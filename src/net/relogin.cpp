@@ -157,7 +157,13 @@ bool ReLogin::Attempt()
 bool ReLogin::ReadDeviceInfo()
 {
     CSettingINI &settings = m_app.m_Setting;
-    settings.m_bySelectedChannel = ClampSelectedChannel(m_app.m_strProductID, settings.m_bySelectedChannel);
+    // The request names a channel the product has; "Selected Channel" keeps
+    // the session's channel, which the stream reported and from which the
+    // current attached device is chosen below. A K3T1 runs on channel 0, where
+    // the window's start puts it: its request says 1, and taking that 1 for the
+    // session's channel would make the device itself current in place of the
+    // camera that channel 0 shows.
+    const uint8_t requestChannel = ClampSelectedChannel(m_app.m_strProductID, settings.m_bySelectedChannel);
     const ModelFamily family = CurrentModelFamily();
     // A failed read leaves the mask as it was; the attempt goes on.
     if (ReadsFeatureMask(family, m_app.str_FWVersion))
@@ -169,7 +175,7 @@ bool ReLogin::ReadDeviceInfo()
     args.sessionId = g_szSessionID.Get();
     args.resolution = settings.m_iImageResolution;
     args.quality = settings.m_iAlarmTriggerQuality;
-    args.channel = settings.m_bySelectedChannel;
+    args.channel = requestChannel;
     args.newHeader = UsesNewHeader(family, m_app.str_FWVersion);
     if (m_links.setNewHeader)
         m_links.setNewHeader(args.newHeader ? 1 : 0);

@@ -78,7 +78,7 @@ TEST_F(LoginProgram, ReLoginAfterTheDeviceDroppedTheSession)
         (std::vector<std::string> {"/Login.cgi?Username=op2&Password=pw-op2",
             "/GetSysCfg.cgi?Option=INF&Size=44&Cookie=" + first,
             "/Getdeviceinfo.cgi?Cookie=" + first + "&RES=0&QUA=0&CH=0&NEWHR=1"}));
-    EXPECT_EQ(m_app->m_Setting.m_bySelectedChannel, 0);
+    EXPECT_EQ(m_app->m_Setting.m_bySelectedChannel, 9); // only the request's channel is made valid
     EXPECT_EQ(m_app->w_UserLevel.load(), 10);
     EXPECT_EQ(m_app->m_iLifeTime.load(), 5);
     // The 8-channel DMR shown as its recorder (R.E.T.R.), then the PELCO slave.

@@ -17,6 +17,7 @@
 #include "liveview/receive_thread.h"
 #include "liveview/video_size_mode.h"
 #include "mainwnd/channel_bar.h"
+#include "mainwnd/main_layout.h"
 #include "mainwnd/main_window_start.h"
 #include "mainwnd/video_surface.h"
 #include "net/cgi_channel.h"
@@ -58,7 +59,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <vector>
 
 using namespace vexlo;
 using namespace vexlo::test;
@@ -72,6 +75,23 @@ size_t CountPrefix(const std::vector<std::string> &targets, const std::string &p
         n += t.rfind(prefix, 0) == 0;
     return n;
 }
+
+// The simulator of a model for a run of the client: it knows the client's
+// account (admin, level 30) and logs every request it gets in `log`. The
+// run's times are scaled down, and no message box waits for a person.
+struct LoggedDevice {
+    bool Start(const char *model)
+    {
+        return sim.Start({"--model", model, "--account", "admin:secret:30", "--log", log}, &error);
+    }
+
+    ScopedTimeScale scale{0.2};
+    RecordingNotifier notes;
+    TempDir logDir;
+    const std::string log = logDir / "sim.log";
+    DevicesimProcess sim;
+    std::string error;
+};
 
 // A port of 127.0.0.1 in 1024..9999 (the Network page keeps web ports below
 // 10000) that nothing listens on now; 0 when none is found.
@@ -316,14 +336,9 @@ TEST(MainWindowClose, ClosedWhileStreamingAndRecordingTheProgramEndsInOrder)
 TEST(MainWindowClose, ChannelChangedOnTheUiThreadWhileReLoginAndRecorderRun)
 {
     QThreadPool::globalInstance()->setExpiryTimeout(0);
-    ScopedTimeScale scale(0.2);
-    RecordingNotifier notes;
-    TempDir logDir;
-    const std::string log = logDir / "sim.log";
-    DevicesimProcess sim;
-    std::string error;
-    ASSERT_TRUE(sim.Start({"--model", "K9P2", "--account", "admin:secret:30", "--log", log}, &error)) << error;
-    ClientProgramFolder folder(sim.Port(), "admin");
+    LoggedDevice device;
+    ASSERT_TRUE(device.Start("K9P2")) << device.error;
+    ClientProgramFolder folder(device.sim.Port(), "admin");
 
     enum class Phase { Picture, Recording, ReLogin, Closed } phase = Phase::Picture;
     uint32_t mark = 0;
@@ -345,11 +360,11 @@ TEST(MainWindowClose, ChannelChangedOnTheUiThreadWhileReLoginAndRecorderRun)
             phase = Phase::Recording;
         } else if (phase == Phase::Recording && shown >= mark + 5) {
             // The device forgets the session and cuts the stream: the re-login follows.
-            sim.Control("login drop");
-            sim.Control("stream cut=0");
+            device.sim.Control("login drop");
+            device.sim.Control("stream cut=0");
             mark = shown;
             phase = Phase::ReLogin;
-        } else if (phase == Phase::ReLogin && CountPrefix(LoggedTargets(log), "/Login.cgi") >= 2 &&
+        } else if (phase == Phase::ReLogin && CountPrefix(LoggedTargets(device.log), "/Login.cgi") >= 2 &&
                    shown >= mark + 10) {
             phase = Phase::Closed;
             window->OnCommand(8202);
@@ -367,6 +382,141 @@ TEST(MainWindowClose, ChannelChangedOnTheUiThreadWhileReLoginAndRecorderRun)
         EXPECT_TRUE(recording.errors.empty()) << recording.errors.front();
     }
 }
+
+namespace {
+
+// What a person sees of the fold: the window's size and the layout's size for
+// the fold state, the panel keys shown, and the fold keys (8192, 8193) that
+// are shown and take a click; and the attached device whose panel it is.
+struct FoldView {
+    uint8_t deviceType = 0;
+    QSize size;
+    QSize layoutSize;
+    bool unfolded = false;
+    std::vector<int> panelKeys;
+    std::vector<CVtxButton *> foldKeys;
+};
+
+FoldView SeeFold(CVexloDlg &window)
+{
+    FoldView v;
+    const LayoutRow &row = LayoutRowOf(g_lpApp->m_wLayoutMode);
+    v.deviceType = g_lpApp->C_ControlD.GetCurrentType();
+    v.size = window.size();
+    v.unfolded = window.IsPanelUnfolded();
+    v.layoutSize = ToQRect(v.unfolded ? row.rcWindowUnfolded : row.rcWindow).size();
+    for (int i = 0; i < kPanelButtonCount; ++i) {
+        if (window.PanelButton(i).isVisible())
+            v.panelKeys.push_back(window.PanelButton(i).ControlId());
+    }
+    for (CVtxButton *key : {&window.UnfoldButton(), &window.FoldButton()}) {
+        if (key->isVisible() && key->isEnabled())
+            v.foldKeys.push_back(key);
+    }
+    return v;
+}
+
+// A click on the one fold key the window shows; false when it shows none or both.
+bool PressFoldKey(CVexloDlg &window)
+{
+    const FoldView v = SeeFold(window);
+    if (v.foldKeys.size() != 1)
+        return false;
+    QTest::mouseClick(v.foldKeys.front(), Qt::LeftButton);
+    return true;
+}
+
+struct FoldCase {
+    const char *model;
+    bool unfolded;
+};
+
+void PrintTo(const FoldCase &c, std::ostream *os)
+{
+    *os << c.model << (c.unfolded ? " unfolded" : " folded");
+}
+
+class ReLoginFold : public ::testing::TestWithParam<FoldCase> {};
+
+} // namespace
+
+// The device cuts the stream and the client logs in again by itself: the
+// window comes back in the fold state it had, with the same panel keys and
+// its fold key, and that key folds or unfolds it again. For each family, with
+// the panel folded and unfolded (by its key, as a person does).
+TEST_P(ReLoginFold, TheWindowKeepsItsFoldStateAndItsFoldKey)
+{
+    const FoldCase c = GetParam();
+    LoggedDevice device;
+    ASSERT_TRUE(device.Start(c.model)) << device.error;
+    ClientProgramFolder folder(device.sim.Port(), "admin");
+
+    enum class Phase { Picture, Cut, ReLogin, Closed } phase = Phase::Picture;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    uint32_t mark = 0;
+    bool setPressed = false, backPressed = false;
+    FoldView set, back, again;
+    const int exitCode = RunClient(folder, "secret", [&](CVexloDlg *window) {
+        if (!window || phase == Phase::Closed)
+            return;
+        if (std::chrono::steady_clock::now() > deadline) {
+            window->OnCommand(8202); // the phase it stands in is the finding
+            return;
+        }
+        const uint32_t shown = g_lpApp->m_dwShownFrames;
+        if (phase == Phase::Picture && shown >= 5) {
+            setPressed = !c.unfolded || PressFoldKey(*window);
+            set = SeeFold(*window);
+            ASSERT_EQ(device.sim.Control("stream cut=5"), "OK");
+            phase = Phase::Cut;
+        } else if (phase == Phase::Cut && CountPrefix(LoggedTargets(device.log), "/Login.cgi") >= 2) {
+            mark = shown;
+            phase = Phase::ReLogin;
+        } else if (phase == Phase::ReLogin && shown >= mark + 5) {
+            back = SeeFold(*window);
+            backPressed = PressFoldKey(*window);
+            again = SeeFold(*window);
+            phase = Phase::Closed;
+            window->OnCommand(8202);
+        }
+    });
+
+    ASSERT_EQ(phase, Phase::Closed);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(device.notes.Shown().empty());
+    // Before the cut: the state asked for, through the window's fold key.
+    EXPECT_TRUE(setPressed);
+    EXPECT_EQ(set.unfolded, c.unfolded);
+    EXPECT_EQ(set.size, set.layoutSize);
+    if (!c.unfolded) {
+        EXPECT_TRUE(set.panelKeys.empty());
+    }
+    // After the re-login: the same window, for the same device.
+    EXPECT_EQ(back.deviceType, set.deviceType);
+    EXPECT_EQ(back.unfolded, c.unfolded);
+    EXPECT_EQ(back.size, set.size);
+    EXPECT_EQ(back.size, back.layoutSize);
+    EXPECT_EQ(back.panelKeys, set.panelKeys);
+    EXPECT_EQ(back.foldKeys.size(), 1u);
+    // Its fold key still works.
+    EXPECT_TRUE(backPressed);
+    EXPECT_EQ(again.unfolded, !c.unfolded);
+    EXPECT_EQ(again.size, again.layoutSize);
+    if (c.unfolded) {
+        EXPECT_TRUE(again.panelKeys.empty());
+    }
+    EXPECT_EQ(again.foldKeys.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachFamily, ReLoginFold,
+    ::testing::ValuesIn(std::vector<FoldCase>{
+        {"K9P2", false}, {"K9P2", true}, {"K9P4", false}, {"K9P4", true}, {"K9P6", false}, {"K9P6", true},
+        {"K3T1", false}, {"K3T1", true}, {"K5L1", false}, {"K5L1", true}, {"K7Z3", false}, {"K7Z3", true},
+        {"K7Z5", false}, {"K7Z5", true}, {"K7Z7", false}, {"K7Z7", true}}),
+    [](const ::testing::TestParamInfo<FoldCase> &info) {
+        return std::string(info.param.model) + (info.param.unfolded ? "_Unfolded" : "_Folded");
+    });
 
 // The program's own account renamed on the Account page: a refused SECURE keeps
 // the credentials the device still has; an accepted one makes the new ones the

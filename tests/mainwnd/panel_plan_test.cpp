@@ -36,7 +36,8 @@ bool ClassMayFold(uint8_t userClass)
     return userClass != 2;
 }
 
-PanelPlanInputs Inputs(uint8_t type, uint16_t mode, uint8_t userClass, bool unfolded)
+PanelPlanInputs Inputs(uint8_t type, uint16_t mode, uint8_t userClass, bool unfolded,
+                       PanelRoad road = PanelRoad::DeviceChange)
 {
     PanelPlanInputs in;
     in.layoutMode = mode;
@@ -44,6 +45,7 @@ PanelPlanInputs Inputs(uint8_t type, uint16_t mode, uint8_t userClass, bool unfo
     in.descriptors = DeviceTypeButtonsOf(type);
     in.cameraTools = (DeviceTypeInfoOf(type)->flags & DTF_CAMERA_TOOLS) != 0;
     in.unfolded = unfolded;
+    in.road = road;
     in.userLevel = kClassLevel[userClass];
     in.userClass = userClass;
     return in;
@@ -65,8 +67,11 @@ TEST(PanelButtonShown, BothRulesGiveTheSameRightsToTheFourClasses)
     EXPECT_TRUE(PanelButtonShown(BDF_ADMIN_ONLY, PanelRule::A, 20, 0));
 }
 
-// Every type in every layout mode, user class and fold state.
-TEST(ComputePanelPlan, EveryTypeModeClassAndFoldState)
+// Every type in every layout mode, user class and fold state, for a change of
+// device and for a re-login, which differ only where the camera-tool panel is
+// unfolded: a change onto that device folds it, a re-login keeps it unfolded
+// with its fold key.
+TEST(ComputePanelPlan, EveryTypeModeClassFoldStateAndRoad)
 {
     for (uint8_t type = 0; type < kDeviceTypeCount; ++type) {
         const PanelDescriptors &descriptors = *DeviceTypeButtonsOf(type);
@@ -75,49 +80,53 @@ TEST(ComputePanelPlan, EveryTypeModeClassAndFoldState)
             const uint8_t family = LayoutFamilyOfMode(mode);
             for (uint8_t c = 0; c < kUserClassCount; ++c) {
                 for (bool unfolded : {false, true}) {
-                    SCOPED_TRACE("type " + std::to_string(type) + " mode " + std::to_string(mode) + " class " +
-                                 std::to_string(c) + (unfolded ? " unfolded" : " folded"));
-                    const PanelPlan plan = ComputePanelPlan(Inputs(type, mode, c, unfolded));
-                    if (camera && unfolded) {
-                        // Folds onto the folded window; nothing of the panel shows.
-                        EXPECT_TRUE(plan.fold);
-                        ASSERT_TRUE(plan.window);
-                        EXPECT_EQ(*plan.window, ToQRect(LayoutRowOf(mode).rcWindow));
+                    for (PanelRoad road : {PanelRoad::DeviceChange, PanelRoad::ReLogin}) {
+                        SCOPED_TRACE("type " + std::to_string(type) + " mode " + std::to_string(mode) + " class " +
+                                     std::to_string(c) + (unfolded ? " unfolded" : " folded") +
+                                     (road == PanelRoad::ReLogin ? " re-login" : " device change"));
+                        const PanelPlan plan = ComputePanelPlan(Inputs(type, mode, c, unfolded, road));
+                        if (camera && unfolded && road == PanelRoad::DeviceChange) {
+                            // Folds onto the folded window; nothing of the panel shows.
+                            EXPECT_TRUE(plan.fold);
+                            ASSERT_TRUE(plan.window);
+                            EXPECT_EQ(*plan.window, ToQRect(LayoutRowOf(mode).rcWindow));
+                            EXPECT_FALSE(plan.showUnfoldButton);
+                            EXPECT_FALSE(plan.showFoldButton);
+                            for (const PanelButtonStep &s : plan.panel)
+                                ASSERT_EQ(s.kind, PanelButtonStep::Kind::Hide);
+                            continue;
+                        }
+                        EXPECT_FALSE(plan.fold);
+                        EXPECT_FALSE(plan.window);
+                        if (!camera && !unfolded) {
+                            EXPECT_EQ(plan.showUnfoldButton, ClassMayFold(c));
+                            EXPECT_FALSE(plan.showFoldButton);
+                            for (const PanelButtonStep &s : plan.panel)
+                                ASSERT_EQ(s.kind, PanelButtonStep::Kind::Hide);
+                            continue;
+                        }
+                        // Laid out: the camera's panel (folded, or kept unfolded by a
+                        // re-login), or any other type's unfolded one.
                         EXPECT_FALSE(plan.showUnfoldButton);
-                        EXPECT_FALSE(plan.showFoldButton);
-                        for (const PanelButtonStep &s : plan.panel)
-                            ASSERT_EQ(s.kind, PanelButtonStep::Kind::Hide);
-                        continue;
-                    }
-                    EXPECT_FALSE(plan.fold);
-                    EXPECT_FALSE(plan.window);
-                    if (!camera && !unfolded) {
-                        EXPECT_EQ(plan.showUnfoldButton, ClassMayFold(c));
-                        EXPECT_FALSE(plan.showFoldButton);
-                        for (const PanelButtonStep &s : plan.panel)
-                            ASSERT_EQ(s.kind, PanelButtonStep::Kind::Hide);
-                        continue;
-                    }
-                    // Laid out: the camera's folded panel, or any other type's unfolded one.
-                    EXPECT_FALSE(plan.showUnfoldButton);
-                    EXPECT_EQ(plan.showFoldButton, ClassMayFold(c));
-                    for (int i = 0; i < kPanelButtonCount; ++i) {
-                        SCOPED_TRACE("descriptor " + std::to_string(i));
-                        const ButtonDescriptor &d = descriptors[i];
-                        const PanelButtonStep &s = plan.panel[i];
-                        if (!(d.flags & BDF_SHOWN)) {
-                            ASSERT_EQ(s.kind, PanelButtonStep::Kind::Hide);
-                            continue;
+                        EXPECT_EQ(plan.showFoldButton, ClassMayFold(c));
+                        for (int i = 0; i < kPanelButtonCount; ++i) {
+                            SCOPED_TRACE("descriptor " + std::to_string(i));
+                            const ButtonDescriptor &d = descriptors[i];
+                            const PanelButtonStep &s = plan.panel[i];
+                            if (!(d.flags & BDF_SHOWN)) {
+                                ASSERT_EQ(s.kind, PanelButtonStep::Kind::Hide);
+                                continue;
+                            }
+                            const DescriptorRect &r = d.rects[family];
+                            ASSERT_EQ(s.rect, QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+                            if (!camera && i == kKeyPtzControl) {
+                                ASSERT_EQ(s.kind, PanelButtonStep::Kind::Move);
+                                continue;
+                            }
+                            ASSERT_EQ(s.kind, PanelButtonStep::Kind::Place);
+                            ASSERT_EQ(s.visible, ClassSees(d.flags, c));
+                            ASSERT_EQ(s.enabled, (d.flags & BDF_ENABLED) != 0);
                         }
-                        const DescriptorRect &r = d.rects[family];
-                        ASSERT_EQ(s.rect, QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
-                        if (!camera && i == kKeyPtzControl) {
-                            ASSERT_EQ(s.kind, PanelButtonStep::Kind::Move);
-                            continue;
-                        }
-                        ASSERT_EQ(s.kind, PanelButtonStep::Kind::Place);
-                        ASSERT_EQ(s.visible, ClassSees(d.flags, c));
-                        ASSERT_EQ(s.enabled, (d.flags & BDF_ENABLED) != 0);
                     }
                 }
             }

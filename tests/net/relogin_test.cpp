@@ -209,6 +209,7 @@ struct ModelCase {
     uint8_t current;
     int retr;
     int newHeader;
+    const char *name = nullptr; // the case's name when the model has several
 };
 
 void PrintTo(const ModelCase &c, std::ostream *os)
@@ -256,6 +257,8 @@ TEST_P(ReLoginModels, RequestsInOrderAndTheStateTheRepliesLeave)
     EXPECT_EQ(m_newHeader, c.newHeader);
     EXPECT_EQ(Entries(), c.entries);
     EXPECT_EQ(m_app->C_ControlD.Current(), c.current);
+    // The session's channel stays the setting, whatever channel the request named.
+    EXPECT_EQ(m_app->m_Setting.m_bySelectedChannel.load(), c.selectedChannel);
     EXPECT_EQ(m_app->C_ControlD.GetRetrState(), c.retr);
     EXPECT_EQ(m_app->m_bStreamSession.load(), 1);
     EXPECT_EQ(m_app->m_byHotPointMode.load(), 1);
@@ -278,11 +281,17 @@ INSTANTIATE_TEST_SUITE_P(Families, ReLoginModels,
         ModelCase {"K9P2", 1, true, "&RES=1&QUA=0&CH=1&NEWHR=1", {"0/0/19/3", "2400/2/18/5"}, 0, 1, 1},
         // Family B: multi-channel, the second channel's camera made current.
         ModelCase {"K3T1", 2, false, "&RES=1&QUA=0&CH=2&NEWHR=1", {"0/0/0/3", "2400/1/11/3"}, 1, 0, 1},
+        // ... on channel 0, where the window's start puts it: the request names
+        // channel 1, and channel 0's camera is made current again.
+        ModelCase {"K3T1", 0, false, "&RES=1&QUA=0&CH=1&NEWHR=1", {"0/0/0/3", "2400/1/11/3"}, 1, 0, 1,
+            "K3T1_Channel0"},
         // Family C: always the new header; channel 0 of a K5L1 stays 0.
         ModelCase {"K5L1", 0, false, "&RES=1&QUA=0&CH=0&NEWHR=1", {"0/0/0/3", "2400/3/18/5"}, 0, 0, 1},
         // Family D: never the new header.
         ModelCase {"K7Z5", 1, false, "&RES=1&QUA=0&CH=1", {"0/0/16/3"}, 0, 0, 0}),
-    [](const ::testing::TestParamInfo<ModelCase> &info) { return std::string(info.param.model); });
+    [](const ::testing::TestParamInfo<ModelCase> &info) {
+        return std::string(info.param.name ? info.param.name : info.param.model);
+    });
 
 // ---- failures ----------------------------------------------------------------
 
