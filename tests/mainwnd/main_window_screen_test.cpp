@@ -570,8 +570,9 @@ TEST_F(MainWindowScreen, APictureSizeChangeInFullScreenIsLaidOutOnTheWayBack)
         // Windowed, a new layout sizes the window where it stands; the way
         // back from full screen centres it.
         ExpectSameLayout(expected, shown);
-        if (c.when == When::FullScreen)
+        if (c.when == When::FullScreen) {
             EXPECT_EQ(shown.window, CentredOnWorkArea(expected.window, dlg.WorkArea()));
+        }
         sizeMode.SetLayoutTarget(nullptr);
         m_dlg.reset();
     }
@@ -667,8 +668,9 @@ TEST_F(MainWindowScreen, ALayoutWhileTheSwitchWaitsIsLaidOutAsWindowed)
         {
             SCOPED_TRACE("while the switch waits");
             ExpectSameLayout(expected, LaidOutOf(dlg));
-            if (c.command == Command::SizeChange)
+            if (c.command == Command::SizeChange) {
                 EXPECT_EQ(m_stripRelayouts, 1) << "the channel strip kept the old picture size";
+            }
         }
 
         switch (c.end) {
