@@ -16,6 +16,7 @@
 #include "ui/qt_text.h"
 #include "ui/queued_call.h"
 #include "ui/shape.h"
+#include "ui/window_owner.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -264,8 +265,13 @@ void CVexloDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // The bar was shown before this window: once the window is up, the bar
-    // goes back above it.
-    QTimer::singleShot(0, this, [this] { DockCameraBar(); });
+    // names it again as its owner (so that a window manager keeps the bar
+    // above this window, in full screen too) and goes back above it.
+    QTimer::singleShot(0, this, [this] {
+        if (auto *bar = findChild<CCameraControlBar *>(QString(), Qt::FindDirectChildrenOnly))
+            RestateWindowOwner(*bar);
+        DockCameraBar();
+    });
 }
 
 // ---- Control panel of the current device ----

@@ -40,6 +40,8 @@ protected:
     // The simulated device's model and firmware.
     virtual std::vector<std::string> Device() const { return {"--model", "K3T1", "--firmware", "0002"}; }
     virtual std::string Stream() const { return "stream form=flag fps=25 res=0 mode=0 repeat=8"; }
+    // What the window's start makes before the window is first shown.
+    virtual void BeforeShow(CVexloDlg &) {}
 
     void SetUp() override { StartWindow(Device(), Stream()); }
 
@@ -82,6 +84,7 @@ protected:
         m_drawer.SetVideoSink(m_window->VideoArea());
         m_window->OnInitDialog();
         g_VideoSizeMode.SetLayoutTarget(&m_window->LayoutTarget());
+        BeforeShow(*m_window);
         m_window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
     }

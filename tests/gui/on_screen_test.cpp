@@ -4,17 +4,22 @@
 //
 // What the user sees is the root window's picture, not what a window would
 // draw if asked: a window drawn into its own buffer but never shown, or shown
-// and then painted over, is caught only by reading the screen back.
+// and then painted over, is caught only by reading the screen back. Where a
+// window manager stacks the windows, what a window's own raise does is the
+// manager's call: the family-C bar is also seen under openbox.
 #include "liveview/image_threads.h"
 #include "gui/main_window_session.h"
 
+#include "core/helpers.h"
 #include "mainwnd/camera_control_bar.h"
+#include "mainwnd/core/camera_bar_dock.h"
 #include "mainwnd/main_layout.h"
 #include "mainwnd/panel_plan.h"
 #include "setup/system_dialog.h"
 #include "support/qt_app.h"
 #include "support/qt_print.h"
 #include "support/sheet_exchange_wait.h"
+#include "support/x11_desktop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +31,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 using namespace vexlo;
 using namespace vexlo::test;
@@ -42,16 +49,13 @@ bool OnXServer()
     return QGuiApplication::platformName() == QStringLiteral("xcb");
 }
 
-// The share of pixels of `window`'s area on the screen that match its own
-// rendering (within a small tolerance for the X server's colour round trip).
+// The share of pixels of `window`'s area on the screen (the root window's
+// picture) that match its own rendering (within a small tolerance for the X
+// server's colour round trip).
 double ScreenMatch(QWidget &window)
 {
-    QScreen *screen = window.screen();
     const QImage own = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRect area(window.mapToGlobal(QPoint(0, 0)), window.size());
-    const QImage shown = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB32);
+    const QImage shown = X11Desktop().RootImage(QRect(window.mapToGlobal(QPoint(0, 0)), window.size()));
     if (shown.size() != own.size() || own.isNull())
         return 0.0;
     qint64 same = 0;
@@ -186,32 +190,94 @@ TEST_F(OnScreenSession, APictureSizeChangeInFullScreenKeepsTheScreenUntilEscape)
     ASSERT_TRUE(PictureRuns());
 }
 
-class OnScreenFamilyC : public OnScreenSession {
+// The window manager a family-C test runs under.
+enum class WindowManager { None, Openbox };
+
+// A family-C device, its camera bar made before the window is first shown, as
+// the window's start makes it; with no window manager (the windows stand as
+// the client stacks them) or under openbox as scripts/run starts it.
+class OnScreenFamilyC : public OnScreenSession, public ::testing::WithParamInterface<WindowManager> {
 protected:
     std::vector<std::string> Device() const override { return {"--model", "K5L1"}; }
+    void SetUp() override
+    {
+        if (!OnXServer())
+            GTEST_SKIP() << "runs on an X display of its own (ctest: OnScreen.gui)";
+        if (GetParam() == WindowManager::Openbox) {
+            if (OpenboxRun::Program().empty())
+                GTEST_SKIP() << "openbox is not installed";
+            std::string error;
+            ASSERT_TRUE(m_manager.Start(kLongMs, &error)) << error;
+        }
+        OnScreenSession::SetUp();
+    }
+    void TearDown() override
+    {
+        OnScreenSession::TearDown();
+        m_manager.Stop();
+    }
+    void BeforeShow(CVexloDlg &window) override
+    {
+        // The start knows the product from its query of the device.
+        {
+            std::lock_guard lock(DeviceIdentityMutex());
+            g_lpApp->m_strProductID = "K5L1";
+        }
+        m_bar = OpenCameraControlBar(&window, window.WorkArea());
+    }
+
+    // True once the bar stands docked at the window's frame.
+    bool BarDocked(CVexloDlg &window) const
+    {
+        return m_bar->frameGeometry().topLeft() ==
+               CameraBarTopLeft(window.frameGeometry(), m_bar->frameGeometry().size(), window.WorkArea());
+    }
+
+    OpenboxRun m_manager;
+    CCameraControlBar *m_bar = nullptr; // the window's child
 };
 
 // Family C's camera bar stays usable in full screen: on the screen, above the
-// picture, before and after a picture-size change.
-TEST_F(OnScreenFamilyC, TheCameraBarStandsOverTheFullScreenPicture)
+// picture, before and after a picture-size change; Escape brings the window
+// back with the bar docked beside it.
+TEST_P(OnScreenFamilyC, TheCameraBarStandsOverTheFullScreenPicture)
 {
     ASSERT_TRUE(Connect());
     CVexloDlg &window = *m_window;
-    CCameraControlBar *bar = OpenCameraControlBar(&window, window.WorkArea());
-    ASSERT_NE(bar, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(bar, kLongMs));
+    ASSERT_NE(m_bar, nullptr);
+    CCameraControlBar &bar = *m_bar;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar, kLongMs));
+    if (GetParam() == WindowManager::Openbox) {
+        // The keys (Escape) still go to the window, not to its bar.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, kLongMs));
+    }
 
     window.OnCommand(kFullScreen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry() == window.WorkArea(); }, kLongMs));
     ASSERT_TRUE(PictureRuns());
-    EXPECT_TRUE(window.WorkArea().contains(bar->frameGeometry()));
-    EXPECT_GT(WaitForScreenMatch(*bar, kLongMs), 0.97) << "the camera bar stands under the picture";
+    EXPECT_TRUE(window.WorkArea().contains(bar.frameGeometry()));
+    EXPECT_GT(WaitForScreenMatch(bar, kLongMs), 0.97) << "the camera bar stands under the picture";
 
     ASSERT_EQ(m_sim.Control("stream form=auto fps=25 res=1 mode=0 repeat=8"), "OK");
     ASSERT_TRUE(QTest::qWaitFor([&] { return g_lpApp->m_wLayoutMode.load() == 13; }, kLongMs));
     ASSERT_TRUE(PictureRuns());
     EXPECT_EQ(window.geometry(), window.WorkArea());
-    EXPECT_GT(WaitForScreenMatch(*bar, kLongMs), 0.97) << "the camera bar went under the picture";
+    EXPECT_GT(WaitForScreenMatch(bar, kLongMs), 0.97) << "the camera bar went under the picture";
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_FALSE(window.IsFullScreen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry().width() < window.WorkArea().width(); }, kLongMs));
+    ASSERT_TRUE(PictureRuns());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BarDocked(window); }, kLongMs))
+        << "bar at " << ::testing::PrintToString(bar.frameGeometry()) << ", window at "
+        << ::testing::PrintToString(window.frameGeometry());
+    EXPECT_GT(WaitForScreenMatch(bar, kLongMs), 0.97) << "the camera bar is not on the screen beside the window";
 }
+
+INSTANTIATE_TEST_SUITE_P(OnScreen, OnScreenFamilyC,
+    ::testing::Values(WindowManager::None, WindowManager::Openbox),
+    [](const ::testing::TestParamInfo<WindowManager> &info) {
+        return std::string(info.param == WindowManager::Openbox ? "Openbox" : "NoWindowManager");
+    });
 
 } // namespace
