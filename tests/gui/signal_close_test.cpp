@@ -164,8 +164,14 @@ TEST_F(SignalCloseRun, TermAtTheLoginWindowEndsTheStartUp)
         }
     });
     watch.start(5);
-    // A password the device refuses: no login ends the window meanwhile.
-    const int exitCode = RunClient(folder, "wrong", [](CVexloDlg *window) { ADD_FAILURE() << window; });
+    // A password the device refuses: no login ends the window meanwhile. The
+    // step also runs (with no main window) while the refusal's message stands
+    // over the login window; no main window may ever come.
+    const int exitCode = RunClient(folder, "wrong", [](CVexloDlg *window) {
+        if (window) {
+            ADD_FAILURE() << "a main window ran";
+        }
+    });
 
     EXPECT_TRUE(sent);
     EXPECT_EQ(exitCode, 128 + SIGTERM);
