@@ -43,6 +43,7 @@
 
 namespace vexlo {
 
+class CCameraControlBar;
 class CgiRequest;
 class CUserRecord;
 class MainWindowLayoutTarget;
@@ -302,6 +303,8 @@ private:
     // Family C: the camera bar docked at this window's frame as it stands and
     // raised above the window; nothing for a window without the bar (UI thread).
     void DockCameraBar();
+    // Family C's camera bar, a window of this one's; null while it has none.
+    CCameraControlBar *CameraBar() const;
     // The panel's plan for the current device, rights and layout, numbered in
     // the order plans are made (any thread). The one decision of the panel's
     // skins, tool tips, keys and fold buttons: the device-change road and the

@@ -237,11 +237,16 @@ void CVexloDlg::mouseReleaseEvent(QMouseEvent *event)
     QDialog::mouseReleaseEvent(event);
 }
 
+CCameraControlBar *CVexloDlg::CameraBar() const
+{
+    return findChild<CCameraControlBar *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
 void CVexloDlg::DockCameraBar()
 {
     if (!IsModelFamilyC())
         return;
-    if (auto *bar = findChild<CCameraControlBar *>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (CCameraControlBar *bar = CameraBar()) {
         bar->move(CameraBarTopLeft(frameGeometry(), bar->frameGeometry().size(), WorkArea()));
         bar->raise();
     }
@@ -268,7 +273,7 @@ void CVexloDlg::showEvent(QShowEvent *event)
     // names it again as its owner (so that a window manager keeps the bar
     // above this window, in full screen too) and goes back above it.
     QTimer::singleShot(0, this, [this] {
-        if (auto *bar = findChild<CCameraControlBar *>(QString(), Qt::FindDirectChildrenOnly))
+        if (CCameraControlBar *bar = CameraBar())
             RestateWindowOwner(*bar);
         DockCameraBar();
     });
