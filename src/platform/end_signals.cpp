@@ -28,8 +28,15 @@ void OnEndSignal(int signal)
 {
     const int savedErrno = errno;
     int none = 0;
-    if (!g_endSignal.compare_exchange_strong(none, signal))
-        ::_exit(128 + signal); // a second signal: at once
+    if (!g_endSignal.compare_exchange_strong(none, signal)) {
+        // The close runs. TERM and HUP come again as part of the same end (a
+        // logout's TERM then HUP, the HUPs of a closing terminal), so they
+        // leave it to run; INT again is Ctrl+C typed again: at once.
+        if (signal == SIGINT)
+            ::_exit(128 + signal);
+        errno = savedErrno;
+        return;
+    }
     const char byte = static_cast<char>(signal);
     [[maybe_unused]] ssize_t n = ::write(g_notifyFd.load(), &byte, 1);
     n = ::write(g_watchFd.load(), &byte, 1);

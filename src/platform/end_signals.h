@@ -1,10 +1,14 @@
 // The program's end on TERM, INT or HUP (a closed terminal, the end of the
 // run command, a system shut-down). The first of them is handed to the UI
 // thread: the descriptor NotifyFd turns readable, and the UI closes the
-// program as its close key does. A second one, or a close that has not ended
-// within Timing::EndSignalCloseBound of the first, ends the process at once
-// with status 128 + the signal (the shell's status for it), from the signal
-// handler or from the watchdog thread; no thread is stopped for it.
+// program as its close key does. While that close runs, a further TERM or HUP
+// changes nothing: one end often sends several (a desktop logout or shut-down
+// sends TERM and right after it HUP; a closing terminal's HUP comes from the
+// kernel and again from the shell). A further INT is a person's Ctrl+C typed
+// again and ends the process at once, and so does a close that has not ended
+// within Timing::EndSignalCloseBound of the first signal: with status 128 +
+// the signal (the shell's status for it), from the signal handler or from the
+// watchdog thread; no thread is stopped for it.
 //
 // One at a time in a process: made, it installs the handlers; gone, it puts
 // the earlier ones back. Made and destroyed on one thread; the handler runs

@@ -14,7 +14,7 @@ SignalClose::SignalClose() : m_notifier(m_signals.NotifyFd(), QSocketNotifier::R
     QObject::connect(&m_notifier, &QSocketNotifier::activated, this, [this] {
         if (!m_signals.Take())
             return;
-        m_notifier.setEnabled(false); // a second signal ends the process in its handler
+        m_notifier.setEnabled(false); // only the first signal reaches this descriptor
         Step();
         m_steps.start(static_cast<int>(Ms(Timing::EndSignalCloseStep)));
     });

@@ -5,8 +5,8 @@
 // (recordings completed, settings saved). The login window before a session
 // is the first modal window: its cancel ends the start-up. A signal that
 // comes while no window runs (between the login and the main window) ends
-// the next one as it opens. The bound of that close and the second signal are
-// EndSignals' (platform/end_signals.h).
+// the next one as it opens. The bound of that close and the signals that come
+// while it runs are EndSignals' (platform/end_signals.h).
 //
 // UI thread only. The application owns one from the start of its start-up to
 // the end of its shut-down.

@@ -1,8 +1,9 @@
 // The client ended by TERM (as a closed terminal, the end of the run command
 // or a shut-down ends it), run as its program runs it against the simulator:
 // the open modal windows end first as their cancel ends them, then the close
-// runs as the close key runs it; a second signal, or a close that does not
-// end within its bound, ends the process at once with the shell's status.
+// runs as the close key runs it. Further TERMs and HUPs leave that close to
+// run; a further INT, or a close that does not end within its bound, ends the
+// process at once with the shell's status.
 //
 // The signal goes to this test process itself, as it goes to the program.
 #include "core/app_state.h"
@@ -22,6 +23,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -33,9 +35,14 @@ namespace {
 
 constexpr int kRecord = 1005;
 
+void Send(int signal)
+{
+    ::kill(::getpid(), signal);
+}
+
 void SendTerm()
 {
-    ::kill(::getpid(), SIGTERM);
+    Send(SIGTERM);
 }
 
 std::string SettingIni(const ClientProgramFolder &folder)
@@ -178,10 +185,11 @@ TEST_F(SignalCloseRun, TermAtTheLoginWindowEndsTheStartUp)
     EXPECT_EQ(SettingIni(folder), before);
 }
 
-// The process ends at once, with TERM's status, whatever its close is doing:
-// on a second TERM, or when the close has not ended within its bound (here a
-// modal window that refuses its cancel). The client runs in a child process
-// of its own (a death test), which must never get back from its run.
+// What comes after the first signal, with the client in a child process of
+// its own (a death test): signals of the same end (a logout's TERM then HUP,
+// the HUPs of a closing terminal, TERM again) leave the close to run whole;
+// INT again (Ctrl+C typed again), or a close that has not ended within its
+// bound, ends the process at once with that signal's status.
 class SignalCloseEnd : public ::testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -191,33 +199,83 @@ protected:
     ScopedEnv m_noLeakReport{"TSAN_OPTIONS", std::string(std::getenv("TSAN_OPTIONS") ? std::getenv("TSAN_OPTIONS") : "") +
                                                  ":report_thread_leaks=0"};
 
-    // Runs the client until its main window shows the picture, then `act`.
-    static void RunAndThen(const std::function<void(CVexloDlg &window)> &act)
+    // The child's status when its run came back: kClosed after a close with
+    // the status `expected` and the settings saved; else what was wrong.
+    static constexpr int kClosed = 0;
+    static constexpr int kOtherStatus = 4;
+    static constexpr int kNotSaved = 5;
+
+    // Runs the client until its main window shows the picture, then `act`;
+    // never returns (the child's status says how the run ended).
+    [[noreturn]] static void RunAndThen(const std::function<void(CVexloDlg &window)> &act, int expected = 0)
     {
-        ScopedTimeScale scale(0.2);
-        DevicesimProcess sim;
-        std::string error;
-        if (!sim.Start({"--model", "K3T1", "--account", "admin:secret:30"}, &error))
-            std::exit(2);
-        ClientProgramFolder folder(sim.Port(), "admin");
-        bool acted = false;
-        RunClient(folder, "secret", [&](CVexloDlg *window) {
-            if (window && !acted && g_lpApp->m_dwShownFrames >= 3) {
-                acted = true;
-                act(*window);
+        int status = 2;
+        {
+            ScopedTimeScale scale(0.2);
+            DevicesimProcess sim;
+            std::string error;
+            if (sim.Start({"--model", "K3T1", "--account", "admin:secret:30"}, &error)) {
+                ClientProgramFolder folder(sim.Port(), "admin");
+                bool acted = false;
+                const int exitCode = RunClient(folder, "secret", [&](CVexloDlg *window) {
+                    if (window && !acted && g_lpApp->m_dwShownFrames >= 3) {
+                        acted = true;
+                        act(*window);
+                    }
+                });
+                status = exitCode != expected                  ? kOtherStatus
+                         : SavedByTheClose(SettingIni(folder)) ? kClosed
+                                                               : kNotSaved;
             }
-        });
-        std::exit(0); // the run came back: the signal did not end the process
+        }
+        // Without the test program's own shut-down, which is not the child's.
+        std::_Exit(status);
     }
 };
 
-TEST_F(SignalCloseEnd, ASecondTermEndsTheProcessAtOnce)
+struct SignalPair {
+    const char *name;
+    int first, second;
+};
+
+TEST_F(SignalCloseEnd, SignalsOfTheSameEndLeaveTheCloseToRunWhole)
 {
-    EXPECT_EXIT(RunAndThen([](CVexloDlg &) {
-        SendTerm();
-        SendTerm();
-    }),
-                ::testing::ExitedWithCode(128 + SIGTERM), "");
+    const SignalPair pairs[] = {
+        {"TERM then HUP (a logout, a shut-down)", SIGTERM, SIGHUP},
+        {"HUP then HUP (a terminal that closes)", SIGHUP, SIGHUP},
+        {"TERM then TERM", SIGTERM, SIGTERM},
+        {"INT then HUP (Ctrl+C, then the terminal closes)", SIGINT, SIGHUP},
+        {"HUP then TERM", SIGHUP, SIGTERM},
+    };
+    for (const SignalPair &p : pairs) {
+        SCOPED_TRACE(p.name);
+        // Both sent in one turn, before the close can begin: each is handled
+        // before its kill() returns.
+        EXPECT_EXIT(RunAndThen(
+                        [&p](CVexloDlg &) {
+                            Send(p.first);
+                            Send(p.second);
+                        },
+                        128 + p.first),
+                    ::testing::ExitedWithCode(kClosed), "");
+    }
+}
+
+TEST_F(SignalCloseEnd, IntAfterTheFirstSignalEndsTheProcessAtOnce)
+{
+    const SignalPair pairs[] = {
+        {"INT then INT (Ctrl+C typed again)", SIGINT, SIGINT},
+        {"TERM then INT", SIGTERM, SIGINT},
+    };
+    for (const SignalPair &p : pairs) {
+        SCOPED_TRACE(p.name);
+        // A run that came back exits with one of RunAndThen's own statuses.
+        EXPECT_EXIT(RunAndThen([&p](CVexloDlg &) {
+                        Send(p.first);
+                        Send(p.second);
+                    }),
+                    ::testing::ExitedWithCode(128 + SIGINT), "");
+    }
 }
 
 TEST_F(SignalCloseEnd, ACloseThatDoesNotEndWithinItsBoundEndsTheProcess)
@@ -231,9 +289,13 @@ TEST_F(SignalCloseEnd, ACloseThatDoesNotEndWithinItsBoundEndsTheProcess)
                         using QDialog::QDialog;
                         void reject() override {}
                     } refusing(&window);
-                    QTimer::singleShot(0, &refusing, SendTerm);
+                    // The HUP that follows a logout's TERM leaves the bound to end it.
+                    QTimer::singleShot(0, &refusing, [] {
+                        Send(SIGTERM);
+                        Send(SIGHUP);
+                    });
                     // Bounded on its own: the test fails, not hangs, without the bound.
-                    QTimer::singleShot(kAtOnceBoundMs, [] { std::exit(3); });
+                    QTimer::singleShot(kAtOnceBoundMs, [] { std::_Exit(3); });
                     refusing.exec();
                 });
             });
