@@ -1,34 +1,160 @@
 #!/usr/bin/env bash
-# The run command ended by TERM on a display that already runs (a virtual X
-# display and a window manager of this test's own): the player started from
-# the login window's Player key, the client, its D-Bus session bus and the
-# simulator all end with the run, none is left running, and the run's last
-# line says it was interrupted by SIGTERM, with TERM's status.
+# The run command ended by a signal, with nothing it started left running:
+#
+# - at a terminal of its own (a pseudo-terminal, pty_session) with no display,
+#   after a login as admin: Ctrl+C typed there, and the terminal closed. The
+#   client closes first, against the display and the simulator, as its close
+#   key closes it (Setting.ini gets the keys its close writes); the run's
+#   status is INT's (its last line says so) or HUP's;
+# - by TERM on a display that already runs (a virtual X display and a window
+#   manager of this test's own): the player started from the login window's
+#   Player key, the client, its D-Bus session bus and the simulator all end
+#   with the run, and its last line says it was interrupted by SIGTERM, with
+#   TERM's status.
 #
 # The run takes the programs of the preset the tests were built in
-# (VEXLO_RUN_PRESET, set by ctest), so it builds nothing new; and since this
-# test holds that folder's run lock, it runs from a folder of its own, as a
-# second run does, and leaves the built folder's Setting.ini as it was.
+# (VEXLO_RUN_PRESET, set by ctest), so it builds nothing new. The terminal
+# cases run from the built folder, whose Setting.ini they put back as it was;
+# the TERM case holds that folder's run lock, so it runs from a folder of its
+# own, as a second run does.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$(mktemp -d)
-xvfb="" wm="" run=""
+bin="$root/build/${VEXLO_RUN_PRESET:-release}/bin"
+pty=${VEXLO_PTY_SESSION:-$bin/pty_session}
+xvfb="" wm="" run="" term="" saved_settings=""
 cleanup() {
     # What this test started, by the ids it kept.
     [ -z "$run" ] || kill -KILL "$run" 2>/dev/null || true
+    [ -z "$term" ] || kill -KILL "$term" 2>/dev/null || true
     [ -z "$wm" ] || kill "$wm" 2>/dev/null || true
     [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
     wait 2>/dev/null || true
+    if [ -n "$saved_settings" ]; then
+        if [ -f "$dir/Setting.ini.saved" ]; then
+            cp "$dir/Setting.ini.saved" "$bin/Setting.ini"
+        else
+            rm -f "$bin/Setting.ini"
+        fi
+    fi
     rm -rf "$dir"
 }
 trap cleanup EXIT
+out="$dir/run.out"
 fail() {
     echo "FAIL: $*"
     echo "the run printed:"
-    sed 's/^/    /' "$dir/run.out"
+    sed 's/^/    /' "$out"
     exit 1
 }
 
+# descendants PID: the processes below PID, as "pid starttime" lines (the start
+# time tells a process from a later one that took its number).
+descendants() {
+    local pid child
+    for child in $(pgrep -P "$1"); do
+        echo "$child $(cut -d' ' -f22 "/proc/$child/stat" 2>/dev/null)"
+        descendants "$child"
+    done
+}
+
+# left_running FILE: those of the processes in FILE (descendants' lines) that
+# still run, ended here rather than left to the machine.
+left_running() {
+    local pid started
+    while read -r pid started; do
+        if [ -n "$started" ] && [ "$(cut -d' ' -f22 "/proc/$pid/stat" 2>/dev/null)" = "$started" ]; then
+            echo "    $(ps -o pid=,ppid=,sid=,args= -p "$pid")"
+            kill -KILL "$pid" 2>/dev/null || true
+        fi
+    done <"$1"
+}
+
+# The request log stays after a run; this test's are of no use later.
+remove_request_log() {
+    local requests
+    requests=$(sed -n 's/^run: the simulator.s request log (every request the client sends): //p' "$out" | tr -d '\r')
+    [ -z "$requests" ] || rm -f -- "$requests"
+}
+
+# await WHAT COMMAND...: runs COMMAND every fifth of a second until it
+# succeeds; fails the test with WHAT after ten minutes (a hang, not a pace).
+await() {
+    local what=$1
+    shift
+    for _ in $(seq 1 3000); do
+        "$@" && return 0
+        sleep 0.2
+    done
+    fail "$what"
+}
+
+# "brightness" and "Turbo repeat step" are keys the client's close writes; the
+# terminal cases' Setting.ini begins without them.
+saved_by_the_close() {
+    grep -q '^brightness=' "$bin/Setting.ini" && grep -q '^Turbo repeat step=' "$bin/Setting.ini"
+}
+
+# The terminal cases: the run in a pseudo-terminal of its own, with no display.
+mkdir -p "$bin"
+[ ! -f "$bin/Setting.ini" ] || cp "$bin/Setting.ini" "$dir/Setting.ini.saved"
+saved_settings=1
+for action in intr close; do
+    out="$dir/term-$action.out"
+    printf '[Ostrevane]\nUsername=admin\nA line of the user=kept\n' >"$bin/Setting.ini"
+    rm -f "$dir/ctl"
+    mkfifo "$dir/ctl"
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS \
+        "$pty" "$out" "$root/scripts/run" <"$dir/ctl" &
+    term=$!
+    exec 7>"$dir/ctl"
+    shown_display() {
+        display=$(sed -n 's/^run: no display; the window is on the virtual display \(:[0-9]*\),.*/\1/p' "$out" 2>/dev/null | head -n 1)
+        [ -n "$display" ] && return 0
+        kill -0 "$term" 2>/dev/null || fail "the run ended before it showed its display"
+        return 1
+    }
+    await "the run showed no display" shown_display
+    shown_window() {
+        window=$(DISPLAY=$display xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+        [ -n "$window" ] && return 0
+        kill -0 "$term" 2>/dev/null || fail "the run ended before a window named $1 showed"
+        return 1
+    }
+    await "no login window" shown_window '^LOGIN$'
+    # The password, typed into its field, and Enter: the login window's user
+    # is the one of Setting.ini.
+    DISPLAY=$display xdotool mousemove --window "$window" 183 150 click 1 sleep 0.3 type admin
+    DISPLAY=$display xdotool key Return
+    await "no main window after the login" shown_window '^Ostrevane : '
+    descendants "$term" >"$dir/started"
+    echo "$action" >&7
+    status=0
+    wait "$term" || status=$?
+    term=""
+    exec 7>&-
+    sleep 5 # what a run leaves would still run now
+    left=$(left_running "$dir/started")
+    remove_request_log
+    [ -z "$left" ] || fail "$action: still running 5 s after the run ended:"$'\n'"$left"
+    saved_by_the_close || fail "$action: the client's close did not save its settings:"$'\n'"$(cat "$bin/Setting.ini")"
+    grep -q '^A line of the user=kept$' "$bin/Setting.ini" || fail "$action: the user's line was lost"
+    case "$action" in
+        intr)
+            [ "$status" = 130 ] || fail "Ctrl+C: the run's status was $status, not 130"
+            last=$(tail -n 1 "$out" | tr -d '\r')
+            last=${last#^C} # the terminal's echo of the Ctrl+C
+            [ "$last" = "scripts/run: INTERRUPTED by SIGINT" ] || fail "Ctrl+C: the run's last line was: $last"
+            ;;
+        close)
+            [ "$status" = 129 ] || fail "closed terminal: the run's status was $status, not 129"
+            ;;
+    esac
+    echo "the run at a terminal, ended by $action: the client closed whole; all the run started ended with it"
+done
+
+# The TERM case, on a display of this test's own.
+out="$dir/run.out"
 Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
 for _ in $(seq 1 100); do
@@ -40,63 +166,39 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 
-bin="$root/build/${VEXLO_RUN_PRESET:-release}/bin"
-mkdir -p "$bin"
 exec 8>"$bin/.run.lock"
 flock 8
-"$root/scripts/run" 8>&- >"$dir/run.out" 2>&1 &
+"$root/scripts/run" 8>&- >"$out" 2>&1 &
 run=$!
-login=""
-for _ in $(seq 1 6000); do # the build, then the client's start
+shown_login() {
     login=$(xdotool search --onlyvisible --name '^LOGIN$' 2>/dev/null | head -n 1 || true)
-    [ -n "$login" ] && break
+    [ -n "$login" ] && return 0
     kill -0 "$run" 2>/dev/null || fail "the run ended before its login window showed"
-    sleep 0.2
-done
-[ -n "$login" ] || fail "no login window"
-
-# descendants PID: the processes below PID, as "pid starttime" lines (the start
-# time tells a process from a later one that took its number).
-descendants() {
-    local pid child
-    for child in $(pgrep -P "$1"); do
-        echo "$child $(cut -d' ' -f22 "/proc/$child/stat" 2>/dev/null)"
-        descendants "$child"
-    done
+    return 1
 }
+await "no login window" shown_login
 sleep 1
 xdotool mousemove --window "$login" 147 67 click 1
-for _ in $(seq 1 300); do
+player=""
+player_started() {
     descendants "$run" >"$dir/started"
-    while read -r pid _; do
-        [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = VideoPlayer ] && break 2
-    done <"$dir/started"
-    sleep 0.1
-done
-grep -q . "$dir/started" || fail "nothing started"
-player=$(while read -r pid _; do [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = VideoPlayer ] && echo "$pid"; done <"$dir/started")
-[ -n "$player" ] || fail "the Player key started no player"
+    player=$(while read -r pid _; do [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = VideoPlayer ] && echo "$pid"; done <"$dir/started")
+    [ -n "$player" ]
+}
+await "the Player key started no player" player_started
 
 kill -TERM "$run"
 status=0
 wait "$run" || status=$?
 run=""
 sleep 5 # what a run leaves would still run now
-left=""
-while read -r pid started; do
-    if [ -n "$started" ] && [ "$(cut -d' ' -f22 "/proc/$pid/stat" 2>/dev/null)" = "$started" ]; then
-        left+="    $(ps -o pid=,ppid=,sid=,args= -p "$pid")"$'\n'
-        kill -KILL "$pid" 2>/dev/null || true # ended here, not left to the machine
-    fi
-done <"$dir/started"
+left=$(left_running "$dir/started")
+remove_request_log
 [ -z "$left" ] || fail "still running 5 s after the run ended (the player was $player):"$'\n'"$left"
 [ "$status" = 143 ] || fail "the run's status was $status, not 143"
-last=$(tail -n 1 "$dir/run.out")
+last=$(tail -n 1 "$out")
 [ "$last" = "scripts/run: INTERRUPTED by SIGTERM" ] || fail "the run's last line was: $last"
-grep -q "^run: the client's settings, pointed at the simulator: /.*/Setting.ini$" "$dir/run.out" ||
+grep -q "^run: the client's settings, pointed at the simulator: /.*/Setting.ini$" "$out" ||
     fail "the run did not name its Setting.ini"
-grep -q "^run: another run uses " "$dir/run.out" || fail "the run did not take a folder of its own"
-# The request log stays after a run; this test's is of no use later.
-requests=$(sed -n 's/^run: the simulator.s request log (every request the client sends): //p' "$dir/run.out")
-[ -z "$requests" ] || rm -f -- "$requests"
+grep -q "^run: another run uses " "$out" || fail "the run did not take a folder of its own"
 echo "the run ended by TERM: all it started ended with it"
