@@ -9,6 +9,7 @@
 #include "core/app_state.h"
 #include "core/vexlo_app.h"
 #include "liveview/frame_drawer.h"
+#include "liveview/image_threads.h"
 #include "liveview/receive_thread.h"
 #include "liveview/video_size_mode.h"
 #include "mainwnd/main_window_start.h"

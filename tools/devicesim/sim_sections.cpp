@@ -99,7 +99,10 @@ std::vector<std::string> SectionStore::DefaultSections(const ModelProfile &profi
         s.ddnsUser = "demo";
         s.ddnsPassword = "demo";
         s.recipients = {"owner <owner@home.lan>", "guard <guard@home.lan>", "", ""};
-        s.ddnsDomain = "demo-dvr.dyndns.org";
+        // A name this machine resolves by itself (its hosts file) to the
+        // loopback address: the client that follows the device to its domain
+        // (DHCP, PPPOE) comes back to the simulator, and no query leaves.
+        s.ddnsDomain = "localhost";
         s.loginUser = "dvr";
         s.loginPassword = "mailpass";
     });
