@@ -45,6 +45,8 @@ HostResolver &InstalledResolver()
     return resolver;
 }
 
+} // namespace
+
 bool SystemResolve(const std::string &name, uint32_t &ipHostOrder)
 {
     addrinfo hints{};
@@ -67,7 +69,6 @@ bool SystemResolve(const std::string &name, uint32_t &ipHostOrder)
     return found;
 }
 
-} // namespace
 
 SocketAddress::SocketAddress(const char *dotted, uint16_t port)
     : m_wPort(htons(port)), m_dwAddress(inet_addr(dotted ? dotted : ""))

@@ -137,6 +137,8 @@ private:
 // leaves the machine; an empty function restores the system resolver.
 using HostResolver = std::function<bool(const std::string &name, uint32_t &ipHostOrder)>;
 HostResolver SetHostResolver(HostResolver resolver);
+// The system resolver (getaddrinfo, IPv4 only): the look-up when none is installed.
+bool SystemResolve(const std::string &name, uint32_t &ipHostOrder);
 
 // This machine's IPv4 address as dotted text: the first interface that is up,
 // not loopback and has an IPv4 address; "127.0.0.1" when there is none. The

@@ -18,14 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <cstring>
 #include <mutex>
-#include <netdb.h>
-#include <netinet/in.h>
 #include <set>
 #include <string>
-#include <sys/socket.h>
 
 using namespace vexlo;
 using namespace vexlo::test;
@@ -42,7 +37,7 @@ public:
                   std::lock_guard lock(m_mutex);
                   m_names.insert(name);
               }
-              return name == "localhost" && Resolve(name, ip);
+              return name == "localhost" && SystemResolve(name, ip);
           }))
     {
     }
@@ -55,21 +50,6 @@ public:
     }
 
 private:
-    static bool Resolve(const std::string &name, uint32_t &ip)
-    {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo *result = nullptr;
-        if (getaddrinfo(name.c_str(), nullptr, &hints, &result) != 0 || !result)
-            return false;
-        sockaddr_in sa;
-        std::memcpy(&sa, result->ai_addr, sizeof sa);
-        ip = ntohl(sa.sin_addr.s_addr);
-        freeaddrinfo(result);
-        return true;
-    }
-
     mutable std::mutex m_mutex;
     std::set<std::string> m_names;
     HostResolver m_old;
