@@ -4,6 +4,7 @@
 // thread quietly.
 #include "liveview/receive_harness.h"
 #include "support/devicesim_process.h"
+#include "support/time_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -166,13 +167,16 @@ TEST(LiveStream, StallWithoutAFreeSlotHandsKernelCommandOne)
     Simulator s;
     ASSERT_TRUE(s.Start("K7Z5"));
     ASSERT_EQ(s.sim.Control("stream fps=30"), "OK");
-    Harness h(s.sim.Port(), 1.0); // the system's own receive wait for the first picture
+    // The slot wait is tested; the receive wait is not: the next picture may
+    // come late on a busy machine, and only a hang meets this one.
+    test::ScopedTiming receiveWait(Timing::StreamReceiveTimeout);
+    Harness h(s.sim.Port(), 1.0);
     g_FrameHeaderParser.m_bNewHeader = 0;
     h.StartThread();
     std::vector<uint8_t> picture;
     RTPH_Struct record;
     // From here on the test takes no more frames: the thread fills the other
-    // slot (a receive wait of 2 s) and waits 1 s for a free one.
+    // slot and waits 1 s for a free one.
     ASSERT_TRUE(h.TakeFrame(picture, record, [] { SetTimeScale(0.1); }));
     ASSERT_TRUE(h.WaitFinished());
     EXPECT_EQ(h.KernelCommands(), std::vector<int32_t>{Get_Image_TimeOut_Message});

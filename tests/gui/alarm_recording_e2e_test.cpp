@@ -8,6 +8,7 @@
 #include "recording/qzr_reader.h"
 #include "support/client_run.h"
 #include "support/devicesim_process.h"
+#include "support/progress_deadline.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/time_scale.h"
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -46,6 +46,7 @@ TEST_P(AlarmRecordingAgainstSimulator, AnEventWordRecordsAnAlarmFileAndItsEvent)
 {
     const AlarmCase &c = GetParam();
     ScopedTimeScale scale(0.1);
+    ScopedDeviceWaits waits;
     RecordingNotifier notes;
     DevicesimProcess sim;
     std::string error;
@@ -55,10 +56,12 @@ TEST_P(AlarmRecordingAgainstSimulator, AnEventWordRecordsAnAlarmFileAndItsEvent)
 
     // The driver: frames shown first (the ring full), then the alarm for a
     // while, then calm until the event is written (or, where no recording
-    // starts, for as many frames again); then the window closes.
+    // starts, for as many frames again); then the window closes. Each phase
+    // waits for frames, however slowly they come: only frames that stop
+    // coming end the run early.
     enum class Phase { Live, Alarm, Calm, Closing } phase = Phase::Live;
     uint32_t mark = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    ProgressDeadline deadline;
     const int exitCode = RunClient(folder, "secret", [&](CVexloDlg *window) {
         if (!window || phase == Phase::Closing)
             return;
@@ -67,9 +70,9 @@ TEST_P(AlarmRecordingAgainstSimulator, AnEventWordRecordsAnAlarmFileAndItsEvent)
             phase = Phase::Closing;
             window->OnCommand(8202);
         };
-        if (std::chrono::steady_clock::now() > deadline) {
+        if (deadline.Passed(shown)) {
             ADD_FAILURE() << "the run did not end; phase " << static_cast<int>(phase) << ", " << shown
-                          << " frames shown";
+                          << " frames shown; " << deadline.Why();
             close();
             return;
         }

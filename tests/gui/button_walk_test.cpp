@@ -12,6 +12,7 @@
 // the session gone.
 #include "support/client_run.h"
 #include "support/devicesim_process.h"
+#include "support/progress_deadline.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/time_scale.h"
@@ -118,9 +119,10 @@ public:
         if (!window || m_phase == Phase::Closing)
             return;
         CountFrames();
-        if (Clock::now() > m_deadline) {
+        // The walk moves on by presses and frames, however slowly they come.
+        if (m_deadline.Passed(m_log.size() + m_frames)) {
             ADD_FAILURE() << "the walk did not end; phase " << static_cast<int>(m_phase) << ", last pressed "
-                          << (m_log.empty() ? "none" : m_log.back());
+                          << (m_log.empty() ? "none" : m_log.back()) << "; " << m_deadline.Why();
             Close(window);
             return;
         }
@@ -245,10 +247,13 @@ private:
         if (!button) {
             // A command or a connect may still be laying the panel out (a busy
             // machine runs the session's threads late): the walk ends only
-            // when nothing is left for a while.
-            if (m_idleSince == Clock::time_point{})
+            // when nothing is left for a while and for a number of frames
+            // (the session's threads' own pace).
+            if (m_idleSince == Clock::time_point{}) {
                 m_idleSince = Clock::now();
-            if (Clock::now() - m_idleSince < std::chrono::seconds(2))
+                m_idleFrameMark = m_frames;
+            }
+            if (Clock::now() - m_idleSince < std::chrono::seconds(2) || m_frames < m_idleFrameMark + kIdleFrames)
                 return;
             m_phase = Phase::End;
             m_frameMark = m_frames;
@@ -313,8 +318,10 @@ private:
     uint64_t m_frames = 0;
     uint64_t m_frameMark = 0;
     uint32_t m_lastShown = 0;
-    Clock::time_point m_deadline = Clock::now() + std::chrono::minutes(3);
+    static constexpr uint64_t kIdleFrames = 10;
+    ProgressDeadline m_deadline;
     Clock::time_point m_idleSince{};
+    uint64_t m_idleFrameMark = 0;
 };
 
 // The names of this process's threads, sorted, without Qt's pooled threads
@@ -383,7 +390,7 @@ TEST_P(ButtonWalkAgainstSimulator, EveryShownButtonOnceThenTheCloseLeavesNothing
     EXPECT_FALSE(g_ParserEffects.AlarmFileOpen());
     // Every thread of the session has ended (a joined thread leaves the task
     // list a moment after its join).
-    WaitUntil([&] { return ThreadNames() == threadsBefore; }, std::chrono::seconds(5));
+    WaitUntil([&] { return ThreadNames() == threadsBefore; }, std::chrono::milliseconds(kUntestedWaitMs));
     EXPECT_EQ(ThreadNames(), threadsBefore);
 }
 

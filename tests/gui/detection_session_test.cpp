@@ -61,7 +61,7 @@ protected:
             return;
         m_window->OnCommand(1002);
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return m_frames >= 5 && !m_window->VideoArea()->ShownImage().isNull(); }, 30000))
+            [&] { return m_frames >= 5 && !m_window->VideoArea()->ShownImage().isNull(); }, kUntestedWaitMs))
             << m_frames << " frames; " << (m_notifier.Shown().empty() ? "" : m_notifier.Shown().front()) << " "
             << (LoggedTargets(m_log).empty() ? "-" : LoggedTargets(m_log).back());
     }
@@ -69,7 +69,7 @@ protected:
     // The editor's picture after Setup: the first one the frame thread handed over.
     static bool WaitForPicture(MotionAreaDialog &editor)
     {
-        return QTest::qWaitFor([&] { return editor.FrameShown(); }, 30000);
+        return QTest::qWaitFor([&] { return editor.FrameShown(); }, kUntestedWaitMs);
     }
 
     static void Click(QWidget *view, QPoint p)
@@ -190,7 +190,8 @@ TEST_F(DetectionSession, EditorReducesWideLivePicturesTo320)
         // The live picture follows the new size first.
         const int shownWidth = width; // clang captures no structured binding
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return m_window->VideoArea()->ShownImage().width() == shownWidth; }, 30000));
+            QTest::qWaitFor([&] { return m_window->VideoArea()->ShownImage().width() == shownWidth; },
+                            kUntestedWaitMs));
         MotionAreaDialog editor(nullptr, false, live->VideoMode(), &live->Frames(), 1.0f);
         editor.show();
         editor.OnSetup();

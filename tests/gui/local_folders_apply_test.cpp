@@ -9,6 +9,7 @@
 #include "support/client_run.h"
 #include "support/devicesim_process.h"
 #include "support/no_exchange.h"
+#include "support/progress_deadline.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
@@ -16,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -39,6 +39,7 @@ size_t FilesIn(const std::string &folder, const std::string &prefix = "")
 TEST(LocalFoldersDuringAStream, FilePathApplyWhileAlarmsRecordAndSnapshotsAreSaved)
 {
     ScopedTimeScale scale(0.1);
+    ScopedDeviceWaits waits;
     RecordingNotifier notes;
     DevicesimProcess sim;
     std::string error;
@@ -61,12 +62,24 @@ TEST(LocalFoldersDuringAStream, FilePathApplyWhileAlarmsRecordAndSnapshotsAreSav
     std::unique_ptr<PageContext> context;
     std::unique_ptr<RecordPage> page;
 
+    // The churn: at every step an APPLY of both folders and a snapshot; the
+    // alarm word changes after kAlarmPeriod applies with frames shown since
+    // its last change (an alarm that no frame saw calls for no recording). It
+    // goes on past kApplies until what is checked below has been made: frames
+    // come at the machine's pace, and only frames that stop coming end the run
+    // early.
     constexpr int kApplies = 300;
-    constexpr int kAlarmPeriod = 20; // applies between changes of the alarm word
+    constexpr int kAlarmPeriod = 20;
+    constexpr uint32_t kAlarmFrames = 3;
     enum class Phase { Live, Churn, Closing } phase = Phase::Live;
     int applies = 0;
+    int appliesAtChange = 0;
+    uint32_t framesAtChange = 0;
     bool alarm = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    auto made = [&] {
+        return FilesIn(records[0], "ALARM_MJPEG_") > 0 && FilesIn(snapshots[0]) > 0 && FilesIn(snapshots[1]) > 0;
+    };
+    ProgressDeadline deadline;
     const int exitCode = RunClient(
         folder, "secret",
         [&](CVexloDlg *window) {
@@ -77,13 +90,15 @@ TEST(LocalFoldersDuringAStream, FilePathApplyWhileAlarmsRecordAndSnapshotsAreSav
                 page.reset();
                 window->OnCommand(8202);
             };
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "the run did not end; " << applies << " applies";
+            const uint32_t shown = g_lpApp->m_dwShownFrames.load();
+            if (deadline.Passed(shown)) {
+                ADD_FAILURE() << "the run did not end; " << applies << " applies, " << shown << " frames shown; "
+                              << deadline.Why();
                 close();
                 return;
             }
             if (phase == Phase::Live) {
-                if (g_lpApp->m_dwShownFrames.load() < 30)
+                if (shown < 30)
                     return;
                 context = std::make_unique<PageContext>(PageContext{DeviceSession{}, sections, sectionsLock,
                                                                     g_lpApp->m_Setting, turboStep, notes, exchange, 1.0f});
@@ -91,20 +106,22 @@ TEST(LocalFoldersDuringAStream, FilePathApplyWhileAlarmsRecordAndSnapshotsAreSav
                 page->TakeLocalSettings();
                 phase = Phase::Churn;
             }
-            if (applies % kAlarmPeriod == 0) {
+            if (applies == 0 || (applies - appliesAtChange >= kAlarmPeriod && shown >= framesAtChange + kAlarmFrames)) {
                 alarm = !alarm;
                 ASSERT_EQ(sim.Control(alarm ? "stream e128=0x1" : "stream e128=-"), "OK");
+                appliesAtChange = applies;
+                framesAtChange = shown;
             }
             page->m_strRecordPath = records[applies % 2];
             page->m_strSnapshotPath = snapshots[(applies / 3) % 2];
             page->ReturnLocalSettings();
             window->OnSnapshoot();
-            if (++applies == kApplies)
+            if (++applies >= kApplies && made())
                 close();
         },
         5);
     EXPECT_EQ(exitCode, 0);
-    EXPECT_EQ(applies, kApplies);
+    EXPECT_GE(applies, kApplies);
 
     // Snapshots in both folders, alarm recordings in the one that could be made.
     EXPECT_GT(FilesIn(snapshots[0]), 0u);

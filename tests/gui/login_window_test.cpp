@@ -46,7 +46,8 @@ protected:
         edit->setFocus();
         QTest::keyClicks(edit, QString::fromLatin1(password));
         QTest::keyClick(edit, Qt::Key_Return);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible() || dlg.IsShowingFailure(); }, 10000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !dlg.isVisible() || dlg.IsShowingFailure(); }, test::kUntestedWaitMs));
         *failure = dlg.FailureText();
         return !dlg.isVisible() && dlg.result() == QDialog::Accepted;
     }

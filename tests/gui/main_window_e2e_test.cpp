@@ -19,6 +19,7 @@
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
+#include "support/time_scale.h"
 #include "ui/client_font.h"
 
 #include <QDir>
@@ -79,7 +80,7 @@ protected:
 };
 
 // Waits for `done` while the UI thread runs.
-bool ProcessEventsUntil(const std::function<bool()> &done, int ms = 20000)
+bool ProcessEventsUntil(const std::function<bool()> &done, int ms = static_cast<int>(test::kUntestedWaitMs))
 {
     return QTest::qWaitFor(done, ms);
 }

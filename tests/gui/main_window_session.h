@@ -110,7 +110,7 @@ protected:
     {
         const uint32_t before = m_frames;
         return QTest::qWaitFor(
-            [&] { return m_frames >= before + 5 && !m_window->VideoArea()->ShownImage().isNull(); }, 30000);
+            [&] { return m_frames >= before + 5 && !m_window->VideoArea()->ShownImage().isNull(); }, kUntestedWaitMs);
     }
     bool Connect()
     {

@@ -34,6 +34,7 @@
 #include "recording/qzr_reader.h"
 #include "support/client_run.h"
 #include "support/devicesim_process.h"
+#include "support/progress_deadline.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/scripted_modal_runner.h"
@@ -59,7 +60,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <vector>
 
@@ -261,7 +261,8 @@ TEST_F(MainWindowSession, SetupCommandRefusesOrOpensTogglesAndReopensTheSheet)
     const int rebootsBefore = std::stoi(m_sim.Control("reboots"));
     QTest::mouseClick(sheet->Button(8002), Qt::LeftButton);
     ASSERT_TRUE(WaitForSheetExchange(*sheet));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::stoi(m_sim.Control("reboots")) == rebootsBefore + 1; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return std::stoi(m_sim.Control("reboots")) == rebootsBefore + 1; }, kUntestedWaitMs));
     const std::vector<std::string> raw = LoggedRequestBytes(m_log);
     ASSERT_FALSE(raw.empty());
     EXPECT_EQ(raw.back().substr(0, raw.back().find("\r\n")), "GET /Reboot.cgi?Cookie=" + session + " HTTP/1.1");
@@ -451,19 +452,21 @@ TEST_P(ReLoginFold, TheWindowKeepsItsFoldStateAndItsFoldKey)
     ASSERT_TRUE(device.Start(c.model)) << device.error;
     ClientProgramFolder folder(device.sim.Port(), "admin");
 
+    // Each phase waits for frames or the re-login however slowly they come;
+    // only a run that stands still (no frame, no change of phase) ends early.
     enum class Phase { Picture, Cut, ReLogin, Closed } phase = Phase::Picture;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    ProgressDeadline deadline;
     uint32_t mark = 0;
     bool setPressed = false, backPressed = false;
     FoldView set, back, again;
     const int exitCode = RunClient(folder, "secret", [&](CVexloDlg *window) {
         if (!window || phase == Phase::Closed)
             return;
-        if (std::chrono::steady_clock::now() > deadline) {
+        const uint32_t shown = g_lpApp->m_dwShownFrames;
+        if (deadline.Passed(uint64_t{static_cast<uint32_t>(phase)} << 32 | shown)) {
             window->OnCommand(8202); // the phase it stands in is the finding
             return;
         }
-        const uint32_t shown = g_lpApp->m_dwShownFrames;
         if (phase == Phase::Picture && shown >= 5) {
             setPressed = !c.unfolded || PressFoldKey(*window);
             set = SeeFold(*window);
@@ -786,7 +789,7 @@ TEST_F(MainWindowSession, ChangedWebPortMovesTheSessionAndThePictureComesBack)
             return CountPrefix(std::vector<std::string>(targets.begin() + static_cast<long>(before), targets.end()),
                                "/Getvideo.cgi") >= 1;
         },
-        30000));
+        kUntestedWaitMs));
     EXPECT_TRUE(PictureRuns());
     const auto targets = Targets();
     const std::vector<std::string> after(targets.begin() + static_cast<long>(before), targets.end());

@@ -11,6 +11,7 @@
 #include "net/cgi_channel.h"
 #include "support/devicesim_process.h"
 #include "support/qt_app.h"
+#include "support/time_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -37,13 +38,13 @@ QImage Filled(int width, int height, QRgb colour)
     return image;
 }
 
-// Runs the UI thread's event loop until `done` or a few seconds pass.
+// Runs the UI thread's event loop until `done` (bounded only against a hang).
 template <typename Predicate>
 bool ProcessEventsUntil(Predicate done)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 5000)
+    while (!done() && timer.elapsed() < test::kUntestedWaitMs)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }

@@ -48,4 +48,18 @@ private:
     uint32_t m_old;
 };
 
+// The client's waits for the device (connect, command, configuration read,
+// stream send and receive, a re-login's command) fixed at kUntestedWaitMs for
+// one scope: a test that runs whole sessions and tests none of these waits is
+// not cut short by a busy machine's late reply (a stream time-out would log in
+// again in the middle of what the test watches).
+struct ScopedDeviceWaits {
+    ScopedTiming connect{vexlo::Timing::SocketConnectTimeout};
+    ScopedTiming command{vexlo::Timing::CommandTimeout};
+    ScopedTiming reloginCommand{vexlo::Timing::ReloginCommandTimeout};
+    ScopedTiming configRead{vexlo::Timing::ConfigReadTimeout};
+    ScopedTiming streamSend{vexlo::Timing::StreamSendTimeout};
+    ScopedTiming streamReceive{vexlo::Timing::StreamReceiveTimeout};
+};
+
 } // namespace vexlo::test
