@@ -12,6 +12,7 @@
 #include "platform/timings.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
+#include "support/time_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +41,10 @@ inline int ProcessThreadCount()
 // thread leaves the task list a moment after its join returns).
 inline int ThreadCountSettlesAt(int expected);
 
-// Polls `done` until it holds or `limit` has passed (an upper bound for slow
-// sanitizer runs, not a speed check).
-inline bool WaitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(20))
+// Polls `done` until it holds or `limit` has passed (a bound that only a hang
+// meets, not a speed check).
+inline bool WaitUntil(const std::function<bool()> &done,
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(kUntestedWaitMs))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
@@ -55,7 +57,7 @@ inline bool WaitUntil(const std::function<bool()> &done, std::chrono::millisecon
 
 inline int ThreadCountSettlesAt(int expected)
 {
-    WaitUntil([&] { return ProcessThreadCount() == expected; }, std::chrono::seconds(5));
+    WaitUntil([&] { return ProcessThreadCount() == expected; });
     return ProcessThreadCount();
 }
 

@@ -170,7 +170,7 @@ protected:
     }
     std::map<std::string, int> SettledThreads(const std::map<std::string, int> &expected)
     {
-        WaitUntil([&] { return NamedThreads() == expected; }, std::chrono::seconds(5));
+        WaitUntil([&] { return NamedThreads() == expected; });
         return NamedThreads();
     }
 

@@ -6,6 +6,7 @@
 #include "recording/system_config.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
+#include "support/time_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ namespace {
 // expectation after a generous limit, never as a hang.
 bool WaitUntil(const std::function<bool()> &done)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(vexlo::test::kUntestedWaitMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit)
             return false;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "liveview/alarm_sound.h"
+#include "support/time_scale.h"
 
 #include <algorithm>
 #include <chrono>
@@ -39,13 +40,13 @@ struct AudioRecord {
     bool WaitForBytes(size_t count)
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return bytes.size() >= count; });
+        return changed.wait_for(lock, std::chrono::milliseconds(kUntestedWaitMs), [&] { return bytes.size() >= count; });
     }
     // Waits (bounded) until `count` sinks have been closed.
     bool WaitForCloses(int count)
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(20), [&] { return closes >= count; });
+        return changed.wait_for(lock, std::chrono::milliseconds(kUntestedWaitMs), [&] { return closes >= count; });
     }
     std::vector<uint8_t> Bytes()
     {
