@@ -51,7 +51,7 @@ public:
         // A reply freed by free(), as xcb hands it over.
         const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
             xcb_intern_atom_reply(connection, cookie, nullptr), &std::free);
-        m_wmState = reply ? reply->atom : XCB_ATOM_NONE;
+        m_wmState = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
     ~OwnerManagedWatch() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
