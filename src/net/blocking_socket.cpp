@@ -69,7 +69,6 @@ bool SystemResolve(const std::string &name, uint32_t &ipHostOrder)
     return found;
 }
 
-
 SocketAddress::SocketAddress(const char *dotted, uint16_t port)
     : m_wPort(htons(port)), m_dwAddress(inet_addr(dotted ? dotted : ""))
 {

@@ -32,18 +32,19 @@ void WriteOwner(xcb_connection_t *connection, QWidget &owned, QWidget &owner)
     xcb_flush(connection);
 }
 
+// The watch's object name, by which the owned window's children tell it (the
+// class has no meta-object of its own for findChild).
+const QString kWatchName = QStringLiteral("OwnerManagedWatch");
+
 // Names the owner again each time the window manager records that it has
 // taken the owner's window (ICCCM's WM_STATE, written when it manages a
 // window): a busy window manager may take the owner only after the owner's
 // show, and a record written before that is read while the owner is not yet
 // one of its windows. A child of the owned window, and with it gone.
-// Its object name, by which the owned window's children tell it (the class
-// has no meta-object of its own for findChild).
-const QString kWatchName = QStringLiteral("OwnerManagedWatch");
-
 class OwnerManagedWatch final : public QObject, public QAbstractNativeEventFilter {
 public:
-    OwnerManagedWatch(QWidget &owned, xcb_connection_t *connection) : QObject(&owned), m_owned(&owned)
+    OwnerManagedWatch(QWidget &owned, xcb_connection_t *connection)
+        : QObject(&owned), m_owned(&owned), m_connection(connection)
     {
         setObjectName(kWatchName);
         static constexpr char kName[] = "WM_STATE";
@@ -69,13 +70,13 @@ public:
         if (!owner || change->atom != m_wmState || change->state != XCB_PROPERTY_NEW_VALUE ||
             change->window != static_cast<xcb_window_t>(owner->winId()) || m_owned->isHidden())
             return false;
-        if (xcb_connection_t *connection = X11Connection())
-            WriteOwner(connection, *m_owned, *owner);
+        WriteOwner(m_connection, *m_owned, *owner);
         return false; // Qt sees the event as well
     }
 
 private:
     QPointer<QWidget> m_owned;
+    xcb_connection_t *m_connection; // Qt's, for the application's life
     xcb_atom_t m_wmState = XCB_ATOM_NONE;
 };
 

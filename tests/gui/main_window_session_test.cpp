@@ -68,14 +68,6 @@ using namespace vexlo::test;
 
 namespace {
 
-size_t CountPrefix(const std::vector<std::string> &targets, const std::string &prefix)
-{
-    size_t n = 0;
-    for (const std::string &t : targets)
-        n += t.rfind(prefix, 0) == 0;
-    return n;
-}
-
 // The simulator of a model for a run of the client: it knows the client's
 // account (admin, level 30) and logs every request it gets in `log`. The
 // run's times are scaled down, and no message box waits for a person.

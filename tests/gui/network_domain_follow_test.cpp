@@ -55,14 +55,6 @@ private:
     HostResolver m_old;
 };
 
-size_t ReadsSince(const std::vector<std::string> &targets, size_t from)
-{
-    size_t n = 0;
-    for (size_t i = from; i < targets.size(); ++i)
-        n += targets[i].rfind("/GetSysCfg.cgi?", 0) == 0 ? 1 : 0;
-    return n;
-}
-
 TEST_F(MainWindowSession, DhcpFollowsTheDeviceToItsDomainAndTheSessionGoesOn)
 {
     HostsFileOnly names;
@@ -100,7 +92,7 @@ TEST_F(MainWindowSession, DhcpFollowsTheDeviceToItsDomainAndTheSessionGoesOn)
     EXPECT_TRUE(m_notifier.Shown().empty()) << m_notifier.Shown().front();
     ASSERT_NE(m_window->SystemDialog(), nullptr);
     EXPECT_TRUE(m_window->SystemDialog()->isVisible());
-    EXPECT_EQ(ReadsSince(Targets(), beforeRead), 11u); // family B's sections
+    EXPECT_EQ(CountPrefix(Targets(), "/GetSysCfg.cgi?", beforeRead), 11u); // family B's sections
     MySystemDialog &again = *m_window->SystemDialog();
     SetupSheetPage *network = again.Page(SetupPage::Network);
     ASSERT_TRUE(again.SetActivePage(network));

@@ -102,8 +102,14 @@ int main(int argc, char **argv)
         char buffer[4096];
         if (master >= 0 && (waits[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n > 0)
+            if (n > 0) {
                 WriteAll(output, std::string(buffer, static_cast<size_t>(n)));
+            } else if (n == 0 || errno != EINTR) {
+                // Every holder of the terminal's other side has gone: nothing
+                // more comes, and a master left open would only wake the poll.
+                ::close(master);
+                master = -1;
+            }
         }
         if (input && (waits[1].revents & (POLLIN | POLLHUP | POLLERR))) {
             const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);

@@ -23,6 +23,15 @@ inline std::vector<std::string> LoggedTargets(const std::string &path)
     return targets;
 }
 
+// How many of `targets`, from the index `from` on, begin with `prefix`.
+inline size_t CountPrefix(const std::vector<std::string> &targets, const std::string &prefix, size_t from = 0)
+{
+    size_t n = 0;
+    for (size_t i = from; i < targets.size(); ++i)
+        n += targets[i].rfind(prefix, 0) == 0;
+    return n;
+}
+
 // The exact bytes of every request of the simulator program's log file, in order.
 inline std::vector<std::string> LoggedRequestBytes(const std::string &path)
 {
