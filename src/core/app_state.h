@@ -173,12 +173,12 @@ struct AppState : SysCfgCopies {
     std::atomic<uint8_t> m_byRecordType{4}; // login resources set 0
 
     // Main window: the user class (row of its UserClassTable, set by its start
-    // from w_UserLevel), the PTZ keys' turbo mode, the info area's choice, the
-    // users online and the last pointer position in client coordinates.
+    // from w_UserLevel), the PTZ keys' turbo mode, the info area's choice and
+    // the last pointer position in client coordinates (the users online are
+    // kept with the section copies, m_byOnlineUsers).
     std::atomic<uint8_t> m_byUserClass{0};
     std::atomic<int32_t> m_bTurbo{0};
     std::atomic<uint8_t> m_bShowDeviceTime{0}; // 1 device time (or name), 0 the address
-    std::atomic<uint8_t> m_byOnlineUsers{0};
     std::atomic<int32_t> m_iMouseX{0};
     std::atomic<int32_t> m_iMouseY{0};
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace vexlo {
 
@@ -49,6 +50,12 @@ struct SysCfgCopies {
     std::array<uint8_t, kSysCfgDVRRECBytes> m_SysCfgDVRREC{};
     std::array<uint8_t, kSysCfgDVROSDBytes> m_SysCfgDVROSD{};
     std::array<uint8_t, kSysCfgPERIBytes> m_SysCfgPERI{};
+
+    // The users online: how many the ONLINE section listed when a read of it
+    // last succeeded (a read that fails keeps it); none before the first such
+    // read, and the main window then shows no figure rather than a 0 that
+    // nothing read.
+    std::optional<uint8_t> m_byOnlineUsers;
 };
 
 } // namespace vexlo

@@ -33,6 +33,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace vexlo {
 
 namespace {
@@ -768,21 +770,25 @@ void CVexloDlg::paintEvent(QPaintEvent *)
         DrawPicture(painter, indicator.translated(-34, 0), m_hAlarmIcon);
         DrawTextAt(painter, row.rcIndicator.right - 30, row.rcIndicator.top + 2, alarmText, QColor(255, 0, 0));
     }
-    if (statusText.compare(0, 2, "FR") == 0) {
-        DrawPicture(painter, indicator, m_hOnlineIcon);
-        DrawTextAt(painter, row.rcIndicator.right + 4, row.rcIndicator.top + 2,
-                   std::to_string(App().m_byOnlineUsers.load()), Qt::black);
-    }
-
-    const DeviceTime time = m_Links.deviceTime ? m_Links.deviceTime() : DeviceTime{};
-    std::string address, deviceName;
-    {
-        std::lock_guard lock(DeviceAddressMutex());
-        address = App().m_Setting.m_strDeviceAddress;
-    }
+    std::string deviceName;
+    std::optional<uint8_t> onlineUsers;
     {
         std::lock_guard lock(App().m_csSysCfg);
         deviceName = App().m_strDeviceName;
+        onlineUsers = App().m_byOnlineUsers;
+    }
+    if (statusText.compare(0, 2, "FR") == 0) {
+        DrawPicture(painter, indicator, m_hOnlineIcon);
+        if (onlineUsers) // no figure until the device listed its users
+            DrawTextAt(painter, row.rcIndicator.right + 4, row.rcIndicator.top + 2, std::to_string(*onlineUsers),
+                       Qt::black);
+    }
+
+    const DeviceTime time = m_Links.deviceTime ? m_Links.deviceTime() : DeviceTime{};
+    std::string address;
+    {
+        std::lock_guard lock(DeviceAddressMutex());
+        address = App().m_Setting.m_strDeviceAddress;
     }
     if (const std::optional<InfoAreaLine> info =
             InfoAreaLineFor(IsModelFamilyA(), deviceName, App().m_bShowDeviceTime != 0, time, address))

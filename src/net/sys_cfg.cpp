@@ -75,6 +75,15 @@ SysCfgRules SysCfgRulesOf(ModelFamily family, std::string_view firmware)
     return rules;
 }
 
+uint8_t OnlineUserCount(std::span<const uint8_t> online)
+{
+    std::array<uint8_t, kSysCfgONLINEBytes> image{};
+    std::copy_n(online.begin(), std::min(online.size(), image.size()), image.begin());
+    const SysCfgONLINE model = SysCfgONLINE::Unpack(image);
+    return static_cast<uint8_t>(std::count_if(model.entries.begin(), model.entries.end(),
+                                              [](const SysCfgOnlineEntry &e) { return !e.user.empty(); }));
+}
+
 bool UnpackSysCfgAll(std::span<const uint8_t> reply, SysCfgLayout layout, std::string_view firmware,
                      SysCfgCopies &copies)
 {
@@ -113,6 +122,7 @@ bool UnpackSysCfgAll(std::span<const uint8_t> reply, SysCfgLayout layout, std::s
     const size_t tail = reply.size() - fixed;
     if (tail <= copies.m_SysCfgONLINE.size())
         std::memcpy(copies.m_SysCfgONLINE.data(), reply.data() + fixed, tail);
+    copies.m_byOnlineUsers = OnlineUserCount(copies.m_SysCfgONLINE);
     return true;
 }
 
@@ -140,6 +150,7 @@ int GetSysCfg(uint8_t section, std::span<uint8_t> destination, std::stop_token s
     case kSysCfgONLINE: {
         const size_t n = std::min(body.size(), destination.size());
         std::memcpy(destination.data(), body.data(), n);
+        g_lpApp->m_byOnlineUsers = OnlineUserCount(body.first(n));
         return 1;
     }
     default:

@@ -78,16 +78,21 @@ struct SysCfgRules {
 };
 SysCfgRules SysCfgRulesOf(ModelFamily family, std::string_view firmware);
 
+// The users an ONLINE section lists: its entries with a name (a shorter
+// section counts as if zero bytes followed it).
+uint8_t OnlineUserCount(std::span<const uint8_t> online);
+
 // Unpacks a whole-configuration reply into `copies`: the sections of `layout`
 // from their offsets, PPPOE into m_SysCfgPPPOEOld when HasOldPppoe and into
 // m_SysCfgPPPOE otherwise; ONLINE is cleared and takes a tail of at most 240 bytes (a longer
-// tail is not copied). A reply shorter than the layout's fixed part gives false
+// tail is not copied), and m_byOnlineUsers counts its users. A reply shorter than the layout's fixed part gives false
 // and leaves `copies` untouched.
 bool UnpackSysCfgAll(std::span<const uint8_t> reply, SysCfgLayout layout, std::string_view firmware,
                      SysCfgCopies &copies);
 
 // Reads section `section` into `destination` (its size is the "Size" sent):
-// 1 or 0. ONLINE copies what came, at most destination.size() bytes. Every
+// 1 or 0. ONLINE copies what came, at most destination.size() bytes, and sets
+// g_lpApp's m_byOnlineUsers to the users it lists. Every
 // other section must answer with exactly destination.size() bytes, else 0 with
 // `destination` untouched. ALL (empty destination) unpacks into g_lpApp's copies
 // under AppState::m_csSysCfg. Time-outs: ConfigReadTimeout.

@@ -440,7 +440,7 @@ TEST_F(MainWindow, AStatusChangeRepaintsTheWholeStatusArea)
     for (uint16_t mode = 0; mode < kLayoutModeCount; ++mode) {
         SCOPED_TRACE("layout mode " + std::to_string(mode));
         CVexloDlg &dlg = Build(mode, 30, 0, false);
-        m_app.m_byOnlineUsers = 255;
+        m_app.m_byOnlineUsers = 255; // no lock: no thread of this test reads the copies
         dlg.SetStatusText("FR: 25");
         QCoreApplication::processEvents();
         PaintedRegion paints;

@@ -285,6 +285,54 @@ TEST_F(SysCfgFaults, OnlineTakesWhatCameUpToItsSize)
     EXPECT_EQ(buffer[24], 'u'); // what came, nothing more
 }
 
+// An ONLINE section whose entries `named` carry a user name.
+std::string OnlineWith(std::initializer_list<size_t> named, size_t bytes = kSysCfgONLINEBytes)
+{
+    std::string online(bytes, '\0');
+    for (const size_t i : named)
+        online.replace(i * 24, 5, "user" + std::to_string(i));
+    return online;
+}
+
+TEST(OnlineUserCount, CountsTheNamedEntries)
+{
+    const struct {
+        std::string online;
+        uint8_t users;
+    } cases[] = {
+        {OnlineWith({}), 0},
+        {OnlineWith({0}), 1},
+        {OnlineWith({1, 4}), 2}, // an empty entry between two users
+        {OnlineWith({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), 10},
+        {OnlineWith({0, 1}, 30), 2}, // a short section: the second name cut
+        {"", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.online.size());
+        EXPECT_EQ(OnlineUserCount(Bytes(c.online)), c.users);
+    }
+}
+
+TEST_F(SysCfgFaults, AReadOfTheUsersSetsTheFigureAndAFailedOneKeepsIt)
+{
+    EXPECT_EQ(m_app->m_byOnlineUsers, std::nullopt);
+    ASSERT_TRUE(m_sim.GetDevice().Sections().Set("ONLINE", OnlineWith({0, 2})));
+    std::vector<uint8_t> dest(kSysCfgONLINEBytes);
+    EXPECT_EQ(GetSysCfg(kSysCfgONLINE, dest), 1);
+    EXPECT_EQ(m_app->m_byOnlineUsers, std::optional<uint8_t>(2));
+
+    ASSERT_TRUE(m_sim.GetDevice().Sections().Set("ONLINE", OnlineWith({0, 1, 2})));
+    EXPECT_EQ(GetSysCfg(kSysCfgALL, {}), 1); // the whole configuration's tail
+    EXPECT_EQ(m_app->m_byOnlineUsers, std::optional<uint8_t>(3));
+
+    ASSERT_TRUE(m_sim.GetDevice().Sections().Set("ONLINE", OnlineWith({})));
+    for (const uint8_t section : {kSysCfgONLINE, kSysCfgALL}) {
+        Fault("/GetSysCfg.cgi", "status=503");
+        EXPECT_EQ(GetSysCfg(section, section == kSysCfgALL ? std::span<uint8_t>() : std::span<uint8_t>(dest)), 0);
+        EXPECT_EQ(m_app->m_byOnlineUsers, std::optional<uint8_t>(3));
+    }
+}
+
 TEST_F(SysCfgFaults, SendWritesTheSectionAsBody)
 {
     // Every send here is answered: the command time-outs at their own length,

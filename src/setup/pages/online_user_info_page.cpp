@@ -209,12 +209,13 @@ void COnlineUserPage::OnRefreshOnlineUsers()
         std::vector<uint8_t> reply(kCommandBufferBytes);
         size_t length = 0;
         if (!commands.Send(request, {}, reply, &length))
-            return [this] { ShowText(kTextGetConfigError); }; // the rows stay
+            return [this] { ShowText(kTextGetConfigError); }; // the rows and the users' figure stay
         std::array<uint8_t, kSysCfgONLINEBytes> image{}; // what came, the rest zero
         std::copy_n(reply.begin(), std::min({length, reply.size(), image.size()}), image.begin());
         {
             std::lock_guard lock(sectionsLock);
             sections.m_SysCfgONLINE = image;
+            sections.m_byOnlineUsers = OnlineUserCount(image); // the main window's figure
         }
         return [this, image] { FillRows(image); };
     });

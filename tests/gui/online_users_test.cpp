@@ -1,0 +1,210 @@
+// The users-online figure of the main window's info row against the simulator
+// program: the window's start reads the configuration (the ONLINE section with
+// it) and the figure beside the person picture is the number of users the
+// device lists; the setup sheet's Online User Info page takes it again on its
+// refresh. A read that fails keeps the last figure; before any read has
+// succeeded no figure is drawn at all.
+#include "core/app_state.h"
+#include "core/vexlo_app.h"
+#include "liveview/frame_drawer.h"
+#include "liveview/image_threads.h"
+#include "liveview/receive_thread.h"
+#include "mainwnd/channel_bar.h"
+#include "mainwnd/core/ctrl_file.h"
+#include "mainwnd/main_layout.h"
+#include "mainwnd/main_window_start.h"
+#include "mainwnd/vexlo_dlg.h"
+#include "mainwnd/video_surface.h"
+#include "net/blocking_socket.h"
+#include "net/cgi_channel.h"
+#include "net/login_exchange.h"
+#include "setup/system_dialog.h"
+#include "support/devicesim_process.h"
+#include "support/qt_app.h"
+#include "support/recording_notifier.h"
+#include "support/sheet_exchange_wait.h"
+#include "support/temp_dir.h"
+#include "support/time_scale.h"
+#include "ui/qt_text.h"
+
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+using namespace vexlo;
+
+namespace {
+
+class OnlineUsersFigure : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(m_sim.Start({"--model", "K9P4"}, &error)) << error;
+        g_strLocalAddress.Set("127.0.0.1");
+        g_szSessionID.Clear();
+        AppParts parts;
+        parts.loadControlFile = LoadAndBindControlFile;
+        parts.freeControlFile = FreeControlFile;
+        parts.receiveThread = Jpeg_TCP_Get_Image_Data_Thread;
+        parts.composeThread = [](std::stop_token stop) {
+            ComposeOutlets outlets;
+            outlets.syncFromStream = [](uint8_t mode) { ChannelBar().SyncFromStream(mode); };
+            Jpeg_Compose_Image_Data_Thread(std::move(stop), outlets);
+        };
+        parts.showThread = Jpeg_Show_Image_Data_Thread;
+        m_client = std::make_unique<CVexloApp>(parts);
+        ASSERT_EQ(m_client->CreateAppState(), 1);
+        AppState &app = *g_lpApp;
+        ASSERT_EQ(m_client->AllocateSystemBuffer(), 1);
+        m_client->InitialSemaphore();
+        app.m_Setting.m_strDeviceAddress = "127.0.0.1";
+        app.m_Setting.m_wWebPort = m_sim.Port();
+        app.m_Setting.m_strLoginUser = "admin";
+        const LoginResult login = SendLoginRequest("admin", "admin", static_cast<uint32_t>(test::kUntestedWaitMs));
+        ASSERT_EQ(login.outcome, LoginOutcome::LoggedIn);
+        StoreLoginReply(app, login.values);
+        app.w_LoginResult = 30;
+        ASSERT_EQ(m_client->InitProcessResource(), 1);
+        ASSERT_EQ(m_client->InitLoginResource(), 1);
+    }
+
+    // The window's start as the client runs it, then the window shown.
+    void StartWindow()
+    {
+        MainWindowLinks links = StartWindowLinks();
+        links.drawVideoFrame = [this] { m_drawer.DrawVideoFrame(); };
+        m_window = std::make_unique<CVexloDlg>(std::move(links));
+        m_drawer.SetHost(m_window.get());
+        m_drawer.SetVideoSink(m_window->VideoArea());
+        ASSERT_EQ(m_start.Run(*m_window), 1);
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void TearDown() override
+    {
+        m_start.Detach();
+        if (m_client && g_lpApp) {
+            // The threads go before the window they draw into.
+            m_client->ExitLoginResource();
+            m_client->ExitProcessResource();
+        }
+        m_window.reset();
+        if (m_client)
+            m_client->ExitInstance();
+        m_client.reset();
+        g_szSessionID.Clear();
+    }
+
+    static std::optional<uint8_t> Figure()
+    {
+        std::lock_guard lock(g_lpApp->m_csSysCfg);
+        return g_lpApp->m_byOnlineUsers;
+    }
+
+    // The dark pixels where the figure stands (beside the person picture),
+    // once the frame rate is the status text (the figure goes with it).
+    int InkWhereTheFigureStands()
+    {
+        if (!QTest::qWaitFor([&] { return m_window->StatusText().rfind("FR", 0) == 0; }, test::kUntestedWaitMs))
+            return -1;
+        m_window->repaint();
+        const QImage grab = m_window->grab().toImage();
+        const LayoutRow &row = LayoutRowOf(g_lpApp->m_wLayoutMode);
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(12);
+        const QFontMetrics metrics(font);
+        const QRect box = metrics.boundingRect(QStringLiteral("88"))
+                              .translated(row.rcIndicator.right + 4, row.rcIndicator.top + 2 + metrics.ascent())
+                              .intersected(grab.rect());
+        int ink = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                ink += qGray(grab.pixel(x, y)) < 64 ? 1 : 0;
+        return ink;
+    }
+
+    // A second client's login to the same device: its session is listed too.
+    void SecondClientLogsIn()
+    {
+        const std::string request =
+            BuildRequestHeader("/Login.cgi?Username=admin&Password=admin", std::nullopt, "127.0.0.1");
+        CBlockingSocket s;
+        s.Create();
+        s.Connect(SocketAddress("127.0.0.1", m_sim.Port()));
+        s.SendAll(request.data(), static_cast<int>(request.size()), 5000);
+        std::string reply;
+        char buf[1024];
+        int n;
+        while ((n = s.Receive(buf, sizeof buf, static_cast<uint32_t>(test::kUntestedWaitMs))) > 0)
+            reply.append(buf, static_cast<size_t>(n));
+        s.CloseNoThrow();
+        ASSERT_NE(reply.find("Session-ID="), std::string::npos) << reply;
+        ASSERT_EQ(m_sim.Control("login sessions"), "2");
+    }
+
+    // The setup key: the sheet reads the configuration and opens.
+    MySystemDialog *OpenSheet()
+    {
+        m_window->OnCommand(1006);
+        if (!test::WaitForSetupRead(*m_window))
+            return nullptr;
+        return m_window->SystemDialog();
+    }
+
+    test::DevicesimProcess m_sim;
+    test::RecordingNotifier m_notes;
+    std::unique_ptr<CVexloApp> m_client;
+    CFrameDrawer m_drawer{g_FrameHeaderParser};
+    CMainWindowStart m_start;
+    std::unique_ptr<CVexloDlg> m_window;
+};
+
+TEST_F(OnlineUsersFigure, FollowsTheUsersTheDeviceListsAndKeepsItWhenAReadFails)
+{
+    StartWindow();
+    EXPECT_EQ(Figure(), std::optional<uint8_t>(1)); // this client's own session
+    EXPECT_GT(InkWhereTheFigureStands(), 0);
+    MySystemDialog *sheet = OpenSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(Figure(), std::optional<uint8_t>(1));
+
+    // A second client logs in; the Online User Info page's refresh lists both.
+    SecondClientLogsIn();
+    SetupSheetPage *page = sheet->Page(SetupPage::OnlineUser);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(sheet->SetActivePage(page));
+    auto *refresh = page->Window()->findChild<QPushButton *>(QStringLiteral("InfoRefresh"));
+    ASSERT_NE(refresh, nullptr);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    ASSERT_TRUE(test::WaitForSheetExchange(*sheet));
+    EXPECT_EQ(page->Window()->findChild<QTableWidget *>(QStringLiteral("OnlineUsers"))->rowCount(), 2);
+    EXPECT_EQ(Figure(), std::optional<uint8_t>(2));
+    EXPECT_TRUE(m_notes.Shown().empty());
+
+    // A refresh that fails: its message, and the figure stays.
+    ASSERT_EQ(m_sim.Control("fault /GetSysCfg.cgi status=500"), "OK");
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    ASSERT_TRUE(test::WaitForSheetExchange(*sheet));
+    ASSERT_EQ(m_notes.Shown().size(), 1u);
+    EXPECT_EQ(m_notes.Shown().front(), "Get config Error!! Please Try again!!");
+    EXPECT_EQ(Figure(), std::optional<uint8_t>(2));
+    EXPECT_GT(InkWhereTheFigureStands(), 0);
+}
+
+TEST_F(OnlineUsersFigure, NoFigureBeforeAReadSucceeded)
+{
+    ASSERT_EQ(m_sim.Control("fault /GetSysCfg.cgi status=500"), "OK");
+    StartWindow();
+    EXPECT_EQ(Figure(), std::nullopt);
+    EXPECT_EQ(InkWhereTheFigureStands(), 0);
+}
+
+} // namespace
