@@ -4,13 +4,11 @@
 // device lists; the setup sheet's Online User Info page takes it again on its
 // refresh. A read that fails keeps the last figure; before any read has
 // succeeded no figure is drawn at all.
+#include "app/client_parts.h"
 #include "core/app_state.h"
 #include "core/vexlo_app.h"
 #include "liveview/frame_drawer.h"
-#include "liveview/image_threads.h"
 #include "liveview/receive_thread.h"
-#include "mainwnd/channel_bar.h"
-#include "mainwnd/core/ctrl_file.h"
 #include "mainwnd/main_layout.h"
 #include "mainwnd/main_window_start.h"
 #include "mainwnd/vexlo_dlg.h"
@@ -18,6 +16,8 @@
 #include "net/blocking_socket.h"
 #include "net/cgi_channel.h"
 #include "net/login_exchange.h"
+#include "recording/recorders.h"
+#include "recording/system_config.h"
 #include "setup/system_dialog.h"
 #include "support/devicesim_process.h"
 #include "support/qt_app.h"
@@ -49,17 +49,7 @@ protected:
         ASSERT_TRUE(m_sim.Start({"--model", "K9P4"}, &error)) << error;
         g_strLocalAddress.Set("127.0.0.1");
         g_szSessionID.Clear();
-        AppParts parts;
-        parts.loadControlFile = LoadAndBindControlFile;
-        parts.freeControlFile = FreeControlFile;
-        parts.receiveThread = Jpeg_TCP_Get_Image_Data_Thread;
-        parts.composeThread = [](std::stop_token stop) {
-            ComposeOutlets outlets;
-            outlets.syncFromStream = [](uint8_t mode) { ChannelBar().SyncFromStream(mode); };
-            Jpeg_Compose_Image_Data_Thread(std::move(stop), outlets);
-        };
-        parts.showThread = Jpeg_Show_Image_Data_Thread;
-        m_client = std::make_unique<CVexloApp>(parts);
+        m_client = std::make_unique<CVexloApp>(MakeClientParts(m_recording));
         ASSERT_EQ(m_client->CreateAppState(), 1);
         AppState &app = *g_lpApp;
         ASSERT_EQ(m_client->AllocateSystemBuffer(), 1);
@@ -67,6 +57,9 @@ protected:
         app.m_Setting.m_strDeviceAddress = "127.0.0.1";
         app.m_Setting.m_wWebPort = m_sim.Port();
         app.m_Setting.m_strLoginUser = "admin";
+        app.m_Setting.m_strProgramFolder = m_folder.Path() + "/";
+        app.m_Setting.m_strRecordPath = m_folder.Path();
+        app.m_Setting.m_strSnapshotPath = m_folder.Path();
         const LoginResult login = SendLoginRequest("admin", "admin", static_cast<uint32_t>(test::kUntestedWaitMs));
         ASSERT_EQ(login.outcome, LoginOutcome::LoggedIn);
         StoreLoginReply(app, login.values);
@@ -159,8 +152,10 @@ protected:
         return m_window->SystemDialog();
     }
 
+    test::TempDir m_folder;
     test::DevicesimProcess m_sim;
     test::RecordingNotifier m_notes;
+    CLocalRecording m_recording{TheSystemConfig()};
     std::unique_ptr<CVexloApp> m_client;
     CFrameDrawer m_drawer{g_FrameHeaderParser};
     CMainWindowStart m_start;
