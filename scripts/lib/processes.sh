@@ -48,3 +48,82 @@ end_children() {
         wait "$pid" 2>/dev/null || true
     done
 }
+
+# A script ended by a signal it cannot catch (KILL, as `timeout -s KILL` or a
+# job runner sends it to the script or to its process group) runs no clean-up,
+# and the sessions it started run on: they are sessions of their own, which
+# its group's signals miss. A watcher, in a session of its own too, outlives
+# the script: once the script has ended, however it ended, the watcher ends the
+# sessions and removes the files that the script listed in its record, the
+# last listed first. A clean-up that runs ends the same itself, removes the
+# record and then ends the watcher (stop_watch): a watcher whose record is gone
+# has nothing to do.
+
+watch_record="" # this script's record: lines "session SID" and "path PATH"
+watcher="" # the watcher of this script, leader of a session of its own
+
+# process_start PID: the start time of process PID (clock ticks after boot),
+# which tells it from a later process that takes its number; nothing once it
+# has ended (a zombie has: its parent has yet to collect it).
+process_start() {
+    local stat fields
+    { stat=$(<"/proc/$1/stat"); } 2>/dev/null || return 0
+    # The fields after the name, which may hold blanks: the state, then the
+    # start time as the 20th.
+    read -ra fields <<<"${stat##*) }"
+    case "${fields[0]}" in
+        Z|X) ;;
+        *) echo "${fields[19]}" ;;
+    esac
+}
+
+# watch_over PID START RECORD: waits until process PID (started at START) has
+# ended, then ends and removes what RECORD lists, the last listed first: the
+# order in which a clean-up of the script unwinds it.
+watch_over() {
+    while [ "$(process_start "$1")" = "$2" ]; do
+        sleep 0.5
+    done
+    local lines i
+    mapfile -t lines 2>/dev/null <"$3" || return 0
+    for ((i = ${#lines[@]} - 1; i >= 0; i--)); do
+        case "${lines[i]}" in
+            "session "*) end_session "${lines[i]#session }" ;;
+            "path "*) rm -rf -- "${lines[i]#path }" ;;
+        esac
+    done
+}
+
+# start_watch RECORD: starts the watcher over this shell with the record RECORD
+# (a file in a folder that record_path lists, so that it goes with that
+# folder). Its standard descriptors are /dev/null, so it keeps no terminal of
+# the script's open; started before the script takes its locks, it holds none.
+start_watch() {
+    watch_record=$1
+    : >"$watch_record"
+    setsid bash -c '. "$1"; watch_over "$2" "$3" "$4"' watcher \
+        "$(realpath -- "${BASH_SOURCE[0]}")" "$$" "$(process_start "$$")" "$watch_record" \
+        </dev/null >/dev/null 2>&1 &
+    watcher=$!
+}
+
+# record_session SID, forget_session SID: lists session SID in the record, and
+# takes it out again once it has ended (so that a later session that takes its
+# number is never ended). record_path PATH: lists a file or folder to remove.
+record_session() {
+    echo "session $1" >>"$watch_record"
+}
+forget_session() {
+    sed -i "/^session $1\$/d" "$watch_record"
+}
+record_path() {
+    echo "path $1" >>"$watch_record"
+}
+
+# stop_watch: ends the watcher, once the clean-up has removed the record.
+stop_watch() {
+    [ -n "$watcher" ] || return 0
+    end_session "$watcher"
+    wait "$watcher" 2>/dev/null || true
+    watcher=""
+}

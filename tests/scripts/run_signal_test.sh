@@ -10,7 +10,13 @@
 #   manager of this test's own): the player started from the login window's
 #   Player key, the client, its D-Bus session bus and the simulator all end
 #   with the run, and its last line says it was interrupted by SIGTERM, with
-#   TERM's status.
+#   TERM's status;
+# - by KILL, which it cannot catch, with no display, in a session of its own:
+#   to its whole process group (as a job runner kills) and to the run alone (as
+#   `timeout -s KILL` kills it). Each helper it started leads a session of its
+#   own, and all it started (the display, the VNC server, the window manager,
+#   the simulator, the client with its bus) ends all the same, its temporary
+#   folders with it.
 #
 # The run takes the programs of the preset the tests were built in
 # (VEXLO_RUN_PRESET, set by ctest), so it builds nothing new. The terminal
@@ -22,7 +28,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$(mktemp -d)
 bin="$root/build/${VEXLO_RUN_PRESET:-release}/bin"
 pty=${VEXLO_PTY_SESSION:-$bin/pty_session}
-xvfb="" wm="" run="" term="" saved_settings=""
+xvfb="" wm="" run="" term="" running="" saved_settings=""
 cleanup() {
     # What this test started, by the ids it kept.
     [ -z "$run" ] || kill -KILL "$run" 2>/dev/null || true
@@ -58,16 +64,34 @@ descendants() {
     done
 }
 
+# still_runs PID STARTED: process PID, started at STARTED, still runs: not a
+# zombie, which holds nothing (an orphan's waits for the machine's init).
+still_runs() {
+    local stat fields
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    read -ra fields <<<"${stat##*) }" # the state, ..., the start time as the 20th
+    [ -n "$2" ] && [ "${fields[19]}" = "$2" ] && [ "${fields[0]}" != Z ]
+}
+
 # left_running FILE: those of the processes in FILE (descendants' lines) that
 # still run, ended here rather than left to the machine.
 left_running() {
     local pid started
     while read -r pid started; do
-        if [ -n "$started" ] && [ "$(cut -d' ' -f22 "/proc/$pid/stat" 2>/dev/null)" = "$started" ]; then
+        if still_runs "$pid" "$started"; then
             echo "    $(ps -o pid=,ppid=,sid=,args= -p "$pid")"
             kill -KILL "$pid" 2>/dev/null || true
         fi
     done <"$1"
+}
+
+# any_running FILE: one of the processes in FILE still runs.
+any_running() {
+    local pid started
+    while read -r pid started; do
+        still_runs "$pid" "$started" && return 0
+    done <"$1"
+    return 1
 }
 
 # The request log stays after a run; this test's are of no use later.
@@ -95,6 +119,22 @@ saved_by_the_close() {
     grep -q '^brightness=' "$bin/Setting.ini" && grep -q '^Turbo repeat step=' "$bin/Setting.ini"
 }
 
+# shown_display: the run ($running) has shown the virtual display it started,
+# now in $display.
+shown_display() {
+    display=$(sed -n 's/^run: no display; the window is on the virtual display \(:[0-9]*\),.*/\1/p' "$out" 2>/dev/null | head -n 1)
+    [ -n "$display" ] && return 0
+    kill -0 "$running" 2>/dev/null || fail "the run ended before it showed its display"
+    return 1
+}
+# shown_window NAME: a window named NAME shows on $display, now in $window.
+shown_window() {
+    window=$(DISPLAY=$display xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+    [ -n "$window" ] && return 0
+    kill -0 "$running" 2>/dev/null || fail "the run ended before a window named $1 showed"
+    return 1
+}
+
 # The terminal cases: the run in a pseudo-terminal of its own, with no display.
 mkdir -p "$bin"
 [ ! -f "$bin/Setting.ini" ] || cp "$bin/Setting.ini" "$dir/Setting.ini.saved"
@@ -107,20 +147,9 @@ for action in intr close; do
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS \
         "$pty" "$out" "$root/scripts/run" <"$dir/ctl" &
     term=$!
+    running=$term
     exec 7>"$dir/ctl"
-    shown_display() {
-        display=$(sed -n 's/^run: no display; the window is on the virtual display \(:[0-9]*\),.*/\1/p' "$out" 2>/dev/null | head -n 1)
-        [ -n "$display" ] && return 0
-        kill -0 "$term" 2>/dev/null || fail "the run ended before it showed its display"
-        return 1
-    }
     await "the run showed no display" shown_display
-    shown_window() {
-        window=$(DISPLAY=$display xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
-        [ -n "$window" ] && return 0
-        kill -0 "$term" 2>/dev/null || fail "the run ended before a window named $1 showed"
-        return 1
-    }
     await "no login window" shown_window '^LOGIN$'
     # The password, typed into its field, and Enter: the login window's user
     # is the one of Setting.ini.
@@ -202,3 +231,50 @@ grep -q "^run: the client's settings, pointed at the simulator: /.*/Setting.ini$
     fail "the run did not name its Setting.ini"
 grep -q "^run: another run uses " "$out" || fail "the run did not take a folder of its own"
 echo "the run ended by TERM: all it started ended with it"
+
+# The KILL cases, with no display; this test still holds the run lock, so each
+# run takes a program folder of its own, which must go with it.
+for target in "its group" "the run alone"; do
+    out="$dir/kill-${target// /-}.out"
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS \
+        setsid "$root/scripts/run" 8>&- >"$out" 2>&1 &
+    run=$!
+    running=$run
+    await "the run showed no display" shown_display
+    await "no login window" shown_window '^LOGIN$'
+    descendants "$run" >"$dir/started"
+    # Every helper the run keeps the pid of leads its own session, the one its
+    # clean-up ends.
+    for child in $(pgrep -P "$run"); do
+        sid=$(ps -o sid= -p "$child" | tr -d ' ')
+        [ -z "$sid" ] || [ "$sid" = "$child" ] ||
+            fail "KILL to $target: $(ps -o pid=,sid=,args= -p "$child") does not lead its session"
+    done
+    # The run's temporary folder: the one of the simulator's output.
+    work=""
+    while read -r pid _; do
+        [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = devicesim ] && work=$(dirname "$(readlink "/proc/$pid/fd/1")")
+    done <"$dir/started"
+    folder=$(sed -n 's/^run: another run uses .*; this one runs from \(.*\) with its own Setting.ini$/\1/p' "$out")
+    if [ -z "$work" ] || [ ! -d "$work" ] || [ -z "$folder" ] || [ ! -d "$root/$folder" ]; then
+        fail "KILL to $target: the run's folders (${work:-?}, ${folder:-?}) were not found"
+    fi
+    case "$target" in
+        "its group") kill -KILL -- "-$run" ;;
+        "the run alone") kill -KILL "$run" ;;
+    esac
+    wait "$run" 2>/dev/null || true
+    run=""
+    # A bound of a hang only: the watcher ends what is left in about a second;
+    # a helper that ignores TERM takes ten seconds more.
+    for _ in $(seq 1 450); do
+        any_running "$dir/started" || break
+        sleep 0.2
+    done
+    left=$(left_running "$dir/started")
+    remove_request_log
+    [ -z "$left" ] || fail "KILL to $target: still running after the run was killed:"$'\n'"$left"
+    [ ! -e "$work" ] || fail "KILL to $target: its temporary folder $work was left"
+    [ ! -e "$root/$folder" ] || fail "KILL to $target: its program folder $folder was left"
+    echo "the run killed by KILL to $target: all it started ended, its folders with it"
+done
