@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -56,43 +57,66 @@ TEST_P(AlarmRecordingAgainstSimulator, AnEventWordRecordsAnAlarmFileAndItsEvent)
 
     // The driver: frames shown first (the ring full), then the alarm for a
     // while, then calm until the event is written (or, where no recording
-    // starts, for as many frames again); then the window closes. Each phase
-    // waits for frames, however slowly they come: only frames that stop
-    // coming end the run early.
+    // starts, for as many frames again); then the window closes.
+    // Each phase is bounded by frames (support/progress_deadline.h). The
+    // simulator sends 30 frames a second, so a phase's frames are at least
+    // its device time. A word sent to the simulator reaches the parser behind
+    // the frames already on their way (the socket's buffers, the pipeline's
+    // slots), and the recorder answers it at once: the file and the event came
+    // within 3 frames of their word, on a loaded machine too. kWordFrames, ten
+    // seconds of the stream, also covers a client that has fallen seconds
+    // behind the stream; a recorder that never answers fails the phase after
+    // it, not after a quarter of an hour.
+    constexpr uint64_t kPhaseFrames = 30;
+    constexpr uint64_t kWordFrames = 300;
     enum class Phase { Live, Alarm, Calm, Closing } phase = Phase::Live;
-    uint32_t mark = 0;
+    uint64_t mark = 0;
     ProgressDeadline deadline;
+    deadline.Begin("live", std::to_string(kPhaseFrames) + " frames shown (the pre-alarm ring full)",
+                   kPhaseFrames + kWordFrames);
     const int exitCode = RunClient(folder, "secret", [&](CVexloDlg *window) {
         if (!window || phase == Phase::Closing)
             return;
-        const uint32_t shown = g_lpApp->m_dwShownFrames.load();
         auto close = [&] {
             phase = Phase::Closing;
             window->OnCommand(8202);
         };
-        if (deadline.Passed(shown)) {
-            ADD_FAILURE() << "the run did not end; phase " << static_cast<int>(phase) << ", " << shown
-                          << " frames shown; " << deadline.Why();
+        const uint64_t shown = deadline.Note(g_lpApp->m_dwShownFrames.load());
+        if (deadline.Passed()) {
+            const std::vector<std::string> files = folder.Recordings();
+            ADD_FAILURE() << "the run did not end; "
+                          << deadline.Why(std::to_string(files.size()) + " files in the record folder" +
+                                          (files.empty() ? "" : " (" + files.front() + " first)") + ", " +
+                                          (std::filesystem::exists(folder.AlarmDataPath()) ? "an" : "no") +
+                                          " AlarmData.dat");
             close();
             return;
         }
         switch (phase) {
         case Phase::Live:
-            if (shown >= 30) {
+            if (shown >= kPhaseFrames) {
                 ASSERT_EQ(sim.Control(std::string("stream ") + c.alarm), "OK");
                 mark = shown;
                 phase = Phase::Alarm;
+                deadline.Begin("alarm",
+                               std::to_string(kPhaseFrames) + " frames shown" +
+                                   (c.records ? " and an ALARM_MJPEG_ file in the record folder" : ""),
+                               kPhaseFrames + kWordFrames);
             }
             break;
         case Phase::Alarm:
-            if (shown >= mark + 30 && (!c.records || !folder.Recordings("ALARM_MJPEG_").empty())) {
+            if (shown >= mark + kPhaseFrames && (!c.records || !folder.Recordings("ALARM_MJPEG_").empty())) {
                 ASSERT_EQ(sim.Control(std::string("stream ") + c.calm), "OK");
                 mark = shown;
                 phase = Phase::Calm;
+                deadline.Begin("calm",
+                               c.records ? std::string("AlarmData.dat written")
+                                         : std::to_string(kPhaseFrames) + " frames shown",
+                               kPhaseFrames + kWordFrames);
             }
             break;
         case Phase::Calm:
-            if (c.records ? std::filesystem::exists(folder.AlarmDataPath()) : shown >= mark + 30)
+            if (c.records ? std::filesystem::exists(folder.AlarmDataPath()) : shown >= mark + kPhaseFrames)
                 close();
             break;
         case Phase::Closing:

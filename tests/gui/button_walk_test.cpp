@@ -42,6 +42,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace vexlo;
 using namespace vexlo::test;
 
@@ -105,11 +107,28 @@ public:
     explicit ButtonWalk(HangGuard &guard)
         : m_guard(guard)
     {
+        m_deadline.Begin("picture", "3 frames of a running stream", 3 + kWordFrames);
     }
 
     void Step(CVexloDlg *window)
     {
+        // After a failure the guard's clock runs on: a close that cannot end
+        // the run (a press that never returns) ends the program.
+        if (m_bFailed) {
+            ClosePopup(window);
+            return;
+        }
         m_guard.Tick();
+        if (window && m_phase != Phase::Closing) {
+            CountFrames();
+            if (m_deadline.Passed()) {
+                m_bFailed = true;
+                ADD_FAILURE() << "the walk did not end; last step " << (m_log.empty() ? "none" : m_log.back())
+                              << "; " << m_deadline.Why(Seen(window));
+                Close(window);
+                return;
+            }
+        }
         if (m_bPressing) {
             // A tick inside a pressed button's own event loop: only its
             // pop-up is answered.
@@ -118,14 +137,6 @@ public:
         }
         if (!window || m_phase == Phase::Closing)
             return;
-        CountFrames();
-        // The walk moves on by presses and frames, however slowly they come.
-        if (m_deadline.Passed(m_log.size() + m_frames)) {
-            ADD_FAILURE() << "the walk did not end; phase " << static_cast<int>(m_phase) << ", last pressed "
-                          << (m_log.empty() ? "none" : m_log.back()) << "; " << m_deadline.Why();
-            Close(window);
-            return;
-        }
         if (ClosePopup(window))
             return;
         switch (m_phase) {
@@ -137,7 +148,7 @@ public:
             if (!g_lpApp->m_bStreamRunning.load())
                 m_frameMark = m_frames;
             else if (m_frames >= m_frameMark + 3)
-                m_phase = Phase::Walk;
+                Enter(Phase::Walk, "walk", "the next press, or nothing left to press", kWordFrames);
             break;
         case Phase::Walk:
             Walk(window);
@@ -146,12 +157,12 @@ public:
             if (window->IsFullScreen()) {
                 m_log.push_back("Escape");
                 QTest::keyClick(window, Qt::Key_Escape);
-                m_phase = Phase::Back;
+                Enter(Phase::Back, "back", "the window out of full screen", kWordFrames);
             }
             break;
         case Phase::Back:
             if (!window->IsFullScreen())
-                m_phase = Phase::Walk;
+                Enter(Phase::Walk, "walk", "the next press, or nothing left to press", kWordFrames);
             break;
         case Phase::End:
             if (m_frames >= m_frameMark + 3) {
@@ -173,13 +184,36 @@ public:
 private:
     enum class Phase { Picture, Walk, FullScreen, Back, End, Closing };
 
+    // Each phase, and each press, is bounded by frames
+    // (support/progress_deadline.h). The simulator sends the video mode's 25
+    // or 30 frames a second. A phase waits for 3 frames of a running stream,
+    // for the window's state, for a press to return (its pop-up closed at the
+    // next tick), or, with nothing left to press, for 2 s and kIdleFrames
+    // (at most 64 frames, on a loaded machine too): kWordFrames, ten seconds
+    // of the stream, is several times the most any of them sees.
+    static constexpr uint64_t kWordFrames = 300;
+
+    void Enter(Phase phase, const std::string &name, const std::string &expected, uint64_t frames)
+    {
+        m_phase = phase;
+        m_deadline.Begin(name, expected, frames);
+    }
+
     // Frames shown over the whole run (the count starts again with each
-    // session).
+    // session), and the walk's steps.
     void CountFrames()
     {
-        const uint32_t shown = g_lpApp ? g_lpApp->m_dwShownFrames.load() : 0;
-        m_frames += shown >= m_lastShown ? shown - m_lastShown : shown;
-        m_lastShown = shown;
+        m_frames = m_deadline.Note(g_lpApp ? g_lpApp->m_dwShownFrames.load() : 0, m_log.size());
+    }
+
+    // What the walk sees, for a failure's text.
+    std::string Seen(CVexloDlg *window) const
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        return std::string(m_bPressing ? "a press running" : "no press running") + ", stream " +
+               (g_lpApp->m_bStreamRunning.load() ? "running" : "not running") + ", window " +
+               (window->IsFullScreen() ? "full screen" : "not full screen") + ", pop-up " +
+               (modal && modal != window ? modal->metaObject()->className() : "none");
     }
 
     // A modal pop-up of the window is closed as with its Cancel or close box.
@@ -209,6 +243,7 @@ private:
         m_log.push_back("press " + std::to_string(id));
         m_guard.Beat(m_log.back());
         m_bPressing = true;
+        m_deadline.Begin(m_log.back(), "the press to return", kWordFrames);
         QTimer::singleShot(0, button, [this, button] {
             QTest::mouseClick(button, Qt::LeftButton);
             m_bPressing = false;
@@ -255,8 +290,8 @@ private:
             }
             if (Clock::now() - m_idleSince < std::chrono::seconds(2) || m_frames < m_idleFrameMark + kIdleFrames)
                 return;
-            m_phase = Phase::End;
             m_frameMark = m_frames;
+            Enter(Phase::End, "end", "3 frames", 3 + kWordFrames);
             return;
         }
         m_idleSince = {};
@@ -267,14 +302,15 @@ private:
     void AfterPress(int id)
     {
         CVexloDlg *window = RunningMainWindow();
-        if (!window)
+        if (!window || m_phase == Phase::Closing)
             return;
+        m_deadline.Begin("walk", "the next press, or nothing left to press", kWordFrames);
         switch (id) {
         case kMinimize:
             window->showNormal();
             break;
         case kFullScreen:
-            m_phase = Phase::FullScreen;
+            Enter(Phase::FullScreen, "full screen", "the window full screen", kWordFrames);
             break;
         case kConnect:
             // The press disconnected; connect again and wait for the picture.
@@ -286,7 +322,7 @@ private:
             // session's.
             CountFrames();
             m_frameMark = m_frames;
-            m_phase = Phase::Picture;
+            Enter(Phase::Picture, "picture", "3 frames of a running stream", 3 + kWordFrames);
             break;
         case kSetup:
             if (window->SystemDialogOpen()) {
@@ -310,6 +346,7 @@ private:
     HangGuard &m_guard;
     Phase m_phase = Phase::Picture;
     bool m_bPressing = false;
+    bool m_bFailed = false;
     bool m_bPictureAtEnd = false;
     bool m_bUnfoldedAgain = false;
     std::set<int> m_pressed;
@@ -317,7 +354,6 @@ private:
     int m_popups = 0;
     uint64_t m_frames = 0;
     uint64_t m_frameMark = 0;
-    uint32_t m_lastShown = 0;
     static constexpr uint64_t kIdleFrames = 10;
     ProgressDeadline m_deadline;
     Clock::time_point m_idleSince{};
@@ -353,7 +389,12 @@ class ButtonWalkAgainstSimulator : public ::testing::TestWithParam<WalkCase> { }
 TEST_P(ButtonWalkAgainstSimulator, EveryShownButtonOnceThenTheCloseLeavesNothingBehind)
 {
     const WalkCase &c = GetParam();
-    std::thread([] {}).join(); // a sanitizer's helper thread comes with the first thread
+    // A sanitizer's helper thread comes with the first thread. The thread
+    // started for it leaves the task list a moment after its join (later on
+    // a busy machine): the list is taken once it has gone.
+    pid_t first = 0;
+    std::thread([&first] { first = gettid(); }).join();
+    WaitUntil([&] { return !std::filesystem::exists("/proc/self/task/" + std::to_string(first)); });
     const std::vector<std::string> threadsBefore = ThreadNames();
 
     ScopedTimeScale scale(0.5);

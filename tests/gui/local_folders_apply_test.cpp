@@ -65,21 +65,34 @@ TEST(LocalFoldersDuringAStream, FilePathApplyWhileAlarmsRecordAndSnapshotsAreSav
     // The churn: at every step an APPLY of both folders and a snapshot; the
     // alarm word changes after kAlarmPeriod applies with frames shown since
     // its last change (an alarm that no frame saw calls for no recording). It
-    // goes on past kApplies until what is checked below has been made: frames
-    // come at the machine's pace, and only frames that stop coming end the run
-    // early.
+    // goes on past kApplies until what is checked below has been made.
+    // The phases are bounded by frames (support/progress_deadline.h); the
+    // simulator sends 30 frames a second. The churn's first kApplies applies
+    // move at the UI thread's pace and end by themselves. What is still
+    // missing after them needs alarm cycles, each twice kAlarmPeriod applies
+    // and kAlarmFrames frames, the word reaching the parser within 3 frames
+    // (on a loaded machine too); an alarm frame records in the first record
+    // folder about every second time, so a cycle or two make it (8 frames and
+    // 58 applies at most on a loaded machine). The phase fails once it has had
+    // kMadeApplies applies (20 cycles, whatever the frames' pace) and
+    // kMadeFrames frames (20 s of the stream, whatever the UI thread's pace).
     constexpr int kApplies = 300;
     constexpr int kAlarmPeriod = 20;
     constexpr uint32_t kAlarmFrames = 3;
+    constexpr uint64_t kLiveFrames = 30;
+    constexpr uint64_t kWordFrames = 300;
+    constexpr uint64_t kMadeApplies = 20 * 2 * kAlarmPeriod;
+    constexpr uint64_t kMadeFrames = 2 * kWordFrames;
     enum class Phase { Live, Churn, Closing } phase = Phase::Live;
     int applies = 0;
     int appliesAtChange = 0;
-    uint32_t framesAtChange = 0;
+    uint64_t framesAtChange = 0;
     bool alarm = false;
     auto made = [&] {
         return FilesIn(records[0], "ALARM_MJPEG_") > 0 && FilesIn(snapshots[0]) > 0 && FilesIn(snapshots[1]) > 0;
     };
     ProgressDeadline deadline;
+    deadline.Begin("live", std::to_string(kLiveFrames) + " frames shown", kLiveFrames + kWordFrames);
     const int exitCode = RunClient(
         folder, "secret",
         [&](CVexloDlg *window) {
@@ -90,21 +103,27 @@ TEST(LocalFoldersDuringAStream, FilePathApplyWhileAlarmsRecordAndSnapshotsAreSav
                 page.reset();
                 window->OnCommand(8202);
             };
-            const uint32_t shown = g_lpApp->m_dwShownFrames.load();
-            if (deadline.Passed(shown)) {
-                ADD_FAILURE() << "the run did not end; " << applies << " applies, " << shown << " frames shown; "
-                              << deadline.Why();
+            const uint64_t shown = deadline.Note(g_lpApp->m_dwShownFrames.load(), static_cast<uint64_t>(applies));
+            if (deadline.Passed()) {
+                ADD_FAILURE() << "the run did not end after " << applies << " applies; "
+                              << deadline.Why(std::to_string(FilesIn(records[0], "ALARM_MJPEG_")) +
+                                              " alarm recordings in the first record folder, " +
+                                              std::to_string(FilesIn(snapshots[0])) + " and " +
+                                              std::to_string(FilesIn(snapshots[1])) + " snapshots");
                 close();
                 return;
             }
             if (phase == Phase::Live) {
-                if (shown < 30)
+                if (shown < kLiveFrames)
                     return;
                 context = std::make_unique<PageContext>(PageContext{DeviceSession{}, sections, sectionsLock,
                                                                     g_lpApp->m_Setting, turboStep, notes, exchange, 1.0f});
                 page = std::make_unique<RecordPage>(*context);
                 page->TakeLocalSettings();
                 phase = Phase::Churn;
+                // Bounded by its own applies: it ends at kApplies, before
+                // it has had kApplies + 1.
+                deadline.Begin("churn", std::to_string(kApplies) + " applies", 0, kApplies + 1);
             }
             if (applies == 0 || (applies - appliesAtChange >= kAlarmPeriod && shown >= framesAtChange + kAlarmFrames)) {
                 alarm = !alarm;
@@ -116,7 +135,10 @@ TEST(LocalFoldersDuringAStream, FilePathApplyWhileAlarmsRecordAndSnapshotsAreSav
             page->m_strSnapshotPath = snapshots[(applies / 3) % 2];
             page->ReturnLocalSettings();
             window->OnSnapshoot();
-            if (++applies >= kApplies && made())
+            if (++applies == kApplies)
+                deadline.Begin("made", "an alarm recording in the first record folder and snapshots in both",
+                               kMadeFrames, kMadeApplies);
+            if (applies >= kApplies && made())
                 close();
         },
         5);

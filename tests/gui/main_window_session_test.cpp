@@ -444,30 +444,42 @@ TEST_P(ReLoginFold, TheWindowKeepsItsFoldStateAndItsFoldKey)
     ASSERT_TRUE(device.Start(c.model)) << device.error;
     ClientProgramFolder folder(device.sim.Port(), "admin");
 
-    // Each phase waits for frames or the re-login however slowly they come;
-    // only a run that stands still (no frame, no change of phase) ends early.
+    // Each phase is bounded by frames (support/progress_deadline.h). The
+    // simulator sends the video mode's 25 or 30 frames a second. A phase needs
+    // 5 frames, or the re-login, which the device sees before any frame of its
+    // stream: behind the frames already on their way when the cut was asked
+    // for and the cut's own 5 (7 in all at most, on a loaded machine too).
+    // kWordFrames, ten seconds of the stream, also covers a client that has
+    // fallen seconds behind the stream.
+    constexpr uint64_t kPhaseFrames = 5;
+    constexpr uint64_t kWordFrames = 300;
     enum class Phase { Picture, Cut, ReLogin, Closed } phase = Phase::Picture;
     ProgressDeadline deadline;
-    uint32_t mark = 0;
+    deadline.Begin("picture", std::to_string(kPhaseFrames) + " frames shown", kPhaseFrames + kWordFrames);
+    uint64_t mark = 0;
     bool setPressed = false, backPressed = false;
     FoldView set, back, again;
     const int exitCode = RunClient(folder, "secret", [&](CVexloDlg *window) {
         if (!window || phase == Phase::Closed)
             return;
-        const uint32_t shown = g_lpApp->m_dwShownFrames;
-        if (deadline.Passed(uint64_t{static_cast<uint32_t>(phase)} << 32 | shown)) {
-            window->OnCommand(8202); // the phase it stands in is the finding
+        const uint64_t shown = deadline.Note(g_lpApp->m_dwShownFrames.load());
+        if (deadline.Passed()) {
+            ADD_FAILURE() << deadline.Why(std::to_string(CountPrefix(LoggedTargets(device.log), "/Login.cgi")) +
+                                          " logins");
+            window->OnCommand(8202);
             return;
         }
-        if (phase == Phase::Picture && shown >= 5) {
+        if (phase == Phase::Picture && shown >= kPhaseFrames) {
             setPressed = !c.unfolded || PressFoldKey(*window);
             set = SeeFold(*window);
             ASSERT_EQ(device.sim.Control("stream cut=5"), "OK");
             phase = Phase::Cut;
+            deadline.Begin("cut", "a second login", kPhaseFrames + kWordFrames);
         } else if (phase == Phase::Cut && CountPrefix(LoggedTargets(device.log), "/Login.cgi") >= 2) {
             mark = shown;
             phase = Phase::ReLogin;
-        } else if (phase == Phase::ReLogin && shown >= mark + 5) {
+            deadline.Begin("re-login", std::to_string(kPhaseFrames) + " frames shown", kPhaseFrames + kWordFrames);
+        } else if (phase == Phase::ReLogin && shown >= mark + kPhaseFrames) {
             back = SeeFold(*window);
             backPressed = PressFoldKey(*window);
             again = SeeFold(*window);

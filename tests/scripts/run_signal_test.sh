@@ -102,11 +102,13 @@ remove_request_log() {
 }
 
 # await WHAT COMMAND...: runs COMMAND every fifth of a second until it
-# succeeds; fails the test with WHAT after ten minutes (a hang, not a pace).
+# succeeds; fails the test with WHAT after four minutes (a hang, not a pace),
+# well inside the test's own TIMEOUT of 600 s (tests/CMakeLists.txt), so that
+# a hang ends with this message and not with ctest's.
 await() {
-    local what=$1
+    local what=$1 end=$((SECONDS + 240))
     shift
-    for _ in $(seq 1 3000); do
+    while [ "$SECONDS" -lt "$end" ]; do
         "$@" && return 0
         sleep 0.2
     done
