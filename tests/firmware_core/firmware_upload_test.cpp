@@ -143,10 +143,46 @@ protected:
     void ExpectKeepAliveClosed()
     {
         const FirmwareState &device = m_sim.GetDevice().Firmware();
-        for (int i = 0; i < 2000 && (device.KeepAlivesTotal() == 0 || device.KeepAlivesOpen() != 0); ++i)
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((device.KeepAlivesTotal() == 0 || device.KeepAlivesOpen() != 0) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(device.KeepAlivesTotal(), 1);
         EXPECT_EQ(device.KeepAlivesOpen(), 0);
+    }
+
+    // The device reads the keep-alive last: it enters the log only after
+    // `LogTheKeepAlive`, once every command of the road is in.
+    void ReadTheKeepAliveLast() { Fault("/Getvideo.cgi", "readhold=60000"); }
+    void LogTheKeepAlive()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m_sim.Control("release") == "OK 0") {
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << "the device never read the keep-alive";
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        m_sim.Faults().Clear("/Getvideo.cgi");
+    }
+
+    // True once `done` holds; false only when it never did within a minute (a hang).
+    static bool Eventually(const std::function<bool()> &done)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // The one request the device read with `target` ("" when none or several).
+    std::string RequestTo(const std::string &target)
+    {
+        std::vector<std::string> found;
+        for (const auto &e : m_sim.Log().Entries())
+            if (e.target == target)
+                found.push_back(e.raw);
+        return found.size() == 1 ? found[0] : std::string();
     }
 
     std::string Control(const std::string &words) { return m_sim.GetDevice().Firmware().Control(words); }
@@ -296,10 +332,12 @@ TEST_F(FirmwareUploadTest, EveryRoadDeliversEveryPartSize)
 TEST_F(FirmwareUploadTest, ChunkCommandsInOrder)
 {
     RecordingReport report;
+    ReadTheKeepAliveLast();
     {
         const ScopedTimeScale waits = RoadWaits(UpgradeRoad::PartsChunked, report);
         ASSERT_EQ(Run(UpgradeRoad::PartsChunked, {{0, Pattern(5000, 3)}}, report), UpgradeOutcome::Completed);
     }
+    LogTheKeepAlive();
     ExpectKeepAliveClosed();
     const std::vector<std::string> expected = {
         "/UpgradeFW.cgi?Upgrade=Start&FileSize=5000&Type=0&Cookie=s1d", "/UpgradeFW.cgi?Cookie=s1d",
@@ -310,8 +348,8 @@ TEST_F(FirmwareUploadTest, ChunkCommandsInOrder)
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(parts[0].chunks, (std::vector<size_t>{900, 900, 900, 900, 900, 500}));
     // Each chunk is the body of a command with its length announced.
-    const std::string raw = m_sim.Log().Entries().back().raw;
-    EXPECT_NE(raw.find("\r\nContent-Length: 500\r\n"), std::string::npos);
+    const std::string raw = RequestTo(expected.back());
+    EXPECT_NE(raw.find("\r\nContent-Length: 500\r\n"), std::string::npos) << raw;
 
     m_sim.Log().Clear();
     Control("reset");
@@ -509,18 +547,16 @@ TEST_F(FirmwareUploadTest, StopEndsEveryWaitAndCancelFollows)
             const std::string path = c.road == UpgradeRoad::ImageStream ? "/Getvideo.cgi"
                                      : IsStreamRoad(c.road)           ? "/UpgradeFW2.cgi"
                                                                       : "/UpgradeFW.cgi";
-            for (int i = 0; i < 4000; ++i) {
+            EXPECT_TRUE(Eventually([&] {
                 const auto entries = m_sim.Log().Entries();
-                if (std::any_of(entries.begin(), entries.end(), [&](const auto &e) { return e.path == path; }))
-                    break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+                return std::any_of(entries.begin(), entries.end(), [&](const auto &e) { return e.path == path; });
+            })) << "the device never read " << path;
             if (std::string(c.simWords) == "noreply 1") {
                 // Blocked on the reply once the part's bytes are in.
-                for (int i = 0; i < 4000 && (m_sim.GetDevice().Firmware().Parts().empty() ||
-                                             m_sim.GetDevice().Firmware().Parts()[0].data.size() < 20'000);
-                     ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                EXPECT_TRUE(Eventually([&] {
+                    const auto parts = m_sim.GetDevice().Firmware().Parts();
+                    return !parts.empty() && parts[0].data.size() >= 20'000;
+                })) << "the part never came in whole";
             }
             source.request_stop();
         }
@@ -533,9 +569,8 @@ TEST_F(FirmwareUploadTest, StopEndsEveryWaitAndCancelFollows)
         m_sim.Faults().ClearAll();
         SendUpgradeCancel(c.road, kSid);
         EXPECT_EQ(m_sim.GetDevice().Firmware().Cancels(), 1);
-        EXPECT_EQ(m_sim.Log().Entries().back().target, IsStreamRoad(c.road)
-                                                           ? "/CancelUPFW.cgi?Cookie=s1d"
-                                                           : "/UpgradeFW.cgi?Upgrade=Cancel&Cookie=s1d");
+        EXPECT_NE(RequestTo(IsStreamRoad(c.road) ? "/CancelUPFW.cgi?Cookie=s1d" : "/UpgradeFW.cgi?Upgrade=Cancel&Cookie=s1d"),
+                  "");
         ExpectKeepAliveClosed();
     }
 }

@@ -255,10 +255,14 @@ TEST_F(MainWindowSession, SetupCommandRefusesOrOpensTogglesAndReopensTheSheet)
     ASSERT_TRUE(WaitForSheetExchange(*sheet));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return std::stoi(m_sim.Control("reboots")) == rebootsBefore + 1; }, kUntestedWaitMs));
-    const std::vector<std::string> raw = LoggedRequestBytes(m_log);
-    ASSERT_FALSE(raw.empty());
-    EXPECT_EQ(raw.back().substr(0, raw.back().find("\r\n")), "GET /Reboot.cgi?Cookie=" + session + " HTTP/1.1");
-    EXPECT_EQ(raw.back(), BuildRequestHeader("/Reboot.cgi?Cookie=" + session, std::nullopt, "127.0.0.1"));
+    // Found by what it is: the stream's own thread may ask the device again after it.
+    std::vector<std::string> reboots;
+    for (const std::string &request : LoggedRequestBytes(m_log))
+        if (request.rfind("GET /Reboot.cgi", 0) == 0)
+            reboots.push_back(request);
+    ASSERT_EQ(reboots.size(), 1u);
+    EXPECT_EQ(reboots[0].substr(0, reboots[0].find("\r\n")), "GET /Reboot.cgi?Cookie=" + session + " HTTP/1.1");
+    EXPECT_EQ(reboots[0], BuildRequestHeader("/Reboot.cgi?Cookie=" + session, std::nullopt, "127.0.0.1"));
     EXPECT_TRUE(m_notifier.Shown().empty());
     EXPECT_EQ(window.SystemDialogOpen(), 1);
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -79,10 +80,14 @@ protected:
         m_sim.Stop();
     }
 
+    // The last command the device read; the stream's request, which its own
+    // thread makes (again after a reconnect), left out.
     std::string LastTarget()
     {
         const auto entries = m_sim.Log().Entries();
-        return entries.empty() ? std::string() : entries.back().target;
+        const auto command = std::find_if(entries.rbegin(), entries.rend(),
+                                          [](const auto &e) { return e.path != "/Getvideo.cgi"; });
+        return command == entries.rend() ? std::string() : command->target;
     }
     size_t RequestCount() { return m_sim.Log().Entries().size(); }
     // The zoom buttons' states, "100000" for mode 0.
@@ -160,10 +165,10 @@ TEST_F(CameraBar, FollowsTheStreamsModeByteAndSendsItsCommands)
         return done();
     };
 
-    // The stream's request comes first in the device's log (the receive thread
-    // makes it on its own time), then each click's.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestCount() != 0; }, 20000));
-    ASSERT_EQ(LastTarget(), "/Getvideo.cgi?Cookie=S1d2Ab");
+    // The stream runs before the first click (the receive thread asks for it
+    // on its own time).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestCount() != 0; }, 60000));
+    ASSERT_EQ(m_sim.Log().Entries().front().target, "/Getvideo.cgi?Cookie=S1d2Ab");
 
     // A click asks; the faces stay with the device's mode until it reports.
     Click(*bar, 8603);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <poll.h>
 #include <thread>
 #include <vector>
 
@@ -231,7 +232,9 @@ struct FullBacklog {
     FullBacklog()
     {
         filler = StartConnect(listener.Port());
-        std::this_thread::sleep_for(50ms); // the filler's handshake completes
+        // Full once the filler's handshake has completed: its socket turns writable.
+        pollfd pfd{filler, POLLOUT, 0};
+        EXPECT_EQ(::poll(&pfd, 1, 60000), 1) << "the filler never connected";
     }
     ~FullBacklog() { ::close(filler); }
 };

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -421,8 +422,13 @@ TEST_F(ReLoginTest, ReLoginAfterTheDeviceDroppedTheSessionUsesTheNewId)
     const std::string second = g_szSessionID.Get();
     EXPECT_NE(second, first);
     EXPECT_TRUE(m_app->h_StartToGetJpegImageEvent->IsSet());
+    const size_t before = RequestCount();
     ASSERT_EQ(GetSysCfg(kSysCfgINF, inf), 1);
-    EXPECT_NE(m_sim.Log().Entries().back().target.find("Cookie=" + second), std::string::npos);
+    const auto entries = m_sim.Log().Entries();
+    const auto read = std::find_if(entries.begin() + static_cast<std::ptrdiff_t>(before), entries.end(),
+                                   [](const auto &e) { return e.path == "/GetSysCfg.cgi"; });
+    ASSERT_NE(read, entries.end());
+    EXPECT_NE(read->target.find("Cookie=" + second), std::string::npos) << read->target;
 }
 
 TEST_F(ReLoginTest, TypedHostNameIsRestoredForEachAttempt)

@@ -75,6 +75,8 @@ std::optional<Fault> ParseFault(std::string_view text, std::string *error)
             f.after = Fault::After::Hold;
         else if (key == "hold" && isInt && n >= 0)
             f.holdMs = n;
+        else if (key == "readhold" && isInt && n >= 0)
+            f.readHoldMs = n;
         else
             return fail(word);
     }

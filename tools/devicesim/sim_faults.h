@@ -19,6 +19,9 @@
 //   after=close|hold    after the reply: close, or hold the connection open
 //   hold=<ms>           before the reply: wait for the control word "release",
 //                       at most ms (a device that answers when the test lets it)
+//   readhold=<ms>       before the request enters the request log: wait for the
+//                       control word "release", at most ms (a connection the
+//                       device comes to read after later ones)
 #pragma once
 
 #include <cstdint>
@@ -48,6 +51,7 @@ struct Fault {
     int pad = 0;
     After after = After::Close;
     int holdMs = -1; // -1: no hold
+    int readHoldMs = -1; // -1: logged as soon as it is read
 };
 
 // nullopt (with `error`) for an unknown key or value.
