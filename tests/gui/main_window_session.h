@@ -29,7 +29,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +113,34 @@ protected:
         const uint32_t before = m_frames;
         return QTest::qWaitFor(
             [&] { return m_frames >= before + 5 && !m_window->VideoArea()->ShownImage().isNull(); }, kUntestedWaitMs);
+    }
+    // Waits until `done` holds, bounded by the device's clock: false once
+    // `frames` more frames were drawn without it, or once none was drawn for
+    // the house's long bound (a stream that stopped); `why` says which.
+    bool WithinFrames(const std::function<bool()> &done, uint32_t frames, std::string *why)
+    {
+        const uint32_t start = m_frames;
+        uint32_t last = start;
+        auto moved = std::chrono::steady_clock::now();
+        for (;;) {
+            if (done())
+                return true;
+            const uint32_t now = m_frames;
+            if (now != last) {
+                last = now;
+                moved = std::chrono::steady_clock::now();
+            }
+            if (now - start > frames) {
+                *why = std::to_string(now - start) + " frames drawn without it (" + std::to_string(frames) + " allowed)";
+                return false;
+            }
+            if (std::chrono::steady_clock::now() - moved > std::chrono::milliseconds(kUntestedWaitMs)) {
+                *why = "no frame drawn for " + std::to_string(kUntestedWaitMs / 1000) + " s after " +
+                       std::to_string(now - start) + " frames";
+                return false;
+            }
+            QTest::qWait(5);
+        }
     }
     bool Connect()
     {

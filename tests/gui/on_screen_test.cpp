@@ -43,6 +43,9 @@ constexpr int kFullScreen = 8201;
 constexpr int kSetup = 1006;
 // Waits that end as soon as their condition holds: the house's long bound.
 constexpr int kLongMs = static_cast<int>(kUntestedWaitMs);
+// A word to the simulator reaches the client behind the frames already on
+// their way: ten seconds of the stream are many times what that takes.
+constexpr uint32_t kWordFrames = 300;
 
 bool OnXServer()
 {
@@ -176,7 +179,9 @@ TEST_F(OnScreenSession, APictureSizeChangeInFullScreenKeepsTheScreenUntilEscape)
     window.OnCommand(kFullScreen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry() == window.WorkArea(); }, kLongMs));
     ASSERT_EQ(m_sim.Control("stream form=auto fps=25 res=1 mode=0 repeat=8"), "OK");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return g_lpApp->m_wLayoutMode.load() == 1; }, kLongMs));
+    std::string why;
+    ASSERT_TRUE(WithinFrames([] { return g_lpApp->m_wLayoutMode.load() == 1; }, kWordFrames, &why))
+        << "the layout stayed " << g_lpApp->m_wLayoutMode.load() << ": " << why;
     ASSERT_TRUE(PictureRuns());
     EXPECT_EQ(window.geometry(), window.WorkArea()) << "the window left the screen in full screen";
     EXPECT_TRUE(window.IsFullScreen());
@@ -259,7 +264,9 @@ TEST_P(OnScreenFamilyC, TheCameraBarStandsOverTheFullScreenPicture)
     EXPECT_GT(WaitForScreenMatch(bar, kLongMs), 0.97) << "the camera bar stands under the picture";
 
     ASSERT_EQ(m_sim.Control("stream form=auto fps=25 res=1 mode=0 repeat=8"), "OK");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return g_lpApp->m_wLayoutMode.load() == 13; }, kLongMs));
+    std::string why;
+    ASSERT_TRUE(WithinFrames([] { return g_lpApp->m_wLayoutMode.load() == 13; }, kWordFrames, &why))
+        << "the layout stayed " << g_lpApp->m_wLayoutMode.load() << ": " << why;
     ASSERT_TRUE(PictureRuns());
     EXPECT_EQ(window.geometry(), window.WorkArea());
     EXPECT_GT(WaitForScreenMatch(bar, kLongMs), 0.97) << "the camera bar went under the picture";
