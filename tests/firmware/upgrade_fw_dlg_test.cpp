@@ -166,15 +166,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.Exchanging(); }, 20000));
     }
 
-    // The last command the device read; the upload's keep-alive, which runs on
-    // a connection of its own and may be read after later commands, left out.
-    std::string LastTarget()
-    {
-        const auto entries = m_sim.Log().Entries();
-        const auto command = std::find_if(entries.rbegin(), entries.rend(),
-                                          [](const auto &e) { return e.path != "/Getvideo.cgi"; });
-        return command == entries.rend() ? std::string() : command->target;
-    }
+    std::string LastTarget() { return LastCommandTarget(m_sim.Log()); }
 
     static std::string CancelTarget(UpgradeRoad road)
     {

@@ -19,6 +19,7 @@
 #include "recording/system_config.h"
 
 #include "support/devicesim_process.h"
+#include "support/progress_deadline.h"
 #include "support/recording_notifier.h"
 #include "support/sim_request_log.h"
 #include "support/temp_dir.h"
@@ -119,28 +120,18 @@ protected:
     // the house's long bound (a stream that stopped); `why` says which.
     bool WithinFrames(const std::function<bool()> &done, uint32_t frames, std::string *why)
     {
-        const uint32_t start = m_frames;
-        uint32_t last = start;
-        auto moved = std::chrono::steady_clock::now();
-        for (;;) {
-            if (done())
-                return true;
-            const uint32_t now = m_frames;
-            if (now != last) {
-                last = now;
-                moved = std::chrono::steady_clock::now();
-            }
-            if (now - start > frames) {
-                *why = std::to_string(now - start) + " frames drawn without it (" + std::to_string(frames) + " allowed)";
-                return false;
-            }
-            if (std::chrono::steady_clock::now() - moved > std::chrono::milliseconds(kUntestedWaitMs)) {
-                *why = "no frame drawn for " + std::to_string(kUntestedWaitMs / 1000) + " s after " +
-                       std::to_string(now - start) + " frames";
+        ProgressDeadline deadline{std::chrono::milliseconds(kUntestedWaitMs)};
+        deadline.Note(m_frames);
+        deadline.Begin("wait", "the condition", frames);
+        while (!done()) {
+            deadline.Note(m_frames);
+            if (deadline.Passed()) {
+                *why = deadline.Why("it not yet");
                 return false;
             }
             QTest::qWait(5);
         }
+        return true;
     }
     bool Connect()
     {

@@ -5,6 +5,7 @@
 #include "liveview/parser_effects.h"
 #include "liveview/receive_harness.h"
 #include "net/cgi_channel.h"
+#include "net/sim_fixture.h"
 #include "sim_server.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
@@ -16,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -80,15 +80,7 @@ protected:
         m_sim.Stop();
     }
 
-    // The last command the device read; the stream's request, which its own
-    // thread makes (again after a reconnect), left out.
-    std::string LastTarget()
-    {
-        const auto entries = m_sim.Log().Entries();
-        const auto command = std::find_if(entries.rbegin(), entries.rend(),
-                                          [](const auto &e) { return e.path != "/Getvideo.cgi"; });
-        return command == entries.rend() ? std::string() : command->target;
-    }
+    std::string LastTarget() { return test::LastCommandTarget(m_sim.Log()); }
     size_t RequestCount() { return m_sim.Log().Entries().size(); }
     // The zoom buttons' states, "100000" for mode 0.
     static std::string Faces(const Bar &bar)

@@ -9,16 +9,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <stop_token>
+#include <string>
 #include <thread>
 
 namespace vexlo::test {
 
 inline constexpr const char *kTestLocalAddress = "10.20.30.40";
+
+// The target of the last command the device read ("" when none). The live
+// stream's and the upgrade keep-alive's /Getvideo.cgi are left out: their
+// connections run beside the commands and may be read after later ones.
+inline std::string LastCommandTarget(const devicesim::RequestLog &log)
+{
+    const auto entries = log.Entries();
+    const auto command = std::find_if(entries.rbegin(), entries.rend(),
+                                      [](const devicesim::LoggedRequest &e) { return e.path != "/Getvideo.cgi"; });
+    return command == entries.rend() ? std::string() : command->target;
+}
 
 class SimFixture : public ::testing::Test {
 protected:
