@@ -5,6 +5,7 @@
 #include "backup/core/disc_write_rules.h"
 #include "support/iso_image.h"
 #include "support/recording_notifier.h"
+#include "support/task_list.h"
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
 
@@ -304,12 +305,6 @@ TEST_F(CdBurnerTest, ABurnThatNeverBeganIsNotBurned)
     EXPECT_TRUE(m_notifier.Shown().empty());
 }
 
-size_t ThreadCount()
-{
-    const std::filesystem::directory_iterator tasks("/proc/self/task");
-    return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
-}
-
 // A medium that never answers, played by a stand-in for the disc work that
 // stays silent: the check and the burn end with the text once the bound has
 // passed, the stand-in is ended and reaped, no thread is left, and the
@@ -321,7 +316,7 @@ TEST_F(CdBurnerTest, ADiscThatNeverAnswersEndsWithTheTextWithinTheBound)
     test::WriteFileBytes(standin, "#!/bin/sh\necho $$ > '" + pidFile + "'\nexec sleep 600\n");
     ASSERT_EQ(::chmod(standin.c_str(), 0755), 0);
     const std::string download = test::ReadFileBytes(m_download);
-    const size_t threads = ThreadCount();
+    const test::ThreadBaseline threads;
     test::ScopedTiming scaled(Timing::DiscAnswerWait, 0);
     const auto bound = std::chrono::milliseconds(Ms(Timing::DiscAnswerWait));
 
@@ -348,14 +343,14 @@ TEST_F(CdBurnerTest, ADiscThatNeverAnswersEndsWithTheTextWithinTheBound)
         c.run();
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_GE(took, bound);
-        EXPECT_LT(took, 2 * bound);
+        EXPECT_LT(took, bound + std::chrono::milliseconds(test::kAtOnceBoundMs)); // not the stand-in's end
         EXPECT_EQ(m_notifier.Shown(), std::vector<std::string> {"Device did not answer in time: stdio:" + m_image});
         const int pid = std::atoi(test::ReadFileBytes(pidFile).c_str());
         ASSERT_GT(pid, 0);
         errno = 0;
         EXPECT_EQ(::kill(pid, 0), -1);
         EXPECT_EQ(errno, ESRCH); // ended and reaped
-        EXPECT_EQ(ThreadCount(), threads);
+        EXPECT_EQ(threads.NewSettlesAt(0), 0) << threads.NewNames();
     }
     EXPECT_TRUE(m_progress.kinds.empty()); // the burn never began
     EXPECT_EQ(test::ReadFileBytes(m_download), download);
@@ -379,7 +374,7 @@ TEST_F(CdBurnerTest, ADiscThatNeverAnswersEndsWithTheTextWithinTheBound)
     const auto stopped = std::chrono::steady_clock::now();
     stop.request_stop();
     check.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::milliseconds(test::kAtOnceBoundMs));
     EXPECT_EQ(fit, 0);
     EXPECT_TRUE(texts.empty());
     EXPECT_TRUE(m_notifier.Shown().empty());

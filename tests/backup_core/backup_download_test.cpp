@@ -7,6 +7,7 @@
 #include "support/temp_dir.h"
 #include "support/player_start.h"
 #include "support/time_scale.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -269,8 +270,7 @@ TEST_F(BackupDownloadTest, SentRecordAnswersMidStreamAndIsTheLastStreams)
     };
     const auto waitForBytes = [](const std::filesystem::path &file, uint64_t n) {
         std::error_code ec;
-        for (int i = 0; i < 4000 && std::filesystem::file_size(file, ec) < n; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        test::WaitUntil([&] { return std::filesystem::file_size(file, ec) >= n; });
         return std::filesystem::file_size(file, ec);
     };
 

@@ -259,7 +259,8 @@ TEST_F(PlayerLinkTest, PlayerErrorStopsTheNoticesWithoutDone)
         EXPECT_EQ(link.ReportStep(), 4096u);
         // Blocks one at a time, until the player's stop has arrived.
         uint64_t total = 0;
-        for (int i = 0; i < 2000 && link.PlayerFollows(); ++i) {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kUntestedWaitMs);
+        while (link.PlayerFollows() && std::chrono::steady_clock::now() < bound) {
             total += 2048;
             link.NotifyData(total);
             std::this_thread::sleep_for(2ms);

@@ -3,6 +3,7 @@
 // more records than it holds, a type filter, a failure and a stop.
 #include "backup/core/search_list_run.h"
 #include "net/sim_fixture.h"
+#include "support/time_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST_F(SearchListRunTest, StopInTheMiddleOfAPage)
                             });
     });
     // The second page's request is in: the worker waits in its reply.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kUntestedWaitMs);
     while (RequestCount() < 2 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(RequestCount(), 2u);

@@ -129,7 +129,7 @@ TEST_F(ConnectProgressDialogTest, AnimatesAndEndsWithTheWorkersSuccess)
         }
         // The 300 ms timer (scaled) moves the text by itself too.
         const QString before = popup.TextLabel()->text();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return popup.TextLabel()->text() != before; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return popup.TextLabel()->text() != before; }, kUntestedWaitMs));
         login.m_release.Set();
     });
     EXPECT_EQ(popup.exec(), 1);
@@ -179,7 +179,7 @@ TEST_F(ConnectProgressDialogTest, ClosingWhileTheWorkerWaitsStopsIt)
     const LoopbackPort silent(true); // the worker's 15 s waits are not scaled here
     CConnectProgressDialog popup(nullptr, {"127.0.0.1", "upg", "secret", silent.Port()});
     QTimer::singleShot(0, &popup, [&] {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return popup.WorkerRunning(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return popup.WorkerRunning(); }, kUntestedWaitMs));
         QTest::qWait(100);
         popup.close();
     });

@@ -193,7 +193,7 @@ TEST_F(CopyProgramTest, WindowShowsPercentAndEnablesOkOnlyAtTheEnd)
         EXPECT_FALSE(dlg.OkButton()->isEnabled());
         dlg.reject(); // refused while copying
         EXPECT_TRUE(dlg.isVisible());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.Done(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dlg.Done(); }, test::kUntestedWaitMs));
         EXPECT_EQ(dlg.PercentLabel()->text(), QString::fromLatin1(c.finalText));
         EXPECT_EQ(dlg.Progress()->value(), 100);
         EXPECT_TRUE(dlg.OkButton()->isEnabled());

@@ -104,7 +104,7 @@ protected:
     {
         EXPECT_TRUE(dlg.RequestRunning());
         EXPECT_FALSE(dlg.isEnabled());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.RequestRunning(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.RequestRunning(); }, kUntestedWaitMs));
     }
     std::unique_ptr<CDeviceSearchDialog> OpenAndSearch()
     {

@@ -156,7 +156,7 @@ protected:
     }
     static bool WaitClosed(LoginDialog &d)
     {
-        return QTest::qWaitFor([&] { return !d.isVisible(); }, 5000);
+        return QTest::qWaitFor([&] { return !d.isVisible(); }, test::kUntestedWaitMs);
     }
 
     AppState m_app;
@@ -275,7 +275,7 @@ TEST_F(LoginDialogTest, FailuresShowTheirTextAndStopTheBar)
         auto dlg = Open();
         Type(*dlg, LoginDialog::IDC_PASSWORD, "pw");
         Click(*dlg, LoginDialog::IDC_CONNECT);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->IsShowingFailure(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg->IsShowingFailure(); }, test::kUntestedWaitMs));
         EXPECT_EQ(dlg->FailureText(), c.text);
         EXPECT_FALSE(dlg->IsAnimating());
         EXPECT_TRUE(dlg->isVisible());
@@ -342,7 +342,7 @@ TEST_F(LoginDialogTest, ConnectAgainRestartsTheAttemptAndTheBarRuns)
         wrapped = wrapped || dlg->RunPos() < previous;
         previous = dlg->RunPos();
         return wrapped;
-    }, 5000));
+    }, test::kUntestedWaitMs));
     const QImage bar = dlg->grab().toImage();
     EXPECT_EQ(QColor(bar.pixel(74, 246)).rgb() == QColor(157, 216, 244).rgb() ||
                   QColor(bar.pixel(253, 246)).rgb() == QColor(157, 216, 244).rgb(),
@@ -401,7 +401,7 @@ TEST_F(LoginDialogTest, CancelDuringAnAttemptStopsItAndCommitsNothing)
     ASSERT_NE(connectButton, nullptr);
     connectButton->setFocus(Qt::TabFocusReason);
     QTest::keyClick(connectButton, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_services.Logins().size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_services.Logins().size() == 1; }, test::kUntestedWaitMs));
     EXPECT_TRUE(m_services.m_spawned.empty());
     QTest::keyClick(dlg.get(), Qt::Key_Escape);
     EXPECT_EQ(dlg->result(), QDialog::Rejected);

@@ -127,13 +127,13 @@ TEST_F(AppLifecycle, StartsInOrderRunsTheMainWindowAndReleasesInReverse)
         EXPECT_EQ(standIns.recordTypeSeen, 0);
         // The reaper of ended programs, three process threads, life time,
         // receive, compose, show, two recorders.
-        EXPECT_EQ(ThreadCountSettlesAt(m_baselineThreads + 10), m_baselineThreads + 10);
+        EXPECT_EQ(m_threads.NewSettlesAt(10), 10);
         // The main window's close path releases the session and process
         // resources before the exit runs the release steps again; the reaper
         // stays until the exit.
         self->ExitLoginResource();
         self->ExitProcessResource();
-        EXPECT_EQ(ThreadCountSettlesAt(m_baselineThreads + 1), m_baselineThreads + 1);
+        EXPECT_EQ(m_threads.NewSettlesAt(1), 1);
     });
     parts.screenDpi = [] { return ScreenDpi{120, 96}; };
     RecordingApp app(std::move(parts), log);
@@ -198,9 +198,9 @@ TEST_F(AppLifecycle, EndsAtEachStepAndReleasesWhatWasMadeTwice)
         EXPECT_EQ(app.FailedStep().empty(), c.exitCode == 0);
         ASSERT_NE(g_lpApp, nullptr);
         app.RunAllReleaseSteps();
-        EXPECT_EQ(ThreadCountSettlesAt(m_baselineThreads + 1), m_baselineThreads + 1); // the reaper
+        EXPECT_EQ(m_threads.NewSettlesAt(1), 1); // the reaper
         EXPECT_EQ(app.ExitInstance(), c.exitCode);
-        EXPECT_EQ(ThreadCountSettlesAt(m_baselineThreads), m_baselineThreads);
+        EXPECT_EQ(m_threads.NewSettlesAt(0), 0);
         EXPECT_EQ(g_lpApp, nullptr);
         EXPECT_EQ(log, Concat(Concat(c.startSteps, kReleaseSteps), kReleaseSteps));
         EXPECT_EQ(standIns.receive.live + standIns.compose.live + standIns.show.live + standIns.recorders.live, 0);

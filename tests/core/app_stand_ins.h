@@ -11,8 +11,10 @@
 #include "platform/thread.h"
 #include "platform/timings.h"
 #include "support/recording_notifier.h"
+#include "support/task_list.h"
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -27,39 +29,6 @@
 #include <vector>
 
 namespace vexlo::test {
-
-// Threads of this process right now.
-inline int ProcessThreadCount()
-{
-    int n = 0;
-    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
-}
-
-// Threads of this process once the count has settled at `expected` (a joined
-// thread leaves the task list a moment after its join returns).
-inline int ThreadCountSettlesAt(int expected);
-
-// Polls `done` until it holds or `limit` has passed (a bound that only a hang
-// meets, not a speed check).
-inline bool WaitUntil(const std::function<bool()> &done,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(kUntestedWaitMs))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-inline int ThreadCountSettlesAt(int expected)
-{
-    WaitUntil([&] { return ProcessThreadCount() == expected; });
-    return ProcessThreadCount();
-}
 
 // The main window as the worker threads see it: records every call. The frame
 // drawer can be held at a gate to show what waits for it.
@@ -192,22 +161,13 @@ protected:
     {
         m_oldScale = TimeScale();
         SetTimeScale(m_timeScale);
-        // A sanitizer runtime starts its own helper thread with the first thread
-        // of the program: start one before counting.
-        std::thread([] {}).join();
-        // Threads of an earlier test may still be leaving the task list.
-        WaitUntil([] {
-            const int before = ProcessThreadCount();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return ProcessThreadCount() == before;
-        });
-        m_baselineThreads = ProcessThreadCount();
+        m_threads = ThreadBaseline();
     }
     void TearDown() override
     {
         SetTimeScale(m_oldScale);
         EXPECT_EQ(g_lpApp, nullptr) << "the state object outlived the test";
-        EXPECT_EQ(ThreadCountSettlesAt(m_baselineThreads), m_baselineThreads) << "a thread outlived the test";
+        EXPECT_EQ(m_threads.NewSettlesAt(0), 0) << "threads that outlived the test: " << m_threads.NewNames();
     }
 
     // The process and login resources built step by step, with the logs open
@@ -231,7 +191,7 @@ protected:
     RecordingNotifier notifier; // installed while the test runs
     StubMainWindow window;
     SessionStandIns standIns;
-    int m_baselineThreads = 0;
+    ThreadBaseline m_threads; // taken again at the start of each test
 
 private:
     double m_timeScale;

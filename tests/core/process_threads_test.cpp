@@ -204,7 +204,6 @@ TEST_F(ProcessThreads, TwentyTimeOutCyclesLeaveOneSetOfSessionThreads)
     SetTimeScale(1.0);
     CVexloApp app(standIns.Parts());
     StartSession(app);
-    const int sessionThreads = ProcessThreadCount();
     constexpr int kCycles = 20;
     for (int i = 0; i < kCycles; ++i) {
         SCOPED_TRACE(i);
@@ -224,8 +223,9 @@ TEST_F(ProcessThreads, TwentyTimeOutCyclesLeaveOneSetOfSessionThreads)
     EXPECT_EQ(standIns.reLogin.starts, kCycles);
     EXPECT_EQ(standIns.reLogin.live, 1);
     EXPECT_TRUE(g_lpApp->h_ConnectionThread.Started() && !g_lpApp->h_ConnectionThread.Finished());
-    // The same threads as before plus the re-login still running.
-    EXPECT_EQ(ThreadCountSettlesAt(sessionThreads + 1), sessionThreads + 1);
+    // One set of session threads (three process threads, life time, receive,
+    // compose, show, two recorders) plus the re-login still running.
+    EXPECT_EQ(m_threads.NewSettlesAt(10), 10) << m_threads.NewNames();
     EXPECT_EQ(window.Count("panel 1 1"), kCycles);
     EXPECT_EQ(window.Count("clear texts"), kCycles);
     EXPECT_EQ(CountOf(ReadFileBytes(folder / "trace.log"), "case Get_Image_TimeOut_Message\r\n"), kCycles);
@@ -319,7 +319,7 @@ TEST_F(ThreadStops, EveryThreadEndsWithinItsWaitAndALateOneIsWaitedFor)
 
         EXPECT_EQ(app.ExitLoginResource(), 1);
         EXPECT_EQ(app.ExitProcessResource(), 1);
-        EXPECT_EQ(ThreadCountSettlesAt(m_baselineThreads), m_baselineThreads);
+        EXPECT_EQ(m_threads.NewSettlesAt(0), 0);
         const std::string diagnostics = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(DebugTrace(), "");
         if (c.composeIgnoresStop) {

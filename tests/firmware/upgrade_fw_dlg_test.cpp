@@ -120,7 +120,7 @@ protected:
         dlg->show();
         QCoreApplication::processEvents();
         if (read) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->Exchanging(); }, 20000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->Exchanging(); }, kUntestedWaitMs));
         }
         return dlg;
     }
@@ -163,7 +163,7 @@ protected:
     static void PressUpgrade(CUpgradeFWDlg &dlg)
     {
         dlg.OnFwdlgUpgrade();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.Exchanging(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.Exchanging(); }, kUntestedWaitMs));
     }
 
     std::string LastTarget() { return LastCommandTarget(m_sim.Log()); }
@@ -212,7 +212,7 @@ TEST_F(UpgradeDialogTest, OpensWithVersionPathAndRoad)
     EXPECT_TRUE(Text(*dlg, CUpgradeFWDlg::IDC_FILE_PATH).isEmpty());
     PickFirmware(*dlg, kDevices[5], {"kernel16"});
     PressUpgrade(*dlg);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, kUntestedWaitMs));
     ASSERT_EQ(m_sim.GetDevice().Firmware().Parts().size(), 1u);
     EXPECT_EQ(m_sim.GetDevice().Firmware().Parts()[0].data, "kernel16");
 }
@@ -227,7 +227,7 @@ TEST_F(UpgradeDialogTest, CancelAndEscapeSendTheRoadsCancelAndClose)
                 QTest::keyClick(dlg.get(), Qt::Key_Escape);
             else
                 QTest::mouseClick(Button(*dlg, CUpgradeFWDlg::IDC_CANCEL), Qt::LeftButton);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 20000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, kUntestedWaitMs));
             EXPECT_EQ(dlg->result(), 0);
             EXPECT_EQ(LastTarget(), CancelTarget(d.road));
         }
@@ -286,9 +286,9 @@ TEST_F(UpgradeDialogTest, UploadRunsToItsEndOnEveryRoad)
         const std::vector<std::string> pieces = {std::string(5000, 'k'), std::string(901, 'h')};
         PickFirmware(*dlg, d, pieces);
         QTest::mouseClick(Button(*dlg, CUpgradeFWDlg::IDC_UPGRADE), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->Exchanging(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->Exchanging(); }, kUntestedWaitMs));
         EXPECT_EQ(m_saves, saves + 1);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, kUntestedWaitMs));
         EXPECT_EQ(dlg->result(), 0);
         const auto shown = m_notifier.Shown();
         ASSERT_EQ(shown.size(), 2u);
@@ -348,7 +348,7 @@ TEST_F(UpgradeDialogTest, RefusalsAndFailuresKeepTheWindowOpen)
         gone.Close();
         m_notifier.Clear();
         PressUpgrade(*dlg);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_notifier.Shown().empty() && !dlg->Uploading(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_notifier.Shown().empty() && !dlg->Uploading(); }, kUntestedWaitMs));
         QCoreApplication::processEvents();
         EXPECT_EQ(m_notifier.Shown().back(), "Upgrade firmware error");
         EXPECT_TRUE(dlg->isVisible());
@@ -362,7 +362,7 @@ TEST_F(UpgradeDialogTest, RefusalsAndFailuresKeepTheWindowOpen)
         m_sim.GetDevice().Firmware().Control("dropbyte 1000");
         m_notifier.Clear();
         PressUpgrade(*dlg);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m_notifier.Shown().size() == 2 && !dlg->Uploading(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_notifier.Shown().size() == 2 && !dlg->Uploading(); }, kUntestedWaitMs));
         QCoreApplication::processEvents();
         EXPECT_EQ(m_notifier.Shown().back(), "Upgrade firmware error");
         EXPECT_TRUE(dlg->isVisible());
@@ -375,7 +375,7 @@ TEST_F(UpgradeDialogTest, RefusalsAndFailuresKeepTheWindowOpen)
         PickFirmware(*dlg, kDevices[5], {std::string(5000, 'k')});
         m_notifier.Clear();
         PressUpgrade(*dlg);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, kUntestedWaitMs));
         EXPECT_EQ(m_notifier.Shown().back(), "Upgrade firmware error");
     }
 }
@@ -397,7 +397,7 @@ TEST_F(UpgradeDialogTest, DuringAnUploadOnlyCancelCloses)
             // The window shows progress at most every 100 ms: wait for the part's last value.
             return !parts.empty() && parts[0].data.size() == 200'000 && Progress(*dlg)->value() == 66;
         },
-        20000));
+        kUntestedWaitMs));
     EXPECT_TRUE(dlg->Uploading());
     EXPECT_TRUE(Progress(*dlg)->isVisible());
     EXPECT_FALSE(Button(*dlg, CUpgradeFWDlg::IDC_UPGRADE)->isEnabled());
@@ -413,7 +413,7 @@ TEST_F(UpgradeDialogTest, DuringAnUploadOnlyCancelCloses)
 
     QTest::mouseClick(Button(*dlg, CUpgradeFWDlg::IDC_CANCEL), Qt::LeftButton);
     EXPECT_FALSE(dlg->Uploading());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, kUntestedWaitMs));
     EXPECT_EQ(LastTarget(), "/CancelUPFW.cgi?Cookie=s1d");
     EXPECT_EQ(m_sim.GetDevice().Firmware().Cancels(), 1);
 }

@@ -560,9 +560,7 @@ TEST_F(FirmwareUploadTest, StopEndsEveryWaitAndCancelFollows)
             }
             source.request_stop();
         }
-        for (int i = 0; i < 5000 && !done; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        EXPECT_TRUE(done.load()) << "the road went on waiting after the stop";
+        EXPECT_TRUE(Eventually([&] { return done.load(); })) << "the road went on waiting after the stop";
         road.join();
         EXPECT_EQ(outcome, UpgradeOutcome::Stopped);
 

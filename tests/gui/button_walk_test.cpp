@@ -389,12 +389,7 @@ class ButtonWalkAgainstSimulator : public ::testing::TestWithParam<WalkCase> { }
 TEST_P(ButtonWalkAgainstSimulator, EveryShownButtonOnceThenTheCloseLeavesNothingBehind)
 {
     const WalkCase &c = GetParam();
-    // A sanitizer's helper thread comes with the first thread. The thread
-    // started for it leaves the task list a moment after its join (later on
-    // a busy machine): the list is taken once it has gone.
-    pid_t first = 0;
-    std::thread([&first] { first = gettid(); }).join();
-    WaitUntil([&] { return !std::filesystem::exists("/proc/self/task/" + std::to_string(first)); });
+    StartTheRuntimeHelper();
     const std::vector<std::string> threadsBefore = ThreadNames();
 
     ScopedTimeScale scale(0.5);

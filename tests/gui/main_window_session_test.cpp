@@ -283,8 +283,7 @@ TEST(MainWindowClose, ClosedWhileStreamingAndRecordingTheProgramEndsInOrder)
     // and those that earlier tests of this process left end before the count.
     QThreadPool::globalInstance()->setExpiryTimeout(0);
     QThreadPool::globalInstance()->waitForDone();
-    std::thread([] {}).join(); // a sanitizer's helper thread comes with the first thread
-    const int baselineThreads = ProcessThreadCount();
+    const ThreadBaseline threads;
     ScopedTimeScale scale(0.2);
     RecordingNotifier notes;
     DevicesimProcess sim;
@@ -311,7 +310,7 @@ TEST(MainWindowClose, ClosedWhileStreamingAndRecordingTheProgramEndsInOrder)
     EXPECT_EQ(phase, Phase::Closed);
     EXPECT_EQ(exitCode, 0);
     QThreadPool::globalInstance()->waitForDone();
-    EXPECT_EQ(ThreadCountSettlesAt(baselineThreads), baselineThreads);
+    EXPECT_EQ(threads.NewSettlesAt(0), 0) << "threads that outlived the client: " << threads.NewNames();
     EXPECT_TRUE(notes.Shown().empty());
     const std::vector<std::string> files = folder.Recordings("USER_MJPEG_");
     ASSERT_EQ(files.size(), 1u);

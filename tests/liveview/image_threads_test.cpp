@@ -8,6 +8,7 @@
 #include "liveview/receive_thread.h"
 #include "liveview/video_size_mode.h"
 #include "support/time_scale.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -185,8 +186,7 @@ TEST_F(ComposeThreadTest, CorruptAndOversizePicturesAreSkippedAndTheNextShows)
         const size_t framesBefore = StreamModes().size();
         Receive(c.jpeg, RTPH_Struct{});
         // Skipped: the image slot comes back, nothing is handed on.
-        for (int i = 0; i < 2500 && StreamModes().size() == framesBefore; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        WaitUntil([&] { return StreamModes().size() != framesBefore; });
         ASSERT_EQ(App().h_JPEGImageBufferSem->Wait(kUntestedWaitMs), WaitResult::Signalled);
         App().h_JPEGImageBufferSem->Release(1);
         EXPECT_EQ(App().h_JPEGImageBufferRelSem->Count(), 0);
@@ -218,8 +218,7 @@ TEST_F(ComposeThreadTest, StopWhileWaitingForAnImageSlotEndsTheThread)
         StartThread();
         Receive(BrightTopJpeg(64, 48), RTPH_Struct{});
         // The thread takes the filled slot and waits for the image slot.
-        for (int i = 0; i < 500 && App().h_SocketBufferRelSem->Count() != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        WaitUntil([&] { return App().h_SocketBufferRelSem->Count() == 0; });
         if (c.byEvent) {
             App().h_EndofGetJpegImageEvent->Set();
             m_thread.join(); // ends on the event alone
@@ -245,8 +244,7 @@ TEST_F(ComposeThreadTest, EachPictureReachesTheDrawerWithItsOwnSizeWhileTheNextO
     // the second has been decoded into the other slot.
     auto command = App().m_pKernelMailbox->Take({});
     ASSERT_TRUE(command.has_value());
-    for (int i = 0; i < 2500 && App().h_JPEGImageBufferRelSem->Count() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    WaitUntil([&] { return App().h_JPEGImageBufferRelSem->Count() != 0; });
     ASSERT_EQ(App().h_JPEGImageBufferRelSem->Count(), 1);
     EXPECT_EQ(App().m_wImageWidth.load(), 640); // the latest decode
     EXPECT_EQ(App().m_pShowImage, App().m_pImageBuffer.get());

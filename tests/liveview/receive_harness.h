@@ -12,6 +12,7 @@
 #include "platform/thread.h"
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
+#include "support/wait_until.h"
 
 #include <chrono>
 #include <functional>
@@ -114,9 +115,7 @@ struct Harness {
     }
     bool WaitFinished()
     {
-        for (int i = 0; i < 1000 && !receive.Finished(); ++i)
-            std::this_thread::sleep_for(10ms);
-        return receive.Finished();
+        return test::WaitUntil([&] { return receive.Finished(); });
     }
     // The commands handed over so far: a marker command goes through the
     // mailbox behind them, so every earlier one has been taken.

@@ -10,6 +10,7 @@
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
+#include "support/time_scale.h"
 #include "ui/vtx_button.h"
 
 #include <QKeyEvent>
@@ -159,7 +160,7 @@ TEST_F(CameraBar, FollowsTheStreamsModeByteAndSendsItsCommands)
 
     // The stream runs before the first click (the receive thread asks for it
     // on its own time).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestCount() != 0; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestCount() != 0; }, test::kUntestedWaitMs));
     ASSERT_EQ(m_sim.Log().Entries().front().target, "/Getvideo.cgi?Cookie=S1d2Ab");
 
     // A click asks; the faces stay with the device's mode until it reports.

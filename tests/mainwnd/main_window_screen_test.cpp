@@ -226,7 +226,7 @@ TEST_F(MainWindowScreen, AWorkersPlanIsAppliedOnTheUiThreadAndTheLastCallStands)
     const PanelPlan guest = ExpectedPlan(true);
     std::thread([&] { dlg.ChangeItemPositionForDeviceModified(); }).join();
     EXPECT_EQ(m_app.m_byHotPointMode.load(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.UnfoldButton().isHidden() && dlg.FoldButton().isHidden(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.UnfoldButton().isHidden() && dlg.FoldButton().isHidden(); }, kUntestedWaitMs));
     ExpectWidgetsFollow(dlg, guest, false);
 
     // The worker asks first, the UI thread after it: the UI thread's plan stands.
@@ -256,7 +256,7 @@ TEST_F(MainWindowScreen, FullScreenCoversTheWorkAreaAndComesBack)
     // The drawer's first full-screen frame, on its own thread.
     std::thread([&] { dlg.EnterFullScreen(); }).join();
     EXPECT_FALSE(dlg.IsFullScreenPending());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }, kUntestedWaitMs));
     EXPECT_TRUE(dlg.mask().isEmpty());
     for (int k = 0; k < 3; ++k)
         EXPECT_TRUE(dlg.TitleButton(k).isHidden());
@@ -306,7 +306,7 @@ TEST_F(MainWindowScreen, NoTipStandsOverFullScreenOrOutlivesIt)
         QCoreApplication::processEvents();
     };
     // A tip goes a moment after it is told to (Qt's own short delay).
-    auto tipGone = [] { return QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000); };
+    auto tipGone = [] { return QTest::qWaitFor([] { return !QToolTip::isVisible(); }, kUntestedWaitMs); };
     enum class Way { Escape, Command };
     for (const Way way : {Way::Escape, Way::Command}) {
         SCOPED_TRACE(way == Way::Escape ? "left by Escape" : "left by the command");
@@ -314,7 +314,7 @@ TEST_F(MainWindowScreen, NoTipStandsOverFullScreenOrOutlivesIt)
         ASSERT_TRUE(QToolTip::isVisible()) << "the window's tip shows where it is windowed";
         dlg.OnCommand(8201);
         std::thread([&] { dlg.EnterFullScreen(); }).join();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }, kUntestedWaitMs));
         EXPECT_TRUE(tipGone()) << "a tip from before stands over the full-screen picture";
         rest({600, 500});
         EXPECT_TRUE(tipGone()) << "the title's tip shows over the full-screen picture";
@@ -343,7 +343,7 @@ TEST_F(MainWindowScreen, EscapeInFullScreenFoldsTheCameraToolPanelOrKeepsAnUnfol
         const LayoutRow &row = LayoutRowOf(m_app.m_wLayoutMode);
         dlg.OnFitScreen();
         dlg.EnterFullScreen();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }, kUntestedWaitMs));
         QTest::keyClick(&dlg, Qt::Key_Escape);
         if (type == 0) {
             EXPECT_FALSE(dlg.IsPanelUnfolded());
@@ -450,7 +450,7 @@ TEST_F(MainWindowScreen, FullScreenAndBackKeepsThePanelOfEveryDeviceType)
 
         dlg.OnFitScreen();
         dlg.EnterFullScreen();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }, kUntestedWaitMs));
         for (int i = 0; i < kPanelButtonCount; ++i)
             EXPECT_TRUE(dlg.PanelButton(i).isHidden());
         QTest::keyClick(&dlg, Qt::Key_Escape);
@@ -538,7 +538,7 @@ TEST_F(MainWindowScreen, APictureSizeChangeInFullScreenIsLaidOutOnTheWayBack)
         if (c.when == When::FullScreen) {
             dlg.OnCommand(8201);
             std::thread([&] { dlg.EnterFullScreen(); }).join();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }, kUntestedWaitMs));
         }
         const QRect before = dlg.geometry();
         const QSize picture = kFamilyASize[c.to];
@@ -677,7 +677,7 @@ TEST_F(MainWindowScreen, ALayoutWhileTheSwitchWaitsIsLaidOutAsWindowed)
         case End::FrameThenEscape:
         case End::FrameThenCommand:
             std::thread([&] { dlg.EnterFullScreen(); }).join();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }, kUntestedWaitMs));
             for (int i = 0; i < kPanelButtonCount; ++i)
                 EXPECT_TRUE(dlg.PanelButton(i).isHidden()) << "panel key " << i << " over the full-screen picture";
             EXPECT_TRUE(dlg.UnfoldButton().isHidden());
@@ -810,7 +810,7 @@ TEST_F(MainWindowScreen, ADeviceChangeQueuedInFullScreenStandsWhenItEnds)
         CVexloDlg &dlg = Build(0, c.unfolded);
         dlg.OnFitScreen();
         dlg.EnterFullScreen();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.geometry() == dlg.WorkArea(); }, kUntestedWaitMs));
         // The worker's plan is queued; the way back runs before it arrives.
         std::thread([&] {
             changeDevice();
@@ -907,7 +907,7 @@ TEST_F(MainWindowScreen, TheCameraBarFollowsTheWindow)
     CCameraControlBar *bar = OpenCameraControlBar(&dlg, dlg.WorkArea());
     ASSERT_NE(bar, nullptr);
     dlg.move(300, 200);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->pos() == QPoint(257, 200); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->pos() == QPoint(257, 200); }, kUntestedWaitMs));
     EXPECT_EQ(bar->size(), QSize(CCameraControlBar::kWidth, CCameraControlBar::kHeight));
 
     // At the screen's left edge the bar would hang off the screen: it goes to
@@ -915,7 +915,7 @@ TEST_F(MainWindowScreen, TheCameraBarFollowsTheWindow)
     const QRect work = dlg.WorkArea();
     dlg.move(work.left(), work.top() + 10);
     const QPoint right(work.left() + dlg.width() - 2, work.top() + 10);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->pos() == right; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->pos() == right; }, kUntestedWaitMs));
     EXPECT_TRUE(work.contains(bar->geometry()));
 
     // The screen as it looks: the main window and its bar (with its rounded mask).

@@ -17,6 +17,7 @@
 #include "support/artifact_screenshot.h"
 #include "support/qt_app.h"
 #include "support/recording_notifier.h"
+#include "support/time_scale.h"
 
 #include <QTest>
 #include <QWindow>
@@ -448,7 +449,7 @@ TEST_F(MainWindowStartTest, WindowStartBuildsTheStripAndAsksForChannelZero)
         // The recorder reported R.E.T.R. on: its button shows it once the UI thread runs.
         CVtxButton *retr = window.FindControl(8331);
         ASSERT_NE(retr, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return retr->State() == 1; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return retr->State() == 1; }, test::kUntestedWaitMs));
         EXPECT_EQ(retr->toolTip(), QStringLiteral("R.E.T.R.(Enable)"));
         start.Detach();
     }
@@ -517,7 +518,7 @@ TEST_F(MainWindowStartTest, CameraBarDocksAtTheWindowsFrame)
         };
         for (const Picture &p : {Picture{640, 480, 722, "large picture"}, Picture{320, 240, 370, "small picture"}}) {
             std::thread([p] { g_VideoSizeMode.Update(p.width, p.height); }).join();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return window.width() == p.windowWidth; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window.width() == p.windowWidth; }, test::kUntestedWaitMs));
             EXPECT_EQ(window.pos(), QPoint(0, 0));
             expectDocked(p.name, true);
             if (p.windowWidth == 722) {

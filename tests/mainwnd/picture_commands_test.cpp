@@ -50,7 +50,7 @@ namespace {
 template <typename Predicate>
 bool ProcessEventsUntil(Predicate done)
 {
-    return QTest::qWaitFor(done, 20000);
+    return QTest::qWaitFor(done, test::kUntestedWaitMs);
 }
 
 std::vector<std::string> FilesIn(const std::string &folder, const std::string &prefix)

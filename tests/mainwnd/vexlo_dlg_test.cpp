@@ -355,7 +355,7 @@ TEST_F(MainWindow, PrivateMessagesFromAWorkerArriveInOrder)
         }
     });
     worker.join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notes.seen.size() == kRounds; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notes.seen.size() == kRounds; }, kUntestedWaitMs));
     for (int i = 0; i < kRounds; ++i) {
         const std::string status = "ESCAPED TIME:  00:" + std::string(i < 10 ? "0" : "") + std::to_string(i);
         const std::string text = i % 2 ? "Load alarm audio file is failed" : "Snapshot is failed,please check snapshot path is valid.";
@@ -405,7 +405,7 @@ TEST_F(MainWindow, ShowStatusMessages)
     PostPrivateMessage(&dlg, WM_SHOWSTATUS, 0, 6);
     PostPrivateMessage(&dlg, WM_SHOWSTATUS, 0, 8);
     PostPrivateMessage(&dlg, WM_SHOWSTATUS, 0, 4);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_panelStates.size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_panelStates.size() == 2; }, kUntestedWaitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(dlg.StatusText(), "ESCAPED TIME:  02:05");
     EXPECT_EQ(m_panelStates, (std::vector<std::pair<uint32_t, int>>{{1, 0}, {1, 1}}));
@@ -477,7 +477,7 @@ TEST_F(MainWindow, AlarmSoundMessages)
     EXPECT_EQ(m_record->opened.size(), 1u);
     // The stop message arrives from the parser's thread.
     std::thread([&] { PostPrivateMessage(&dlg, WM_POSTALARMAUDIO, 0, 2); }).join();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.AlarmAudio().Requested(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.AlarmAudio().Requested(); }, kUntestedWaitMs));
     EXPECT_EQ(m_record->closes, 1);
     const std::vector<uint8_t> played = m_record->Bytes();
     const std::string sound = SoundBytes(5000);
@@ -509,7 +509,7 @@ TEST_F(MainWindow, AlarmSoundWithoutASoundDevice)
     m_record->openFails = true;
     CVexloDlg &dlg = Build(0, 30, 0, false);
     EXPECT_EQ(dlg.OnPrivateMessage(WM_POSTALARMAUDIO, 0, 0), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return m_app.h_PlayAudioWavThread.Finished(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_app.h_PlayAudioWavThread.Finished(); }, kUntestedWaitMs));
     EXPECT_EQ(dlg.OnPrivateMessage(WM_POSTALARMAUDIO, 0, 2), 0);
     EXPECT_TRUE(m_record->bytes.empty());
 }
@@ -595,7 +595,7 @@ TEST_F(MainWindow, EscapeKeepsTheWindowAndCloseEndsIt)
     EXPECT_TRUE(dlg.isVisible());
     // The life-time thread's close request, from its own thread.
     std::thread([&] { dlg.PostCloseRequest(); }).join();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg.isVisible(); }, kUntestedWaitMs));
 }
 
 TEST_F(MainWindow, AboutBoxOnSystemCommand)
@@ -646,7 +646,7 @@ TEST_F(MainWindow, WorkerCallsAreQueuedToTheWindow)
         dlg.ApplyDeviceModified(done);
     }).join();
     EXPECT_EQ(dlg.size(), QSize(722, 680)); // nothing of it ran on the worker
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done->IsSet(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done->IsSet(); }, kUntestedWaitMs));
     EXPECT_EQ(dlg.size(), QSize(370, 509));
     EXPECT_EQ(dlg.StatusText(), "ESCAPED TIME:  02:05");
     EXPECT_EQ(m_panelStates, (std::vector<std::pair<uint32_t, int>>{{4, 1}}));

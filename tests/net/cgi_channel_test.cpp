@@ -7,6 +7,7 @@
 
 #include "net/loopback.h"
 #include "net/sim_fixture.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -147,8 +148,7 @@ TEST_F(CommandChannel, RebootReturnsRightAfterSending)
 TEST_F(CommandChannel, RebootIsActedOnAlthoughTheClientHasGone)
 {
     EXPECT_EQ(Send(kCgiReboot, "/Reboot.cgi").result, 1);
-    for (int i = 0; i < 400 && m_sim.GetDevice().m_iReboots == 0; ++i)
-        std::this_thread::sleep_for(5ms);
+    test::WaitUntil([&] { return m_sim.GetDevice().m_iReboots != 0; });
     EXPECT_EQ(m_sim.GetDevice().m_iReboots, 1);
 }
 

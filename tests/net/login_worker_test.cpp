@@ -11,6 +11,7 @@
 #include "sim_login.h"
 #include "support/recording_notifier.h"
 #include "support/time_scale.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -127,8 +128,7 @@ TEST_F(LoginWorkerTest, EveryFailureEndsWithMinusOneAndTheLoginError)
         // The device logs a request on its own thread, possibly after the
         // client has its answer: the case's requests are in before the next
         // case clears the log.
-        for (int i = 0; i < 4000 && m_sim.Log().Entries().size() < c.requests; ++i)
-            SleepFor(5);
+        test::WaitUntil([&] { return m_sim.Log().Entries().size() >= c.requests; });
         EXPECT_EQ(m_sim.Log().Entries().size(), c.requests);
         EXPECT_EQ(m_app->w_LoginResult.load(), 7);
         EXPECT_EQ(m_app->w_UserLevel.load(), 10);
@@ -146,7 +146,7 @@ TEST_F(LoginWorkerTest, StoppedLoginShowsNothing)
     while (m_sim.Log().Entries().empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(login.Finished());
-    RunBounded([&](std::stop_token) { login.Stop(kInfinite); }, 5000);
+    RunBounded([&](std::stop_token) { login.Stop(kInfinite); });
     EXPECT_EQ(result.load(), -1);
     EXPECT_TRUE(m_notifier.Shown().empty());
 }

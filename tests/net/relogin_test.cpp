@@ -497,7 +497,7 @@ TEST_F(ReLoginTest, StopEndsEveryWait)
         NamedThread t("ReLogin", [this](std::stop_token stop) { ReLoginThreadProc(stop, m_links); });
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EXPECT_FALSE(t.Finished());
-        RunBounded([&](std::stop_token) { t.Stop(0); }, 5000);
+        RunBounded([&](std::stop_token) { t.Stop(0); });
         EXPECT_FALSE(m_app->h_StartToGetJpegImageEvent->IsSet());
     }
 }

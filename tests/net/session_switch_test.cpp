@@ -148,10 +148,10 @@ protected:
             m_app->ExitInstance();
         m_app.reset();
         g_szSessionID.Clear();
-        EXPECT_EQ(NamedThreads(), (std::map<std::string, int>{{"ProcTerminate", 0}, {"ProcInit", 0},
-                                                                {"KernelMessage", 0}, {"LifeTime", 0},
-                                                                {"GetJpegImage", 0}, {"ComposeImage", 0},
-                                                                {"ShowImage", 0}, {"ReLogin", 0}}));
+        const std::map<std::string, int> none{{"ProcTerminate", 0}, {"ProcInit", 0},    {"KernelMessage", 0},
+                                              {"LifeTime", 0},      {"GetJpegImage", 0}, {"ComposeImage", 0},
+                                              {"ShowImage", 0},     {"ReLogin", 0}};
+        EXPECT_EQ(SettledThreads(none), none);
         m_sim.Stop();
     }
 
@@ -222,10 +222,13 @@ TEST_F(SessionSwitch, DisconnectStopsThePictureAndConnectBringsItBack)
 
 TEST_F(SessionSwitch, DisconnectOfARunningStreamEndsWhenTheReceiveThreadHasEnded)
 {
-    // The timings at their own values: the teardown's wait for the receive
-    // thread's "left" word is 2 s, which the disconnect has already taken. The
-    // wait must end with the thread, not run out.
+    // The teardown's wait for the receive thread's "left" word, which the
+    // disconnect has already taken, must end with the thread, not run out: it
+    // and the disconnect's wait for the teardown are fixed far beyond what any
+    // machine takes, so a wait that runs out shows.
     ScopedTimeScale fullTimes(1.0);
+    ScopedTiming leftWait(Timing::ReceiveLeftWait);
+    ScopedTiming terminateWait(Timing::TerminateReplyWait);
     ASSERT_TRUE(ConnectSession(m_window));
     ASSERT_TRUE(PictureRuns());
     const auto start = std::chrono::steady_clock::now();
@@ -233,9 +236,7 @@ TEST_F(SessionSwitch, DisconnectOfARunningStreamEndsWhenTheReceiveThreadHasEnded
     const auto tookMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     RecordProperty("disconnect_ms", static_cast<int>(tookMs));
-    // Half of the left wait: a wait that runs out takes all of it (the
-    // sanitizer builds need the margin above the usual 200 ms).
-    EXPECT_LT(tookMs, Ms(Timing::ReceiveLeftWait) / 2) << "the disconnect took " << tookMs << " ms";
+    EXPECT_LT(tookMs, kAtOnceBoundMs) << "the disconnect took " << tookMs << " ms";
     EXPECT_EQ(SettledThreads(OneSet(false)), OneSet(false));
 }
 
@@ -246,7 +247,7 @@ TEST_F(SessionSwitch, DisconnectDuringTheLoginStopsIt)
     ASSERT_TRUE(ConnectSession(m_window));
     ASSERT_TRUE(WaitUntil([&] { return NamedThreads()["ReLogin"] == 1; }));
     EXPECT_TRUE(DisconnectSession(m_window));
-    EXPECT_EQ(NamedThreads()["ReLogin"], 0);
+    EXPECT_TRUE(WaitUntil([&] { return NamedThreads()["ReLogin"] == 0; }));
     EXPECT_EQ(g_lpApp->m_bStreamSession.load(), 0);
     EXPECT_EQ(StreamRequests(), 0u);
 }

@@ -82,7 +82,7 @@ protected:
 
     // Runs `call` on a thread of its own with a stop token; a call still
     // running after `boundMs` is a hang: the test fails and the stop ends it.
-    static void RunBounded(const std::function<void(std::stop_token)> &call, int boundMs = 20000)
+    static void RunBounded(const std::function<void(std::stop_token)> &call, int boundMs = static_cast<int>(kUntestedWaitMs))
     {
         std::atomic<bool> done{false};
         std::jthread t([&](std::stop_token stop) {

@@ -2,6 +2,7 @@
 // they run; a reaper of its own reaps them as they end, and only them.
 #include "platform/process.h"
 #include "support/process_state.h"
+#include "support/time_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,10 @@ bool WaitEnded(int processFd)
     return ::poll(&p, 1, 10000) == 1;
 }
 
-// True once process `pid` is gone (reaped), within an upper bound for slow
-// sanitizer runs.
+// True once process `pid` is gone (reaped); the bound only catches a hang.
 bool WaitReaped(int pid)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kUntestedWaitMs);
     while (test::ProcessState(pid) != 0) {
         if (std::chrono::steady_clock::now() > end)
             return false;
@@ -93,7 +93,7 @@ TEST(ChildReaper, ReapsEachStartedProgramAsItEndsAndOnlyThose)
 // True once process `pid` is in state `state` ('Z': ended, not reaped).
 bool WaitState(int pid, char state)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kUntestedWaitMs);
     while (test::ProcessState(pid) != state) {
         if (std::chrono::steady_clock::now() > end)
             return false;

@@ -1,5 +1,6 @@
 #include "platform/sync.h"
 #include "platform/timings.h"
+#include "support/time_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -122,7 +123,7 @@ TEST(WaitAny, StopEndsAnInfiniteWaitAndASleepAtOnce)
         t.request_stop();
         t.join();
         EXPECT_TRUE(stopped);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(test::kAtOnceBoundMs));
     }
 }
 

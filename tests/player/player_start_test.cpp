@@ -6,6 +6,7 @@
 #include "support/artifact_screenshot.h"
 #include "support/qt_app.h"
 #include "support/temp_dir.h"
+#include "support/time_scale.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -148,7 +149,7 @@ void OnceTheDialogLists(std::vector<std::string> listed, std::function<void(QFil
                 list = dialog ? dialog->findChild<QAbstractItemView *>(QStringLiteral("listView")) : nullptr;
                 return list && Listed(*list) == listed;
             },
-            10000);
+            test::kUntestedWaitMs);
         if (!dialog) {
             ADD_FAILURE() << "no chooser opened";
             return;

@@ -111,10 +111,10 @@ TEST_F(PlayerWindowTest, PlaysARecordingOfTheClientToItsEnd)
     EXPECT_EQ(window.FrameCount(), 15);
     window.Play();
     EXPECT_TRUE(window.IsPlaying());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.CurrentFrame() == 7; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.CurrentFrame() == 7; }, test::kUntestedWaitMs));
     EXPECT_EQ(window.Picture().size(), QSize(320, 240));
     SaveArtifact(window, "player_recording.png");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsPlaying(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.IsPlaying(); }, test::kUntestedWaitMs));
     EXPECT_EQ(window.CurrentFrame(), 14); // stopped at the last picture
 }
 
@@ -162,7 +162,7 @@ TEST_F(PlayerWindowTest, PlaysABackupFilePausesAndSeeks)
     window.show();
     EXPECT_EQ(window.windowTitle().toStdString(), "CH01_0001.dvr - VideoPlayer");
     window.Play();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.CurrentFrame() >= 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.CurrentFrame() >= 3; }, test::kUntestedWaitMs));
     window.Pause();
     const int paused = window.CurrentFrame();
     QTest::qWait(150);
@@ -235,11 +235,11 @@ TEST_F(PlayerWindowTest, FollowsAGrowingBackupFile)
     EXPECT_EQ(window.FrameCount(), 0);
     const std::string bytes = test::BackupBytes(8, true);
     test::WriteFileBytes(options.file, bytes.substr(0, bytes.size() / 2));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.FrameCount() > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.FrameCount() > 0; }, test::kUntestedWaitMs));
     test::WriteFileBytes(options.file, bytes);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.FrameCount() == 8; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.FrameCount() == 8; }, test::kUntestedWaitMs));
     EXPECT_TRUE(window.IsPlaying()); // it began with the first picture
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.CurrentFrame() == 7; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.CurrentFrame() == 7; }, test::kUntestedWaitMs));
 }
 
 // What a device of the simulator sends as it comes, downloaded by the client's
@@ -294,7 +294,7 @@ TEST_F(PlayerWindowTest, ADefaultDevicesBackupDownloadsAndEveryPictureDecodes)
         }
         window.show();
         window.Play();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window.CurrentFrame() >= 5; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.CurrentFrame() >= 5; }, test::kUntestedWaitMs));
         if (std::string(c.firmware).empty() && std::string(c.model) == "K9P4")
             SaveArtifact(window, "player_default_device_backup.png");
     }

@@ -7,6 +7,7 @@
 #include "support/qt_app.h"
 #include "support/temp_dir.h"
 #include "support/text_fit_walk.h"
+#include "support/time_scale.h"
 
 #include <QTest>
 
@@ -27,7 +28,7 @@ TEST(TextFitPlayer, EveryTextOfThePlayerFitsItsBox)
     test::ExpectTextFits(QStringLiteral("player, stopped"), window);
     test::ExpectTextFits(QStringLiteral("player, playing"), window, [&] {
         window.Play();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.CurrentFrame() >= 7; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.CurrentFrame() >= 7; }, test::kUntestedWaitMs));
     }, "player-playing");
     test::ExpectTextFits(QStringLiteral("player, paused"), window, [&] { window.Pause(); });
 }

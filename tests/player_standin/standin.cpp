@@ -9,7 +9,8 @@
 //   VEXLO_STANDIN_ERROR_AFTER=<n> sends ERROR after n DATA records
 //   VEXLO_STANDIN_HOLD_LOCK=<ms> takes the lock file when a download starts and
 //                                holds it until the client closes the link, at most ms
-// It ends on DONE or ERROR, when the client closes the link, or after 20 s.
+// It ends on DONE or ERROR, when the client closes the link, or after 120 s
+// (a bound only for a test that broke).
 #include "backup/core/player_link_message.h"
 #include "platform/file_lock.h"
 
@@ -109,7 +110,7 @@ int main(int argc, char **argv)
     std::string lockPath;
     long dataRecords = 0;
     LinkRecordStream stream;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());

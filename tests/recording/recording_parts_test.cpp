@@ -4,6 +4,7 @@
 #include "qzr_reader.h"
 #include "recording/system_config.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,7 @@ TEST(RecordingParts, HooksRunTheRecordersThroughASession)
         parts.createRecorderThreads(0);
         std::string folder = dir.Path();
         ASSERT_EQ(rec.m_UserRecord.StartRecord(folder), 1);
-        for (int i = 0; i < 200 && rec.m_UserRecord.m_bRecording == 0; ++i)
-            SleepFor(5);
+        ASSERT_TRUE(test::WaitUntil([&] { return rec.m_UserRecord.m_bRecording != 0; }));
         const std::string jpeg = "\xFF\xD8picture";
         ASSERT_EQ(rec.FeedPreAlarmRing(reinterpret_cast<const uint8_t *>(jpeg.data()), 9, 77, 0), 1);
         // The session ends and the manual recording is suspended; nobody resumes it.

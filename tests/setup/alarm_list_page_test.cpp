@@ -13,6 +13,7 @@
 #include "support/recording_notifier.h"
 #include "support/sheet_parts.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -130,8 +131,7 @@ protected:
     // The stand-in's arguments once it has written them (bounded wait).
     std::string PlayerArgs(const std::string &log)
     {
-        for (int i = 0; i < 2000 && !std::filesystem::exists(log); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        test::WaitUntil([&] { return std::filesystem::exists(log); });
         return std::filesystem::exists(log) ? ReadFileBytes(log) : std::string();
     }
 

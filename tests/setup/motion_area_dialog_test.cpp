@@ -9,6 +9,7 @@
 
 #include "support/artifact_screenshot.h"
 #include "support/qt_app.h"
+#include "support/time_scale.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -79,7 +80,7 @@ TEST(MotionAreaEditor, SetupPlacesThePictureCentredAndAClickMarksTheCellUnderIt)
     EXPECT_FALSE(editor.SelectAllButton()->isVisible());
 
     QTest::mouseClick(editor.SetupButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.FrameShown(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.FrameShown(); }, kUntestedWaitMs));
 
     EXPECT_EQ(editor.size(), QSize(before.width(), before.height() + 228 + 20));
     const int left = (before.width() - 320) / 2;
@@ -116,7 +117,7 @@ TEST(MotionAreaEditor, OverANarrowPictureEveryColumnCanBeClicked)
     editor.LoadControls();
     editor.show();
     QTest::mouseClick(editor.SetupButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.FrameShown(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.FrameShown(); }, kUntestedWaitMs));
 
     const QRect view = editor.GridView()->geometry();
     EXPECT_EQ(view, QRect((editor.width() - 320) / 2, 60, 320, 228));

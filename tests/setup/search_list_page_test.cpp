@@ -10,6 +10,7 @@
 #include "support/recording_notifier.h"
 
 #include "support/sheet_parts.h"
+#include "support/time_scale.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,7 +47,7 @@ protected:
         page.OnDownloadList();
         EXPECT_TRUE(page.Searching());
         EXPECT_FALSE(page.Window()->isEnabled());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.Searching(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.Searching(); }, kUntestedWaitMs));
         EXPECT_TRUE(page.Window()->isEnabled());
     }
     bool Show(PropertyPage *page)

@@ -7,6 +7,7 @@
 #include "net/sim_fixture.h"
 #include "setup_core/sheet_progress.h"
 #include "sim_server_log.h"
+#include "support/time_scale.h"
 
 #include <gtest/gtest.h>
 
@@ -292,7 +293,7 @@ TEST_F(ServerLogFetch, AStopInTheMiddleOfAPageKeepsWhatCameAndFreesTheBar)
     Log("records=100 stall=3");
     ServerLogFetchResult result{-1, 0};
     std::jthread fetch([&](std::stop_token stop) { result = Fetch(300, stop); });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kUntestedWaitMs);
     while (m_sim.GetDevice().ServerLog().Control("log").find(" 3 ") == std::string::npos &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -321,7 +322,7 @@ TEST(ServerLogSimulator, APageHeldAcrossANewLogAnswersNothing)
     devicesim::HttpReply held{0, "x", ""};
     std::jthread page([&] { held = log.GetLog(last); });
     // "<records> <page requests> <count requests> <clears>": the page is held.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kUntestedWaitMs);
     while (log.Control("log") != "100 1 0 0" && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(log.Control("log records=40"), "OK");

@@ -13,6 +13,7 @@
 #include "support/recording_notifier.h"
 #include "support/scripted_modal_runner.h"
 #include "support/sheet_parts.h"
+#include "support/time_scale.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -34,7 +35,7 @@ using namespace vexlo::test;
 namespace {
 
 // Runs the event loop until `done` (a bound, not a timing: the test fails if it is reached).
-bool WaitFor(const std::function<bool()> &done, int boundMs = 20000)
+bool WaitFor(const std::function<bool()> &done, int boundMs = static_cast<int>(test::kUntestedWaitMs))
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
     while (!done()) {

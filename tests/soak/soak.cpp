@@ -45,6 +45,7 @@
 #include "support/devicesim_process.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
+#include "support/time_scale.h"
 #include "soak/soak_device_jobs.h"
 
 #include "core/app_state.h"
@@ -958,19 +959,22 @@ int main(int argc, char **argv)
             seconds = left;
         Cycle(rng, fig, log, dog, seconds, options.findings).Run();
         // Threads and descriptors once the cycle's have ended (a thread that has
-        // been joined may still be leaving the list for a moment): as many as
-        // before the first cycle. The toolkit's pooled workers (picture
+        // been joined may still be leaving the list for a moment, longer on a
+        // busy machine): as many as before the first cycle, waited for with a
+        // bound that only a leak meets. The toolkit's pooled workers (picture
         // conversions) are ended first.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThreadPool::globalInstance()->waitForDone();
         int threads = 0;
         int fds = 0;
-        for (int i = 0; i < 50; ++i) {
+        const auto settleEnd = Clock::now() + std::chrono::milliseconds(kAtOnceBoundMs);
+        for (;;) {
             threads = CountEntries("/proc/self/task");
             fds = CountEntries("/proc/self/fd");
-            if (threads <= threadsBefore && fds <= fdsBefore)
+            if ((threads <= threadsBefore && fds <= fdsBefore) || Clock::now() > settleEnd)
                 break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            dog.Beat();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         threadsMost = std::max(threadsMost, threads);
         fdsMost = std::max(fdsMost, fds);

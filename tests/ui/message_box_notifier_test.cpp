@@ -1,6 +1,7 @@
 #include "ui/message_box_notifier.h"
 
 #include "support/qt_app.h"
+#include "support/wait_until.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,11 +35,10 @@ struct BoxAnswerer {
     // Runs the UI thread's events until a box was answered (bounded).
     bool Wait(const std::function<bool()> &alsoDone = [] { return true; })
     {
-        for (int i = 0; i < 4000 && !(answered && alsoDone()); ++i) {
+        return test::WaitUntil([&] {
             QApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return answered && alsoDone();
+            return answered && alsoDone();
+        });
     }
     QTimer timer;
     QString text;

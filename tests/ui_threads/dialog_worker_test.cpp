@@ -69,7 +69,7 @@ TEST(DialogWorker, ProgressIsCoalescedThrottledAndItsLastValueGoesBeforeTheResul
         return 7;
     }));
     // The first value is shown at once.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.m_log.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.m_log.empty(); }, kUntestedWaitMs));
     EXPECT_EQ(w.m_log, Log {"progress 1"});
 
     // 999 values while the window is busy: one wake is queued, and it is held
@@ -80,7 +80,7 @@ TEST(DialogWorker, ProgressIsCoalescedThrottledAndItsLastValueGoesBeforeTheResul
     EXPECT_EQ(w.m_log, Log {"progress 1"});
 
     finish.Set();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.m_log.size() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.m_log.size() == 3; }, kUntestedWaitMs));
     EXPECT_EQ(w.m_log, (Log {"progress 1", "progress 1000", "result 7"}));
     EXPECT_EQ(w.m_worker.ProgressDropped(), 998u);
     EXPECT_FALSE(w.m_worker.Running());
@@ -171,7 +171,7 @@ TEST(DialogWorker, ALateResultOfAnOlderRunOrOfAWorkerThatIsGoneIsDropped)
     DeliverQueued();
     EXPECT_TRUE(w.m_log.empty());
     go.Set();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.m_log.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.m_log.size() == 2; }, kUntestedWaitMs));
     EXPECT_EQ(w.m_log, (Log {"progress 22", "result 2"}));
 
     // A worker destroyed while its wake is queued, in a window that stays.

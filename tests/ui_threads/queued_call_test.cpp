@@ -7,6 +7,7 @@
 #include "platform/sync.h"
 
 #include "support/qt_app.h"
+#include "support/time_scale.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -61,7 +62,7 @@ TEST(PostQueued, WorkersCallsRunOnTheUiThreadInTheirOrderWithWhatTheyCarry)
             // The workers stay until the UI thread has run every call.
             release.Wait(60000);
         });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ran == kThreads * kCalls; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran == kThreads * kCalls; }, test::kUntestedWaitMs));
     release.Set();
     for (auto &w : workers)
         w.join();

@@ -1,0 +1,87 @@
+// This process's threads as the kernel lists them (/proc/self/task). A joined
+// thread leaves that list a moment after its join returns, later on a busy
+// machine: a count is waited for, never read at a moment, and threads are
+// told apart by their ids, so that one still leaving at the start is not
+// taken for one that stays.
+#pragma once
+
+#include "support/wait_until.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace vexlo::test {
+
+// The ids of this process's threads right now.
+inline std::set<int> ThreadIds()
+{
+    std::set<int> ids;
+    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(std::atoi(task.path().filename().c_str()));
+    return ids;
+}
+
+// The name of thread `tid` of this process, "" once it has gone.
+inline std::string ThreadName(int tid)
+{
+    std::ifstream comm("/proc/self/task/" + std::to_string(tid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// A sanitizer runtime starts a helper thread of its own with the first thread
+// of the program: starts one, and returns once that one has left the list.
+inline void StartTheRuntimeHelper()
+{
+    pid_t started = 0;
+    std::thread([&started] { started = gettid(); }).join();
+    WaitUntil([&] { return !std::filesystem::exists("/proc/self/task/" + std::to_string(started)); });
+}
+
+// The threads at one moment (after the runtime's helper has started), and
+// those that came since. A thread of the moment that ends later counts for
+// neither.
+class ThreadBaseline {
+public:
+    ThreadBaseline()
+    {
+        StartTheRuntimeHelper();
+        m_ids = ThreadIds();
+    }
+
+    // Threads now running that were not at the moment.
+    int New() const
+    {
+        const std::set<int> now = ThreadIds();
+        return static_cast<int>(std::count_if(now.begin(), now.end(), [&](int id) { return !m_ids.count(id); }));
+    }
+
+    // New() once it has come to `expected`.
+    int NewSettlesAt(int expected) const
+    {
+        WaitUntil([&] { return New() == expected; });
+        return New();
+    }
+
+    // The names of the new threads, for a failure's message.
+    std::string NewNames() const
+    {
+        std::string names;
+        for (int id : ThreadIds())
+            if (!m_ids.count(id))
+                names += (names.empty() ? "" : ", ") + ThreadName(id);
+        return names;
+    }
+
+private:
+    std::set<int> m_ids;
+};
+
+} // namespace vexlo::test
