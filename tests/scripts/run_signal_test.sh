@@ -188,8 +188,15 @@ done
 out="$dir/run.out"
 Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
-for _ in $(seq 1 100); do
-    grep -q '^[0-9]' "$dir/display" 2>/dev/null && break
+# Its display number, waited for while it lives; a minute only if it hangs.
+end=$((SECONDS + 60))
+until grep -q '^[0-9]' "$dir/display" 2>/dev/null; do
+    if ! kill -0 "$xvfb" 2>/dev/null || [ "$SECONDS" -ge "$end" ]; then
+        grep -q '^[0-9]' "$dir/display" 2>/dev/null && break
+        echo "FAIL: the test's own virtual display did not start:"
+        cat "$dir/xvfb.log"
+        exit 1
+    fi
     sleep 0.1
 done
 export DISPLAY=":$(head -n 1 "$dir/display")"
