@@ -1,7 +1,24 @@
 # shellcheck shell=bash
 # Sourced by scripts/run and scripts/test: ending what a run started. Each
 # process gets TERM and ten seconds to clean up (a test's X server, ctest's
-# tests, the client's settings); what still runs then gets KILL.
+# tests, the client's settings); what still runs then gets KILL. The tests'
+# own virtual displays wait for their start with await_line as the run does.
+
+# Waits for a line matching $2 in file $1 for as long as process $3 lives,
+# a minute at the most (a bound that only a hung helper meets: a busy machine
+# starts it later, never in vain); prints the match.
+await_line() {
+    local found="" alive end=$((SECONDS + 60))
+    while :; do
+        # Alive before the look: a line written just before it ended is found.
+        alive=0
+        kill -0 "$3" 2>/dev/null && alive=1
+        found=$(grep -m 1 "$2" "$1" 2>/dev/null || true)
+        [ -n "$found" ] && { echo "$found"; return 0; }
+        [ "$alive" = 1 ] && [ "$SECONDS" -lt "$end" ] || return 1
+        sleep 0.1
+    done
+}
 
 # await_end COMMAND...: runs COMMAND every tenth of a second while it succeeds
 # (something still runs), for at most ten seconds.

@@ -4,8 +4,8 @@
 #include "backup/core/backup_download.h"
 #include "platform/paths.h"
 #include "sim_server.h"
-#include "support/temp_dir.h"
 #include "support/player_start.h"
+#include "support/temp_dir.h"
 #include "support/time_scale.h"
 #include "support/wait_until.h"
 

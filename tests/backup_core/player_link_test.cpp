@@ -259,7 +259,8 @@ TEST_F(PlayerLinkTest, PlayerErrorStopsTheNoticesWithoutDone)
         EXPECT_EQ(link.ReportStep(), 4096u);
         // Blocks one at a time, until the player's stop has arrived.
         uint64_t total = 0;
-        const auto bound = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kUntestedWaitMs);
+        const auto bound
+            = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kUntestedWaitMs);
         while (link.PlayerFollows() && std::chrono::steady_clock::now() < bound) {
             total += 2048;
             link.NotifyData(total);

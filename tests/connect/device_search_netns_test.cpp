@@ -107,7 +107,8 @@ TEST_F(DeviceSearchInNamespace, ListsTheDevicesAndReportsASetAddressAndAReset)
     dlg.Edit(CDeviceSearchDialog::IDC_IP)->setText(QStringLiteral("10.254.0.132"));
     dlg.Edit(CDeviceSearchDialog::IDC_PORT)->setText(QStringLiteral("8181"));
     dlg.Button(CDeviceSearchDialog::IDC_APPLY)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.RequestRunning(); }, kUntestedWaitMs)); // the request's worker
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !dlg.RequestRunning(); }, kUntestedWaitMs)); // the request's worker
     EXPECT_EQ(m_notifier.Shown(), std::vector<std::string>{std::string(LoadText(4005))});
     EXPECT_EQ(m_responder.Devices()[1].ip, (std::array<uint8_t, 4>{10, 254, 0, 132}));
     EXPECT_EQ(m_responder.Devices()[1].port, 8181);
@@ -123,7 +124,8 @@ TEST_F(DeviceSearchInNamespace, ListsTheDevicesAndReportsASetAddressAndAReset)
     m_notifier.Clear();
     dlg.List()->setCurrentItem(dlg.List()->topLevelItem(moved));
     dlg.Button(CDeviceSearchDialog::IDC_RESET_DEFAULT)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg.RequestRunning(); }, kUntestedWaitMs)); // the request's worker
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !dlg.RequestRunning(); }, kUntestedWaitMs)); // the request's worker
     EXPECT_EQ(m_notifier.Shown(), std::vector<std::string>{std::string(LoadText(4062))});
     EXPECT_EQ(m_responder.Devices()[1].ip, devices[1].ip);
 

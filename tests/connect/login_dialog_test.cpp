@@ -338,11 +338,13 @@ TEST_F(LoginDialogTest, ConnectAgainRestartsTheAttemptAndTheBarRuns)
     // The bar steps on and wraps after 17.
     int previous = dlg->RunPos();
     bool wrapped = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        wrapped = wrapped || dlg->RunPos() < previous;
-        previous = dlg->RunPos();
-        return wrapped;
-    }, test::kUntestedWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            wrapped = wrapped || dlg->RunPos() < previous;
+            previous = dlg->RunPos();
+            return wrapped;
+        },
+        test::kUntestedWaitMs));
     const QImage bar = dlg->grab().toImage();
     EXPECT_EQ(QColor(bar.pixel(74, 246)).rgb() == QColor(157, 216, 244).rgb() ||
                   QColor(bar.pixel(253, 246)).rgb() == QColor(157, 216, 244).rgb(),

@@ -348,7 +348,8 @@ TEST_F(UpgradeDialogTest, RefusalsAndFailuresKeepTheWindowOpen)
         gone.Close();
         m_notifier.Clear();
         PressUpgrade(*dlg);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !m_notifier.Shown().empty() && !dlg->Uploading(); }, kUntestedWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return !m_notifier.Shown().empty() && !dlg->Uploading(); }, kUntestedWaitMs));
         QCoreApplication::processEvents();
         EXPECT_EQ(m_notifier.Shown().back(), "Upgrade firmware error");
         EXPECT_TRUE(dlg->isVisible());
@@ -362,7 +363,8 @@ TEST_F(UpgradeDialogTest, RefusalsAndFailuresKeepTheWindowOpen)
         m_sim.GetDevice().Firmware().Control("dropbyte 1000");
         m_notifier.Clear();
         PressUpgrade(*dlg);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m_notifier.Shown().size() == 2 && !dlg->Uploading(); }, kUntestedWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return m_notifier.Shown().size() == 2 && !dlg->Uploading(); }, kUntestedWaitMs));
         QCoreApplication::processEvents();
         EXPECT_EQ(m_notifier.Shown().back(), "Upgrade firmware error");
         EXPECT_TRUE(dlg->isVisible());

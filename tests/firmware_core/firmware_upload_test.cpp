@@ -4,6 +4,7 @@
 #include "net/loopback.h"
 #include "net/sim_fixture.h"
 #include "support/time_scale.h"
+#include "support/wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -143,9 +144,7 @@ protected:
     void ExpectKeepAliveClosed()
     {
         const FirmwareState &device = m_sim.GetDevice().Firmware();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while ((device.KeepAlivesTotal() == 0 || device.KeepAlivesOpen() != 0) && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Eventually([&] { return device.KeepAlivesTotal() != 0 && device.KeepAlivesOpen() == 0; });
         EXPECT_EQ(device.KeepAlivesTotal(), 1);
         EXPECT_EQ(device.KeepAlivesOpen(), 0);
     }
@@ -155,24 +154,15 @@ protected:
     void ReadTheKeepAliveLast() { Fault("/Getvideo.cgi", "readhold=60000"); }
     void LogTheKeepAlive()
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (m_sim.Control("release") == "OK 0") {
-            ASSERT_LT(std::chrono::steady_clock::now(), until) << "the device never read the keep-alive";
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        ASSERT_TRUE(Eventually([&] { return m_sim.Control("release") != "OK 0"; }))
+            << "the device never read the keep-alive";
         m_sim.Faults().Clear("/Getvideo.cgi");
     }
 
     // True once `done` holds; false only when it never did within a minute (a hang).
     static bool Eventually(const std::function<bool()> &done)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= until)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return WaitUntil(done, std::chrono::seconds(60));
     }
 
     // The one request the device read with `target` ("" when none or several).
@@ -549,8 +539,10 @@ TEST_F(FirmwareUploadTest, StopEndsEveryWaitAndCancelFollows)
                                                                       : "/UpgradeFW.cgi";
             EXPECT_TRUE(Eventually([&] {
                 const auto entries = m_sim.Log().Entries();
-                return std::any_of(entries.begin(), entries.end(), [&](const auto &e) { return e.path == path; });
-            })) << "the device never read " << path;
+                return std::any_of(
+                    entries.begin(), entries.end(), [&](const auto &e) { return e.path == path; });
+            })) << "the device never read "
+                << path;
             if (std::string(c.simWords) == "noreply 1") {
                 // Blocked on the reply once the part's bytes are in.
                 EXPECT_TRUE(Eventually([&] {
@@ -567,8 +559,9 @@ TEST_F(FirmwareUploadTest, StopEndsEveryWaitAndCancelFollows)
         m_sim.Faults().ClearAll();
         SendUpgradeCancel(c.road, kSid);
         EXPECT_EQ(m_sim.GetDevice().Firmware().Cancels(), 1);
-        EXPECT_NE(RequestTo(IsStreamRoad(c.road) ? "/CancelUPFW.cgi?Cookie=s1d" : "/UpgradeFW.cgi?Upgrade=Cancel&Cookie=s1d"),
-                  "");
+        EXPECT_NE(RequestTo(IsStreamRoad(c.road) ? "/CancelUPFW.cgi?Cookie=s1d"
+                                                 : "/UpgradeFW.cgi?Upgrade=Cancel&Cookie=s1d"),
+            "");
         ExpectKeepAliveClosed();
     }
 }

@@ -120,7 +120,7 @@ protected:
     // the house's long bound (a stream that stopped); `why` says which.
     bool WithinFrames(const std::function<bool()> &done, uint32_t frames, std::string *why)
     {
-        ProgressDeadline deadline{std::chrono::milliseconds(kUntestedWaitMs)};
+        ProgressDeadline deadline {std::chrono::milliseconds(kUntestedWaitMs)};
         deadline.Note(m_frames);
         deadline.Begin("wait", "the condition", frames);
         while (!done()) {

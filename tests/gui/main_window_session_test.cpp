@@ -261,7 +261,8 @@ TEST_F(MainWindowSession, SetupCommandRefusesOrOpensTogglesAndReopensTheSheet)
         if (request.rfind("GET /Reboot.cgi", 0) == 0)
             reboots.push_back(request);
     ASSERT_EQ(reboots.size(), 1u);
-    EXPECT_EQ(reboots[0].substr(0, reboots[0].find("\r\n")), "GET /Reboot.cgi?Cookie=" + session + " HTTP/1.1");
+    EXPECT_EQ(
+        reboots[0].substr(0, reboots[0].find("\r\n")), "GET /Reboot.cgi?Cookie=" + session + " HTTP/1.1");
     EXPECT_EQ(reboots[0], BuildRequestHeader("/Reboot.cgi?Cookie=" + session, std::nullopt, "127.0.0.1"));
     EXPECT_TRUE(m_notifier.Shown().empty());
     EXPECT_EQ(window.SystemDialogOpen(), 1);

@@ -226,7 +226,8 @@ TEST_F(MainWindowScreen, AWorkersPlanIsAppliedOnTheUiThreadAndTheLastCallStands)
     const PanelPlan guest = ExpectedPlan(true);
     std::thread([&] { dlg.ChangeItemPositionForDeviceModified(); }).join();
     EXPECT_EQ(m_app.m_byHotPointMode.load(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.UnfoldButton().isHidden() && dlg.FoldButton().isHidden(); }, kUntestedWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return dlg.UnfoldButton().isHidden() && dlg.FoldButton().isHidden(); }, kUntestedWaitMs));
     ExpectWidgetsFollow(dlg, guest, false);
 
     // The worker asks first, the UI thread after it: the UI thread's plan stands.

@@ -518,7 +518,8 @@ TEST_F(MainWindowStartTest, CameraBarDocksAtTheWindowsFrame)
         };
         for (const Picture &p : {Picture{640, 480, 722, "large picture"}, Picture{320, 240, 370, "small picture"}}) {
             std::thread([p] { g_VideoSizeMode.Update(p.width, p.height); }).join();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return window.width() == p.windowWidth; }, test::kUntestedWaitMs));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return window.width() == p.windowWidth; }, test::kUntestedWaitMs));
             EXPECT_EQ(window.pos(), QPoint(0, 0));
             expectDocked(p.name, true);
             if (p.windowWidth == 722) {

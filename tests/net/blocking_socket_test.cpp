@@ -233,7 +233,7 @@ struct FullBacklog {
     {
         filler = StartConnect(listener.Port());
         // Full once the filler's handshake has completed: its socket turns writable.
-        pollfd pfd{filler, POLLOUT, 0};
+        pollfd pfd {filler, POLLOUT, 0};
         EXPECT_EQ(::poll(&pfd, 1, 60000), 1) << "the filler never connected";
     }
     ~FullBacklog() { ::close(filler); }

@@ -426,7 +426,7 @@ TEST_F(ReLoginTest, ReLoginAfterTheDeviceDroppedTheSessionUsesTheNewId)
     ASSERT_EQ(GetSysCfg(kSysCfgINF, inf), 1);
     const auto entries = m_sim.Log().Entries();
     const auto read = std::find_if(entries.begin() + static_cast<std::ptrdiff_t>(before), entries.end(),
-                                   [](const auto &e) { return e.path == "/GetSysCfg.cgi"; });
+        [](const auto &e) { return e.path == "/GetSysCfg.cgi"; });
     ASSERT_NE(read, entries.end());
     EXPECT_NE(read->target.find("Cookie=" + second), std::string::npos) << read->target;
 }

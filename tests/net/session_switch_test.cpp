@@ -148,9 +148,8 @@ protected:
             m_app->ExitInstance();
         m_app.reset();
         g_szSessionID.Clear();
-        const std::map<std::string, int> none{{"ProcTerminate", 0}, {"ProcInit", 0},    {"KernelMessage", 0},
-                                              {"LifeTime", 0},      {"GetJpegImage", 0}, {"ComposeImage", 0},
-                                              {"ShowImage", 0},     {"ReLogin", 0}};
+        const std::map<std::string, int> none {{"ProcTerminate", 0}, {"ProcInit", 0}, {"KernelMessage", 0},
+            {"LifeTime", 0}, {"GetJpegImage", 0}, {"ComposeImage", 0}, {"ShowImage", 0}, {"ReLogin", 0}};
         EXPECT_EQ(SettledThreads(none), none);
         m_sim.Stop();
     }

@@ -29,7 +29,7 @@ inline std::string LastCommandTarget(const devicesim::RequestLog &log)
 {
     const auto entries = log.Entries();
     const auto command = std::find_if(entries.rbegin(), entries.rend(),
-                                      [](const devicesim::LoggedRequest &e) { return e.path != "/Getvideo.cgi"; });
+        [](const devicesim::LoggedRequest &e) { return e.path != "/Getvideo.cgi"; });
     return command == entries.rend() ? std::string() : command->target;
 }
 
@@ -82,7 +82,8 @@ protected:
 
     // Runs `call` on a thread of its own with a stop token; a call still
     // running after `boundMs` is a hang: the test fails and the stop ends it.
-    static void RunBounded(const std::function<void(std::stop_token)> &call, int boundMs = static_cast<int>(kUntestedWaitMs))
+    static void RunBounded(
+        const std::function<void(std::stop_token)> &call, int boundMs = static_cast<int>(kUntestedWaitMs))
     {
         std::atomic<bool> done{false};
         std::jthread t([&](std::stop_token stop) {

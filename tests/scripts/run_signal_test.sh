@@ -26,6 +26,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$(mktemp -d)
+. "$root/scripts/lib/processes.sh"
 bin="$root/build/${VEXLO_RUN_PRESET:-release}/bin"
 pty=${VEXLO_PTY_SESSION:-$bin/pty_session}
 xvfb="" wm="" run="" term="" running="" saved_settings=""
@@ -188,18 +189,12 @@ done
 out="$dir/run.out"
 Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
-# Its display number, waited for while it lives; a minute only if it hangs.
-end=$((SECONDS + 60))
-until grep -q '^[0-9]' "$dir/display" 2>/dev/null; do
-    if ! kill -0 "$xvfb" 2>/dev/null || [ "$SECONDS" -ge "$end" ]; then
-        grep -q '^[0-9]' "$dir/display" 2>/dev/null && break
-        echo "FAIL: the test's own virtual display did not start:"
-        cat "$dir/xvfb.log"
-        exit 1
-    fi
-    sleep 0.1
-done
-export DISPLAY=":$(head -n 1 "$dir/display")"
+if ! number=$(await_line "$dir/display" '^[0-9][0-9]*$' "$xvfb"); then
+    echo "FAIL: the test's own virtual display did not start:"
+    cat "$dir/xvfb.log"
+    exit 1
+fi
+export DISPLAY=":$number"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!

@@ -41,12 +41,12 @@
 // client failed a check, 4 when only the harness failed.
 #include "recording/alarm_data_reader.h"
 #include "recording/qzr_reader.h"
+#include "soak/soak_device_jobs.h"
 #include "support/client_run.h"
 #include "support/devicesim_process.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
 #include "support/time_scale.h"
-#include "soak/soak_device_jobs.h"
 
 #include "core/app_state.h"
 #include "net/cgi_channel.h"

@@ -7,7 +7,6 @@
 
 #include "support/wait_until.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace vexlo::test {
 
@@ -57,11 +57,7 @@ public:
     }
 
     // Threads now running that were not at the moment.
-    int New() const
-    {
-        const std::set<int> now = ThreadIds();
-        return static_cast<int>(std::count_if(now.begin(), now.end(), [&](int id) { return !m_ids.count(id); }));
-    }
+    int New() const { return static_cast<int>(NewIds().size()); }
 
     // New() once it has come to `expected`.
     int NewSettlesAt(int expected) const
@@ -74,13 +70,21 @@ public:
     std::string NewNames() const
     {
         std::string names;
-        for (int id : ThreadIds())
-            if (!m_ids.count(id))
-                names += (names.empty() ? "" : ", ") + ThreadName(id);
+        for (int id : NewIds())
+            names += (names.empty() ? "" : ", ") + ThreadName(id);
         return names;
     }
 
 private:
+    std::vector<int> NewIds() const
+    {
+        std::vector<int> ids;
+        for (int id : ThreadIds())
+            if (!m_ids.count(id))
+                ids.push_back(id);
+        return ids;
+    }
+
     std::set<int> m_ids;
 };
 

@@ -12,7 +12,7 @@ namespace vexlo::test {
 // Polls `done` until it holds or `limit` has passed (a bound that only a hang
 // meets, not a speed check).
 inline bool WaitUntil(const std::function<bool()> &done,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(kUntestedWaitMs))
+    std::chrono::milliseconds limit = std::chrono::milliseconds(kUntestedWaitMs))
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {

@@ -348,7 +348,7 @@ void DeviceSim::Serve(int fd)
             return; // closed before the request was whole
     }
     const HttpRequest &request = parsed.value;
-    const Fault fault = m_faults.Find(request.path).value_or(Fault{});
+    const Fault fault = m_faults.Find(request.path).value_or(Fault {});
     if (fault.readHoldMs >= 0 && !HoldUntilReleased(fault.readHoldMs))
         return;
     m_log.Add(request.method, request.path, request.target, request.raw);
