@@ -10,10 +10,11 @@ namespace {
 struct Entry {
     std::string_view name;
     uint32_t defaultMs;
+    TimingKind kind;
 };
 
 constexpr Entry kEntries[] = {
-#define VEXLO_TIMING_ENTRY(name, ms) {#name, ms},
+#define VEXLO_TIMING_ENTRY(name, ms, kind) {#name, ms, TimingKind::kind},
     VEXLO_TIMINGS(VEXLO_TIMING_ENTRY)
 #undef VEXLO_TIMING_ENTRY
 };
@@ -32,7 +33,7 @@ double InitialScale()
 
 std::atomic<double> &Scale()
 {
-    static std::atomic<double> scale{InitialScale()};
+    static std::atomic<double> scale {InitialScale()};
     return scale;
 }
 
@@ -47,6 +48,11 @@ std::atomic<uint32_t> &Override(Timing t)
 uint32_t DefaultMs(Timing t)
 {
     return kEntries[static_cast<size_t>(t)].defaultMs;
+}
+
+TimingKind KindOf(Timing t)
+{
+    return kEntries[static_cast<size_t>(t)].kind;
 }
 
 std::string_view TimingName(Timing t)
@@ -69,7 +75,9 @@ uint32_t ScaleMs(uint64_t ms)
 uint32_t Ms(Timing t)
 {
     const uint32_t fixed = Override(t).load(std::memory_order_relaxed);
-    return fixed != 0 ? fixed : ScaleMs(DefaultMs(t));
+    if (fixed != 0)
+        return fixed;
+    return KindOf(t) == TimingKind::Pause ? ScaleMs(DefaultMs(t)) : DefaultMs(t);
 }
 
 void SetTimingOverride(Timing t, uint32_t ms)

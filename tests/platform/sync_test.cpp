@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
+#include <string>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -159,26 +161,44 @@ TEST(Semaphore, ConcurrentProducersAndConsumersLoseNothing)
     EXPECT_EQ(items.Count(), 0);
 }
 
-TEST(Timings, ScaleAppliesToEveryEntryAndNeverReachesZeroOrInfinite)
+// The scale shortens the pauses alone: a bound (a wait for an answer or for
+// work to end) keeps the system's value whatever a test's scale, so that a busy
+// machine never ends work that was only slow. A fixed entry wins over both.
+TEST(Timings, TheScaleShortensPausesAndNeverABound)
 {
     const double before = TimeScale();
-    SetTimeScale(1.0);
-    EXPECT_EQ(Ms(Timing::CommandTimeout), 15000u);
-    SetTimeScale(0.001);
-    EXPECT_EQ(Ms(Timing::CommandTimeout), 15u);
+    for (size_t i = 0; i < static_cast<size_t>(Timing::Count); ++i) {
+        const auto t = static_cast<Timing>(i);
+        SCOPED_TRACE(std::string(TimingName(t)));
+        const bool pause = KindOf(t) == TimingKind::Pause;
+        SetTimeScale(0.001);
+        EXPECT_EQ(Ms(t), pause ? std::max<uint32_t>(1, (DefaultMs(t) + 500) / 1000) : DefaultMs(t));
+        SetTimeScale(1e9);
+        EXPECT_LT(Ms(t), kInfinite);
+        EXPECT_EQ(Ms(t) > DefaultMs(t), pause);
+        {
+            const test::ScopedTiming fixed(t, 7);
+            EXPECT_EQ(Ms(t), 7u);
+        }
+        EXPECT_EQ(TimingOverride(t), 0u);
+    }
     SetTimeScale(0.000001);
-    EXPECT_EQ(Ms(Timing::CommandTimeout), 1u);
-    SetTimeScale(1e9);
-    EXPECT_LT(Ms(Timing::CommandTimeout), kInfinite);
+    EXPECT_EQ(Ms(Timing::ReLoginFailPause), 1u);
     SetTimeScale(-1); // refused
-    EXPECT_EQ(TimeScale(), 1e9);
+    EXPECT_EQ(TimeScale(), 0.000001);
     EXPECT_EQ(ScaleMs(0), 0u);
-    // A test's fixed entry stays at its value whatever the scale; the others scale.
-    SetTimeScale(0.1);
-    SetTimingOverride(Timing::CommandTimeout, 60000);
-    EXPECT_EQ(Ms(Timing::CommandTimeout), 60000u);
-    EXPECT_EQ(Ms(Timing::ConfigReadTimeout), 4500u);
-    SetTimingOverride(Timing::CommandTimeout, 0);
-    EXPECT_EQ(Ms(Timing::CommandTimeout), 1500u);
     SetTimeScale(before);
+}
+
+// Waits whose running out changes what the client does: none of them is a pause.
+TEST(Timings, WaitsForAnswersAndEndsAreBounds)
+{
+    for (Timing t : {Timing::CommandTimeout, Timing::ConfigReadTimeout, Timing::StreamReceiveTimeout,
+             Timing::SocketConnectTimeout, Timing::EndSignalCloseBound, Timing::TerminateReplyWait,
+             Timing::InitReplyWait, Timing::DisconnectReceiveLeftWait, Timing::ReceiveLeftWait,
+             Timing::LifeTimeLeftWait, Timing::PlayerHelloWait, Timing::PlayerLockWait, Timing::DiscAnswerWait,
+             Timing::DiscoveryAnswerWait, Timing::RecordStopWait, Timing::FileLeaseWait,
+             Timing::UpgradeStreamReplyWait, Timing::BackupReceiveTimeout}) {
+        EXPECT_EQ(KindOf(t), TimingKind::Bound) << TimingName(t);
+    }
 }

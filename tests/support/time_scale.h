@@ -1,5 +1,7 @@
-// Scales the timings table for one test (or one scope) and restores it after;
-// fixes single entries the same way.
+// Scales the pauses of the timings table for one test (or one scope) and
+// restores the scale after; fixes single entries the same way. The scale never
+// shortens a bound (platform/timings.h): a test of a bound fixes that bound
+// with ScopedTiming, at a value that the work it bounds outlasts.
 #pragma once
 
 #include "platform/timings.h"
@@ -30,8 +32,7 @@ constexpr uint32_t kUntestedWaitMs = 120000;
 constexpr int kAtOnceBoundMs = 30000;
 
 // Fixes one entry of the table (whatever the scale) for one scope: by default
-// at kUntestedWaitMs; 0 gives it back to the scale (a test of that very wait,
-// in a fixture that fixed it).
+// at kUntestedWaitMs; 0 gives it back to its default.
 class ScopedTiming {
 public:
     explicit ScopedTiming(vexlo::Timing timing, uint32_t ms = kUntestedWaitMs)
