@@ -90,7 +90,7 @@ protected:
         g_VideoSizeMode.SetLayoutTarget(&m_window->LayoutTarget());
         BeforeShow(*m_window);
         m_window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get(), static_cast<int>(kUntestedWaitMs)));
     }
 
     void TearDown() override

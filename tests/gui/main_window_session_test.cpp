@@ -790,19 +790,18 @@ TEST_F(MainWindowSession, ChangedWebPortMovesTheSessionAndThePictureComesBack)
     }
     EXPECT_EQ(g_lpApp->m_Setting.m_wWebPort, port);
     EXPECT_TRUE(m_notifier.Shown().empty());
-    // The stream is asked for again (only the new port listens now) and runs.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            const auto targets = Targets();
-            return CountPrefix(std::vector<std::string>(targets.begin() + static_cast<long>(before), targets.end()),
-                               "/Getvideo.cgi") >= 1;
-        },
-        kUntestedWaitMs));
+    // The stream is asked for again after the IP write (only the new port
+    // listens now) and runs. The requests are found by what they are: the
+    // stream's own requests and the session's keep-alive may come between.
+    const auto streamAfterTheWrite = [&] {
+        const auto targets = Targets();
+        for (size_t i = before; i < targets.size(); ++i)
+            if (targets[i].rfind("/SetSysCfg.cgi?Option=IP&", 0) == 0)
+                return CountPrefix(targets, "/Getvideo.cgi", i + 1) >= 1;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(streamAfterTheWrite, kUntestedWaitMs)) << ::testing::PrintToString(Targets());
     EXPECT_TRUE(PictureRuns());
-    const auto targets = Targets();
-    const std::vector<std::string> after(targets.begin() + static_cast<long>(before), targets.end());
-    ASSERT_FALSE(after.empty());
-    EXPECT_EQ(after.front().rfind("/SetSysCfg.cgi?Option=IP&", 0), 0u) << after.front();
 }
 
 // As a new user meets it: Static IP, the "Server IP :" cleared, APPLY. The

@@ -206,12 +206,16 @@ protected:
     static constexpr int kNotSaved = 5;
 
     // Runs the client until its main window shows the picture, then `act`;
-    // never returns (the child's status says how the run ended).
+    // never returns (the child's status says how the run ended). The close's
+    // bound is not what these runs test unless the test fixed it: a busy
+    // machine's slow close must still end as a close.
     [[noreturn]] static void RunAndThen(const std::function<void(CVexloDlg &window)> &act, int expected = 0)
     {
         int status = 2;
         {
             ScopedTimeScale scale(0.2);
+            const uint32_t fixedBoundMs = TimingOverride(Timing::EndSignalCloseBound);
+            ScopedTiming bound(Timing::EndSignalCloseBound, fixedBoundMs != 0 ? fixedBoundMs : kUntestedWaitMs);
             DevicesimProcess sim;
             std::string error;
             if (sim.Start({"--model", "K3T1", "--account", "admin:secret:30"}, &error)) {

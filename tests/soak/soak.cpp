@@ -937,6 +937,14 @@ int main(int argc, char **argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     SetTimeScale(options.scale);
+    // The soak's faults (a silent or stalled device, a cut stream) run the
+    // client's bounds out on purpose: it tests them, so it shortens them itself,
+    // by the same scale as the pauses.
+    for (size_t i = 0; i < static_cast<size_t>(Timing::Count); ++i) {
+        const auto t = static_cast<Timing>(i);
+        if (KindOf(t) == TimingKind::Bound)
+            SetTimingOverride(t, std::max<uint32_t>(1, static_cast<uint32_t>(DefaultMs(t) * options.scale)));
+    }
     std::printf("soak: %.1f minutes, seed %llu, time scale %g\n", options.minutes,
                 static_cast<unsigned long long>(options.seed), options.scale);
     std::fflush(stdout);

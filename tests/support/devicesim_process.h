@@ -4,6 +4,7 @@
 #pragma once
 
 #include "net/blocking_socket.h"
+#include "support/time_scale.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -101,8 +102,8 @@ public:
     uint16_t ControlPort() const { return m_wControlPort; }
 
     // One line to the control port; its answer without the line end ("ERR ..."
-    // when none came within `waitMs` for each write and read).
-    std::string Control(const std::string &line, uint32_t waitMs = 5000) const
+    // when none came within `waitMs` for each write and read: only a hang).
+    std::string Control(const std::string &line, uint32_t waitMs = kUntestedWaitMs) const
     {
         CBlockingSocket s;
         std::string answer;
