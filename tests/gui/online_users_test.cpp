@@ -27,6 +27,7 @@
 #include "support/time_scale.h"
 #include "ui/qt_text.h"
 
+#include <QPainter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -78,7 +79,7 @@ protected:
         m_drawer.SetVideoSink(m_window->VideoArea());
         ASSERT_EQ(m_start.Run(*m_window), 1);
         m_window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get(), test::kUntestedWaitMs));
     }
 
     void TearDown() override
@@ -96,32 +97,48 @@ protected:
         g_szSessionID.Clear();
     }
 
-    static std::optional<uint8_t> Figure()
-    {
-        std::lock_guard lock(g_lpApp->m_csSysCfg);
-        return g_lpApp->m_byOnlineUsers;
-    }
-
-    // The dark pixels where the figure stands (beside the person picture),
-    // once the frame rate is the status text (the figure goes with it).
-    int InkWhereTheFigureStands()
+    // The figure as the window draws it beside the person picture, once the
+    // frame rate is the status text (the figure goes with it): the number
+    // whose text, drawn as the window draws it (the status font, black, its
+    // cell's top-left corner 4 pixels right of the picture and 2 below its top)
+    // on the background there, gives every pixel of the figure's cell; "" when
+    // the cell is bare background, "unreadable" when no number gives it.
+    std::string DrawnFigure()
     {
         if (!QTest::qWaitFor([&] { return m_window->StatusText().rfind("FR", 0) == 0; }, test::kUntestedWaitMs))
-            return -1;
+            return "no frame rate shown";
         m_window->repaint();
         const QImage grab = m_window->grab().toImage();
         const LayoutRow &row = LayoutRowOf(g_lpApp->m_wLayoutMode);
+        const QRect cell(row.rcIndicator.right + 4, row.rcIndicator.top + 2, 4000, 100);
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
         QFont font(QStringLiteral("Arial"));
         font.setPixelSize(12);
-        const QFontMetrics metrics(font);
-        const QRect box = metrics.boundingRect(QStringLiteral("88"))
-                              .translated(row.rcIndicator.right + 4, row.rcIndicator.top + 2 + metrics.ascent())
+        font.setWeight(QFont::Normal);
+        font.setStyleHint(QFont::SansSerif);
+        // The background: the colour at the cell's corner, above every digit,
+        // as far as it runs to the right (the status bar's frame ends it).
+        const QRgb background = grab.pixel(cell.topLeft());
+        int right = cell.left();
+        while (right < grab.width() && grab.pixel(right, cell.top()) == background)
+            ++right;
+        const QRect box = QRect(cell.left(), cell.top(), right - cell.left(), QFontMetrics(font).height())
                               .intersected(grab.rect());
-        int ink = 0;
-        for (int y = box.top(); y <= box.bottom(); ++y)
-            for (int x = box.left(); x <= box.right(); ++x)
-                ink += qGray(grab.pixel(x, y)) < 64 ? 1 : 0;
-        return ink;
+        const QImage seen = grab.copy(box);
+        for (int n = -1; n <= 255; ++n) {
+            const QString text = n < 0 ? QString() : QString::number(n);
+            QImage drawn(box.size(), grab.format());
+            drawn.fill(background);
+            QPainter painter(&drawn);
+            painter.translate(-box.topLeft());
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(cell, flags, text);
+            painter.end();
+            if (drawn == seen)
+                return text.toStdString();
+        }
+        return "unreadable";
     }
 
     // A second client's login to the same device: its session is listed too.
@@ -132,7 +149,7 @@ protected:
         CBlockingSocket s;
         s.Create();
         s.Connect(SocketAddress("127.0.0.1", m_sim.Port()));
-        s.SendAll(request.data(), static_cast<int>(request.size()), 5000);
+        s.SendAll(request.data(), static_cast<int>(request.size()), test::kUntestedWaitMs);
         std::string reply;
         char buf[1024];
         int n;
@@ -140,14 +157,14 @@ protected:
             reply.append(buf, static_cast<size_t>(n));
         s.CloseNoThrow();
         ASSERT_NE(reply.find("Session-ID="), std::string::npos) << reply;
-        ASSERT_EQ(m_sim.Control("login sessions"), "2");
+        ASSERT_EQ(m_sim.Control("login sessions", test::kUntestedWaitMs), "2");
     }
 
     // The setup key: the sheet reads the configuration and opens.
     MySystemDialog *OpenSheet()
     {
         m_window->OnCommand(1006);
-        if (!test::WaitForSetupRead(*m_window))
+        if (!test::WaitForSetupRead(*m_window, test::kUntestedWaitMs))
             return nullptr;
         return m_window->SystemDialog();
     }
@@ -165,11 +182,10 @@ protected:
 TEST_F(OnlineUsersFigure, FollowsTheUsersTheDeviceListsAndKeepsItWhenAReadFails)
 {
     StartWindow();
-    EXPECT_EQ(Figure(), std::optional<uint8_t>(1)); // this client's own session
-    EXPECT_GT(InkWhereTheFigureStands(), 0);
+    EXPECT_EQ(DrawnFigure(), "1"); // this client's own session
     MySystemDialog *sheet = OpenSheet();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(Figure(), std::optional<uint8_t>(1));
+    EXPECT_EQ(DrawnFigure(), "1");
 
     // A second client logs in; the Online User Info page's refresh lists both.
     SecondClientLogsIn();
@@ -179,27 +195,25 @@ TEST_F(OnlineUsersFigure, FollowsTheUsersTheDeviceListsAndKeepsItWhenAReadFails)
     auto *refresh = page->Window()->findChild<QPushButton *>(QStringLiteral("InfoRefresh"));
     ASSERT_NE(refresh, nullptr);
     QTest::mouseClick(refresh, Qt::LeftButton);
-    ASSERT_TRUE(test::WaitForSheetExchange(*sheet));
+    ASSERT_TRUE(test::WaitForSheetExchange(*sheet, test::kUntestedWaitMs));
     EXPECT_EQ(page->Window()->findChild<QTableWidget *>(QStringLiteral("OnlineUsers"))->rowCount(), 2);
-    EXPECT_EQ(Figure(), std::optional<uint8_t>(2));
+    EXPECT_EQ(DrawnFigure(), "2");
     EXPECT_TRUE(m_notes.Shown().empty());
 
     // A refresh that fails: its message, and the figure stays.
-    ASSERT_EQ(m_sim.Control("fault /GetSysCfg.cgi status=500"), "OK");
+    ASSERT_EQ(m_sim.Control("fault /GetSysCfg.cgi status=500", test::kUntestedWaitMs), "OK");
     QTest::mouseClick(refresh, Qt::LeftButton);
-    ASSERT_TRUE(test::WaitForSheetExchange(*sheet));
+    ASSERT_TRUE(test::WaitForSheetExchange(*sheet, test::kUntestedWaitMs));
     ASSERT_EQ(m_notes.Shown().size(), 1u);
     EXPECT_EQ(m_notes.Shown().front(), "Get config Error!! Please Try again!!");
-    EXPECT_EQ(Figure(), std::optional<uint8_t>(2));
-    EXPECT_GT(InkWhereTheFigureStands(), 0);
+    EXPECT_EQ(DrawnFigure(), "2");
 }
 
 TEST_F(OnlineUsersFigure, NoFigureBeforeAReadSucceeded)
 {
-    ASSERT_EQ(m_sim.Control("fault /GetSysCfg.cgi status=500"), "OK");
+    ASSERT_EQ(m_sim.Control("fault /GetSysCfg.cgi status=500", test::kUntestedWaitMs), "OK");
     StartWindow();
-    EXPECT_EQ(Figure(), std::nullopt);
-    EXPECT_EQ(InkWhereTheFigureStands(), 0);
+    EXPECT_EQ(DrawnFigure(), "");
 }
 
 } // namespace
