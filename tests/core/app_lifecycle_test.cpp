@@ -219,7 +219,7 @@ TEST_F(AppLifecycle, AProgramStartedFromTheLoginWindowIsReapedWhenItEnds)
         const SpawnResult started = SpawnProgram("/bin/sh", {"-c", "exit 0"});
         EXPECT_TRUE(started.ok) << started.error;
         pid = started.pid;
-        reaped = started.ok && WaitUntil([&] { return ProcessState(pid) == 0; }, std::chrono::seconds(10));
+        reaped = started.ok && WaitUntil([&] { return ProcessState(pid) == 0; });
         return false; // the login window closed
     };
     RecordingApp app(std::move(parts), log);

@@ -108,7 +108,7 @@ inline void WaitForStop(std::stop_token stop)
 // the re-login asks the init thread to rebuild the session, reports, and then
 // stays until it is stopped.
 struct SessionStandIns {
-    static constexpr uint32_t kInitAnswerWaitMs = 20000;
+    static constexpr uint32_t kInitAnswerWaitMs = kUntestedWaitMs;
     ThreadTally receive, compose, show, recorders, reLogin;
     std::atomic<int> recordTypeSeen{-1};
     std::atomic<int> reLoginInitFailures{0};
@@ -140,8 +140,9 @@ struct SessionStandIns {
             recorderThreads.clear();
         };
         p.reLoginThread = reLogin.Body([this](std::stop_token stop) {
-            // A generous wait of the test's own: an init that answers late
-            // under a loaded sanitizer run is still counted as answered.
+            // A wait of the test's own that only a hang meets: an init that
+            // answers late under a loaded sanitizer run is still counted as
+            // answered.
             if (!RequestInit(kInitAnswerWaitMs, stop))
                 ++reLoginInitFailures;
             reLoginDone.Release();
@@ -152,7 +153,7 @@ struct SessionStandIns {
 };
 
 // A private program folder (settings, logs, player), a recording notifier and
-// a time table scaled for the test.
+// the pauses scaled for the test.
 class AppFixture : public ::testing::Test {
 protected:
     explicit AppFixture(double timeScale = 0.01) : m_timeScale(timeScale) {}

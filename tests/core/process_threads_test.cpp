@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <list>
+
 using namespace vexlo;
 using namespace vexlo::test;
 
@@ -94,7 +96,7 @@ TEST(RequestTickets, AnAnswerLeftBehindNeverAnswersALaterRequest)
     });
     // The first requester gives up while its job still runs.
     EXPECT_FALSE(WaitAnswered(tickets, PostRequest(tickets, notify), 0));
-    ASSERT_EQ(jobStarted.Wait(20000), WaitResult::Signalled);
+    ASSERT_EQ(jobStarted.Wait(kUntestedWaitMs), WaitResult::Signalled);
     std::atomic<bool> secondAnswered{false};
     Event secondPosted;
     NamedThread second("second", [&](std::stop_token) {
@@ -102,9 +104,9 @@ TEST(RequestTickets, AnAnswerLeftBehindNeverAnswersALaterRequest)
         secondPosted.Set();
         secondAnswered = WaitAnswered(tickets, ticket, kInfinite);
     });
-    ASSERT_EQ(secondPosted.Wait(20000), WaitResult::Signalled);
+    ASSERT_EQ(secondPosted.Wait(kUntestedWaitMs), WaitResult::Signalled);
     jobGate.Release(1); // the first job ends and answers what came before it
-    ASSERT_TRUE(WaitAnswered(tickets, 1, 20000));
+    ASSERT_TRUE(WaitAnswered(tickets, 1, kUntestedWaitMs));
     EXPECT_FALSE(secondAnswered.load());
     jobGate.Release(1); // the second request's own job
     second.Join();
@@ -124,7 +126,7 @@ TEST_F(ProcessThreads, CommandsRunOneAtATimeAndASecondSenderWaitsForTheFirstToEn
 
     window.drawGate.ResetEvent();
     ASSERT_EQ(mailbox.Post(Draw_Image_Message), PostResult::Posted); // the sender does not wait for the draw
-    ASSERT_EQ(window.drawEntered.Wait(20000), WaitResult::Signalled);
+    ASSERT_EQ(window.drawEntered.Wait(kUntestedWaitMs), WaitResult::Signalled);
     EXPECT_EQ(mailbox.Post(Execute_Player_Message, "x", {}, 0), PostResult::Timeout);
 
     const std::string file = folder.Path() + "/My Recordings/it's \"a b\".qzr";
@@ -154,12 +156,12 @@ TEST_F(ProcessThreads, ADrawStillRunningWhenTheSessionGoesSetsItsFinishEventAfte
     StartSession(app);
     window.drawGate.ResetEvent();
     ASSERT_EQ(g_lpApp->m_pKernelMailbox->Post(Draw_Image_Message), PostResult::Posted);
-    ASSERT_EQ(window.drawEntered.Wait(20000), WaitResult::Signalled);
+    ASSERT_EQ(window.drawEntered.Wait(kUntestedWaitMs), WaitResult::Signalled);
     EXPECT_EQ(app.ExitLoginResource(), 1);
     Event *finish = g_lpApp->h_FinishShowImageJobEvent.get();
     window.drawGate.Set();
     ASSERT_NE(finish, nullptr);
-    EXPECT_EQ(finish->Wait(20000), WaitResult::Signalled);
+    EXPECT_EQ(finish->Wait(kUntestedWaitMs), WaitResult::Signalled);
 
     finish->Set();
     ASSERT_EQ(app.InitLoginResource(), 1);
@@ -186,7 +188,7 @@ TEST_F(ProcessThreads, APlayerThatCannotStartShows4108AndTheHandOffGoesOn)
         const size_t shownBefore = notifier.Shown().size();
         ASSERT_EQ(mailbox.Post(Execute_Player_Message, "a.qzr"), PostResult::Posted);
         ASSERT_EQ(mailbox.Post(Draw_Image_Message), PostResult::Posted);
-        ASSERT_EQ(window.drawEntered.Wait(20000), WaitResult::Signalled);
+        ASSERT_EQ(window.drawEntered.Wait(kUntestedWaitMs), WaitResult::Signalled);
         ASSERT_EQ(notifier.Shown().size(), shownBefore + 1);
         EXPECT_EQ(notifier.Shown().back(), "Execuate player is failed");
         app.ExitInstance();
@@ -198,17 +200,16 @@ TEST_F(ProcessThreads, APlayerThatCannotStartShows4108AndTheHandOffGoesOn)
 // one, which has the init thread rebuild the session.
 TEST_F(ProcessThreads, TwentyTimeOutCyclesLeaveOneSetOfSessionThreads)
 {
-    // The system's own terminate wait: a cycle whose terminate answers late goes
-    // on without it, which is not what this test counts. Each cycle waits only
-    // the release's short pause.
-    SetTimeScale(1.0);
+    // A cycle whose terminate answers late goes on without it, which is not
+    // what this test counts: only a hang meets the terminate wait.
+    const ScopedTiming terminateWait(Timing::TerminateReplyWait);
     CVexloApp app(standIns.Parts());
     StartSession(app);
     constexpr int kCycles = 20;
     for (int i = 0; i < kCycles; ++i) {
         SCOPED_TRACE(i);
         ASSERT_EQ(g_lpApp->m_pKernelMailbox->Post(Get_Image_TimeOut_Message), PostResult::Posted);
-        ASSERT_EQ(standIns.reLoginDone.Wait(20000), WaitResult::Signalled);
+        ASSERT_EQ(standIns.reLoginDone.Wait(kUntestedWaitMs), WaitResult::Signalled);
     }
     EXPECT_EQ(standIns.reLoginInitFailures, 0);
     // The threads of the last build have been started; let their bodies begin.
@@ -276,11 +277,32 @@ INSTANTIATE_TEST_SUITE_P(Minutes, LifeTime,
                                            LifeTimeCase{"stopped_first", 1, true, 1, false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// The system's stop waits, five times: room for a loaded test machine to schedule
-// the woken threads (a blocked thread ends within microseconds of its stop).
+// The system's pauses: the life time's count stays far from its end while the
+// test runs.
 class ThreadStops : public AppFixture {
 protected:
-    ThreadStops() : AppFixture(5.0) {}
+    ThreadStops()
+        : AppFixture(1.0)
+    {
+    }
+};
+
+// Every thread's stop wait at `factor` times the system's own: room for a
+// loaded test machine to schedule the woken threads (a blocked thread ends
+// within microseconds of its stop).
+class StopWaits {
+public:
+    explicit StopWaits(uint32_t factor)
+    {
+        for (const Timing t : {Timing::AlarmSoundThreadStopWait, Timing::LifeTimeThreadStopWait,
+                 Timing::ReceiveThreadStopWait, Timing::ComposeThreadStopWait, Timing::ShowThreadStopWait,
+                 Timing::RecorderThreadStopWait, Timing::KernelThreadStopWait, Timing::ReLoginThreadStopWait,
+                 Timing::InitThreadStopWait, Timing::TerminateThreadStopWait})
+            m_fixed.emplace_back(t, DefaultMs(t) * factor);
+    }
+
+private:
+    std::list<ScopedTiming> m_fixed;
 };
 
 // Every thread blocked in its longest wait ends within its stop wait: no
@@ -294,11 +316,11 @@ TEST_F(ThreadStops, EveryThreadEndsWithinItsWaitAndALateOneIsWaitedFor)
     struct Case {
         const char *name;
         bool composeIgnoresStop;
-        double timeScale;
-    } cases[] = {{"all end in time", false, 20.0}, {"compose late", true, 5.0}};
+        uint32_t stopWaitFactor;
+    } cases[] = {{"all end in time", false, 20}, {"compose late", true, 5}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ScopedTimeScale scale(c.timeScale);
+        const StopWaits stopWaits(c.stopWaitFactor);
         std::atomic<bool> composeDone{false};
         AppParts parts = standIns.Parts();
         if (c.composeIgnoresStop)
@@ -315,7 +337,8 @@ TEST_F(ThreadStops, EveryThreadEndsWithinItsWaitAndALateOneIsWaitedFor)
         state.m_iLifeTime = 1;
         state.h_StartLifeTimeEvent->Set(); // counting: in its one-second wait
         ASSERT_TRUE(app.StartReLoginThread());
-        ASSERT_EQ(standIns.reLoginDone.Wait(20000), WaitResult::Signalled); // the re-login waits for its stop
+        // The re-login has asked for its init and waits for its stop.
+        ASSERT_EQ(standIns.reLoginDone.Wait(kUntestedWaitMs), WaitResult::Signalled);
 
         EXPECT_EQ(app.ExitLoginResource(), 1);
         EXPECT_EQ(app.ExitProcessResource(), 1);

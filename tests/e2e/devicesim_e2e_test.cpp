@@ -41,7 +41,6 @@ protected:
     }
     void TearDown() override { g_lpApp = nullptr; }
 
-    ScopedTimeScale m_scale{0.05};
     ScopedDeviceWaits m_waits; // the replies come; only a hang meets these
     TempDir m_dir;
     const std::string m_log = m_dir / "requests.jsonl";

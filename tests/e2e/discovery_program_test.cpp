@@ -46,7 +46,8 @@ TEST(DiscoveryProgram, RefusesOutsideATestNamespace)
 TEST(DiscoveryProgram, AnswersTheSearchInsideTheNamespace)
 {
     VEXLO_RUN_IN_TEST_NAMESPACE();
-    ScopedTimeScale scale(0.05);
+    // The search ends at its first wait that no answer ends.
+    const ScopedTiming answerWait(Timing::DiscoveryAnswerWait, 250);
     RecordingNotifier notifier;
     DevicesimProcess sim;
     std::string error;

@@ -57,7 +57,7 @@ TEST(LiveStream, FramesArriveByteEqualInBothHeaderForms)
         Simulator s;
         ASSERT_TRUE(s.Start(c.model, c.firmware));
         ASSERT_EQ(s.sim.Control(std::string("stream ") + c.settings), "OK");
-        Harness h(s.sim.Port(), 1.0);
+        Harness h(s.sim.Port());
         h.app.m_strProductID = c.model;
         g_FrameHeaderParser.m_bNewHeader = c.newHeader;
         h.StartThread();
@@ -98,7 +98,7 @@ TEST(LiveStream, StreamFaultsAreSkippedAndTheStreamGoesOn)
         Simulator s;
         ASSERT_TRUE(s.Start(c.model));
         ASSERT_EQ(s.sim.Control(std::string("stream fps=100 ") + c.fault), "OK");
-        Harness h(s.sim.Port(), 0.5); // the pause stays well inside the receive wait
+        Harness h(s.sim.Port()); // the pause stays well inside the receive wait
         h.app.m_strProductID = c.model;
         g_FrameHeaderParser.m_bNewHeader = c.newHeader;
         h.StartThread();
@@ -127,7 +127,7 @@ TEST(LiveStream, CutMidPictureHandsKernelCommandOne)
     Simulator s;
     ASSERT_TRUE(s.Start("K9P2"));
     ASSERT_EQ(s.sim.Control("stream fps=0 cut=5"), "OK");
-    Harness h(s.sim.Port(), 1.0); // the close ends the stream, not a wait
+    Harness h(s.sim.Port()); // the close ends the stream, not a wait
     g_FrameHeaderParser.m_bNewHeader = 1;
     h.StartThread();
     for (int i = 0; i < 4; ++i) { // the fifth waits for the bytes behind it
@@ -148,7 +148,7 @@ TEST(LiveStream, ResetRequestEndsTheThreadAndSetsItsLeftEvent)
     Simulator s;
     ASSERT_TRUE(s.Start("K3T1"));
     ASSERT_EQ(s.sim.Control("stream fps=60"), "OK");
-    Harness h(s.sim.Port(), 0.5);
+    Harness h(s.sim.Port());
     g_FrameHeaderParser.m_bNewHeader = 1;
     h.StartThread();
     std::vector<uint8_t> picture;
@@ -161,7 +161,7 @@ TEST(LiveStream, ResetRequestEndsTheThreadAndSetsItsLeftEvent)
     EXPECT_EQ(h.app.m_bStreamSession.load(), 0);
 }
 
-// The decoder stalls: no slot comes free within the slot wait (10 s, scaled).
+// The decoder stalls: no slot comes free within the slot wait.
 TEST(LiveStream, StallWithoutAFreeSlotHandsKernelCommandOne)
 {
     Simulator s;
@@ -170,14 +170,15 @@ TEST(LiveStream, StallWithoutAFreeSlotHandsKernelCommandOne)
     // The slot wait is tested; the receive wait is not: the next picture may
     // come late on a busy machine, and only a hang meets this one.
     test::ScopedTiming receiveWait(Timing::StreamReceiveTimeout);
-    Harness h(s.sim.Port(), 1.0);
+    test::ScopedTiming slotWait(Timing::StreamSlotWait, 0); // given back after the test
+    Harness h(s.sim.Port());
     g_FrameHeaderParser.m_bNewHeader = 0;
     h.StartThread();
     std::vector<uint8_t> picture;
     RTPH_Struct record;
     // From here on the test takes no more frames: the thread fills the other
     // slot and waits 1 s for a free one.
-    ASSERT_TRUE(h.TakeFrame(picture, record, [] { SetTimeScale(0.1); }));
+    ASSERT_TRUE(h.TakeFrame(picture, record, [] { SetTimingOverride(Timing::StreamSlotWait, 1000); }));
     ASSERT_TRUE(h.WaitFinished());
     EXPECT_EQ(h.KernelCommands(), std::vector<int32_t>{Get_Image_TimeOut_Message});
     EXPECT_EQ(h.TraceLog(), "Got start event\r\ndwResult == WAIT_TIMEOUT Get_Image_TimeOut_Message\r\n");

@@ -99,9 +99,6 @@ TEST_F(LoginProgram, ReLoginAfterTheDeviceDroppedTheSession)
 
 TEST_F(LoginProgram, ConnectPopupLogsInOrShowsTheLoginError)
 {
-    // Both logins are answered: the login's wait at its own length, so a
-    // loaded machine does not turn an answer into a time-out.
-    ScopedTimeScale fullTimes(1.0);
     const std::string port = std::to_string(m_sim.Port());
     {
         CConnectProgressDialog popup(nullptr, {"127.0.0.1", "upg", "pw-upg", port});

@@ -232,7 +232,8 @@ TEST(PlayAudioWavThread, PlaysTheSoundLoopedUntilStopped)
     ASSERT_TRUE(record->WaitForBytes(record->capacity));
     {
         std::unique_lock lock(record->mutex);
-        ASSERT_TRUE(record->changed.wait_for(lock, std::chrono::seconds(20), [&] { return record->heldWriters == 1; }));
+        ASSERT_TRUE(record->changed.wait_for(
+            lock, std::chrono::milliseconds(kUntestedWaitMs), [&] { return record->heldWriters == 1; }));
     }
     player.request_stop();
     player.join();
@@ -309,11 +310,10 @@ protected:
     {
         ASSERT_TRUE(m_record->WaitForBytes(total));
         std::unique_lock lock(m_record->mutex);
-        ASSERT_TRUE(
-            m_record->changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_record->heldWriters == 1; }));
+        ASSERT_TRUE(m_record->changed.wait_for(
+            lock, std::chrono::milliseconds(kUntestedWaitMs), [&] { return m_record->heldWriters == 1; }));
     }
 
-    ScopedTimeScale m_scale{0.01};
     std::string m_path = m_files / "alarm-test.wav";
     std::shared_ptr<AudioRecord> m_record = std::make_shared<AudioRecord>();
     NamedThread m_thread;

@@ -28,16 +28,15 @@ using namespace std::chrono_literals;
 // the kernel-message thread that records the commands handed to it.
 struct Harness {
     TempDir dir;
-    ScopedTimeScale scale;
     AppState app;
     NamedThread receive;
     std::mutex kernelMutex;
     std::vector<int32_t> kernelCommands;
     NamedThread kernel;
 
-    // The device listens on 127.0.0.1:`port`.
-    explicit Harness(uint16_t port, double timeScale = 0.01) // slot wait 100 ms, receive 200 ms
-        : scale(timeScale)
+    // The device listens on 127.0.0.1:`port`. The thread's waits are the
+    // client's own; a test of one sets it (ScopedTiming) before the harness.
+    explicit Harness(uint16_t port)
     {
         InitTraceLog(300, dir.Path() + "/");
         g_lpApp = &app;
@@ -84,11 +83,11 @@ struct Harness {
         app.h_StartToGetJpegImageEvent->Set();
     }
     // The compose thread's side: takes one filled slot and frees it. The
-    // thread receives the next frame only once the slot is free, so a new
-    // time scale set by `beforeFreeing` holds for every wait after this frame.
+    // thread receives the next frame only once the slot is free, so a wait
+    // fixed by `beforeFreeing` holds for every wait after this frame.
     bool TakeFrame(std::vector<uint8_t> &picture, RTPH_Struct &record, const std::function<void()> &beforeFreeing = {})
     {
-        if (app.h_SocketBufferRelSem->Wait(20000) != WaitResult::Signalled)
+        if (app.h_SocketBufferRelSem->Wait(kUntestedWaitMs) != WaitResult::Signalled)
             return false;
         record = LoadFrameRecord(app, m_readIndex);
         const uint8_t *slot = app.m_pSocketBuffer.get() + size_t{m_readIndex} * kSocketSlotBytes;
@@ -122,17 +121,16 @@ struct Harness {
     std::vector<int32_t> KernelCommands()
     {
         constexpr int32_t kMarker = 99;
-        if (app.m_pKernelMailbox->Post(kMarker, {}, {}, 5000) != PostResult::Posted)
+        if (app.m_pKernelMailbox->Post(kMarker, {}, {}, kUntestedWaitMs) != PostResult::Posted)
             return {-1};
-        for (int i = 0; i < 500; ++i) {
-            {
-                std::lock_guard lock(kernelMutex);
-                if (!kernelCommands.empty() && kernelCommands.back() == kMarker)
-                    return std::vector<int32_t>(kernelCommands.begin(), kernelCommands.end() - 1);
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        return {-1};
+        const bool taken = WaitUntil([&] {
+            std::lock_guard lock(kernelMutex);
+            return !kernelCommands.empty() && kernelCommands.back() == kMarker;
+        });
+        if (!taken)
+            return {-1};
+        std::lock_guard lock(kernelMutex);
+        return std::vector<int32_t>(kernelCommands.begin(), kernelCommands.end() - 1);
     }
     std::string TraceLog() { return ReadFileBytes(dir / "trace.log"); }
     uint16_t ReadIndex() const { return m_readIndex; }

@@ -121,7 +121,7 @@ ScriptedDevice::Script EndlessFrames(std::chrono::milliseconds pause = 2ms)
 TEST(ReceiveThread, RequestBytesAndFramesIntoTheSlots)
 {
     ScriptedDevice device;
-    Harness h(device.Port(), 1.0); // no wait runs out while frames flow
+    Harness h(device.Port());
     std::vector<Bytes> pictures;
     Bytes stream;
     for (uint8_t i = 0; i < 20; ++i) {
@@ -180,47 +180,52 @@ TEST(ReceiveThread, FailuresHandKernelCommandOneWithTheirLine)
 {
     struct Case {
         const char *name;
-        double scale;
+        uint32_t receiveWaitMs; // 0: the system's own
         std::function<void(Harness &, ScriptedDevice &)> arrange;
         const char *line;
         bool flagsCleared;
         bool slotWaitRunsOut = false; // the first frame comes within the system's waits
     } cases[] = {
-        {"connect refused", 1.0,
-         [](Harness &h, ScriptedDevice &) { h.app.m_Setting.m_wWebPort = test::LoopbackListener().Port(); },
-         "sClient.Connect failed", true},
-        {"device closes mid-picture", 1.0,
-         [](Harness &, ScriptedDevice &device) {
-             device.Start([](int fd, std::stop_token) {
-                 const Bytes frame = Frame(Picture(5000, 1), 1);
-                 SendAllTo(fd, Bytes(frame.begin(), frame.begin() + 3000));
-             });
-         },
-         "RtpRecvLength == SOCKET_ERROR", false},
-        {"device closes between frames", 1.0,
-         [](Harness &h, ScriptedDevice &device) {
-             h.app.h_SocketBufferSem = std::make_unique<Semaphore>(2, 2); // no slot wait for the second
-             device.Start([](int fd, std::stop_token) { SendAllTo(fd, Frame(Picture(500, 1), 1)); });
-         },
-         "if (RtpRecvLength == SOCKET_ERROR)", false},
-        {"device silent past the receive time-out", 0.01, // 200 ms
-         [](Harness &, ScriptedDevice &device) { device.Start(Silent); }, "if (RtpRecvLength == SOCKET_ERROR)",
-         false},
-        {"no free slot within the slot wait", 1.0,
-         [](Harness &, ScriptedDevice &device) { device.Start(EndlessFrames()); },
-         "dwResult == WAIT_TIMEOUT Get_Image_TimeOut_Message", true, true},
+        {"connect refused", 0,
+            [](Harness &h, ScriptedDevice &) {
+                h.app.m_Setting.m_wWebPort = test::LoopbackListener().Port();
+            },
+            "sClient.Connect failed", true},
+        {"device closes mid-picture", 0,
+            [](Harness &, ScriptedDevice &device) {
+                device.Start([](int fd, std::stop_token) {
+                    const Bytes frame = Frame(Picture(5000, 1), 1);
+                    SendAllTo(fd, Bytes(frame.begin(), frame.begin() + 3000));
+                });
+            },
+            "RtpRecvLength == SOCKET_ERROR", false},
+        {"device closes between frames", 0,
+            [](Harness &h, ScriptedDevice &device) {
+                h.app.h_SocketBufferSem = std::make_unique<Semaphore>(2, 2); // no slot wait for the second
+                device.Start([](int fd, std::stop_token) { SendAllTo(fd, Frame(Picture(500, 1), 1)); });
+            },
+            "if (RtpRecvLength == SOCKET_ERROR)", false},
+        {"device silent past the receive time-out", 200,
+            [](Harness &, ScriptedDevice &device) { device.Start(Silent); },
+            "if (RtpRecvLength == SOCKET_ERROR)", false},
+        {"no free slot within the slot wait", 0,
+            [](Harness &, ScriptedDevice &device) { device.Start(EndlessFrames()); },
+            "dwResult == WAIT_TIMEOUT Get_Image_TimeOut_Message", true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        const test::ScopedTiming receiveWait(Timing::StreamReceiveTimeout, c.receiveWaitMs);
+        const test::ScopedTiming slotWait(Timing::StreamSlotWait, 0); // given back after the case
         ScriptedDevice device;
-        Harness h(device.Port(), c.scale);
+        Harness h(device.Port());
         c.arrange(h, device);
         h.StartThread();
         if (c.slotWaitRunsOut) {
-            // The frame behind it within 1 s, then a slot wait of 500 ms.
+            // The system's slot wait while the test takes the first frame,
+            // then one of 500 ms for the slot behind it.
             Bytes picture;
             RTPH_Struct record;
-            ASSERT_TRUE(h.TakeFrame(picture, record, [] { SetTimeScale(0.05); }));
+            ASSERT_TRUE(h.TakeFrame(picture, record, [] { SetTimingOverride(Timing::StreamSlotWait, 500); }));
         }
         ASSERT_TRUE(h.WaitFinished());
         EXPECT_EQ(h.KernelCommands(), std::vector<int32_t>{Get_Image_TimeOut_Message});
@@ -234,7 +239,7 @@ TEST(ReceiveThread, FailuresHandKernelCommandOneWithTheirLine)
 TEST(ReceiveThread, ResetRequestEndsTheThreadAndSetsItsLeftEvent)
 {
     ScriptedDevice device;
-    Harness h(device.Port(), 1.0); // no wait runs out while frames flow
+    Harness h(device.Port());
     device.Start(EndlessFrames());
     h.StartThread();
     Bytes picture;
@@ -251,7 +256,7 @@ TEST(ReceiveThread, ResetRequestEndsTheThreadAndSetsItsLeftEvent)
 TEST(ReceiveThread, SessionStopEventEndsQuietly)
 {
     ScriptedDevice device;
-    Harness h(device.Port(), 1.0); // no wait runs out while frames flow
+    Harness h(device.Port());
     device.Start(EndlessFrames());
     h.StartThread();
     Bytes picture;
@@ -267,7 +272,8 @@ TEST(ReceiveThread, SessionStopEventEndsQuietly)
 TEST(ReceiveThread, ThreadStopEndsAReceiveWaitQuietly)
 {
     ScriptedDevice device;
-    Harness h(device.Port(), 1.0); // a 20-second receive that only the stop can end
+    const test::ScopedTiming receiveWait(Timing::StreamReceiveTimeout); // a receive only the stop ends
+    Harness h(device.Port());
     device.Start(Silent);
     h.StartThread();
     while (device.Request().empty())

@@ -254,7 +254,7 @@ std::string ConnectOutcome(CBlockingSocket &s, uint16_t port, int *error)
 
 TEST(BlockingSocket, ConnectIsBoundedByItsTimeout)
 {
-    const ScopedTimeScale scale(0.01);
+    const ScopedTiming bound(Timing::SocketConnectTimeout, 150);
     FullBacklog full;
     CBlockingSocket s;
     s.Create();

@@ -29,7 +29,7 @@ struct Outcome {
     std::vector<uint8_t> reply;
 };
 
-// One command with the scaled command time-outs (or the given receive time-out).
+// One command with the client's command time-outs (or the given receive time-out).
 Outcome Send(uint8_t command, const std::string &request, const std::string *body = nullptr,
              size_t capacity = 4096, size_t bufferSize = 4096, uint32_t receiveMs = 0, std::stop_token stop = {})
 {
@@ -52,12 +52,7 @@ std::string Pattern(size_t n)
 
 } // namespace
 
-class CommandChannel : public SimFixture {
-protected:
-    // Command time-outs of 1.5 s: a slow build (ThreadSanitizer) on a busy
-    // machine still answers within them.
-    ScopedTimeScale m_scale{0.1};
-};
+class CommandChannel : public SimFixture { };
 
 TEST_F(CommandChannel, RequestBytesAreExactWithAndWithoutBody)
 {
@@ -94,7 +89,7 @@ TEST_F(CommandChannel, RepliesAgainstDeviceFaults)
         int status;        // -1: untouched
         size_t length;     // 777: untouched
         size_t capacity = 4096;
-        uint32_t receiveMs = 0; // 0: the scaled command time-out
+        uint32_t receiveMs = 0; // 0: the client's command time-out
     } cases[] = {
         {"whole reply in one piece", "bodysize=16", 1, -1, 16},
         {"header in 3 pieces, blank line in the third", "bodysize=16 pieces=3 delay=30", 1, -1, 16},
@@ -111,9 +106,9 @@ TEST_F(CommandChannel, RepliesAgainstDeviceFaults)
         {"404", "status=404", 0, 404, 777},
         {"202: device full", "status=202", 0, 202, 777},
         {"closed without a reply", "action=close", 0, -1, 777},
-        {"never answers: receive time-out", "action=silent", 0, -1, 777},
+        {"never answers: receive time-out", "action=silent", 0, -1, 777, 4096, 1500},
         {"body shorter than announced, then closed", "bodysize=16 cut=6", 1, -1, 10},
-        {"body shorter than announced, then silent", "bodysize=16 cut=6 after=hold", 1, -1, 10},
+        {"body shorter than announced, then silent", "bodysize=16 cut=6 after=hold", 1, -1, 10, 4096, 1500},
         {"more bytes than announced", "bodysize=16 extra=10", 1, -1, 16},
         {"announced more than 4096 bytes", "bodysize=16 announce=5000", 0, -1, 777},
         {"announced more than the caller's buffer", "bodysize=16", 0, -1, 777, 8},

@@ -46,7 +46,6 @@ protected:
         return answers;
     }
 
-    ScopedTimeScale m_scale{0.01}; // window 100 ms, each wait 50 ms
     std::shared_ptr<FakeDiscoveryTransport> m_transport = std::make_shared<FakeDiscoveryTransport>();
     RecordingNotifier m_notifier;
 };
@@ -87,12 +86,14 @@ TEST_F(DiscoveryEngine, SearchBindsBeforeItBroadcastsAndIgnoresWhatIsNotAnAnswer
 
 TEST_F(DiscoveryEngine, SearchEndsAtItsWindowWhileAnswersKeepComing)
 {
-    // One answer every 5 ms for far longer than the 100 ms window.
+    const ScopedTiming window(Timing::DiscoverySearchWindow, 100);
+    // One answer every 5 ms for far longer than the window: without its end
+    // the flood would fill the list.
     for (int i = 0; i < 400; ++i)
         m_transport->Push(FakeDiscoveryTransport::Datagram(Answer(static_cast<uint8_t>(i)), 5));
     const auto answers = RunSearch(CDeviceDiscovery::SearchEnd::Finished);
     EXPECT_GE(answers.size(), 1u);
-    EXPECT_LT(answers.size(), 400u);
+    EXPECT_LT(answers.size(), static_cast<size_t>(kMaxSearchEntries));
     EXPECT_EQ(m_transport->Calls().back(), "close");
 }
 
@@ -143,7 +144,7 @@ TEST_F(DiscoveryEngine, SearchEndsAndReleasesTheSocketOnEveryFailure)
 
 TEST_F(DiscoveryEngine, SearchListsAtMostTheEntryLimit)
 {
-    ScopedTimeScale longer(1.0); // the window must not end the flood first
+    const ScopedTiming window(Timing::DiscoverySearchWindow); // the window must not end the flood first
     for (int i = 0; i < kMaxSearchEntries + 20; ++i)
         m_transport->Push(FakeDiscoveryTransport::Datagram(Answer(static_cast<uint8_t>(i))));
     EXPECT_EQ(RunSearch(CDeviceDiscovery::SearchEnd::Finished).size(), static_cast<size_t>(kMaxSearchEntries));

@@ -69,7 +69,9 @@ protected:
         return CDeviceDiscovery(MakeUdpDiscoveryTransport()).SendRequest(request, m_strLocal, Ms(wait), {});
     }
 
-    ScopedTimeScale m_scale{0.05}; // search window 500 ms, answer wait 250 ms, set 600 ms, reset 350 ms
+    // A search ends at its first wait that no answer ends: each search sits
+    // through one.
+    ScopedTiming m_answerWait {Timing::DiscoveryAnswerWait, 250};
     RecordingNotifier m_notifier;
     devicesim::DiscoveryResponder m_responder;
     const std::string m_strLocal = GetLocalIPAddress(); // the namespace's v0 or v1
@@ -174,6 +176,7 @@ TEST_F(DiscoveryInNamespace, SetAddressChangesOnlyTheTargetDevice)
 TEST_F(DiscoveryInNamespace, ResetAnswersWithinItsWindow)
 {
     VEXLO_RUN_IN_TEST_NAMESPACE();
+    const ScopedTiming resetWait(Timing::DiscoveryResetWait, 350);
     const int resetMs = static_cast<int>(Ms(Timing::DiscoveryResetWait));
     Start({Device(std::string(kFirst) + ",delay=" + std::to_string(resetMs / 3)),
            Device(std::string(kSecond) + ",delay=" + std::to_string(resetMs * 2))});
@@ -198,6 +201,8 @@ TEST_F(DiscoveryInNamespace, ResetAnswersWithinItsWindow)
 TEST_F(DiscoveryInNamespace, SilentDeviceEndsEachWaitAtItsTimeout)
 {
     VEXLO_RUN_IN_TEST_NAMESPACE();
+    const ScopedTiming setAddressWait(Timing::DiscoverySetAddressWait, 600);
+    const ScopedTiming resetWait(Timing::DiscoveryResetWait, 350);
     const int answerMs = static_cast<int>(Ms(Timing::DiscoveryAnswerWait));
     Start({Device("mac=00:0e:a1:00:00:05,ip=10.254.0.25,silent=1"),
            Device("mac=00:0e:a1:00:00:06,ip=10.254.0.26,delay=" + std::to_string(answerMs * 2)),

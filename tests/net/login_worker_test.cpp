@@ -54,9 +54,6 @@ public:
     // Runs the login on the test thread; its result.
     int Run(LoginTarget target) { return LoginThreadProc({}, std::move(target)); }
 
-    // Command time-outs of 1.5 s: a slow build (ThreadSanitizer) on a busy
-    // machine still answers within them.
-    ScopedTimeScale m_scale {0.1};
     RecordingNotifier m_notifier;
 };
 
@@ -97,6 +94,7 @@ TEST_F(LoginWorkerTest, EveryFailureEndsWithMinusOneAndTheLoginError)
         LoginTarget target;
         size_t requests;
         const char *message;
+        uint32_t commandTimeoutMs = 0; // 0: the client's own
     };
     const Case cases[] = {
         {"wrong password", [](LoginWorkerTest &t) { t.m_sim.GetDevice().Login().SetBadLoginStatus(401); },
@@ -107,7 +105,7 @@ TEST_F(LoginWorkerTest, EveryFailureEndsWithMinusOneAndTheLoginError)
         {"empty device info", [](LoginWorkerTest &t) { t.Fault("/Getdeviceinfo.cgi", "bodysize=0"); },
             Target(), 2, "Login error !!"},
         {"silent device", [](LoginWorkerTest &t) { t.Fault("/Login.cgi", "action=silent"); }, Target(), 1,
-            "Login error !!"},
+            "Login error !!", 1500},
         {"password that would split the request", [](LoginWorkerTest &) {}, Target("upg", "x&Username=admin"),
             0, "Login error !!"},
         {"empty password", [](LoginWorkerTest &) {}, Target("upg", ""), 0,
@@ -123,6 +121,7 @@ TEST_F(LoginWorkerTest, EveryFailureEndsWithMinusOneAndTheLoginError)
         m_notifier.Clear();
         m_app->w_UserLevel = 10;
         c.setup(*this);
+        const ScopedTiming commandTimeout(Timing::CommandTimeout, c.commandTimeoutMs);
         EXPECT_EQ(Run(c.target), -1);
         EXPECT_EQ(m_notifier.Shown(), std::vector<std::string> {c.message});
         // The device logs a request on its own thread, possibly after the
@@ -140,7 +139,7 @@ TEST_F(LoginWorkerTest, EveryFailureEndsWithMinusOneAndTheLoginError)
 TEST_F(LoginWorkerTest, StoppedLoginShowsNothing)
 {
     Fault("/Login.cgi", "action=silent");
-    ScopedTimeScale longWaits(10.0);
+    const ScopedTiming commandTimeout(Timing::CommandTimeout); // only the stop ends the wait
     std::atomic<int> result {0};
     NamedThread login("Login", [&](std::stop_token stop) { result = LoginThreadProc(stop, Target()); });
     while (m_sim.Log().Entries().empty())

@@ -186,8 +186,7 @@ protected:
     }
 
 public:
-    // Short enough for quick tests, long enough that a loaded machine still
-    // answers a loopback request within its time-out.
+    // The pauses of the tests that sit through them, shortened.
     ScopedTimeScale m_scale {0.05};
     TempDir m_dir;
     EventLog m_log;
@@ -304,6 +303,7 @@ TEST_F(ReLoginTest, FailedAttemptsTable)
         uint16_t loginResult;
         std::vector<std::string> trace;
         bool busy;
+        uint32_t replyWaitMs = 0; // the wait for the device's reply; 0: the client's own
     };
     const Case cases[] = {
         {"wrong password",
@@ -329,7 +329,7 @@ TEST_F(ReLoginTest, FailedAttemptsTable)
         {"empty login reply", [](ReLoginTest &t) { t.Fault("/Login.cgi", "bodysize=0"); }, 100,
             {"login success"}, false},
         {"silent device", [](ReLoginTest &t) { t.Fault("/Login.cgi", "action=silent"); }, 100,
-            {"login failed"}, false},
+            {"login failed"}, false, 1000},
         {"device info refused", [](ReLoginTest &t) { t.Fault("/Getdeviceinfo.cgi", "status=500"); }, 30,
             {"login success", "start to send get device info command", "Command failed"}, false},
         {"empty device info", [](ReLoginTest &t) { t.Fault("/Getdeviceinfo.cgi", "bodysize=0"); }, 30,
@@ -350,6 +350,7 @@ TEST_F(ReLoginTest, FailedAttemptsTable)
         std::filesystem::remove(m_dir / "trace.log");
         m_log.Clear();
         c.setup(*this);
+        const ScopedTiming replyWait(Timing::ReloginCommandTimeout, c.replyWaitMs);
 
         m_stopAtPauseMs = Ms(Timing::ReLoginRetryPause); // the last pause of a failed attempt
         RunReLogin();
@@ -449,6 +450,7 @@ TEST_F(ReLoginTest, TypedHostNameIsRestoredForEachAttempt)
 // standard error.
 TEST_F(ReLoginTest, SlowInitReplyIsAwaitedAndLogged)
 {
+    const ScopedTiming initWait(Timing::InitReplyWait, 250);
     m_initDelayMs = Ms(Timing::InitReplyWait) * 3;
     ::testing::internal::CaptureStderr();
     RunReLogin();
@@ -489,7 +491,10 @@ TEST_F(ReLoginTest, StopEndsEveryWait)
                 t.m_app->m_Setting.m_strLoginPassword = "wrong";
             }},
     };
-    ScopedTimeScale longWaits(10.0);
+    // Every wait outlasts the look at the running re-login: the pauses drawn
+    // out, the reply wait fixed.
+    ScopedTimeScale longPauses(10.0);
+    const ScopedTiming replyWait(Timing::ReloginCommandTimeout);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         m_sim.Faults().ClearAll();

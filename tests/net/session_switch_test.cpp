@@ -173,8 +173,8 @@ protected:
         return NamedThreads();
     }
 
-    // A fifth: the disconnect's wait for the receive thread to leave is then a
-    // second, which a busy machine (sanitizers, parallel tests) does not outrun.
+    // A fifth of the pauses that each connect sits through (the re-login's
+    // pause before the session's start).
     ScopedTimeScale m_scale{0.2};
     devicesim::DeviceSim m_sim;
     HeadlessWindow m_window;
@@ -225,7 +225,6 @@ TEST_F(SessionSwitch, DisconnectOfARunningStreamEndsWhenTheReceiveThreadHasEnded
     // disconnect has already taken, must end with the thread, not run out: it
     // and the disconnect's wait for the teardown are fixed far beyond what any
     // machine takes, so a wait that runs out shows.
-    ScopedTimeScale fullTimes(1.0);
     ScopedTiming leftWait(Timing::ReceiveLeftWait);
     ScopedTiming terminateWait(Timing::TerminateReplyWait);
     ASSERT_TRUE(ConnectSession(m_window));

@@ -242,10 +242,7 @@ TEST_P(SysCfgExchange, AllIsUnpackedInTheModelsLayout)
 
 INSTANTIATE_TEST_SUITE_P(Models, SysCfgExchange, testing::Values("K9P4", "K3T1", "K7Z5"));
 
-class SysCfgFaults : public SimFixture {
-protected:
-    ScopedTimeScale m_scale{0.02};
-};
+class SysCfgFaults : public SimFixture { };
 
 TEST_F(SysCfgFaults, ASectionReplyOfAnotherSizeFails)
 {
@@ -335,9 +332,6 @@ TEST_F(SysCfgFaults, AReadOfTheUsersSetsTheFigureAndAFailedOneKeepsIt)
 
 TEST_F(SysCfgFaults, SendWritesTheSectionAsBody)
 {
-    // Every send here is answered: the command time-outs at their own length,
-    // so a loaded machine does not turn an answer into a time-out.
-    ScopedTimeScale fullTimes(1.0);
     std::string dns(12, '\0');
     for (size_t i = 0; i < dns.size(); ++i)
         dns[i] = static_cast<char>(0xA0 + i);

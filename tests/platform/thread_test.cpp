@@ -2,6 +2,8 @@
 
 #include "platform/sync.h"
 
+#include "support/time_scale.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,10 +23,11 @@ TEST(NamedThread, StopWakesTheWaitJoinsAndReportsOnlyALateThread)
         const char *name;
         uint32_t stopWaitMs;
         bool late;
-    } cases[] = {{"ends at once", 20000, false}, {"ends late", 10, true}};
+    } cases[] = {{"ends at once", test::kUntestedWaitMs, false}, {"ends late", 10, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::atomic<bool> bodyEnded{false};
+        std::atomic<bool> reportCameFirst {false};
         std::string threadName;
         Event running;
         Event reported(Event::Reset::Manual);
@@ -36,10 +39,10 @@ TEST(NamedThread, StopWakesTheWaitJoinsAndReportsOnlyALateThread)
             Event never;
             never.Wait(kInfinite, stop);
             if (c.late)
-                reported.Wait(20000);
+                reportCameFirst = reported.Wait(test::kUntestedWaitMs) == WaitResult::Signalled;
             bodyEnded = true;
         });
-        ASSERT_EQ(running.Wait(20000), WaitResult::Signalled);
+        ASSERT_EQ(running.Wait(test::kUntestedWaitMs), WaitResult::Signalled);
         EXPECT_FALSE(t.Finished());
         std::vector<std::string> reports;
         t.Stop(c.stopWaitMs, [&](std::string_view name, uint32_t ms) {
@@ -47,6 +50,7 @@ TEST(NamedThread, StopWakesTheWaitJoinsAndReportsOnlyALateThread)
             reported.Set();
         });
         EXPECT_TRUE(bodyEnded); // joined, also when late
+        EXPECT_EQ(reportCameFirst, c.late) << "the late report comes while the thread still runs";
         EXPECT_EQ(reports, c.late ? std::vector<std::string>{"a-rather-long-thread-name 10"} : std::vector<std::string>{});
         EXPECT_EQ(threadName, "a-rather-long-t");
         EXPECT_FALSE(t.Started());

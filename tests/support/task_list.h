@@ -7,6 +7,8 @@
 
 #include "support/wait_until.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,12 +39,15 @@ inline std::string ThreadName(int tid)
 }
 
 // A sanitizer runtime starts a helper thread of its own with the first thread
-// of the program: starts one, and returns once that one has left the list.
+// of the program: starts one, and returns once that one has left the list (a
+// failure of the test when it never does: the counts that follow would be off).
 inline void StartTheRuntimeHelper()
 {
     pid_t started = 0;
     std::thread([&started] { started = gettid(); }).join();
-    WaitUntil([&] { return !std::filesystem::exists("/proc/self/task/" + std::to_string(started)); });
+    const std::string task = "/proc/self/task/" + std::to_string(started);
+    EXPECT_TRUE(WaitUntil([&] { return !std::filesystem::exists(task); }))
+        << "thread " << started << " is still listed after its join";
 }
 
 // The threads at one moment (after the runtime's helper has started), and

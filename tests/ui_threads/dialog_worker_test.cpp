@@ -75,7 +75,7 @@ TEST(DialogWorker, ProgressIsCoalescedThrottledAndItsLastValueGoesBeforeTheResul
     // 999 values while the window is busy: one wake is queued, and it is held
     // back by the interval.
     go.Set();
-    ASSERT_EQ(reported.Wait(5000), WaitResult::Signalled);
+    ASSERT_EQ(reported.Wait(kUntestedWaitMs), WaitResult::Signalled);
     DeliverQueued();
     EXPECT_EQ(w.m_log, Log {"progress 1"});
 
@@ -107,7 +107,7 @@ TEST(DialogWorker, StopAndTheOwnersDestructorEndTheWaitJoinAndPostNothing)
             returned = true;
             return 1;
         }));
-        ASSERT_EQ(waiting.Wait(5000), WaitResult::Signalled);
+        ASSERT_EQ(waiting.Wait(kUntestedWaitMs), WaitResult::Signalled);
         EXPECT_TRUE(w->m_worker.Running());
         if (c.destroyOwner) {
             w.reset();

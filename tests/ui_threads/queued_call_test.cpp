@@ -60,7 +60,7 @@ TEST(PostQueued, WorkersCallsRunOnTheUiThreadInTheirOrderWithWhatTheyCarry)
                 });
             }
             // The workers stay until the UI thread has run every call.
-            release.Wait(60000);
+            EXPECT_EQ(release.Wait(test::kUntestedWaitMs), WaitResult::Signalled);
         });
     EXPECT_TRUE(QTest::qWaitFor([&] { return ran == kThreads * kCalls; }, test::kUntestedWaitMs));
     release.Set();
