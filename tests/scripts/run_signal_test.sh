@@ -11,18 +11,22 @@
 #   Player key, the client, its D-Bus session bus and the simulator all end
 #   with the run, and its last line says it was interrupted by SIGTERM, with
 #   TERM's status;
-# - by KILL, which it cannot catch, with no display, in a session of its own:
-#   to its whole process group (as a job runner kills) and to the run alone (as
-#   `timeout -s KILL` kills it). Each helper it started leads a session of its
-#   own, and all it started (the display, the VNC server, the window manager,
-#   the simulator, the client with its bus) ends all the same, its temporary
-#   folders with it.
+# - by KILL, which it cannot catch, with no display, in a session of its own,
+#   after a login as admin: to its whole process group (as a job runner kills)
+#   and to the run alone (as `timeout -s KILL` kills it). Each helper it
+#   started leads a session of its own, and all it started (the display, the
+#   VNC server, the window manager, the simulator, the client with its bus)
+#   ends all the same, its temporary folders with it. The client ends first,
+#   by TERM: its close runs and saves its settings, which it can only while its
+#   display is still there (the client ends as soon as its X connection
+#   drops), so a watcher that ends the display first, or kills the client,
+#   fails here.
 #
 # The run takes the programs of the preset the tests were built in
 # (VEXLO_RUN_PRESET, set by ctest), so it builds nothing new. The terminal
-# cases run from the built folder, whose Setting.ini they put back as it was;
-# the TERM case holds that folder's run lock, so it runs from a folder of its
-# own, as a second run does.
+# cases run from the built folder, whose Setting.ini the test puts back as it
+# was; the TERM case holds that folder's run lock, so it and the KILL cases run
+# from a folder of their own, as a second run does.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$(mktemp -d)
@@ -116,10 +120,19 @@ await() {
     fail "$what"
 }
 
-# "brightness" and "Turbo repeat step" are keys the client's close writes; the
-# terminal cases' Setting.ini begins without them.
-saved_by_the_close() {
-    grep -q '^brightness=' "$bin/Setting.ini" && grep -q '^Turbo repeat step=' "$bin/Setting.ini"
+# The Setting.ini of the cases that log in: the login window's user, and a line
+# of the user's that the client's close must keep.
+fresh_settings() {
+    printf '[Ostrevane]\nUsername=admin\nA line of the user=kept\n' >"$bin/Setting.ini"
+}
+
+# check_saved CASE FILE: the client's close saved its settings in FILE, a
+# fresh_settings file pointed at the simulator: it wrote "brightness" and "Turbo
+# repeat step", keys the close writes, and kept the user's line.
+check_saved() {
+    { grep -q '^brightness=' "$2" && grep -q '^Turbo repeat step=' "$2"; } ||
+        fail "$1: the client's close did not save its settings:"$'\n'"$(cat "$2")"
+    grep -q '^A line of the user=kept$' "$2" || fail "$1: the user's line was lost"
 }
 
 # shown_display: the run ($running) has shown the virtual display it started,
@@ -137,6 +150,14 @@ shown_window() {
     kill -0 "$running" 2>/dev/null || fail "the run ended before a window named $1 showed"
     return 1
 }
+# log_in: logs in on the login window ($window) as admin, the user of
+# fresh_settings, with the password typed into its field and Enter; waits for
+# the main window.
+log_in() {
+    DISPLAY=$display xdotool mousemove --window "$window" 183 150 click 1 sleep 0.3 type admin
+    DISPLAY=$display xdotool key Return
+    await "no main window after the login" shown_window '^Ostrevane : '
+}
 
 # The terminal cases: the run in a pseudo-terminal of its own, with no display.
 mkdir -p "$bin"
@@ -144,7 +165,7 @@ mkdir -p "$bin"
 saved_settings=1
 for action in intr close; do
     out="$dir/term-$action.out"
-    printf '[Ostrevane]\nUsername=admin\nA line of the user=kept\n' >"$bin/Setting.ini"
+    fresh_settings
     rm -f "$dir/ctl"
     mkfifo "$dir/ctl"
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS \
@@ -154,11 +175,7 @@ for action in intr close; do
     exec 7>"$dir/ctl"
     await "the run showed no display" shown_display
     await "no login window" shown_window '^LOGIN$'
-    # The password, typed into its field, and Enter: the login window's user
-    # is the one of Setting.ini.
-    DISPLAY=$display xdotool mousemove --window "$window" 183 150 click 1 sleep 0.3 type admin
-    DISPLAY=$display xdotool key Return
-    await "no main window after the login" shown_window '^Ostrevane : '
+    log_in
     descendants "$term" >"$dir/started"
     echo "$action" >&7
     status=0
@@ -169,8 +186,7 @@ for action in intr close; do
     left=$(left_running "$dir/started")
     remove_request_log
     [ -z "$left" ] || fail "$action: still running 5 s after the run ended:"$'\n'"$left"
-    saved_by_the_close || fail "$action: the client's close did not save its settings:"$'\n'"$(cat "$bin/Setting.ini")"
-    grep -q '^A line of the user=kept$' "$bin/Setting.ini" || fail "$action: the user's line was lost"
+    check_saved "$action" "$bin/Setting.ini"
     case "$action" in
         intr)
             [ "$status" = 130 ] || fail "Ctrl+C: the run's status was $status, not 130"
@@ -237,15 +253,18 @@ grep -q "^run: another run uses " "$out" || fail "the run did not take a folder 
 echo "the run ended by TERM: all it started ended with it"
 
 # The KILL cases, with no display; this test still holds the run lock, so each
-# run takes a program folder of its own, which must go with it.
+# run takes a program folder of its own (with a copy of the built folder's
+# Setting.ini), which must go with it.
 for target in "its group" "the run alone"; do
     out="$dir/kill-${target// /-}.out"
+    fresh_settings
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u DBUS_SESSION_BUS_ADDRESS \
         setsid "$root/scripts/run" 8>&- >"$out" 2>&1 &
     run=$!
     running=$run
     await "the run showed no display" shown_display
     await "no login window" shown_window '^LOGIN$'
+    log_in
     descendants "$run" >"$dir/started"
     # Every helper the run keeps the pid of leads its own session, the one its
     # clean-up ends.
@@ -263,6 +282,13 @@ for target in "its group" "the run alone"; do
     if [ -z "$work" ] || [ ! -d "$work" ] || [ -z "$folder" ] || [ ! -d "$root/$folder" ]; then
         fail "KILL to $target: the run's folders (${work:-?}, ${folder:-?}) were not found"
     fi
+    # The Setting.ini the run pointed at the simulator goes with its folder
+    # once the client has ended: made a link to a copy of this test's, which
+    # the client's close writes through (as it writes a linked Setting.ini),
+    # it outlives the folder.
+    settings="$dir/kill-${target// /-}.ini"
+    cp "$root/$folder/Setting.ini" "$settings"
+    ln -sf "$settings" "$root/$folder/Setting.ini"
     case "$target" in
         "its group") kill -KILL -- "-$run" ;;
         "the run alone") kill -KILL "$run" ;;
@@ -280,5 +306,7 @@ for target in "its group" "the run alone"; do
     [ -z "$left" ] || fail "KILL to $target: still running after the run was killed:"$'\n'"$left"
     [ ! -e "$work" ] || fail "KILL to $target: its temporary folder $work was left"
     [ ! -e "$root/$folder" ] || fail "KILL to $target: its program folder $folder was left"
-    echo "the run killed by KILL to $target: all it started ended, its folders with it"
+    # Ended by TERM first, while its display was there: its close ran whole.
+    check_saved "KILL to $target" "$settings"
+    echo "the run killed by KILL to $target: the client closed whole first; all it started ended, its folders with it"
 done
