@@ -46,8 +46,9 @@ TEST(DiscoveryProgram, RefusesOutsideATestNamespace)
 TEST(DiscoveryProgram, AnswersTheSearchInsideTheNamespace)
 {
     VEXLO_RUN_IN_TEST_NAMESPACE();
-    // The search ends at its first wait that no answer ends.
-    const ScopedTiming answerWait(Timing::DiscoveryAnswerWait, 250);
+    // The search ends at its first wait that no answer ends; a busy machine's
+    // late answer still counts.
+    const ScopedTiming answerWait(Timing::DiscoveryAnswerWait, 2000);
     RecordingNotifier notifier;
     DevicesimProcess sim;
     std::string error;

@@ -279,7 +279,7 @@ TEST(ReceiveThread, ThreadStopEndsAReceiveWaitQuietly)
     while (device.Request().empty())
         std::this_thread::sleep_for(5ms);
     bool late = false;
-    h.receive.Stop(2000, [&late](std::string_view, uint32_t) { late = true; });
+    h.receive.Stop(static_cast<uint32_t>(test::kAtOnceBoundMs), [&late](std::string_view, uint32_t) { late = true; });
     EXPECT_FALSE(late) << "the stop must end the receive wait";
     EXPECT_TRUE(h.KernelCommands().empty());
     EXPECT_EQ(h.TraceLog(), "Got start event\r\n");

@@ -246,5 +246,5 @@ TEST_F(CommandChannel, StopEndsAWaitingCommandAtOnce)
     t.request_stop();
     t.join();
     EXPECT_EQ(result, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s); // not the 60 s time-out
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kAtOnceBoundMs)); // not the time-out
 }

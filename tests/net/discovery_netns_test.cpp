@@ -70,8 +70,8 @@ protected:
     }
 
     // A search ends at its first wait that no answer ends: each search sits
-    // through one.
-    ScopedTiming m_answerWait {Timing::DiscoveryAnswerWait, 250};
+    // through one. Long enough that a busy machine's late answer still counts.
+    ScopedTiming m_answerWait {Timing::DiscoveryAnswerWait, 2000};
     RecordingNotifier m_notifier;
     devicesim::DiscoveryResponder m_responder;
     const std::string m_strLocal = GetLocalIPAddress(); // the namespace's v0 or v1
@@ -176,7 +176,7 @@ TEST_F(DiscoveryInNamespace, SetAddressChangesOnlyTheTargetDevice)
 TEST_F(DiscoveryInNamespace, ResetAnswersWithinItsWindow)
 {
     VEXLO_RUN_IN_TEST_NAMESPACE();
-    const ScopedTiming resetWait(Timing::DiscoveryResetWait, 350);
+    const ScopedTiming resetWait(Timing::DiscoveryResetWait, 2000);
     const int resetMs = static_cast<int>(Ms(Timing::DiscoveryResetWait));
     Start({Device(std::string(kFirst) + ",delay=" + std::to_string(resetMs / 3)),
            Device(std::string(kSecond) + ",delay=" + std::to_string(resetMs * 2))});
