@@ -135,7 +135,7 @@ TEST_F(CameraBar, ExistsOnlyForFamilyC)
 // hook, the queue to the UI thread.
 TEST_F(CameraBar, FollowsTheStreamsModeByteAndSendsItsCommands)
 {
-    test::Harness h(m_sim.Port(), 1.0);
+    test::Harness h(m_sim.Port());
     h.app.m_strProductID = "K5L1";
     g_FrameHeaderParser.m_bNewHeader = 1;
     QWidget main;
