@@ -62,13 +62,15 @@ protected:
         return r;
     }
 
-    // Runs the event loop until the dialog shows a result (or a bound passes).
-    static void WaitForResult(CBackupProgressDialog &dialog)
+    // Runs the event loop until the dialog shows a result; false only when it
+    // never did (a hang).
+    [[nodiscard]] static bool WaitForResult(CBackupProgressDialog &dialog)
     {
         QElapsedTimer t;
         t.start();
-        while (dialog.CancelButton()->text() != QStringLiteral("Exit") && t.elapsed() < 20000)
+        while (dialog.CancelButton()->text() != QStringLiteral("Exit") && t.elapsed() < test::kUntestedWaitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return dialog.CancelButton()->text() == QStringLiteral("Exit");
     }
 
     test::TempDir m_dir;
@@ -96,7 +98,7 @@ TEST_F(BackupDialogTest, ResultTextsExitAndPlay)
         ASSERT_EQ(m_sim.Control(std::string("backup ") + c.words), "OK");
         CBackupProgressDialog dialog(Request(), session, m_commands);
         ASSERT_TRUE(dialog.OnInitDialog());
-        WaitForResult(dialog);
+        ASSERT_TRUE(WaitForResult(dialog));
         EXPECT_EQ(dialog.StatusText(), c.text);
         EXPECT_EQ(dialog.CancelButton()->text(), QStringLiteral("Exit"));
         EXPECT_EQ(!dialog.PlayButton()->isHidden(), c.play);
@@ -111,7 +113,7 @@ TEST_F(BackupDialogTest, ResultTextsExitAndPlay)
     m_sim.Stop();
     CBackupProgressDialog dialog(r, session, m_commands);
     ASSERT_TRUE(dialog.OnInitDialog());
-    WaitForResult(dialog);
+    ASSERT_TRUE(WaitForResult(dialog));
     EXPECT_EQ(dialog.StatusText(), "Send command to device is failed !!");
 }
 
@@ -122,7 +124,7 @@ TEST_F(BackupDialogTest, PlayEndsWith255)
     session.productId = "K9P2";
     CBackupProgressDialog dialog(Request(), session, m_commands);
     ASSERT_TRUE(dialog.OnInitDialog());
-    WaitForResult(dialog);
+    ASSERT_TRUE(WaitForResult(dialog));
     dialog.PlayButton()->click();
     EXPECT_EQ(dialog.result(), 255);
 }
@@ -144,8 +146,9 @@ TEST_F(BackupDialogTest, CancelDuringTheDownloadByFamilyAndFirmware)
         ASSERT_TRUE(dialog.OnInitDialog());
         QElapsedTimer t;
         t.start();
-        while (m_sim.GetDevice().Backup().SentData().size() < 100 && t.elapsed() < 20000)
+        while (m_sim.GetDevice().Backup().SentData().size() < 100 && t.elapsed() < test::kUntestedWaitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_GE(m_sim.GetDevice().Backup().SentData().size(), 100u);
         dialog.CancelButton()->click(); // the worker waits in a receive: it ends at once
         EXPECT_EQ(dialog.result(), 0);
         const auto sent = m_commands.Sent();
@@ -166,7 +169,7 @@ TEST_F(BackupDialogTest, Screenshot)
     CBackupProgressDialog dialog(Request(), session, m_commands);
     ASSERT_TRUE(dialog.OnInitDialog());
     dialog.show();
-    WaitForResult(dialog);
+    ASSERT_TRUE(WaitForResult(dialog));
     QCoreApplication::processEvents();
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/../artifacts");
     QDir().mkpath(folder);

@@ -17,9 +17,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stop_token>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <utime.h>
 
 namespace vexlo {
@@ -317,7 +318,8 @@ TEST_F(CdBurnerTest, ADiscThatNeverAnswersEndsWithTheTextWithinTheBound)
     ASSERT_EQ(::chmod(standin.c_str(), 0755), 0);
     const std::string download = test::ReadFileBytes(m_download);
     const test::ThreadBaseline threads;
-    test::ScopedTiming scaled(Timing::DiscAnswerWait, 0);
+    // The bound under test, short; the stop below is tested against the fixture's long one.
+    std::optional<test::ScopedTiming> shortWait(std::in_place, Timing::DiscAnswerWait, 3000);
     const auto bound = std::chrono::milliseconds(Ms(Timing::DiscAnswerWait));
 
     CCdBurner burner;
@@ -356,7 +358,8 @@ TEST_F(CdBurnerTest, ADiscThatNeverAnswersEndsWithTheTextWithinTheBound)
     EXPECT_EQ(test::ReadFileBytes(m_download), download);
 
     // The window that waits for the check goes: its stop ends the stand-in at
-    // the next status poll, quietly, long before the bound.
+    // the next status poll, quietly, long before the bound (the fixture's).
+    shortWait.reset();
     m_notifier.Clear();
     std::filesystem::remove(pidFile);
     std::stop_source stop;
@@ -369,7 +372,8 @@ TEST_F(CdBurnerTest, ADiscThatNeverAnswersEndsWithTheTextWithinTheBound)
         const auto size = std::filesystem::file_size(pidFile, error);
         return !error && size > 0;
     };
-    while (!written() && std::chrono::steady_clock::now() - start < bound)
+    while (!written()
+        && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(test::kUntestedWaitMs))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const auto stopped = std::chrono::steady_clock::now();
     stop.request_stop();

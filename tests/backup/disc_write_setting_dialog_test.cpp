@@ -42,7 +42,7 @@ bool Prepare(CCdBurner &burner, const std::string &target, std::vector<std::stri
     DiscWritePreparation preparation(burner, nullptr, runner, nullptr);
     std::optional<bool> ready;
     preparation.Start({target, 1, std::move(drives), closeOption, false}, [&](bool r) { ready = r; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ready.has_value(); }, 120000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ready.has_value(); }, test::kUntestedWaitMs));
     EXPECT_FALSE(preparation.Running());
     closeOption = preparation.CloseOption();
     return ready.value_or(false);

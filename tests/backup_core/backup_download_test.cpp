@@ -384,7 +384,6 @@ TEST_F(BackupDownloadTest, StopDuringAWriteKeepsTheReceivedBytes)
 // failure, and a player that holds the lock past the wait.
 TEST_F(BackupDownloadTest, PlayerNoticesFollowTheStream)
 {
-    test::ScopedTimeScale scale(0.1); // a lock wait of 1 s
     const std::string log = m_dir.Path() + "/standin.log";
     test::ScopedEnv logEnv("VEXLO_STANDIN_LOG", log);
     struct Case {
@@ -406,6 +405,9 @@ TEST_F(BackupDownloadTest, PlayerNoticesFollowTheStream)
         SCOPED_TRACE(c.words);
         std::filesystem::remove(log);
         test::ScopedEnv hold("VEXLO_STANDIN_HOLD_LOCK", c.holdLockMs);
+        // Short where the lock is held past it, else never reached.
+        const bool held = std::string(c.holdLockMs) != "0";
+        test::ScopedTiming lockWait(Timing::PlayerLockWait, held ? 1000 : test::kUntestedWaitMs);
         Backup(c.words);
         std::optional<CPlayerLink> player;
         CPlayerLink &link = player.emplace(ProgramFolder() + "player_standin");
@@ -415,7 +417,7 @@ TEST_F(BackupDownloadTest, PlayerNoticesFollowTheStream)
         while (!link.PlayerFollows() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(link.PlayerFollows());
-        if (std::string(c.holdLockMs) != "0") // the stand-in takes the lock when the download starts
+        if (held) // the stand-in takes the lock when the download starts
             while (test::ReadFileBytes(log).find("holding the lock") == std::string::npos &&
                    std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));

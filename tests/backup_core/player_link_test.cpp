@@ -124,7 +124,7 @@ protected:
     }
 
     test::ScopedChildEnd m_children; // first: it goes last
-    test::ScopedTimeScale m_scale {0.3}; // hello and lock waits of 3 s
+    test::ScopedTimeScale m_scale {0.3}; // the reaper's poll of a player without a process descriptor
     TempDir m_dir;
     test::RecordingNotifier m_notifier;
     ScopedEnv m_log {"VEXLO_STANDIN_LOG", Log()};
@@ -197,11 +197,12 @@ TEST_F(PlayerLinkTest, WithoutProcessDescriptorsARunningPlayerIsReused)
 }
 
 // The start's failures: each ends with its text, and the download afterwards
-// runs without notices. A player that never reports ends the (scaled) hello
+// runs without notices. A player that never reports ends the (short) hello
 // wait; the refused connection must come first, so there the wait is not
 // what is tested.
 TEST_F(PlayerLinkTest, PlayersThatNeverReportEndTheWaitWithTheirText)
 {
+    test::ScopedTiming hello(Timing::PlayerHelloWait, 3000);
     struct Case {
         const char *mode;
         PlayerLinkStart result;
@@ -235,7 +236,7 @@ TEST_F(PlayerLinkTest, PlayersThatNeverReportEndTheWaitWithTheirText)
 TEST_F(PlayerLinkTest, StopEndsTheHelloWait)
 {
     ScopedEnv mode("VEXLO_STANDIN_MODE", "nohello");
-    test::ScopedTimeScale longWaits(1.0); // a 10 s hello wait that the stop cuts short
+    test::ScopedTiming hello(Timing::PlayerHelloWait); // a hello wait that only the stop cuts short
     CPlayerLink link(StandIn());
     std::stop_source stop;
     std::jthread stopper([&] {
@@ -303,6 +304,7 @@ TEST_F(PlayerLinkTest, APlayerHoldingTheLockDoesNotStallTheDownload)
 {
     ScopedEnv mode("VEXLO_STANDIN_MODE", "normal");
     ScopedEnv hold("VEXLO_STANDIN_HOLD_LOCK", "20000"); // past the lock wait: until the link drops
+    test::ScopedTiming lockWait(Timing::PlayerLockWait, 3000);
     CPlayerLink link(StandIn());
     ASSERT_EQ(test::StartWithUntestedHelloWait(link, Target()), PlayerLinkStart::Linked);
     link.BeginDownload();

@@ -34,12 +34,12 @@ protected:
     std::vector<int> m_sheet;
 };
 
-// Command waits of 7.5 s, which no reply here outlasts; last-page pauses of 250 ms.
-constexpr double kNoWaitRunsOut = 0.5;
+// Last-page pauses of 250 ms (the command waits are the system's own).
+constexpr double kShortPauses = 0.5;
 
 TEST_F(SearchListRunTest, PagesAgainstTheDevice)
 {
-    ScopedTimeScale scale(kNoWaitRunsOut);
+    ScopedTimeScale scale(kShortPauses);
     struct Case {
         int events;
         size_t max;
@@ -69,7 +69,7 @@ TEST_F(SearchListRunTest, PagesAgainstTheDevice)
 
 TEST_F(SearchListRunTest, TypeFilterOverclaimFailureAndStop)
 {
-    ScopedTimeScale scale(kNoWaitRunsOut);
+    ScopedTimeScale scale(kShortPauses);
     ASSERT_EQ(m_sim.Control("search events=30 codes=48:18:240:32"), "OK");
     const SearchListRun motion = Search(128, SearchListType::Motion);
     ASSERT_EQ(motion.records.size(), 8u);
@@ -104,7 +104,7 @@ TEST_F(SearchListRunTest, TypeFilterOverclaimFailureAndStop)
 // arrive within the receive time-out) is a failed request, not an empty list.
 TEST_F(SearchListRunTest, ReplyWithoutItsHeadFails)
 {
-    ScopedTimeScale scale(0.3); // a receive time-out of 4.5 s, well short of the body's delay
+    ScopedTiming commandWait(Timing::CommandTimeout, 4500); // well short of the body's delay
     ASSERT_EQ(m_sim.Control("search events=25"), "OK");
     for (const char *fault : {"length=omit", "bodysize=0", "bodysize=3", "bodydelay=20000"}) {
         SCOPED_TRACE(fault);
@@ -127,7 +127,7 @@ TEST_F(SearchListRunTest, ReplyWithoutItsHeadFails)
 // failure, and the sheet's bar is cleared.
 TEST_F(SearchListRunTest, StopInTheMiddleOfAPage)
 {
-    ScopedTimeScale scale(1.0); // the reply wait is long: only the stop can end it
+    ScopedTiming commandWait(Timing::CommandTimeout); // the reply wait is long: only the stop can end it
     ASSERT_EQ(m_sim.Control("search events=25"), "OK");
     std::atomic<bool> held{false};
     std::vector<int> sheet; // the worker's only

@@ -111,7 +111,7 @@ protected:
         auto dlg = Open();
         QSignalSpy ended(dlg.get(), &CDeviceSearchDialog::SearchEnded);
         dlg->show();
-        EXPECT_TRUE(ended.wait(5000));
+        EXPECT_TRUE(ended.wait(kUntestedWaitMs));
         return dlg;
     }
 
@@ -126,9 +126,7 @@ protected:
         return m_requests;
     }
 
-    // A search window of 1 s: the search thread takes all three answers also when
-    // a slow build (ThreadSanitizer) on a busy machine schedules it late.
-    ScopedTimeScale m_scale{0.1};
+    ScopedTimeScale m_scale {0.1}; // the title's animation step
     std::unique_ptr<AppState> m_app;
     RecordingNotifier m_notifier;
     std::shared_ptr<Fake> m_transport = std::make_shared<Fake>();
@@ -262,7 +260,7 @@ TEST_F(DeviceSearchDialogTest, SearchingStateAndItsStop)
     QStringList titles;
     QObject::connect(dlg.get(), &QWidget::windowTitleChanged, [&](const QString &t) { titles << t; });
     dlg->show();
-    QTRY_VERIFY_WITH_TIMEOUT(titles.size() >= 5, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(titles.size() >= 5, kUntestedWaitMs);
     EXPECT_EQ(Text(titles[0]), " Search .");
     EXPECT_EQ(Text(titles[1]), " Search ..");
     EXPECT_EQ(Text(titles[2]), " Search ...");
@@ -274,7 +272,7 @@ TEST_F(DeviceSearchDialogTest, SearchingStateAndItsStop)
                    CDeviceSearchDialog::IDC_RESET_DEFAULT, CDeviceSearchDialog::IDC_OK})
         EXPECT_FALSE(dlg->Button(id)->isEnabled()) << id;
     // The answers already queued reach the list while the search goes on.
-    QTRY_COMPARE_WITH_TIMEOUT(dlg->List()->topLevelItemCount(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(dlg->List()->topLevelItemCount(), 3, kUntestedWaitMs);
 
     // Closing the dialog while the thread waits stops and joins it.
     dlg.reset();
@@ -294,7 +292,7 @@ TEST_F(DeviceSearchDialogTest, EscapeAndTheCloseButtonEndTheSearchWithoutAChoice
         m_transport->BlockWhenIdle(true);
         auto searching = Open();
         searching->show();
-        QTRY_VERIFY_WITH_TIMEOUT(searching->Searching() && !m_transport->Calls().empty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(searching->Searching() && !m_transport->Calls().empty(), kUntestedWaitMs);
         end(*searching);
         EXPECT_FALSE(searching->isVisible());
         EXPECT_EQ(searching->result(), QDialog::Rejected);
@@ -322,14 +320,14 @@ TEST_F(DeviceSearchDialogTest, SearchAgainStartsOverAndAFailedBindLeavesOnlyOk)
     QSignalSpy ended(dlg.get(), &CDeviceSearchDialog::SearchEnded);
     dlg->Button(CDeviceSearchDialog::IDC_SEARCH_AGAIN)->click();
     EXPECT_EQ(dlg->SelectedEntry(), -1);
-    ASSERT_TRUE(ended.wait(5000));
+    ASSERT_TRUE(ended.wait(kUntestedWaitMs));
     ASSERT_EQ(dlg->List()->topLevelItemCount(), 1);
     EXPECT_EQ(dlg->Entries().at(0).nNumber, 0);
     EXPECT_EQ(Text(dlg->List()->topLevelItem(0)->text(0)), "10.254.0.10");
 
     m_transport->SetOpenFails(true);
     dlg->Button(CDeviceSearchDialog::IDC_SEARCH_AGAIN)->click();
-    ASSERT_TRUE(ended.wait(5000));
+    ASSERT_TRUE(ended.wait(kUntestedWaitMs));
     EXPECT_EQ(m_notifier.Shown(), std::vector<std::string>{std::string(LoadText(4006))});
     EXPECT_EQ(Text(dlg->windowTitle()), "Stop_Search");
     EXPECT_TRUE(dlg->Button(CDeviceSearchDialog::IDC_OK)->isEnabled());

@@ -49,7 +49,7 @@ protected:
             dlg.Button(CDeviceSearchDialog::IDC_SEARCH_AGAIN)->click();
         else
             dlg.show();
-        ASSERT_TRUE(ended.wait(10000));
+        ASSERT_TRUE(ended.wait(kUntestedWaitMs));
     }
 
     int RowOf(CDeviceSearchDialog &dlg, const char *mac)
@@ -61,6 +61,9 @@ protected:
     }
 
     ScopedTimeScale m_scale{0.05};
+    // A search ends when no answer came within this wait: the test waits for that
+    // end, after the simulator's three answers.
+    ScopedTiming m_answerWait {Timing::DiscoveryAnswerWait, 250};
     std::unique_ptr<AppState> m_app;
     RecordingNotifier m_notifier;
     devicesim::DiscoveryResponder m_responder;

@@ -367,7 +367,7 @@ TEST_F(LoginDialogTest, EnterClicksTheFocusedButtonWhichShowsItsFocus)
 {
     auto dlg = Open();
     dlg->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get(), test::kUntestedWaitMs));
     CVtxButton *player = dlg->Button(LoginDialog::IDC_PLAYER);
     ASSERT_NE(player, nullptr);
     dlg->Edit(LoginDialog::IDC_USER)->setFocus();

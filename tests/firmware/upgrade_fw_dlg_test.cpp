@@ -274,11 +274,10 @@ TEST_F(UpgradeDialogTest, UploadRunsToItsEndOnEveryRoad)
 {
     for (const Device &d : kDevices) {
         SCOPED_TRACE(std::string(d.model) + " " + d.firmware);
-        // No wait runs out here: the chunked roads make no pauses and keep the
-        // system's command waits; the stream roads pause after each header, and
-        // a device that has not answered within the reply wait (4.5 s) counts
-        // as silent, the part as delivered.
-        const ScopedTimeScale waits(IsStreamRoad(d.road) ? 0.3 : 1.0);
+        // No wait runs out here: the device waits are the system's own (a
+        // device that has not answered within the reply wait after a streamed
+        // part counts as silent, the part as delivered); only the stream roads'
+        // pauses after each header are short.
         m_sim.GetDevice().Firmware().Control("reset");
         m_notifier.Clear();
         const int saves = m_saves;
@@ -387,7 +386,7 @@ TEST_F(UpgradeDialogTest, RefusalsAndFailuresKeepTheWindowOpen)
 // once and tells the device.
 TEST_F(UpgradeDialogTest, DuringAnUploadOnlyCancelCloses)
 {
-    ScopedTimeScale slower(0.5); // the device's silence outlasts the test's look
+    ScopedTiming replyWait(Timing::UpgradeStreamReplyWait); // the device's silence outlasts the test's look
     m_sim.GetDevice().Firmware().Control("noreply 1");
     const Device &d = kDevices[0];
     auto dlg = Open(d);
@@ -428,7 +427,6 @@ TEST_F(UpgradeDialogTest, DuringAnUploadOnlyCancelCloses)
 // stops it at its wait and closes the window at once.
 TEST_F(UpgradeDialogTest, TheWindowAnswersWhileTheDeviceHoldsItsExchanges)
 {
-    const ScopedTimeScale fullTimes(1.0);
     // The command waits are not what is tested: the device's hold (at most a
     // minute) ends first, and a close that waited for them would be late.
     const ScopedTiming commandTimeout(Timing::UpgradeCommandTimeout);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -177,23 +178,10 @@ protected:
 
     std::string Control(const std::string &words) { return m_sim.GetDevice().Firmware().Control(words); }
 
-    // The waits of one run of `road`, for as long as the result lives. The
-    // chunked roads make no pauses: their command waits are the system's own
-    // and run out only on a fault. The stream roads pause after each header, so
-    // they start at a small scale (the header pause and the send time-out are
-    // taken then); but a part goes into the socket faster than a loaded device
-    // reads it, and a device that neither answered nor closed within the reply
-    // wait counts as silent, so once the first bytes are out the reply wait is
-    // the system's own as well.
-    static ScopedTimeScale RoadWaits(UpgradeRoad road, RecordingReport &report)
-    {
-        if (!IsStreamRoad(road))
-            return ScopedTimeScale(1.0);
-        report.onProgress = [](int) { SetTimeScale(1.0); };
-        return ScopedTimeScale(0.05);
-    }
-
-    // Outside a road's run: short pauses.
+    // Short pauses (the stream roads' after each header and the keep-alive).
+    // The device waits are the system's own: they run out only on a fault, and
+    // a device that neither answered nor closed within the reply wait after a
+    // streamed part counts as silent, so a loaded device must not reach it.
     ScopedTimeScale m_scale{0.05};
 };
 
@@ -269,7 +257,6 @@ TEST_F(FirmwareUploadTest, EveryRoadDeliversEveryPartSize)
             const bool image = IsImageRoad(road);
             const std::vector<Piece> pieces = {{image ? 0 : 1, Pattern(size, 1)}, {image ? 1 : 5, Pattern(1000, 2)}};
             RecordingReport report;
-            const ScopedTimeScale waits = RoadWaits(road, report);
             ASSERT_EQ(Run(road, pieces, report), UpgradeOutcome::Completed);
 
             const auto parts = m_sim.GetDevice().Firmware().Parts();
@@ -323,10 +310,7 @@ TEST_F(FirmwareUploadTest, ChunkCommandsInOrder)
 {
     RecordingReport report;
     ReadTheKeepAliveLast();
-    {
-        const ScopedTimeScale waits = RoadWaits(UpgradeRoad::PartsChunked, report);
-        ASSERT_EQ(Run(UpgradeRoad::PartsChunked, {{0, Pattern(5000, 3)}}, report), UpgradeOutcome::Completed);
-    }
+    ASSERT_EQ(Run(UpgradeRoad::PartsChunked, {{0, Pattern(5000, 3)}}, report), UpgradeOutcome::Completed);
     LogTheKeepAlive();
     ExpectKeepAliveClosed();
     const std::vector<std::string> expected = {
@@ -344,12 +328,9 @@ TEST_F(FirmwareUploadTest, ChunkCommandsInOrder)
     m_sim.Log().Clear();
     Control("reset");
     g_szSessionID.Clear();
-    {
-        const ScopedTimeScale waits = RoadWaits(UpgradeRoad::ImageChunked, report);
-        ASSERT_EQ(Run(UpgradeRoad::ImageChunked, {{0, Pattern(901, 4)}, {1, Pattern(900, 5)}, {4, Pattern(10, 6)}},
-                      report),
-                  UpgradeOutcome::Completed);
-    }
+    ASSERT_EQ(Run(UpgradeRoad::ImageChunked,
+                  {{0, Pattern(901, 4)}, {1, Pattern(900, 5)}, {4, Pattern(10, 6)}}, report),
+        UpgradeOutcome::Completed);
     ExpectKeepAliveClosed();
     // An image record that fits one chunk names no type; no session, no "Cookie".
     const std::vector<std::string> image = {
@@ -366,7 +347,6 @@ TEST_F(FirmwareUploadTest, ChunkCommandsInOrder)
 TEST_F(FirmwareUploadTest, StreamHeadersAndKeepAliveBytes)
 {
     RecordingReport report;
-    const ScopedTimeScale waits = RoadWaits(UpgradeRoad::ImageStream, report);
     ASSERT_EQ(Run(UpgradeRoad::ImageStream, {{0, Pattern(5000, 1)}, {1, Pattern(10, 2)}, {4, Pattern(1301, 3)}}, report),
               UpgradeOutcome::Completed);
     ExpectKeepAliveClosed();
@@ -385,7 +365,6 @@ TEST_F(FirmwareUploadTest, StreamHeadersAndKeepAliveBytes)
 
     // A single KERNEL record: Type 0 and the reboot in the same header.
     m_sim.Log().Clear();
-    const ScopedTimeScale again = RoadWaits(UpgradeRoad::ImageStream, report);
     ASSERT_EQ(Run(UpgradeRoad::ImageStream, {{1, Pattern(16, 1)}}, report), UpgradeOutcome::Completed);
     EXPECT_EQ(Targets(), std::vector<std::string>{"/UpgradeFW2.cgi?Cookie=s1d&FILESIZE=16&Type=0&REBOOT=1"});
 }
@@ -400,12 +379,9 @@ TEST_F(FirmwareUploadTest, SmallOrEmptyLastPartSendsNoReboot)
                  {UpgradeRoad::ImageChunked, 900}, {UpgradeRoad::ImageStream, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(RoadName(c.road)) + ", last part " + std::to_string(c.lastSize));
-        // Command waits of 3 s on the chunked roads, which make no pauses.
-        const ScopedTimeScale scale(IsStreamRoad(c.road) ? 0.05 : 0.2);
         m_sim.Log().Clear();
         Control("reset");
         RecordingReport report;
-        const ScopedTimeScale waits = RoadWaits(c.road, report);
         const int lastType = IsImageRoad(c.road) ? 4 : 17;
         ASSERT_EQ(Run(c.road, {{1, Pattern(2000, 1)}, {lastType, Pattern(c.lastSize, 2)}}, report),
                   UpgradeOutcome::Completed);
@@ -444,11 +420,10 @@ TEST_F(FirmwareUploadTest, DroppedConnectionsAndRefusals)
         {"image stream cut at its end", UpgradeRoad::ImageStream, "dropbyte 2999500", UpgradeOutcome::ImageStreamFailed,
          0},
     };
-    // A reply wait of 3 s after a streamed part: a device that cut the part
-    // still reads what was sent before it closes, which takes a slow build
-    // (ThreadSanitizer) on a busy machine longer than 750 ms; silence until then
-    // would count as the device's way of taking the part.
-    const ScopedTimeScale scale(0.2);
+    // A device that cut a streamed part still reads what was sent before it
+    // closes, which takes a slow build (ThreadSanitizer) on a busy machine a
+    // while: the reply wait (the system's own) outlasts that; silence until its
+    // end would count as the device's way of taking the part.
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         m_sim.Log().Clear();
@@ -456,7 +431,6 @@ TEST_F(FirmwareUploadTest, DroppedConnectionsAndRefusals)
         ASSERT_EQ(Control(c.fault), "OK");
         const size_t first = IsStreamRoad(c.road) ? 3'000'000 : 5000;
         RecordingReport report;
-        const ScopedTimeScale waits = RoadWaits(c.road, report);
         EXPECT_EQ(Run(c.road, {{1, Pattern(first, 1)}, {IsImageRoad(c.road) ? 4 : 5, Pattern(1000, 2)}}, report),
                   c.outcome);
         size_t complete = 0;
@@ -487,22 +461,26 @@ TEST_F(FirmwareUploadTest, DroppedConnectionsAndRefusals)
 }
 
 // A stop ends a road at once wherever it waits, silently; the road's cancel
-// request follows. The time-outs run unscaled here: a road that waited for
-// one would hang past the test's bound.
+// request follows. The device waits outlast the test's bound (a minute), and
+// the pause a case stops in lasts until the stop: a road that waited for one
+// would hang past the test's bound.
 TEST_F(FirmwareUploadTest, StopEndsEveryWaitAndCancelFollows)
 {
-    ScopedTimeScale realTime(1.0);
+    const ScopedTiming commandWait(Timing::UpgradeCommandTimeout);
+    const ScopedTiming replyWait(Timing::UpgradeStreamReplyWait);
     struct Case {
         const char *name;
         UpgradeRoad road;
         const char *simWords; // firmware control words, or empty
         bool silentChunks;    // the device never answers the chunk commands
         int stopAtProgress;   // 0: stop once the device holds the request
+        std::optional<Timing> heldPause = std::nullopt; // the pause the stop comes in
     } cases[] = {
         {"chunk command unanswered", UpgradeRoad::PartsChunked, "", true, 0},
         {"image chunk command unanswered", UpgradeRoad::ImageChunked, "", true, 0},
-        {"part header pause", UpgradeRoad::PartsStream, "", false, 0},
-        {"image keep-alive pause", UpgradeRoad::ImageStream, "", false, 0},
+        {"part header pause", UpgradeRoad::PartsStream, "", false, 0, Timing::UpgradePartsHeaderPause},
+        {"image keep-alive pause", UpgradeRoad::ImageStream, "", false, 0,
+            Timing::UpgradeImageKeepAlivePause},
         {"part reply wait", UpgradeRoad::PartsStream, "noreply 1", false, 0},
         {"between chunks", UpgradeRoad::PartsChunked, "", false, 3},
         {"between image chunks", UpgradeRoad::ImageChunked, "", false, 7},
@@ -518,6 +496,9 @@ TEST_F(FirmwareUploadTest, StopEndsEveryWaitAndCancelFollows)
         }
         if (c.silentChunks)
             Fault("/UpgradeFW.cgi", "action=silent");
+        std::optional<ScopedTiming> held;
+        if (c.heldPause)
+            held.emplace(*c.heldPause, kUntestedWaitMs);
         RecordingReport report;
         std::stop_source source;
         report.onProgress = [&](int count) {

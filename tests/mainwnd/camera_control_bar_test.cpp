@@ -257,7 +257,6 @@ TEST_F(CameraBar, MirrorsFollowOnlyTheReportAndFailuresSayTimeout)
     EXPECT_TRUE(m_notifier.Shown().empty());
 
     // A device that does not answer: the text, and the faces keep the report.
-    test::ScopedTimeScale fast(0.01);
     m_sim.Stop();
     Click(*bar, 8604);
     EXPECT_EQ(m_notifier.Shown(), std::vector<std::string>{"Send command timeout"});

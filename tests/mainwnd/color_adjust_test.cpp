@@ -314,7 +314,6 @@ TEST_F(ColorPopup, RefusalsAndFailuresShowTheirTexts)
     m_notifier.Clear();
 
     // Apply fails: the text, the pop-up stays open with its values.
-    test::ScopedTimeScale fast(0.01);
     Run([&](Dlg &d) {
         Type(d.Field(Dlg::IDC_BRIGHTNESS_EDIT), "200");
         m_sim.Stop();

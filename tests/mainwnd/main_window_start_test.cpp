@@ -498,7 +498,7 @@ TEST_F(MainWindowStartTest, CameraBarDocksAtTheWindowsFrame)
         EXPECT_EQ(window.width(), 370);
         expectDocked("start", true);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::kUntestedWaitMs));
         EXPECT_EQ(bar->windowHandle()->transientParent(), window.windowHandle());
         expectDocked("shown", true);
 

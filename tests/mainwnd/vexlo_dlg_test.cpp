@@ -132,7 +132,7 @@ protected:
         m_dlg->SetPanelUnfolded(unfolded);
         m_dlg->SetupLayout();
         m_dlg->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_dlg.get(), kUntestedWaitMs));
         return *m_dlg;
     }
 

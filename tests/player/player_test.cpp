@@ -186,7 +186,7 @@ TEST_F(PlayerWindowTest, KeysPlayStepSeekAndCloseAndThePositionReadsAsTime)
     std::string error;
     ASSERT_TRUE(window.Open(error)) << error;
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, test::kUntestedWaitMs));
     EXPECT_EQ(window.StatusText().toStdString(), "00:00 / 00:03");
     QTest::keyClick(&window, Qt::Key_Space);
     EXPECT_TRUE(window.IsPlaying());

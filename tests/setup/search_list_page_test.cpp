@@ -70,7 +70,7 @@ protected:
 
 TEST_F(EventPageTest, SearchFullListFiltersAndTheJump)
 {
-    ScopedTimeScale scale(0.1); // command time-outs of 1.5 s: a slow build (ThreadSanitizer) on a busy machine still answers
+    ScopedTimeScale scale(0.1); // short pauses after a short last page
     ASSERT_EQ(m_sim.Control("picture disks 0,1,5"), "OK");
     ASSERT_EQ(m_sim.Control("search events=25 codes=18:48:240:32:2"), "OK");
     m_Settings.m_wSearchListHdd = 5;
@@ -128,7 +128,7 @@ TEST_F(EventPageTest, SearchFullListFiltersAndTheJump)
 
 TEST_F(EventPageTest, NoListDataFailureNoDiskAndTheMaxEdit)
 {
-    ScopedTimeScale scale(0.1); // command time-outs of 1.5 s: a slow build (ThreadSanitizer) on a busy machine still answers
+    ScopedTimeScale scale(0.1); // short pauses after a short last page
     ASSERT_EQ(m_sim.Control("picture disks 0"), "OK");
     ASSERT_EQ(m_sim.Control("search events=0"), "OK");
     m_Settings.m_wSearchListHdd = 300; // outside the table: the first disk
