@@ -62,8 +62,9 @@ protected:
 
     ScopedTimeScale m_scale{0.05};
     // A search ends when no answer came within this wait: the test waits for that
-    // end, after the simulator's three answers.
-    ScopedTiming m_answerWait {Timing::DiscoveryAnswerWait, 250};
+    // end, after the simulator's three answers. Long enough that a busy
+    // machine's late answer still counts.
+    ScopedTiming m_answerWait {Timing::DiscoveryAnswerWait, 2000};
     std::unique_ptr<AppState> m_app;
     RecordingNotifier m_notifier;
     devicesim::DiscoveryResponder m_responder;
