@@ -157,14 +157,14 @@ protected:
             reply.append(buf, static_cast<size_t>(n));
         s.CloseNoThrow();
         ASSERT_NE(reply.find("Session-ID="), std::string::npos) << reply;
-        ASSERT_EQ(m_sim.Control("login sessions", test::kUntestedWaitMs), "2");
+        ASSERT_EQ(m_sim.Control("login sessions"), "2");
     }
 
     // The setup key: the sheet reads the configuration and opens.
     MySystemDialog *OpenSheet()
     {
         m_window->OnCommand(1006);
-        if (!test::WaitForSetupRead(*m_window, test::kUntestedWaitMs))
+        if (!test::WaitForSetupRead(*m_window))
             return nullptr;
         return m_window->SystemDialog();
     }
@@ -195,15 +195,15 @@ TEST_F(OnlineUsersFigure, FollowsTheUsersTheDeviceListsAndKeepsItWhenAReadFails)
     auto *refresh = page->Window()->findChild<QPushButton *>(QStringLiteral("InfoRefresh"));
     ASSERT_NE(refresh, nullptr);
     QTest::mouseClick(refresh, Qt::LeftButton);
-    ASSERT_TRUE(test::WaitForSheetExchange(*sheet, test::kUntestedWaitMs));
+    ASSERT_TRUE(test::WaitForSheetExchange(*sheet));
     EXPECT_EQ(page->Window()->findChild<QTableWidget *>(QStringLiteral("OnlineUsers"))->rowCount(), 2);
     EXPECT_EQ(DrawnFigure(), "2");
     EXPECT_TRUE(m_notes.Shown().empty());
 
     // A refresh that fails: its message, and the figure stays.
-    ASSERT_EQ(m_sim.Control("fault /GetSysCfg.cgi status=500", test::kUntestedWaitMs), "OK");
+    ASSERT_EQ(m_sim.Control("fault /GetSysCfg.cgi status=500"), "OK");
     QTest::mouseClick(refresh, Qt::LeftButton);
-    ASSERT_TRUE(test::WaitForSheetExchange(*sheet, test::kUntestedWaitMs));
+    ASSERT_TRUE(test::WaitForSheetExchange(*sheet));
     ASSERT_EQ(m_notes.Shown().size(), 1u);
     EXPECT_EQ(m_notes.Shown().front(), "Get config Error!! Please Try again!!");
     EXPECT_EQ(DrawnFigure(), "2");
@@ -211,7 +211,7 @@ TEST_F(OnlineUsersFigure, FollowsTheUsersTheDeviceListsAndKeepsItWhenAReadFails)
 
 TEST_F(OnlineUsersFigure, NoFigureBeforeAReadSucceeded)
 {
-    ASSERT_EQ(m_sim.Control("fault /GetSysCfg.cgi status=500", test::kUntestedWaitMs), "OK");
+    ASSERT_EQ(m_sim.Control("fault /GetSysCfg.cgi status=500"), "OK");
     StartWindow();
     EXPECT_EQ(DrawnFigure(), "");
 }
