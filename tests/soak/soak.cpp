@@ -943,7 +943,7 @@ int main(int argc, char **argv)
     for (size_t i = 0; i < static_cast<size_t>(Timing::Count); ++i) {
         const auto t = static_cast<Timing>(i);
         if (KindOf(t) == TimingKind::Bound)
-            SetTimingOverride(t, std::max<uint32_t>(1, static_cast<uint32_t>(DefaultMs(t) * options.scale)));
+            SetTimingOverride(t, ScaleMs(DefaultMs(t)));
     }
     std::printf("soak: %.1f minutes, seed %llu, time scale %g\n", options.minutes,
                 static_cast<unsigned long long>(options.seed), options.scale);
